@@ -1,0 +1,60 @@
+// Components: ownership, names, tags, and the event plumbing every control shares.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Owns the components created with it as owner and frees them, last created first,
+// when it is freed. A component can be found by its Name among the owner's components.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name);          // EComponentError when the owner already has that name
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const;         // creation order; EListError beyond the list
+    TComponent* FindComponent(const std::string& name) const;   // nullptr when absent (case-insensitive)
+
+    template <class T>
+    T* FindAs(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
+
+private:
+    void InsertComponent(TComponent* c);
+    void RemoveComponent(TComponent* c);
+
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    int tag_ = 0;
+    std::vector<TComponent*> components_;
+};
+
+// Create a component of class T owned by `owner`, with its name set.
+template <class T, class... Args>
+T* NewComponent(TComponent* owner, const std::string& name, Args&&... args)
+{
+    T* c = new T(owner, std::forward<Args>(args)...);
+    if (!name.empty()) c->SetName(name);
+    return c;
+}
+
+// Runs a user action's handler as the message loop would: an exception that escapes it goes
+// to Application->HandleException and does not reach the caller.
+void RunUserAction(const std::function<void()>& handler);

@@ -1,0 +1,131 @@
+// Visual controls: parent/child tree, bounds and alignment, state that a toolkit peer renders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+class TPopupMenu;
+class TCustomForm;
+class TControl;
+
+enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// What changed on a control, for its peer.
+enum class TProp : uint8_t {
+    Bounds, Visible, Enabled, Color, Font, Caption, Hint, PopupMenu, Focus,
+    Children, Checked, Value, ActivePage, Columns, Nodes, FocusedNode, Bevel, Items, ReadOnly
+};
+
+// The toolkit side of a control (Qt widgets in the host). The control keeps all state;
+// the peer is told what changed and reports user input back through the control's
+// user-action methods. The host gives peers to a form's controls when the form is shown
+// (TUiDriver::FormShown); the platform runs and is tested with no peer at all.
+class TControlPeer {
+public:
+    virtual ~TControlPeer() = default;
+    virtual void Changed(TProp what) = 0;
+};
+
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    TControl* Parent() const { return parent_; }
+    void SetParent(TControl* parent);                 // appends to the parent's children
+    const std::vector<TControl*>& Controls() const { return children_; }
+    TCustomForm* ParentForm() const;                  // the form this control sits on (itself for a form)
+
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width; }
+    int Height() const { return bounds_.Height; }
+    void SetLeft(int v);
+    void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
+    void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return bounds_; }
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    // True when this control and every parent are enabled and visible.
+    bool CanFocus() const;
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& f);
+    bool ParentFont() const { return parentFont_; }
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& text);
+    // Text and Caption are the same property, as in the framework.
+    const std::string& Text() const { return caption_; }
+    void SetText(const std::string& text) { SetCaption(text); }
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& h);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v);
+    TPopupMenu* PopupMenu() const { return popup_; }
+    void SetPopupMenu(TPopupMenu* menu);              // nullptr detaches
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v) { tabStop_ = v; }
+
+    // Moves the form's focus here; EComponentError ("Cannot focus a disabled or invisible window")
+    // when the control cannot take the focus.
+    void SetFocus();
+    bool Focused() const;
+
+    // User actions, as the message loop delivers them: ignored while disabled.
+    void Click();
+    void DblClick();
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+    TControlPeer* Peer() const { return peer_.get(); }
+    void SetPeer(TControlPeer* peer);                 // takes ownership
+    void Notify(TProp what) const { if (peer_) peer_->Changed(what); }
+
+protected:
+    // Runs an event handler with exceptions routed to the application's display.
+    void Fire(const TNotifyEvent& e) { if (e) RunUserAction([&] { e(this); }); }
+    virtual void DoClick() { Fire(OnClick); }
+    virtual void DoDblClick() { Fire(OnDblClick); }
+
+private:
+    void RemoveChild(TControl* c);
+
+    TControl* parent_ = nullptr;
+    std::vector<TControl*> children_;
+    TRect bounds_;
+    TAlign align_ = TAlign::alNone;
+    bool visible_ = true;
+    bool enabled_ = true;
+    bool parentFont_ = true;
+    bool showHint_ = false;
+    bool tabStop_ = true;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    std::string caption_;
+    std::string hint_;
+    TPopupMenu* popup_ = nullptr;
+    std::unique_ptr<TControlPeer> peer_;
+};
+
+// Windowed controls (can hold children and take the focus); in this layer the same as TControl.
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+};

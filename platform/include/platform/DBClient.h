@@ -1,0 +1,75 @@
+// The in-memory client dataset: loads a data packet, walks rows, reads fields, filters.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Classes.h"
+#include "platform/DataPacket.h"
+
+class TClientDataSet;
+
+// A field of the current row, read with the usual conversions (null: "" or 0).
+class TField {
+public:
+    TField(const TClientDataSet& ds, int index) : ds_(&ds), index_(index) {}
+    const std::string& FieldName() const;
+    const Variant& Value() const;            // Null on an empty dataset or past the end
+    bool IsNull() const { return Value().IsNull(); }
+    std::string AsString() const { return Value().AsString(); }
+    int64_t AsInteger() const { return Value().AsInteger(); }
+    double AsFloat() const { return Value().AsFloat(); }
+
+private:
+    const TClientDataSet* ds_;
+    int index_;
+};
+
+class TClientDataSet : public TComponent {
+public:
+    explicit TClientDataSet(TComponent* owner);
+    ~TClientDataSet() override;
+
+    // Takes the packet; the cursor goes to the first row that passes the filter.
+    void SetData(TDataPacket packet);
+    const TDataPacket& Data() const { return packet_; }
+    bool Active() const { return active_; }
+    void Close();                             // drops the rows
+
+    void First();
+    void Next();
+    void MoveBy(int distance);                // stops at the first or last row
+    bool Eof() const;
+    bool Bof() const;
+    int RecordCount() const;                  // rows that pass the filter
+    int RecNo() const;                        // 1-based position among passing rows, 0 when empty
+
+    int FieldCount() const { return static_cast<int>(packet_.FieldCount()); }
+    int FieldIndex(const std::string& name) const;     // -1 when absent (case-insensitive)
+    TField FieldByName(const std::string& name) const; // EDataSetError "Field 'X' not found"
+    TField Fields(int index) const;                    // EListError beyond the fields
+
+    // Comparisons of a field with a literal ('text', number), = <> < > <= >=,
+    // and, or, not, parentheses; quotes doubled inside literals. Text compares exactly.
+    // A malformed expression or an unknown field raises EDataSetError when the
+    // filter is switched on (or set while on).
+    const std::string& Filter() const { return filter_; }
+    void SetFilter(const std::string& expression);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+
+private:
+    friend class TField;
+    struct FilterProgram;
+    const Variant& CurrentValue(int field) const;
+    void RebuildView();
+
+    TDataPacket packet_;
+    std::vector<uint32_t> view_;              // rows that pass, in packet order
+    size_t cursor_ = 0;
+    bool active_ = false;
+    bool bof_ = true;
+    std::string filter_;
+    bool filtered_ = false;
+    std::unique_ptr<FilterProgram> program_;
+};

@@ -1,0 +1,36 @@
+// The value of a dataset field, a tree-list cell or a login parameter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/SysUtils.h"
+
+enum class TVarKind : uint8_t { Null, Integer, Float, Text, Date };
+
+class Variant {
+public:
+    Variant() = default;
+    Variant(int v) : v_(int64_t{v}) {}
+    Variant(int64_t v) : v_(v) {}
+    Variant(double v) : v_(v) {}
+    Variant(const char* v) : v_(std::string(v)) {}
+    Variant(std::string v) : v_(std::move(v)) {}
+    Variant(TDate v) : v_(v) {}
+
+    TVarKind Kind() const { return static_cast<TVarKind>(v_.index()); }
+    bool IsNull() const { return v_.index() == 0; }
+
+    // Conversions as the framework does them: null reads as "" or 0; text converts
+    // through StrToInt/StrToFloat (EConvertError); a date reads as yyyy-mm-dd.
+    std::string AsString() const;
+    int64_t AsInteger() const;
+    double AsFloat() const;
+    TDate AsDate() const;
+
+    friend bool operator==(const Variant&, const Variant&) = default;
+
+private:
+    std::variant<std::monostate, int64_t, double, std::string, TDate> v_;
+};
