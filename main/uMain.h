@@ -1,0 +1,270 @@
+// The module's main window: five tabs, the datasets they share, start-up and display helpers.
+// The layout is built in code (uMainLayout.cpp); each tab's behaviour lives in its own source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ComCtrls.h"
+#include "platform/DBClient.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "platform/dxEditors.h"
+#include "platform/dxTL.h"
+
+// Gives every money column of exactly the money column class (not a derived one) the
+// host's "DigitalFormat"; shared with the add-registrations dialog.
+void SetCurrencyColumnFormat(TdxTreeList* list);
+// Gives every money edit owned by `owner` the host's "DigitalFormat".
+void SetCurrencyEditFormat(TComponent* owner);
+
+// Colours of the login, read once at start-up so that painting asks the host nothing.
+struct TLoginColors {
+    TColor Focused = clHighlight;   // "Color-1"
+    TColor OddRow = clWindow;       // "Color-2"
+    TColor Grid = clWindow;         // "Color-5"
+};
+
+class TfrmMain : public TForm {
+public:
+    explicit TfrmMain(TComponent* owner);
+
+    // ---- shared non-visual components
+    TImageList* ImageList1;
+    TClientDataSet* CDSBxDj;
+    TClientDataSet* CDSUp;
+    TClientDataSet* CDSUpBill;
+    TClientDataSet* CDSBack;
+    TClientDataSet* CDSOld;
+    TClientDataSet* CDSTmp;
+    TClientDataSet* CDSPrint;
+    TClientDataSet* CDSPrintFee;
+    TClientDataSet* CDSHomeProperty;
+
+    TPopupMenu* pMUp;
+    TMenuItem* mCheck;
+    TMenuItem* mUnCheck;
+    TMenuItem* mFeeInfo;
+    TPopupMenu* pMUpBill;
+    TMenuItem* mUpSave;
+    TMenuItem* mUpCancel;
+    TMenuItem* N1;
+    TPopupMenu* pMBackBill;
+    TMenuItem* mBackUp;
+    TMenuItem* mBackDelete;
+    TMenuItem* N2;
+    TPopupMenu* pMPrint;
+    TMenuItem* mJxP;
+    TMenuItem* mCheckP;
+    TMenuItem* mFeeDetail;
+
+    TPageControl* PageControl1;
+
+    // ---- tab 1: unbilled registrations
+    TTabSheet* TabSheet1;
+    TPanel* Panel2;                  // left: header and institution tree
+    TPanel* Panel4;                  // header "医疗机构"
+    TdxTreeList* dxTLDjOrgInfo;
+    TdxTreeListColumn* dxTLDjOrgInfoOrgCode;
+    TSplitter* Splitter1;
+    TPanel* Panel1;                  // vertical caption strip
+    TLabel* LbZyDjInfo;
+    TdxTreeList* dxTLBxDjDetail;
+    TdxTreeListColumn* dxTLBxDjDetailID;
+
+    // ---- tab 2: bill making
+    TTabSheet* TabSheet3;
+    TPanel* Panel3;
+    TPanel* Panel11;                 // bill fields and buttons
+    TPanel* Panel12;
+    TPanel* Panel13;                 // vertical caption strip
+    TLabel* LbUp;
+    TPanel* Panel14;
+    TdxTreeList* dxTLUp;
+    TdxTreeListCheckColumn* dxTLUpCheck;
+    TdxTreeListColumn* dxTLUpID;
+    TPanel* Panel15;                 // totals
+    TLabel* LbUpNum;
+    TEdit* edtUpNum;
+    TLabel* LbUpTotal;
+    TdxCurrencyEdit* dxCEUpTotal;
+    TLabel* LbUpCanFee;
+    TdxCurrencyEdit* dxCEUpCanFee;
+    TLabel* LbUpFreeFee;
+    TdxCurrencyEdit* dxCEUpFreeFee;
+    TLabel* LbWirte;
+    TdxDateEdit* dxDEWirte;
+    TLabel* LbPrincipal;
+    TEdit* edtPrincipal;
+    TLabel* LbOrg;
+    TEdit* edtOrgCode;
+    TEdit* edtOrgName;
+    TBitBtn* btnBack;
+    TBitBtn* btnOutFee;
+    TBitBtn* btnFeeGs;
+    TBitBtn* btnFeeInfo;
+    TBitBtn* btnSave;
+    TBitBtn* btnExit;
+
+    // ---- tab 3: submit
+    TTabSheet* tbUp;
+    TPanel* Panel16;
+    TPanel* Panel18;                 // header "医疗服务单位"
+    TdxTreeList* dxTLUpOrgInfo;
+    TdxTreeListColumn* dxTLUpOrgInfoColumn1;
+    TSplitter* Splitter2;
+    TPanel* Panel17;
+    TPanel* Panel19;                 // vertical caption strip
+    TLabel* LbUpBill;
+    TPanel* Panel20;
+    TPanel* Panel7;                  // list and totals
+    TdxTreeList* dxTLUpBill;
+    TdxTreeListColumn* dxTLUpBillID;
+    TPanel* PnlCount;
+    TLabel* LbUpBillNum;
+    TEdit* edtUpBillNum;
+    TLabel* LbUpBillTotal;
+    TdxCurrencyEdit* dxCEUpBillTotal;
+    TLabel* LbUpBillFee;
+    TdxCurrencyEdit* dxCEUpBillFee;
+    TPanel* Panel21;                 // buttons
+    TButton* btnUpCancel;
+    TButton* Button1;
+    TButton* btnUpAdd;
+    TButton* btnUpExit;
+
+    // ---- tab 4: returned bills
+    TTabSheet* tbBack;
+    TPanel* Panel22;
+    TPanel* Panel24;                 // header "医疗服务单位"
+    TdxTreeList* dxTLBackOrg;
+    TdxTreeListColumn* dxTLBackOrgInfo;
+    TSplitter* Splitter3;
+    TPanel* Panel23;
+    TPanel* Panel25;
+    TPanel* Panel26;                 // vertical caption strip
+    TLabel* LbBack;
+    TPanel* Panel27;
+    TPanel* Panel8;                  // list and totals
+    TdxTreeList* dxTLBackBill;
+    TdxTreeListColumn* dxTLBackBillID;
+    TPanel* Panel9;
+    TLabel* LbBackNum;
+    TEdit* edtBackNum;
+    TLabel* LbBackTotal;
+    TdxCurrencyEdit* dxCEBackTotal;
+    TLabel* LbBackFreeFee;
+    TdxCurrencyEdit* dxCEBackFreeFee;
+    TPanel* Panel6;                  // buttons
+    TButton* btnBackCancel;
+    TButton* Button2;
+    TButton* btnBackAdd;
+    TButton* btnBackExit;
+
+    // ---- tab 5: bill history
+    TTabSheet* TabSheet2;
+    TPanel* Panel10;
+    TPanel* Panel28;                 // header "医疗服务单位"
+    TdxTreeList* dxTLOldOrg;
+    TdxTreeListColumn* dxTreeListColumn1;
+    TSplitter* Splitter4;
+    TPanel* Panel31;                 // vertical caption strip
+    TLabel* LbOld;
+    TPanel* Panel32;
+    TPanel* Panel33;
+    TPanel* Panel34;
+    TdxTreeList* dxTLOldBill;
+    TdxTreeListColumn* dxTLOldBillID;
+    TPanel* Panel35;                 // totals
+    TLabel* LbOldNum;
+    TEdit* edtOldNum;
+    TLabel* LbOldTotal;
+    TdxCurrencyEdit* dxCEOldTotal;
+    TLabel* LbOldCan;
+    TdxCurrencyEdit* dxCEOldCan;
+    TLabel* LbOldOne;
+    TdxCurrencyEdit* dxCEOldOne;
+    TLabel* LbOldTwo;
+    TdxCurrencyEdit* dxCEOldTwo;
+
+    // ---- event handlers: window and display helpers (uMain.cpp)
+    void FormShow(TObject* sender);
+    void DrawFocusedRow(TObject* sender, TdxCellDrawArgs& cell);
+    void DrawStripedRow(TObject* sender, TdxCellDrawArgs& cell);
+    void DrawRowNumber(TObject* sender, TdxCellDrawArgs& cell);
+    void btnExitClick(TObject* sender);
+    void btnUpExitClick(TObject* sender);
+    void btnBackExitClick(TObject* sender);
+
+    // ---- tab 1 (uMainUnbilled.cpp)
+    void dxTLDjOrgInfoChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    void dxTLBxDjDetailCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell);
+    void dxTLBxDjDetailIDCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell);
+    void dxTLBxDjDetailDblClick(TObject* sender);
+
+    // ---- tab 2 (uMainBillMaking.cpp)
+    void dxTLUpCheckToggleClick(TObject* sender, const std::string& text, TdxCheckBoxState state);
+    void dxTLUpDblClick(TObject* sender);
+    void mCheckClick(TObject* sender);
+    void mUnCheckClick(TObject* sender);
+    void edtOrgCodeKeyDown(TObject* sender, uint16_t& key, int shift);
+    void btnSaveClick(TObject* sender);
+    void btnBackClick(TObject* sender);
+
+    // Login fields, read by the tabs and by tests.
+    const std::string& AreaCode() const { return FAreaCode; }
+    const std::string& OrgCode() const { return FOrgCode; }
+    const std::string& OrgName() const { return FOrgName; }
+    int ConnStyle() const { return FConnStyle; }
+    int FeeProcState() const { return FFeeProcState; }
+
+private:
+    // ---- layout (uMainLayout.cpp)
+    void CreateSharedComponents();
+    void CreateUnbilledTab();
+    void CreateBillMakingTab();
+    void CreateSubmitTab();
+    void CreateReturnedTab();
+    void CreateHistoryTab();
+    void BindEvents();
+
+    // ---- start-up steps (uMain.cpp)
+    void ConnectServices();
+    void ReadConnStyle();
+    void ReadLoginFields();
+    void ShowUnbilledTab();
+    void ShowBillMakingTab();
+    void ShowBillTab(void (TfrmMain::*refresh)(), TLabel* caption, TdxTreeList* tree, TdxTreeList* list,
+                     TdxTreeListColumn* rowNumberColumn);
+    void DisableCommandsWithoutRight();
+    void CheckFeeProcedure();
+    void DressTree(TdxTreeList* tree);
+    void DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn);
+
+    // Runs FSql through DataCtl into `dataSet`, then ends the query.
+    void OpenQuery(TClientDataSet* dataSet);
+
+    // ---- refreshers, one per tab
+    void RefreshDjOrgTree();      // uMainUnbilled.cpp
+    void RefreshBillMaking();     // uMainBillMaking.cpp
+    void RefreshUpOrgTree();      // uMainSubmit.cpp
+    void RefreshBackOrgTree();    // uMainReturned.cpp
+    void RefreshOldOrgTree();     // uMainHistory.cpp
+
+    // ---- tab 2 helpers (uMainBillMaking.cpp)
+    void RecalcCheckedTotals();
+    void SetAllChecked(TdxTreeList* list, int column, bool checked);
+    std::string GetNextBillNo(const std::string& billCode);
+
+    std::string FSql;
+    std::string FAreaCode;
+    std::string FOrgCode;
+    std::string FOrgName;
+    int FConnStyle = 0;
+    int FFeeProcState = 0;
+    std::string FDjOrgCode;
+    std::string FPrintInfo;
+    TLoginColors FColors;
+};
