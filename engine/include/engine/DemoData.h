@@ -1,0 +1,83 @@
+// Demo data of the scheme database and the demo fee procedures.
+//
+//   engine::DemoOptions options;            // Scale 1: about 200 registrations
+//   options.Scale = 50; options.Seed = 7;   // deterministic from the seed
+//   options.Progress = [](int64_t done, int64_t total) { ... };
+//   engine::SeedDemoData(db, options);      // one transaction; the schema must exist
+//
+// What it holds: institutions of the areas "3201" and "3202" (the login institution 320101
+// 城关镇卫生院), households and members with property codes, registrations in every state (in
+// hospital; discharged and unbilled; on bills with status "1", "2", "3", "4", "9"; archived in the
+// s_ tables, bill numbers of 320101 up to kDemoArchiveOnlyBillNo used only there), fee items over
+// several categories with special approvals and review deductions, settlements with rows per fee
+// category, admissions and discharges dated today, formulas, every kind of limit definition, the
+// rights rows of the demo users below, and SysObjects rows for the two procedures.
+//
+// The procedures (registered on every Database by RegisterDemoProcedures; callable where
+// SysObjects lists them): Pro_Zy_FeeInterFace reads o_CbZyJsb, Pro_Zy_SFeeInterFace s_CbZyJsb.
+// Answer "1&<FreeFee with 2 decimals>#<print text>" for a settled stay, "0&<message>" otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+class Database;
+
+inline constexpr const char* kDemoAreaCode = "3201";           // the login's area
+inline constexpr const char* kDemoOtherAreaCode = "3202";
+inline constexpr const char* kDemoOrgCode = "320101";          // the login institution
+inline constexpr const char* kDemoOrgName = "城关镇卫生院";
+inline constexpr int64_t kDemoArchiveOnlyBillNo = 6;           // highest 320101 bill number, held only in s_CbZyZdb
+
+struct DemoInstitution {
+    const char* OrgCode;
+    const char* OrgName;
+    const char* AreaCode;
+};
+inline constexpr DemoInstitution kDemoInstitutions[] = {
+    {"320101", "城关镇卫生院", "3201"}, {"320102", "东山镇卫生院", "3201"}, {"320103", "西河乡卫生院", "3201"},
+    {"320104", "县人民医院", "3201"},   {"320201", "南塘镇卫生院", "3202"}, {"320202", "北岭乡卫生院", "3202"},
+    {"320203", "市中医院", "3202"},
+};
+
+// The host keeps its own login table; these are the scheme's users and what the host hands the
+// module for them (FuncStorage.UserID/UserName/RightParam, CustomParam "isBillAll"/"RightCode").
+struct DemoUser {
+    const char* UserCode;
+    const char* UserName;
+    const char* Role;         // r_UserRights.RoleCode
+    const char* IsBillAll;    // "1" all institutions, "2" those of r_BillCheckList
+    const char* RightCode;
+    const char* RightParam;   // the command rights text (right numbers 1..8)
+};
+inline constexpr DemoUser kDemoClerk = {"1001", "王建国", "R01", "1", "01", "12345678"};
+inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英", "R02", "2", "02", "12345678"};
+inline constexpr DemoUser kDemoViewer = {"1003", "赵文华", "R03", "1", "03", ""};
+inline constexpr DemoUser kDemoUsers[] = {kDemoClerk, kDemoRestrictedClerk, kDemoViewer};
+inline constexpr const char* kDemoSubSysCode = "1";
+// r_BillCheckList of R02/02/1: BillCheck "1" for 320101 and 320102, "0" for 320103.
+inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
+inline constexpr const char* kDemoRestrictedRefused = "320103";
+
+inline constexpr const char* kFeeProcedure = "Pro_Zy_FeeInterFace";
+inline constexpr const char* kArchiveFeeProcedure = "Pro_Zy_SFeeInterFace";
+
+struct DemoOptions {
+    int Scale = 1;            // multiplies the registrations (about 200 per unit of scale)
+    uint64_t Seed = 1;
+    std::function<void(int64_t done, int64_t total)> Progress;   // registrations written so far
+};
+
+struct DemoCounts {
+    int64_t Registrations = 0;
+    int64_t ArchivedRegistrations = 0;
+    int64_t Bills = 0;
+    int64_t FeeItems = 0;
+};
+
+DemoCounts SeedDemoData(Database& db, const DemoOptions& options = {});
+void RegisterDemoProcedures(Database& db);
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+// The T-SQL compatibility layer: SQL Server statements rewritten, on tokens, into SQLite's
+// dialect, and the SQL Server functions that SQLite lacks.
+//
+// Supported, and how:
+//   isnull(a,b)                      rule RenameIsNull: SQLite's ifnull (isnull is a keyword there)
+//   convert(varchar(n), x, 126)      rule ConvertTypeArgument: tsql_convert('varchar',n,x,126);
+//     (nvarchar/char/nchar/date/datetime/int/decimal/float types too; style 126/120/121/23 give
+//      dates as yyyy-mm-dd and date-times as yyyy-mm-ddThh:mm:ss; the text is cut to n characters)
+//   a + b between text operands      rule TextConcatenation: a || b. An operand is text when it is a
+//     string literal, a column whose declared type is text (TSqlContext::TextColumns), or a call of
+//     Str, convert/cast to a character type, ltrim/rtrim/upper/lower/substring/left/right/replace
+//   update T set T.Col=... from      rule UnqualifySetTargets: the qualifier left of '=' is dropped
+//     (SQLite runs UPDATE ... FROM itself)
+//   long or-chains                   rule BalanceOrChains: a chain of more than
+//     TSqlContext::MaxFlatOrTerms terms becomes a balanced tree of parenthesised halves, so its
+//     depth grows with log2 of the terms (SQLite refuses expressions deeper than 1000)
+//   Str(x[,width[,decimals]])        function: right-aligned, rounded half away from zero,
+//     decimals given up to fit, '*' x width when the integer part does not fit, null stays null
+//   len(x)                           function: characters without the trailing blanks
+//   length(x)                        SQLite's own
+//   getdate()                        function: local time 'yyyy-mm-dd hh:mm:ss.fff'
+//   cast(x as varchar(n))            SQLite's own cast (to text)
+//   text comparison                  collation TSQL on the schema's text columns: ASCII letters
+//                                    without regard to case, trailing blanks ignored
+//   SysObjects                       a table of the schema listing the procedures held
+// Nothing inside string literals, quoted names or comments is ever changed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+struct TSqlContext {
+    std::unordered_set<std::string> TextColumns;   // lower-case names of text columns
+    size_t MaxFlatOrTerms = 64;
+};
+
+enum class TokenKind { Space, Word, QuotedName, String, Number, Parameter, Punct };
+
+struct Token {
+    TokenKind Kind;
+    std::string Text;
+};
+
+std::vector<Token> Tokenize(const std::string& sql);
+std::string Join(const std::vector<Token>& tokens);
+
+// The rules, each on the token list in place.
+void RenameIsNull(std::vector<Token>& tokens);
+void ConvertTypeArgument(std::vector<Token>& tokens);
+void TextConcatenation(std::vector<Token>& tokens, const TSqlContext& context);
+void UnqualifySetTargets(std::vector<Token>& tokens);
+void BalanceOrChains(std::vector<Token>& tokens, size_t maxFlatTerms);
+
+// All rules in order; returns `sql` unchanged when no rule applies.
+std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
+
+// T-SQL STR(value, width, decimals) of a non-null value.
+std::string FormatTSqlStr(double value, int width = 10, int decimals = 0);
+// T-SQL LEN: characters (UTF-8 code points) without trailing blanks.
+size_t TSqlLen(const std::string& text);
+// The collation's comparison: <0, 0, >0.
+int CompareTSqlText(const char* a, size_t na, const char* b, size_t nb);
+
+}  // namespace engine

@@ -1,0 +1,391 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <list>
+#include <unordered_map>
+
+#include "DateText.h"
+#include "SqliteFunctions.h"
+#include "engine/DemoData.h"
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
+#include "engine/TSql.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kCachedTranslations = 512;
+constexpr size_t kCachedStatements = 96;
+constexpr size_t kLargestCachedText = 16 * 1024;
+
+std::string LowerText(std::string s)
+{
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+[[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
+{
+    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+}
+
+bool IsBlank(const char* p)
+{
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return *p == '\0';
+}
+
+enum class Declared { None, Integer, Float, Text, Date };
+
+Declared DeclaredKind(const char* decl)
+{
+    if (!decl) return Declared::None;
+    std::string d = LowerText(decl);
+    if (d.find("date") != std::string::npos || d.find("time") != std::string::npos) return Declared::Date;
+    if (d.find("int") != std::string::npos) return Declared::Integer;
+    if (d.find("char") != std::string::npos || d.find("text") != std::string::npos || d.find("clob") != std::string::npos)
+        return Declared::Text;
+    return Declared::Float;   // money, decimal, numeric, real, float
+}
+
+TVarKind KindOf(Declared d)
+{
+    switch (d) {
+    case Declared::Integer: return TVarKind::Integer;
+    case Declared::Float: return TVarKind::Float;
+    case Declared::Date: return TVarKind::Date;
+    default: return TVarKind::Text;
+    }
+}
+
+Variant ReadCell(sqlite3_stmt* st, int col, Declared declared)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+        if (declared == Declared::Float) return sqlite3_column_double(st, col);
+        return static_cast<int64_t>(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
+        if (declared == Declared::Date) {
+            TDate d;
+            if (ParseIsoDate(p, n, d)) return d;
+        }
+        return std::string(p, n);
+    }
+    }
+}
+
+// Rows of a statement that has been stepped to its first result (rc).
+TDataPacket ReadPacket(sqlite3_stmt* st, int& rc)
+{
+    TDataPacket packet;
+    const int n = sqlite3_column_count(st);
+    std::vector<Declared> declared(static_cast<size_t>(n));
+    packet.Fields.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        declared[static_cast<size_t>(i)] = DeclaredKind(sqlite3_column_decltype(st, i));
+        packet.Fields[static_cast<size_t>(i)].Name = sqlite3_column_name(st, i);
+        packet.Fields[static_cast<size_t>(i)].Kind = KindOf(declared[static_cast<size_t>(i)]);
+    }
+    while (rc == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) packet.Cells.push_back(ReadCell(st, i, declared[static_cast<size_t>(i)]));
+        rc = sqlite3_step(st);
+    }
+    // Computed columns take the kind of what they hold; integers and floats mixed read as floats.
+    size_t rows = packet.RowCount();
+    for (int i = 0; i < n; ++i) {
+        if (declared[static_cast<size_t>(i)] != Declared::None) continue;
+        bool sawInteger = false, sawFloat = false;
+        TVarKind first = TVarKind::Null;
+        for (size_t r = 0; r < rows; ++r) {
+            TVarKind k = packet.Cells[r * static_cast<size_t>(n) + static_cast<size_t>(i)].Kind();
+            if (k == TVarKind::Null) continue;
+            if (first == TVarKind::Null) first = k;
+            sawInteger |= k == TVarKind::Integer;
+            sawFloat |= k == TVarKind::Float;
+        }
+        TVarKind kind = first == TVarKind::Null ? TVarKind::Text : first;
+        if (sawInteger && sawFloat) {
+            kind = TVarKind::Float;
+            for (size_t r = 0; r < rows; ++r) {
+                Variant& cell = packet.Cells[r * static_cast<size_t>(n) + static_cast<size_t>(i)];
+                if (cell.Kind() == TVarKind::Integer) cell = static_cast<double>(cell.AsInteger());
+            }
+        }
+        packet.Fields[static_cast<size_t>(i)].Kind = kind;
+    }
+    return packet;
+}
+
+void Bind(sqlite3_stmt* st, std::span<const Variant> params)
+{
+    for (size_t i = 0; i < params.size(); ++i) {
+        int at = static_cast<int>(i) + 1;
+        const Variant& v = params[i];
+        switch (v.Kind()) {
+        case TVarKind::Null: sqlite3_bind_null(st, at); break;
+        case TVarKind::Integer: sqlite3_bind_int64(st, at, v.AsInteger()); break;
+        case TVarKind::Float: sqlite3_bind_double(st, at, v.AsFloat()); break;
+        case TVarKind::Date: {
+            std::string text = IsoDateText(v.AsDate());
+            sqlite3_bind_text(st, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarKind::Text: {
+            std::string text = v.AsString();
+            sqlite3_bind_text(st, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+struct Database::Impl {
+    TSqlContext context;
+    std::unordered_map<std::string, std::string> translations;
+    // Prepared statements by text, most recently used first.
+    std::list<std::pair<std::string, sqlite3_stmt*>> statements;
+    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> statementIndex;
+    std::unordered_map<std::string, StoredProcedure> procedures;   // by lower-case name
+
+    ~Impl()
+    {
+        for (auto& [text, st] : statements) sqlite3_finalize(st);
+    }
+};
+
+namespace {
+
+// A statement borrowed from the cache (or prepared for one use); reset when given back.
+class StatementLease {
+public:
+    StatementLease(sqlite3_stmt* st, bool owned) : st_(st), owned_(owned) {}
+    ~StatementLease()
+    {
+        if (owned_) sqlite3_finalize(st_);
+        else {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+        }
+    }
+    StatementLease(const StatementLease&) = delete;
+    StatementLease& operator=(const StatementLease&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    sqlite3_stmt* st_;
+    bool owned_;
+};
+
+}  // namespace
+
+// ---- Database ----
+
+Database::Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), impl_(std::make_unique<Impl>()) {}
+
+Database::~Database()
+{
+    impl_.reset();
+    sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create)
+{
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        sqlite3_close_v2(raw);
+        throw EDatabaseError("Cannot open the database \"" + path + "\": " + msg);
+    }
+    std::shared_ptr<Database> db(new Database(raw, path));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    RegisterTSqlFunctions(raw);
+    db->ExecSqlite("PRAGMA journal_mode=WAL");
+    db->ExecSqlite("PRAGMA synchronous=NORMAL");
+    if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
+    db->ReloadTextColumns();
+    RegisterDemoProcedures(*db);
+    return db;
+}
+
+std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create)
+{
+    return Database::Open(path, create);
+}
+
+void Database::ReloadTextColumns()
+{
+    std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+    TDataPacket cols = QuerySqlite(
+        "select p.name, p.type from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view')");
+    for (size_t r = 0; r < cols.RowCount(); ++r) {
+        std::string name = LowerText(cols.Cell(r, 0).AsString());
+        bool text = DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()) ==
+                    Declared::Text;
+        kinds[name] |= text ? 1 : 2;
+    }
+    impl_->context.TextColumns.clear();
+    for (auto& [name, k] : kinds)
+        if (k == 1) impl_->context.TextColumns.insert(name);
+    impl_->translations.clear();
+}
+
+std::string Database::Translate(const std::string& tsql)
+{
+    auto it = impl_->translations.find(tsql);
+    if (it != impl_->translations.end()) return it->second;
+    std::string sqlite = TranslateTSql(tsql, impl_->context);
+    if (tsql.size() <= kLargestCachedText) {
+        if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
+        impl_->translations.emplace(tsql, sqlite);
+    }
+    return sqlite;
+}
+
+namespace {
+
+sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string& shown, bool persistent,
+                         bool& hasTail)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1,
+                                persistent ? SQLITE_PREPARE_PERSISTENT : 0, &st, &tail);
+    if (rc != SQLITE_OK) Fail(sqlite3_errmsg(db), shown);
+    if (!st) Fail("the statement is empty", shown);
+    hasTail = tail && !IsBlank(tail);
+    return st;
+}
+
+}  // namespace
+
+// Runs `sql` (SQLite dialect) once; for a query, fills `packet`. `shown` is the text for messages.
+void Database::Run(const std::string& sql, const std::string& shown, std::span<const Variant> params,
+                   TDataPacket* packet)
+{
+    sqlite3* db = db_;
+    Impl& impl = *impl_;
+    sqlite3_stmt* st = nullptr;
+    bool owned = true;
+    auto cached = impl.statementIndex.find(sql);
+    if (cached != impl.statementIndex.end()) {
+        impl.statements.splice(impl.statements.begin(), impl.statements, cached->second);
+        st = cached->second->second;
+        owned = false;
+    } else {
+        bool hasTail = false;
+        bool cacheable = sql.size() <= kLargestCachedText;
+        st = PrepareOne(db, sql, shown, cacheable, hasTail);
+        if (hasTail) {
+            sqlite3_finalize(st);
+            if (packet) Fail("only one statement may be run here", shown);
+            // Several statements: run each in turn, uncached.
+            const char* rest = sql.c_str();
+            while (rest && !IsBlank(rest)) {
+                sqlite3_stmt* one = nullptr;
+                const char* tail = nullptr;
+                if (sqlite3_prepare_v2(db, rest, -1, &one, &tail) != SQLITE_OK) Fail(sqlite3_errmsg(db), shown);
+                StatementLease lease(one, true);
+                if (one) {
+                    int rc;
+                    while ((rc = sqlite3_step(one)) == SQLITE_ROW) {}
+                    if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db), shown);
+                }
+                rest = tail;
+            }
+            return;
+        }
+        if (cacheable) {
+            if (impl.statements.size() >= kCachedStatements) {
+                auto& last = impl.statements.back();
+                impl.statementIndex.erase(last.first);
+                sqlite3_finalize(last.second);
+                impl.statements.pop_back();
+            }
+            impl.statements.emplace_front(sql, st);
+            impl.statementIndex[sql] = impl.statements.begin();
+            owned = false;
+        }
+    }
+    StatementLease lease(st, owned);
+    if (!params.empty()) Bind(st, params);
+    int rc = sqlite3_step(st);
+    if (packet && (rc == SQLITE_ROW || rc == SQLITE_DONE)) *packet = ReadPacket(st, rc);
+    else
+        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db), shown);
+}
+
+TDataPacket Database::Query(const std::string& tsql)
+{
+    TDataPacket packet;
+    Run(Translate(tsql), tsql, {}, &packet);
+    return packet;
+}
+
+void Database::Exec(const std::string& tsql)
+{
+    Run(Translate(tsql), tsql, {}, nullptr);
+}
+
+void Database::ExecSqlite(const std::string& sql, std::span<const Variant> params)
+{
+    Run(sql, sql, params, nullptr);
+}
+
+TDataPacket Database::QuerySqlite(const std::string& sql, std::span<const Variant> params)
+{
+    TDataPacket packet;
+    Run(sql, sql, params, &packet);
+    return packet;
+}
+
+void Database::Begin() { ExecSqlite("BEGIN IMMEDIATE"); }
+void Database::Commit() { ExecSqlite("COMMIT"); }
+
+void Database::Rollback()
+{
+    if (InTransaction()) ExecSqlite("ROLLBACK");
+}
+
+bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+int Database::SchemaVersion()
+{
+    return static_cast<int>(QuerySqlite("PRAGMA user_version").Cell(0, 0).AsInteger());
+}
+
+void Database::RegisterProcedure(const std::string& name, StoredProcedure procedure)
+{
+    impl_->procedures[LowerText(name)] = std::move(procedure);
+}
+
+bool Database::HoldsProcedure(const std::string& name)
+{
+    static const std::string catalogue = "select 1 from sqlite_master where type='table' and name='SysObjects'";
+    if (QuerySqlite(catalogue).RowCount() == 0) return false;
+    Variant args[] = {name};
+    return QuerySqlite("select 1 from SysObjects where name = ?", args).RowCount() > 0;
+}
+
+Variant Database::CallProcedure(const std::string& call)
+{
+    ProcedureCall parsed = ParseProcedureCall(call);
+    auto it = impl_->procedures.find(LowerText(parsed.Name));
+    if (it == impl_->procedures.end() || !HoldsProcedure(parsed.Name))
+        Fail("Could not find stored procedure '" + parsed.Name + "'.", call);
+    return it->second(*this, parsed);
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// The demo fee procedures: they answer from the settlement row of the stay.
+#include <cstdio>
+
+#include "engine/DemoData.h"
+#include "engine/SqliteDataCtl.h"
+
+namespace engine {
+
+namespace {
+
+std::string ArgText(const ProcedureCall& call, const char* name)
+{
+    Variant v = call.Arg(name);
+    return v.IsNull() ? std::string() : v.AsString();
+}
+
+Variant AnswerFromSettlement(Database& db, const ProcedureCall& call, const char* table)
+{
+    Variant key[] = {ArgText(call, "OrgCode"), ArgText(call, "CoopMedCode"), ArgText(call, "IDNo"),
+                     ArgText(call, "DiagNo")};
+    TDataPacket row = db.QuerySqlite(std::string("select FreeFee from ") + table +
+                                         " where OrgCode=? and CoopMedCode=? and IDNo=? and DiagNo=?",
+                                     key);
+    if (row.RowCount() == 0 || row.Cell(0, 0).IsNull()) return Variant("0&未找到该住院登记的出院结算信息，不能计算补偿金额");
+    char amount[48];
+    std::snprintf(amount, sizeof amount, "%.2f", row.Cell(0, 0).AsFloat());
+    return Variant(std::string("1&") + amount + "#经核算，本次住院按统筹补偿方案给予补偿。");
+}
+
+}  // namespace
+
+void RegisterDemoProcedures(Database& db)
+{
+    db.RegisterProcedure(kFeeProcedure,
+                         [](Database& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "o_CbZyJsb"); });
+    db.RegisterProcedure(kArchiveFeeProcedure,
+                         [](Database& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "s_CbZyJsb"); });
+}
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+// mhosp-sql: the administrator's command for a scheme database file.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/DemoData.h"
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: mhosp-sql FILE [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
+    "                 [-c STATEMENT]... [--proc CALL]\n"
+    "\n"
+    "  --init          create the scheme's schema in FILE (a new file)\n"
+    "  --demo          add demo data (--scale N multiplies the registrations, about 200 each;\n"
+    "                  --seed S makes another, equally deterministic, set); progress on stderr\n"
+    "  -c STATEMENT    run one T-SQL statement through the engine; may be repeated\n"
+    "  --proc CALL     run a procedure call such as\n"
+    "                  \" Pro_Zy_FeeInterFace @OrgCode='320101',...,@Info=:Info OutPut \"\n"
+    "  --csv           print rows as CSV instead of aligned text\n"
+    "\n"
+    "Without -c, --proc, --init and --demo the statements come from standard input: a statement\n"
+    "may span lines and ends at a line whose last non-blank character is ';' (or at the end of\n"
+    "the input). Statements run as the module sends them (SQL Server dialect).\n"
+    "A failing statement ends the command with exit status 1, the database's message and the\n"
+    "statement on standard error.\n";
+
+size_t DisplayWidth(const std::string& s)
+{
+    size_t width = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned cp = c;
+        if (len > 1) {
+            cp = c & (0x3F >> (len - 1));
+            for (int k = 1; k < len && i + static_cast<size_t>(k) < s.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+        }
+        width += cp >= 0x2E80 ? 2 : 1;
+        i += static_cast<size_t>(len);
+    }
+    return width;
+}
+
+std::string CellText(const Variant& v)
+{
+    if (v.IsNull()) return "NULL";
+    if (v.Kind() == TVarKind::Float) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v.AsFloat());
+        return buf;
+    }
+    return v.AsString();
+}
+
+std::string CsvField(const std::string& s)
+{
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PrintPacket(const TDataPacket& p, bool csv)
+{
+    if (p.Fields.empty()) return;
+    std::vector<std::vector<std::string>> rows(p.RowCount() + 1);
+    for (const auto& f : p.Fields) rows[0].push_back(f.Name);
+    for (size_t r = 0; r < p.RowCount(); ++r)
+        for (size_t f = 0; f < p.FieldCount(); ++f) rows[r + 1].push_back(p.Cell(r, f).IsNull() && csv ? "" : CellText(p.Cell(r, f)));
+    if (csv) {
+        for (const auto& row : rows) {
+            for (size_t f = 0; f < row.size(); ++f) std::cout << (f ? "," : "") << CsvField(row[f]);
+            std::cout << "\n";
+        }
+        return;
+    }
+    std::vector<size_t> width(p.FieldCount(), 0);
+    for (const auto& row : rows)
+        for (size_t f = 0; f < row.size(); ++f) width[f] = std::max(width[f], DisplayWidth(row[f]));
+    auto numeric = [&](size_t f) {
+        return p.Fields[f].Kind == TVarKind::Integer || p.Fields[f].Kind == TVarKind::Float;
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::string line;
+        for (size_t f = 0; f < rows[r].size(); ++f) {
+            std::string pad(width[f] - DisplayWidth(rows[r][f]), ' ');
+            if (f) line += "  ";
+            line += (r > 0 && numeric(f)) ? pad + rows[r][f] : rows[r][f] + pad;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        std::cout << line << "\n";
+        if (r == 0) {
+            std::string rule;
+            for (size_t f = 0; f < width.size(); ++f) rule += (f ? "  " : "") + std::string(width[f], '-');
+            std::cout << rule << "\n";
+        }
+    }
+    std::cout << "(" << p.RowCount() << (p.RowCount() == 1 ? " row)\n" : " rows)\n");
+}
+
+std::vector<std::string> ReadStatements(std::istream& in)
+{
+    std::vector<std::string> statements;
+    std::string current, line;
+    auto flush = [&] {
+        if (current.find_first_not_of(" \t\r\n") != std::string::npos) statements.push_back(current);
+        current.clear();
+    };
+    while (std::getline(in, line)) {
+        if (!current.empty()) current += "\n";
+        size_t last = line.find_last_not_of(" \t\r");
+        if (last != std::string::npos && line[last] == ';') {
+            current += line.substr(0, last);
+            flush();
+        } else {
+            current += line;
+        }
+    }
+    flush();
+    return statements;
+}
+
+struct Options {
+    std::string file;
+    bool init = false, demo = false, csv = false, stdinStatements = true;
+    engine::DemoOptions demoOptions;
+    std::vector<std::string> statements;
+    std::vector<std::string> calls;
+};
+
+bool ParseNumber(const char* text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text, &end, 10);
+    return end && *end == '\0' && end != text;
+}
+
+int Usage(const std::string& why)
+{
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        long long n = 0;
+        if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
+        else if (a == "--init") { o.init = true; o.stdinStatements = false; }
+        else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
+        else if (a == "--csv") o.csv = true;
+        else if (a == "--scale" || a == "--seed") {
+            const char* v = value(a.c_str());
+            if (!v || !ParseNumber(v, n) || n < (a == "--scale" ? 1 : 0)) return Usage(a + " needs a whole number");
+            if (a == "--scale") o.demoOptions.Scale = static_cast<int>(n);
+            else o.demoOptions.Seed = static_cast<uint64_t>(n);
+        } else if (a == "-c") {
+            const char* v = value("-c");
+            if (!v) return Usage("-c needs a statement");
+            o.statements.push_back(v);
+            o.stdinStatements = false;
+        } else if (a == "--proc") {
+            const char* v = value("--proc");
+            if (!v) return Usage("--proc needs a call");
+            o.calls.push_back(v);
+            o.stdinStatements = false;
+        } else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
+        else if (o.file.empty()) o.file = a;
+        else return Usage("only one database file");
+    }
+    if (o.file.empty()) return Usage("no database file");
+    std::string current;
+    try {
+        auto db = engine::OpenDatabase(o.file, o.init ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        if (o.demo) {
+            if (!engine::HasSchema(*db)) throw EDatabaseError("the database has no schema; run --init first");
+            if (o.demoOptions.Scale >= 10)
+                o.demoOptions.Progress = [](int64_t done, int64_t total) {
+                    std::fprintf(stderr, "\rdemo data: %lld of %lld registrations", static_cast<long long>(done),
+                                 static_cast<long long>(total));
+                    if (done == total) std::fprintf(stderr, "\n");
+                };
+            engine::DemoCounts c = engine::SeedDemoData(*db, o.demoOptions);
+            std::cerr << "demo data: " << c.Registrations << " registrations, " << c.ArchivedRegistrations
+                      << " archived, " << c.Bills << " bills, " << c.FeeItems << " fee items\n";
+        }
+        if (o.stdinStatements) o.statements = ReadStatements(std::cin);
+        for (const auto& s : o.statements) {
+            current = s;
+            PrintPacket(db->Query(s), o.csv);
+        }
+        for (const auto& c : o.calls) {
+            current = c;
+            Variant v = db->CallProcedure(c);
+            std::cout << (v.IsNull() ? "NULL" : v.AsString()) << "\n";
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "mhosp-sql: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
