@@ -26,6 +26,14 @@ struct TLoginColors {
     TColor OddRow = clWindow;       // "Color-2"
     TColor Grid = clWindow;         // "Color-5"
 };
+// A colour login parameter ("Color-6" ...) of FuncStorage.
+TColor LoginColor(const std::string& key);
+TLoginColors ReadLoginColors();
+// The row rules every list follows. Focused: the focused node in "Color-1" with window-coloured
+// text. Striped: even rows (from 0) window-coloured, odd rows "Color-2", text in the grid's
+// default colour, then the focused rule.
+void PaintFocusedRow(TdxCellDrawArgs& cell, const TLoginColors& colors);
+void PaintStripedRow(TdxCellDrawArgs& cell, const TLoginColors& colors);
 
 class TfrmMain : public TForm {
 public:

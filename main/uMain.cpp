@@ -1,0 +1,265 @@
+// The main window: construction, start-up, query helper, money formats, row drawing, rights.
+#include "main/uMain.h"
+
+#include <typeinfo>
+
+#include "common/Codes.h"
+#include "common/Common.h"
+#include "main/uMainLayout.h"
+#include "module/MHospTessel.h"
+#include "platform/ComObj.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr const char* kUnbilledCaption = "住院登记信息表";
+constexpr const char* kBillCaption = "住院报销登记表";
+
+std::string DigitalFormat() { return FuncStorage->CustomParam("DigitalFormat").AsString(); }
+
+// One character per line, a line holding one blank between characters.
+std::string VerticalText(const std::string& word)
+{
+    std::string text;
+    for (size_t i = 0; i < word.size();) {
+        size_t length = 1;
+        while (i + length < word.size() && (static_cast<unsigned char>(word[i + length]) & 0xC0) == 0x80) ++length;
+        if (!text.empty()) text += "\r\n \r\n";
+        text += word.substr(i, length);
+        i += length;
+    }
+    return text;
+}
+
+void ShowVerticalCaption(TLabel* label, const std::string& word)
+{
+    label->SetCaption(VerticalText(word));
+    label->SetTop((label->Parent()->Height() - label->Height()) / 2);
+}
+
+bool IsRightSeparator(char ch) { return ch == ',' || ch == ';' || ch == ' ' || ch == '\t'; }
+
+// Rights written as a list ("1,12;18") are matched as whole numbers, so that right 12 does not
+// also grant 1 and 2. A text of bare digits ("12") keeps the historical reading: every right
+// whose number occurs in it.
+bool HoldsRight(const std::string& rightsText, int right)
+{
+    const std::string rights = Trim(rightsText);
+    const std::string number = IntToStr(right);
+    bool listed = false;
+    for (char ch : rights) listed = listed || IsRightSeparator(ch);
+    if (!listed) return rights.find(number) != std::string::npos;
+    size_t start = 0;
+    while (start <= rights.size()) {
+        size_t end = start;
+        while (end < rights.size() && !IsRightSeparator(rights[end])) ++end;
+        if (rights.compare(start, end - start, number) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+TColor LoginColor(const std::string& key) { return static_cast<TColor>(FuncStorage->CustomParam(key).AsInteger()); }
+
+TLoginColors ReadLoginColors() { return {LoginColor("Color-1"), LoginColor("Color-2"), LoginColor("Color-5")}; }
+
+void PaintFocusedRow(TdxCellDrawArgs& cell, const TLoginColors& colors)
+{
+    if (!cell.Selected) return;
+    cell.Color = colors.Focused;
+    cell.FontColor = clWindow;
+}
+
+void PaintStripedRow(TdxCellDrawArgs& cell, const TLoginColors& colors)
+{
+    cell.Color = cell.Node->Index() % 2 == 0 ? clWindow : colors.OddRow;
+    cell.FontColor = clNone;
+    PaintFocusedRow(cell, colors);
+}
+
+void SetCurrencyColumnFormat(TdxTreeList* list)
+{
+    for (int i = 0; i < list->ColumnCount(); ++i) {
+        TdxTreeListColumn* column = list->Columns(i);
+        if (typeid(*column) == typeid(TdxTreeListCurrencyColumn))
+            static_cast<TdxTreeListCurrencyColumn*>(column)->SetDisplayFormat(DigitalFormat());
+    }
+}
+
+void SetCurrencyEditFormat(TComponent* owner)
+{
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+        if (auto* edit = dynamic_cast<TdxCurrencyEdit*>(owner->Components(i))) edit->SetDisplayFormat(DigitalFormat());
+}
+
+TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
+{
+    SetName("frmMain");
+    SetBounds(0, 51, 1024, 640);
+    SetClientWidth(1024);
+    SetClientHeight(640);
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    SetColor(clBtnFace);
+    SetShowHint(true);
+
+    CreateSharedComponents();
+    CreateUnbilledTab();
+    CreateBillMakingTab();
+    CreateSubmitTab();
+    CreateReturnedTab();
+    CreateHistoryTab();
+    PageControl1->SetActivePage(TabSheet3);
+    BindEvents();
+    ArrangeAligned(this);
+}
+
+void TfrmMain::BindEvents()
+{
+    OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
+
+    dxTLDjOrgInfo->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLDjOrgInfoChangeNode(s, o, n);
+    };
+    dxTLBxDjDetail->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { dxTLBxDjDetailCustomDrawCell(s, c); };
+    dxTLBxDjDetailID->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) {
+        dxTLBxDjDetailIDCustomDrawCell(s, c);
+    };
+    dxTLBxDjDetail->OnDblClick = [this](TObject* s) { dxTLBxDjDetailDblClick(s); };
+
+    dxTLUpCheck->OnToggleClick = [this](TObject* s, const std::string& t, TdxCheckBoxState st) {
+        dxTLUpCheckToggleClick(s, t, st);
+    };
+    dxTLUp->OnDblClick = [this](TObject* s) { dxTLUpDblClick(s); };
+    mFeeInfo->OnClick = [this](TObject* s) { dxTLUpDblClick(s); };
+    mCheck->OnClick = [this](TObject* s) { mCheckClick(s); };
+    mUnCheck->OnClick = [this](TObject* s) { mUnCheckClick(s); };
+    edtOrgCode->OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { edtOrgCodeKeyDown(s, k, sh); };
+    btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
+    btnBack->OnClick = [this](TObject* s) { btnBackClick(s); };
+
+    btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
+    btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };
+    btnBackExit->OnClick = [this](TObject* s) { btnBackExitClick(s); };
+}
+
+// ---- start-up
+
+void TfrmMain::FormShow(TObject*)
+{
+    ConnectServices();
+    ReadConnStyle();
+    ReadLoginFields();
+    ShowUnbilledTab();
+    ShowBillMakingTab();
+    ShowBillTab(&TfrmMain::RefreshUpOrgTree, LbUpBill, dxTLUpOrgInfo, dxTLUpBill, dxTLUpBillID);
+    ShowBillTab(&TfrmMain::RefreshBackOrgTree, LbBack, dxTLBackOrg, dxTLBackBill, dxTLBackBillID);
+    SetCurrencyEditFormat(this);
+    DisableCommandsWithoutRight();
+    ShowBillTab(&TfrmMain::RefreshOldOrgTree, LbOld, dxTLOldOrg, dxTLOldBill, dxTLOldBillID);
+    CheckFeeProcedure();
+}
+
+void TfrmMain::ConnectServices()
+{
+    DataCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
+    FuncStorage = CreateOleObjectAs<IFuncStorage>(kProgIdFuncStorage);
+    CodeSearch = CreateOleObjectAs<ICodeSearch>(kProgIdCodeSearch);
+}
+
+void TfrmMain::ReadConnStyle()
+{
+    TCtrlFunc ctrlFunc(nullptr);
+    FConnStyle = StrToInt(ctrlFunc.ReadIniStr("setup.ini", "system", "connStyle"));
+}
+
+void TfrmMain::ReadLoginFields()
+{
+    FAreaCode = FuncStorage->CustomParam("AreaCode").AsString();
+    FOrgCode = FuncStorage->CustomParam("OrgCode").AsString();
+    FOrgName = FuncStorage->CustomParam("OrgName").AsString();
+    FColors = ReadLoginColors();
+}
+
+void TfrmMain::ShowUnbilledTab()
+{
+    RefreshDjOrgTree();
+    ShowVerticalCaption(LbZyDjInfo, kUnbilledCaption);
+    DressTree(dxTLDjOrgInfo);
+    dxTLBxDjDetail->SetColor(FColors.Grid);
+    SetCurrencyColumnFormat(dxTLBxDjDetail);
+}
+
+void TfrmMain::ShowBillMakingTab()
+{
+    RefreshBillMaking();
+    ShowVerticalCaption(LbUp, kBillCaption);
+    DressList(dxTLUp, dxTLUpID);
+    edtPrincipal->SetText(FuncStorage->UserName());
+    edtOrgCode->SetText(FOrgCode);
+    edtOrgName->SetText(FOrgName);
+    dxDEWirte->SetDate(Date());
+}
+
+void TfrmMain::ShowBillTab(void (TfrmMain::*refresh)(), TLabel* caption, TdxTreeList* tree, TdxTreeList* list,
+                           TdxTreeListColumn* rowNumberColumn)
+{
+    (this->*refresh)();
+    ShowVerticalCaption(caption, kBillCaption);
+    DressTree(tree);
+    DressList(list, rowNumberColumn);
+}
+
+void TfrmMain::DressTree(TdxTreeList* tree)
+{
+    tree->SetColor(FColors.Grid);
+    tree->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { DrawFocusedRow(s, c); };
+}
+
+void TfrmMain::DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn)
+{
+    list->SetColor(FColors.Grid);
+    list->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { DrawStripedRow(s, c); };
+    rowNumberColumn->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { DrawRowNumber(s, c); };
+    SetCurrencyColumnFormat(list);
+}
+
+void TfrmMain::DisableCommandsWithoutRight()
+{
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* component = Components(i);
+        auto* button = dynamic_cast<TButton*>(component);
+        auto* item = dynamic_cast<TMenuItem*>(component);
+        if ((!button && !item) || component->Tag() == 0) continue;
+        if (HoldsRight(FuncStorage->RightParam(), component->Tag())) continue;
+        if (button) button->SetEnabled(false);
+        if (item) item->SetEnabled(false);
+    }
+}
+
+void TfrmMain::CheckFeeProcedure()
+{
+    FSql = std::string(" select name from SysObjects where name ='") + codes::kFeeProcedure + "' ";
+    CDSTmp->SetData(DataCtl->OpenSql(FSql));
+    FFeeProcState = CDSTmp->RecordCount() > 0 ? 1 : 2;
+}
+
+void TfrmMain::OpenQuery(TClientDataSet* dataSet)
+{
+    dataSet->SetData(DataCtl->OpenSql(FSql));
+    DataCtl->CloseSql();
+}
+
+// ---- row drawing
+
+void TfrmMain::DrawFocusedRow(TObject*, TdxCellDrawArgs& cell) { PaintFocusedRow(cell, FColors); }
+void TfrmMain::DrawStripedRow(TObject*, TdxCellDrawArgs& cell) { PaintStripedRow(cell, FColors); }
+
+void TfrmMain::DrawRowNumber(TObject*, TdxCellDrawArgs& cell) { cell.Text = IntToStr(cell.Node->Index() + 1); }
+
+// ---- exits: the window only hides; FreeModule destroys it
+
+void TfrmMain::btnExitClick(TObject*) { Close(); }
+void TfrmMain::btnUpExitClick(TObject*) { Close(); }
+void TfrmMain::btnBackExitClick(TObject*) { Close(); }

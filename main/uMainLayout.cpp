@@ -1,0 +1,623 @@
+// The main window's components, built as the designer would have laid them out.
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "main/uMain.h"
+#include "main/uMainLayout.h"
+
+namespace {
+
+constexpr TAlignment L = TAlignment::taLeftJustify;
+constexpr TAlignment C = TAlignment::taCenter;
+constexpr TAlignment R = TAlignment::taRightJustify;
+constexpr TColor kGridLineGrey = RGB(170, 170, 170);
+constexpr int kStripWidth = 20;
+constexpr int kHeaderHeight = 20;
+constexpr int kTreePanelWidth = 233;
+constexpr int kOrgColumnWidth = 250;
+
+using K = TColumnKind;
+
+// Tab 1: one band, every header centred.
+const std::vector<TColumnDef> kBxDjDetailColumns{
+    {K::Text, "ID", "序", 35, C, C},
+    {K::Text, "Coop", "合作医疗证号", 89, C, C},
+    {K::Text, "IDNo", "序号", 39, C, C},
+    {K::Text, "Patient", "患者姓名", 72, C, C},
+    {K::Text, "House", "户主姓名", 69, C, C},
+    {K::Text, "Sex", "性别", 41, C, C},
+    {K::Text, "Age", "年龄", 41, C, C},
+    {K::Text, "ExpKind", "补偿类别", 83, L, C},
+    {K::Text, "InDate", "入院日期", 70, C, C},
+    {K::Text, "OutDate", "出院日期", 68, C, C},
+    {K::Check, "IsZy", "是否在院", 66, L, C},
+    {K::Text, "IllCode", "疾病编码", 67, C, C},
+    {K::Text, "IllName", "疾病名称", 105, L, C},
+    {K::Money, "TotalFee", "总费用", 65, R, C},
+    {K::Money, "CanFree", "可报销费用", 73, R, C},
+    {K::Money, "FreeFee", "核销费用", 74, R, C},
+    {K::Text, "DocName", "医生姓名", 67, L, C},
+    {K::Text, "OrgCode", "医疗服务单位代码", 110, L, C},
+    {K::Text, "OrgName", "医疗服务单位名称", 111, L, C},
+    {K::Check, "IsInterface", "是否接口导入", 87, L, C},
+    {K::Text, "InputCode", "录入人员代码", 96, L, C},
+    {K::Text, "InputName", "录入人员姓名", 92, L, C},
+    {K::Text, "IfInToday", "", 0, L, C, 0, false},
+    {K::Text, "IfOutToday", "", 0, L, C, 0, false},
+    {K::Text, "DiagNo", "", 0, L, C, 0, false},
+};
+
+// Tab 2: columns 0 to 7 in the fixed band.
+const std::vector<TColumnDef> kUpColumns{
+    {K::Check, "Check", "选择", 36, C, C, 0, true, 20},
+    {K::Text, "ID", "序", 28, C, C},
+    {K::Text, "CoopMedCode", "合作医疗证号", 84, C, C},
+    {K::Text, "IDNo", "序号", 35, C, C},
+    {K::Text, "PatientName", "患者姓名", 63, C, C},
+    {K::Text, "HouseHolder", "户主姓名", 61, C, C},
+    {K::Text, "Sex", "性别", 37, C, C},
+    {K::Text, "Age", "年龄", 36, C, C},
+    {K::Text, "ExpKind", "补偿类别", 83, L, C, 1},
+    {K::Text, "InDate", "就诊时间", 68, C, C, 1},
+    {K::Text, "IllCode", "疾病代码", 58, L, C, 1},
+    {K::Text, "IllName", "疾病名称", 69, L, C, 1},
+    {K::Money, "TotalFee", "总费用", 80, R, C, 1},
+    {K::Money, "CanFee", "可报销费用", 72, R, C, 1},
+    {K::Money, "FreeFee", "报销费用", 77, R, C, 1},
+    {K::Text, "DoctName", "医生姓名", 57, L, C, 1},
+    {K::Text, "InputerCode", "录入人代码", 83, L, C, 1},
+    {K::Text, "InputerName", "录入人姓名", 74, L, C, 1},
+    {K::Text, "HospCode", "医疗服务单位代码", 109, L, C, 1},
+    {K::Text, "HospName", "医疗服务单位名称", 104, L, L, 1},
+    {K::Check, "Interface", "是否接口导入", 80, L, C, 1, true, 20},
+    {K::Text, "AreaCode", "行政区划", 72, L, C, 1},
+    {K::Text, "OutDate", "出院时间", 69, L, C, 1},
+    {K::Text, "DayCount", "住院天数", 56, R, C, 1},
+    {K::Text, "PatientNo", "住院号", 47, L, C, 1},
+    {K::Text, "DiagNo", "", 0, L, L, 1, false},
+    {K::Text, "OrgCode", "当前医疗机构", 0, C, C, 1, false},
+    {K::Text, "ExpressionsID", "报销公式", 0, L, C, 1, false},
+    {K::Text, "LimitDef", "限额定义", 0, L, C, 1, false},
+    {K::Text, "Ke", "扣额", 0, L, C, 1, false},
+};
+
+// Tab 3; tabs 4 and 5 follow it with the differences below. Columns 0 to 6 in the fixed band.
+const std::vector<TColumnDef> kUpBillColumns{
+    {K::Text, "ID", "序", 33, C, C},
+    {K::Text, "CoopMedCode", "合作医疗证号", 84, C, C},
+    {K::Text, "IDNo", "序号", 42, C, C},
+    {K::Text, "PatientName", "患者姓名", 61, C, C},
+    {K::Text, "HouseHolder", "户主姓名", 58, C, C},
+    {K::Text, "Sex", "性别", 36, C, C},
+    {K::Text, "Age", "年龄", 36, C, C},
+    {K::Text, "ExpKind", "补偿类别", 0, L, C, 1},
+    {K::Text, "InDate", "就诊时间", 67, C, C, 1},
+    {K::Text, "IllCode", "疾病代码", 62, L, C, 1},
+    {K::Text, "IllName", "疾病名称", 94, L, C, 1},
+    {K::Money, "TotalFee", "总费用", 74, R, C, 1},
+    {K::Money, "CanFreeFee", "可报销费用", 73, R, C, 1},
+    {K::Money, "FreeFee", "报销费用", 64, R, C, 1},
+    {K::Text, "DoctName", "医生姓名", 66, L, C, 1},
+    {K::Text, "InputerCode", "录入人代码", 92, L, C, 1},
+    {K::Text, "InputerName", "录入人姓名", 88, L, C, 1},
+    {K::Text, "HospitalCode", "医疗服务单位代码", 108, L, C, 1},
+    {K::Text, "HospitalName", "医疗服务单位名称", 104, L, C, 1},
+    {K::Check, "InterfaceIn", "是否接口导入", 90, L, C, 1, true, 20},
+    {K::Text, "AreaCode", "行政区划", 77, L, C, 1},
+    {K::Text, "OutDate", "出院时间", 63, L, C, 1},
+    {K::Text, "DayCount", "住院天数", 61, R, C, 1},
+    {K::Text, "PatientNo", "住院号", 51, L, C, 1},
+    {K::Text, "DiagNo", "就医次序", 91, L, L, 1, false},
+    {K::Text, "OrgCode", "当前医疗机构", 82, C, C, 1, false},
+};
+
+struct TWidthChange {
+    const char* Field;
+    int Width;
+};
+
+const TWidthChange kBackBillWidths[]{
+    {"TotalFee", 66}, {"CanFreeFee", 75}, {"FreeFee", 69}, {"InputerCode", 0},
+    {"InputerName", 0}, {"DiagNo", 94}, {"OrgCode", 83},
+};
+
+TColumnDef& ColumnOf(std::vector<TColumnDef>& columns, std::string_view field)
+{
+    for (auto& c : columns)
+        if (field == c.Field) return c;
+    throw EComponentError("No column " + std::string(field));
+}
+
+// The returned-bills list: the submit list with its own widths and check-column name.
+std::vector<TColumnDef> BackBillColumns()
+{
+    std::vector<TColumnDef> columns = kUpBillColumns;
+    for (const auto& change : kBackBillWidths) ColumnOf(columns, change.Field).Width = change.Width;
+    ColumnOf(columns, "InterfaceIn").Field = "InterferIn";
+    return columns;
+}
+
+// The history list: the returned-bills list, the registration's institution code shown plain,
+// and the two values the approval form needs.
+std::vector<TColumnDef> OldBillColumns()
+{
+    std::vector<TColumnDef> columns = BackBillColumns();
+    TColumnDef& orgCode = ColumnOf(columns, "OrgCode");
+    orgCode.Alignment = L;
+    orgCode.HeaderAlignment = L;
+    columns.push_back({K::Text, "ExpressionsID", "公式ID", 0, L, L, 1, false});
+    columns.push_back({K::Text, "LimitDef", "限额定义", 0, L, L, 1, false});
+    return columns;
+}
+
+TdxTreeListColumn* NewColumn(TColumnKind kind, TComponent* owner, const std::string& name)
+{
+    switch (kind) {
+    case TColumnKind::Check: return NewComponent<TdxTreeListCheckColumn>(owner, name);
+    case TColumnKind::Money: return NewComponent<TdxTreeListCurrencyColumn>(owner, name);
+    case TColumnKind::Text: break;
+    }
+    return NewComponent<TdxTreeListColumn>(owner, name);
+}
+
+// The fixed band holds the columns of band 0; its width is theirs.
+void AddFixedBand(TdxTreeList* list)
+{
+    int fixedWidth = 0;
+    for (int i = 0; i < list->ColumnCount(); ++i)
+        if (list->Columns(i)->BandIndex() == 0) fixedWidth += list->Columns(i)->Width();
+    list->Bands() = {TdxTreeListBand{"", fixedWidth, true}, TdxTreeListBand{"", 0, false}};
+}
+
+TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* parent)
+{
+    auto* list = NewComponent<TdxTreeList>(owner, name);
+    list->SetParent(parent);
+    list->SetAlign(TAlign::alClient);
+    list->SetShowGrid(true);
+    list->SetShowRoot(false);
+    list->SetHeaderSorting(true);
+    return list;
+}
+
+// A bill list with the fixed band and light grey lines (tabs 2 to 5).
+TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
+                           std::span<const TColumnDef> columns)
+{
+    auto* list = NewList(owner, name, parent);
+    list->SetGridLineColor(kGridLineGrey);
+    AddColumns(owner, list, columns);
+    AddFixedBand(list);
+    return list;
+}
+
+// An institution or bill-series tree: one headerless column, node images.
+TdxTreeList* NewOrgTree(TComponent* owner, const std::string& name, TControl* parent, TImageList* images,
+                        const std::string& columnName, int columnWidth, TdxTreeListColumn*& column)
+{
+    auto* tree = NewComponent<TdxTreeList>(owner, name);
+    tree->SetParent(parent);
+    tree->SetAlign(TAlign::alClient);
+    tree->SetShowHeader(false);
+    tree->SetImages(images);
+    tree->SetTreeLineColor(clGrayText);
+    column = NewComponent<TdxTreeListColumn>(owner, columnName);
+    column->SetTreeList(tree);
+    column->SetWidth(columnWidth);
+    column->SetReadOnly(true);
+    return tree;
+}
+
+TMenuItem* NewMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption,
+                       int rightTag = 0)
+{
+    auto* item = NewComponent<TMenuItem>(owner, name);
+    item->SetCaption(caption);
+    item->SetTag(rightTag);
+    menu->Add(item);
+    return item;
+}
+
+template <class T>
+T* NewButton(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
+             TPlacer& row, int width, int rightTag = 0)
+{
+    auto* button = NewComponent<T>(owner, name);
+    button->SetParent(parent);
+    button->SetCaption(caption);
+    button->SetTag(rightTag);
+    row.Place(button, width, 25);
+    return button;
+}
+
+// The left side of tabs 1, 3, 4 and 5: a panel with a header over the tree, then the splitter.
+TPanel* NewTreeSide(TComponent* owner, TControl* parent, const std::string& panelName, int width,
+                    const std::string& headerName, const std::string& headerCaption, TPanel*& header,
+                    const std::string& splitterName, TSplitter*& splitter)
+{
+    TPanel* side = NewPanel(owner, panelName, parent, TAlign::alLeft, width);
+    side->SetBevelInner(TBevelCut::bvLowered);
+    header = NewPanel(owner, headerName, side, TAlign::alTop, kHeaderHeight, headerCaption);
+    splitter = NewComponent<TSplitter>(owner, splitterName);
+    splitter->SetParent(parent);
+    splitter->SetAlign(TAlign::alLeft);
+    splitter->SetWidth(3);
+    return side;
+}
+
+// A totals or input field with its caption label before it.
+template <class T>
+T* NewLabelledField(TComponent* owner, TControl* parent, TPlacer& row, const std::string& labelName,
+                    const std::string& caption, TLabel*& label, const std::string& fieldName, int width,
+                    bool displayOnly)
+{
+    label = NewComponent<TLabel>(owner, labelName);
+    label->SetParent(parent);
+    label->SetCaption(caption);
+    row.PlaceLabel(label);
+    auto* field = NewComponent<T>(owner, fieldName);
+    field->SetParent(parent);
+    row.Place(field, width, 20);
+    if (displayOnly) {
+        field->SetEnabled(false);
+        field->SetColor(clBtnFace);
+    }
+    return field;
+}
+
+constexpr bool kDisplayOnly = true;
+constexpr bool kInput = false;
+
+}  // namespace
+
+// ---- shared helpers (also used by tests that check the tables)
+
+TPanel* NewPanel(TComponent* owner, const std::string& name, TControl* parent, TAlign align, int size,
+                 const std::string& caption)
+{
+    auto* panel = NewComponent<TPanel>(owner, name);
+    panel->SetParent(parent);
+    panel->SetAlign(align);
+    if (align == TAlign::alLeft || align == TAlign::alRight) panel->SetWidth(size);
+    if (align == TAlign::alTop || align == TAlign::alBottom) panel->SetHeight(size);
+    panel->SetCaption(caption);
+    return panel;
+}
+
+TLabel* NewCaptionStrip(TComponent* owner, TControl* parent, const std::string& stripName, TPanel*& strip,
+                        const std::string& labelName)
+{
+    strip = NewPanel(owner, stripName, parent, TAlign::alLeft, kStripWidth);
+    auto* label = NewComponent<TLabel>(owner, labelName);
+    label->SetParent(strip);
+    label->SetLeft(3);
+    return label;
+}
+
+TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def)
+{
+    TdxTreeListColumn* column = NewColumn(def.Kind, owner, list->Name() + def.Field);
+    column->SetTreeList(list);
+    column->SetCaption(def.Caption);
+    if (def.Width > 0) column->SetWidth(def.Width);
+    if (def.MinWidth > 0) column->SetMinWidth(def.MinWidth);
+    column->SetAlignment(def.Alignment);
+    column->SetHeaderAlignment(def.HeaderAlignment);
+    column->SetBandIndex(def.Band);
+    column->SetVisible(def.Visible);
+    column->SetReadOnly(true);
+    return column;
+}
+
+void AddColumns(TComponent* owner, TdxTreeList* list, std::span<const TColumnDef> columns)
+{
+    for (const auto& def : columns) AddColumn(owner, list, def);
+}
+
+namespace {
+
+// Roughly the width of a caption in the 9-point font: CJK characters 12 pixels, others 6.
+int CaptionWidth(const std::string& text)
+{
+    int width = 0;
+    for (unsigned char ch : text)
+        if (ch < 0x80) width += 6;
+        else if (ch >= 0xE0) width += 12;   // lead byte of a three-byte character
+    return width;
+}
+
+}  // namespace
+
+void TPlacer::PlaceLabel(TLabel* label)
+{
+    label->SetLeft(left_);
+    label->SetTop(top_ + 4);
+    if (label->Width() == 0) label->SetWidth(CaptionWidth(label->Caption()));
+    left_ += label->Width() + 2;
+}
+
+void TPlacer::Place(TControl* control, int width, int height)
+{
+    control->SetBounds(left_, top_, width, height);
+    left_ += width + gap_;
+}
+
+// Lays out `parent`'s children by their Align as the form framework does: top, bottom,
+// left and right edges in that order, then the client area; then each child's own children.
+void ArrangeAligned(TControl* parent)
+{
+    TRect free{0, 0, parent->Width(), parent->Height()};
+    auto place = [&](TAlign align) {
+        for (TControl* c : parent->Controls()) {
+            if (c->Align() != align || !c->Visible()) continue;
+            switch (align) {
+            case TAlign::alTop:
+                c->SetBounds(free.Left, free.Top, free.Width, c->Height());
+                free.Top += c->Height();
+                free.Height -= c->Height();
+                break;
+            case TAlign::alBottom:
+                free.Height -= c->Height();
+                c->SetBounds(free.Left, free.Top + free.Height, free.Width, c->Height());
+                break;
+            case TAlign::alLeft:
+                c->SetBounds(free.Left, free.Top, c->Width(), free.Height);
+                free.Left += c->Width();
+                free.Width -= c->Width();
+                break;
+            case TAlign::alRight:
+                free.Width -= c->Width();
+                c->SetBounds(free.Left + free.Width, free.Top, c->Width(), free.Height);
+                break;
+            case TAlign::alClient: c->SetBounds(free.Left, free.Top, free.Width, free.Height); break;
+            case TAlign::alNone: break;
+            }
+        }
+    };
+    for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient})
+        place(a);
+    for (TControl* c : parent->Controls()) {
+        if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+            for (int i = 0; i < pages->PageCount(); ++i) {
+                TTabSheet* sheet = pages->Pages(i);
+                sheet->SetBounds(4, 24, pages->Width() - 8, pages->Height() - 28);
+                ArrangeAligned(sheet);
+            }
+        } else {
+            ArrangeAligned(c);
+        }
+    }
+}
+
+// ---- the window
+
+void TfrmMain::CreateSharedComponents()
+{
+    ImageList1 = NewComponent<TImageList>(this, "ImageList1");
+    ImageList1->SetSize(16, 16);
+    ImageList1->SetCount(3);
+    for (auto [dataSet, name] : {std::pair{&CDSBxDj, "CDSBxDj"}, {&CDSUp, "CDSUp"}, {&CDSUpBill, "CDSUpBill"},
+                                 {&CDSBack, "CDSBack"}, {&CDSOld, "CDSOld"}, {&CDSTmp, "CDSTmp"},
+                                 {&CDSPrint, "CDSPrint"}, {&CDSPrintFee, "CDSPrintFee"},
+                                 {&CDSHomeProperty, "CDSHomeProperty"}})
+        *dataSet = NewComponent<TClientDataSet>(this, name);
+
+    pMUp = NewComponent<TPopupMenu>(this, "pMUp");
+    mCheck = NewMenuItem(this, pMUp, "mCheck", "全部选定");
+    mUnCheck = NewMenuItem(this, pMUp, "mUnCheck", "全部取消");
+    mFeeInfo = NewMenuItem(this, pMUp, "mFeeInfo", "查看费用信息");
+
+    pMUpBill = NewComponent<TPopupMenu>(this, "pMUpBill");
+    mUpSave = NewMenuItem(this, pMUpBill, "mUpSave", "整批上报制单", 3);
+    mUpCancel = NewMenuItem(this, pMUpBill, "mUpCancel", "整批取消制单", 4);
+    N1 = NewMenuItem(this, pMUpBill, "N1", "整批数据上传");
+
+    pMBackBill = NewComponent<TPopupMenu>(this, "pMBackBill");
+    mBackUp = NewMenuItem(this, pMBackBill, "mBackUp", "整批上报制单", 6);
+    mBackDelete = NewMenuItem(this, pMBackBill, "mBackDelete", "整批取消制单", 7);
+    N2 = NewMenuItem(this, pMBackBill, "N2", "整批数据上传");
+
+    pMPrint = NewComponent<TPopupMenu>(this, "pMPrint");
+    mJxP = NewMenuItem(this, pMPrint, "mJxP", "补打出院结算表");
+    mCheckP = NewMenuItem(this, pMPrint, "mCheckP", "补打审批表");
+    mFeeDetail = NewMenuItem(this, pMPrint, "mFeeDetail", "补打费用清单");
+
+    PageControl1 = NewComponent<TPageControl>(this, "PageControl1");
+    PageControl1->SetParent(this);
+    PageControl1->SetAlign(TAlign::alClient);
+}
+
+namespace {
+
+TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption)
+{
+    auto* sheet = NewComponent<TTabSheet>(owner, name);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+    return sheet;
+}
+
+}  // namespace
+
+void TfrmMain::CreateUnbilledTab()
+{
+    TabSheet1 = NewTab(this, PageControl1, "TabSheet1", "未制单病人查询");
+    Panel2 = NewTreeSide(this, TabSheet1, "Panel2", 241, "Panel4", "医疗机构", Panel4, "Splitter1", Splitter1);
+    dxTLDjOrgInfo = NewOrgTree(this, "dxTLDjOrgInfo", Panel2, ImageList1, "dxTLDjOrgInfoOrgCode", 230,
+                               dxTLDjOrgInfoOrgCode);
+    LbZyDjInfo = NewCaptionStrip(this, TabSheet1, "Panel1", Panel1, "LbZyDjInfo");
+
+    dxTLBxDjDetail = NewList(this, "dxTLBxDjDetail", TabSheet1);
+    dxTLBxDjDetail->SetRowSelect(true);
+    dxTLBxDjDetail->SetShowFooter(true);
+    dxTLBxDjDetail->SetHint("绿色表示当天入院记录；红色表示当天出院记录");
+    dxTLBxDjDetail->SetShowHint(true);
+    AddColumns(this, dxTLBxDjDetail, kBxDjDetailColumns);
+    dxTLBxDjDetailID = dxTLBxDjDetail->ColumnByName("dxTLBxDjDetailID");
+}
+
+void TfrmMain::CreateBillMakingTab()
+{
+    TabSheet3 = NewTab(this, PageControl1, "TabSheet3", "报销制单");
+    Panel3 = NewPanel(this, "Panel3", TabSheet3, TAlign::alClient);
+    Panel3->SetBevelOuter(TBevelCut::bvNone);
+    Panel11 = NewPanel(this, "Panel11", Panel3, TAlign::alBottom, 77);
+    Panel11->SetBevelOuter(TBevelCut::bvLowered);
+    Panel12 = NewPanel(this, "Panel12", Panel3, TAlign::alClient);
+    Panel12->SetBevelInner(TBevelCut::bvLowered);
+    LbUp = NewCaptionStrip(this, Panel12, "Panel13", Panel13, "LbUp");
+    Panel13->SetBevelInner(TBevelCut::bvRaised);
+    Panel14 = NewPanel(this, "Panel14", Panel12, TAlign::alClient);
+
+    Panel15 = NewPanel(this, "Panel15", Panel14, TAlign::alBottom, 22);
+    Panel15->SetBevelOuter(TBevelCut::bvNone);
+    TPlacer totals(8, 1);
+    edtUpNum = NewLabelledField<TEdit>(this, Panel15, totals, "LbUpNum", "报销总人次：", LbUpNum, "edtUpNum", 80,
+                                       kDisplayOnly);
+    dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpTotal", "报销总费用：", LbUpTotal,
+                                                    "dxCEUpTotal", 110, kDisplayOnly);
+    dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpCanFee", "可报销费用：",
+                                                     LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
+    dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpFreeFee", "报销费用：",
+                                                      LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
+
+    dxTLUp = NewBandedList(this, "dxTLUp", Panel14, kUpColumns);
+    dxTLUp->SetEditing(true);
+    dxTLUp->SetPopupMenu(pMUp);
+    dxTLUpCheck = dynamic_cast<TdxTreeListCheckColumn*>(dxTLUp->ColumnByName("dxTLUpCheck"));
+    dxTLUpCheck->SetReadOnly(false);
+    dxTLUpID = dxTLUp->ColumnByName("dxTLUpID");
+
+    TPlacer inputs(8, 10);
+    dxDEWirte = NewLabelledField<TdxDateEdit>(this, Panel11, inputs, "LbWirte", "填表日期", LbWirte, "dxDEWirte",
+                                              89, kInput);
+    edtPrincipal = NewLabelledField<TEdit>(this, Panel11, inputs, "LbPrincipal", "责任签名", LbPrincipal,
+                                           "edtPrincipal", 89, kInput);
+    edtOrgCode = NewLabelledField<TEdit>(this, Panel11, inputs, "LbOrg", "制单机构", LbOrg, "edtOrgCode", 91,
+                                         kInput);
+    edtOrgCode->SetEnabled(false);
+    inputs.CloseGap();
+    edtOrgName = NewComponent<TEdit>(this, "edtOrgName");
+    edtOrgName->SetParent(Panel11);
+    inputs.Place(edtOrgName, 219, 20);
+    edtOrgName->SetEnabled(false);
+    edtOrgName->SetColor(clBtnFace);
+
+    TPlacer buttons(8, 42);
+    btnBack = NewButton<TBitBtn>(this, Panel11, "btnBack", "退单(&B)", buttons, 90, 2);
+    btnBack->SetHint("将当前单据退回为未出院状态");
+    btnBack->SetShowHint(true);
+    btnOutFee = NewButton<TBitBtn>(this, Panel11, "btnOutFee", "出院结算单(&Q)", buttons, 120);
+    btnFeeGs = NewButton<TBitBtn>(this, Panel11, "btnFeeGs", "医药费补偿审批表(&P)", buttons, 160);
+    btnFeeInfo = NewButton<TBitBtn>(this, Panel11, "btnFeeInfo", "费用清单(&Q)", buttons, 110);
+    btnSave = NewButton<TBitBtn>(this, Panel11, "btnSave", "保存制单(&S)", buttons, 110, 1);
+    btnExit = NewButton<TBitBtn>(this, Panel11, "btnExit", "退出(&X)", buttons, 90);
+}
+
+void TfrmMain::CreateSubmitTab()
+{
+    tbUp = NewTab(this, PageControl1, "tbUp", "上报制单");
+    Panel16 = NewTreeSide(this, tbUp, "Panel16", kTreePanelWidth, "Panel18", "医疗服务单位", Panel18, "Splitter2",
+                          Splitter2);
+    dxTLUpOrgInfo = NewOrgTree(this, "dxTLUpOrgInfo", Panel16, ImageList1, "dxTLUpOrgInfoColumn1",
+                               kOrgColumnWidth, dxTLUpOrgInfoColumn1);
+    Panel17 = NewPanel(this, "Panel17", tbUp, TAlign::alClient);
+    LbUpBill = NewCaptionStrip(this, Panel17, "Panel19", Panel19, "LbUpBill");
+    Panel20 = NewPanel(this, "Panel20", Panel17, TAlign::alClient);
+    Panel21 = NewPanel(this, "Panel21", Panel20, TAlign::alBottom, 50);
+    Panel7 = NewPanel(this, "Panel7", Panel20, TAlign::alClient);
+
+    PnlCount = NewPanel(this, "PnlCount", Panel7, TAlign::alBottom, 22);
+    PnlCount->SetBevelInner(TBevelCut::bvRaised);
+    TPlacer totals(8, 1);
+    edtUpBillNum = NewLabelledField<TEdit>(this, PnlCount, totals, "LbUpBillNum", "上报总人次", LbUpBillNum,
+                                           "edtUpBillNum", 80, kDisplayOnly);
+    dxCEUpBillTotal = NewLabelledField<TdxCurrencyEdit>(this, PnlCount, totals, "LbUpBillTotal", "上报总费用",
+                                                        LbUpBillTotal, "dxCEUpBillTotal", 110, kDisplayOnly);
+    dxCEUpBillFee = NewLabelledField<TdxCurrencyEdit>(this, PnlCount, totals, "LbUpBillFee", "上报可报销费用",
+                                                      LbUpBillFee, "dxCEUpBillFee", 110, kDisplayOnly);
+
+    dxTLUpBill = NewBandedList(this, "dxTLUpBill", Panel7, kUpBillColumns);
+    dxTLUpBill->SetRowSelect(true);
+    dxTLUpBillID = dxTLUpBill->ColumnByName("dxTLUpBillID");
+
+    TPlacer buttons(8, 12);
+    btnUpCancel = NewButton<TButton>(this, Panel21, "btnUpCancel", "单笔取消制单(&C)", buttons, 130, 4);
+    Button1 = NewButton<TButton>(this, Panel21, "Button1", "单笔数据上传(&U)", buttons, 130);
+    btnUpAdd = NewButton<TButton>(this, Panel21, "btnUpAdd", "添加单据(&A)", buttons, 110, 5);
+    btnUpExit = NewButton<TButton>(this, Panel21, "btnUpExit", "退出(&E)", buttons, 90);
+}
+
+void TfrmMain::CreateReturnedTab()
+{
+    tbBack = NewTab(this, PageControl1, "tbBack", "退单制单");
+    Panel22 = NewTreeSide(this, tbBack, "Panel22", kTreePanelWidth, "Panel24", "医疗服务单位", Panel24,
+                          "Splitter3", Splitter3);
+    dxTLBackOrg = NewOrgTree(this, "dxTLBackOrg", Panel22, ImageList1, "dxTLBackOrgInfo", kOrgColumnWidth,
+                             dxTLBackOrgInfo);
+    Panel23 = NewPanel(this, "Panel23", tbBack, TAlign::alClient);
+    Panel25 = NewPanel(this, "Panel25", Panel23, TAlign::alClient);
+    LbBack = NewCaptionStrip(this, Panel25, "Panel26", Panel26, "LbBack");
+    Panel27 = NewPanel(this, "Panel27", Panel25, TAlign::alClient);
+    Panel6 = NewPanel(this, "Panel6", Panel27, TAlign::alBottom, 50);
+    Panel8 = NewPanel(this, "Panel8", Panel27, TAlign::alClient);
+
+    Panel9 = NewPanel(this, "Panel9", Panel8, TAlign::alBottom, 24);
+    TPlacer totals(8, 2);
+    edtBackNum = NewLabelledField<TEdit>(this, Panel9, totals, "LbBackNum", "上报总人次", LbBackNum, "edtBackNum",
+                                         80, kDisplayOnly);
+    dxCEBackTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel9, totals, "LbBackTotal", "上报总费用",
+                                                      LbBackTotal, "dxCEBackTotal", 110, kDisplayOnly);
+    dxCEBackFreeFee = NewLabelledField<TdxCurrencyEdit>(this, Panel9, totals, "LbBackFreeFee", "上报可报销费用",
+                                                        LbBackFreeFee, "dxCEBackFreeFee", 110, kDisplayOnly);
+
+    dxTLBackBill = NewBandedList(this, "dxTLBackBill", Panel8, BackBillColumns());
+    dxTLBackBill->SetRowSelect(true);
+    dxTLBackBill->SetShowLines(false);
+    dxTLBackBill->SetTabStop(false);
+    dxTLBackBill->SetShowHint(true);
+    dxTLBackBillID = dxTLBackBill->ColumnByName("dxTLBackBillID");
+
+    TPlacer buttons(8, 12);
+    btnBackCancel = NewButton<TButton>(this, Panel6, "btnBackCancel", "单笔取消制单(&C)", buttons, 130, 7);
+    Button2 = NewButton<TButton>(this, Panel6, "Button2", "单笔数据上传(&U)", buttons, 130);
+    btnBackAdd = NewButton<TButton>(this, Panel6, "btnBackAdd", "添加单据(&A)", buttons, 110, 8);
+    btnBackExit = NewButton<TButton>(this, Panel6, "btnBackExit", "退出(&E)", buttons, 90);
+}
+
+void TfrmMain::CreateHistoryTab()
+{
+    TabSheet2 = NewTab(this, PageControl1, "TabSheet2", "历史制单查询");
+    Panel10 = NewTreeSide(this, TabSheet2, "Panel10", kTreePanelWidth, "Panel28", "医疗服务单位", Panel28,
+                          "Splitter4", Splitter4);
+    dxTLOldOrg = NewOrgTree(this, "dxTLOldOrg", Panel10, ImageList1, "dxTreeListColumn1", kOrgColumnWidth,
+                            dxTreeListColumn1);
+    LbOld = NewCaptionStrip(this, TabSheet2, "Panel31", Panel31, "LbOld");
+    Panel32 = NewPanel(this, "Panel32", TabSheet2, TAlign::alClient);
+    Panel33 = NewPanel(this, "Panel33", Panel32, TAlign::alBottom, 50);
+    Panel34 = NewPanel(this, "Panel34", Panel32, TAlign::alClient);
+
+    Panel35 = NewPanel(this, "Panel35", Panel34, TAlign::alBottom, 24);
+    TPlacer totals(8, 2);
+    edtOldNum = NewLabelledField<TEdit>(this, Panel35, totals, "LbOldNum", "总人次", LbOldNum, "edtOldNum", 80,
+                                        kDisplayOnly);
+    dxCEOldTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldTotal", "总费用", LbOldTotal,
+                                                     "dxCEOldTotal", 110, kDisplayOnly);
+    dxCEOldCan = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldCan", "可报销费用", LbOldCan,
+                                                   "dxCEOldCan", 110, kDisplayOnly);
+    dxCEOldOne = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldOne", "一审费用", LbOldOne,
+                                                   "dxCEOldOne", 110, kDisplayOnly);
+    dxCEOldTwo = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldTwo", "二审费用", LbOldTwo,
+                                                   "dxCEOldTwo", 110, kDisplayOnly);
+
+    dxTLOldBill = NewBandedList(this, "dxTLOldBill", Panel34, OldBillColumns());
+    dxTLOldBill->SetRowSelect(true);
+    dxTLOldBill->SetEditing(true);
+    dxTLOldBill->SetShowLines(false);
+    dxTLOldBill->SetTabStop(false);
+    dxTLOldBill->SetShowHint(true);
+    dxTLOldBill->SetPopupMenu(pMPrint);
+    dxTLOldBillID = dxTLOldBill->ColumnByName("dxTLOldBillID");
+    dxTLOldBillID->SetSorted(TdxSortOrder::soAscending);
+}

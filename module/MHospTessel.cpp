@@ -1,0 +1,105 @@
+// The library's boundary: module-wide references, the four exports and the unload order.
+#include "module/MHospTessel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "main/uMain.h"
+#include "platform/OsServices.h"
+
+// 32-bit Windows: standard calling convention, ordinals from MHospTessel.def.
+#if defined(_WIN32) && !defined(_WIN64)
+#define MHOSP_STDCALL __stdcall
+#else
+#define MHOSP_STDCALL
+#endif
+
+TfrmMain* frmMain = nullptr;
+std::shared_ptr<IDataCtl> DataCtl;
+std::shared_ptr<IFuncStorage> FuncStorage;
+std::shared_ptr<ICodeSearch> CodeSearch;
+TfrmDjDetail* frmDjDetail = nullptr;
+TfrmAddBill* frmAddBill = nullptr;
+TfrmDjOld* frmDjOld = nullptr;
+TfrmPrint* frmPrint = nullptr;
+
+namespace {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kUnexpected = static_cast<int32_t>(0x8000FFFF);
+constexpr const char* kDescriptor = "MHospTessel,Logic(业务管理),HTessel(参合住院报销制单),2(4),";
+
+// Windows that CreateModule made and FreeModule has not freed yet. FreeModule frees only
+// these, so a second FreeModule of a window already gone does nothing.
+std::vector<TfrmMain*> liveWindows;
+
+// Unloading the library: windows the host left behind go first (their code goes with the
+// library), then the service objects in the order CodeSearch, FuncStorage, DataCtl.
+struct TUnload {
+    ~TUnload()
+    {
+        while (!liveWindows.empty()) {
+            delete liveWindows.back();
+            liveWindows.pop_back();
+        }
+        frmMain = nullptr;
+        CodeSearch.reset();
+        FuncStorage.reset();
+        DataCtl.reset();
+    }
+} unload;
+
+template <class Body>
+int32_t Guarded(Body body)
+{
+    try {
+        body();
+        return kOk;
+    } catch (...) {
+        return kUnexpected;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// *windowRef receives the new window as a TForm*.
+__attribute__((visibility("default"))) int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t,
+                                                                          int32_t, int32_t, int32_t, int32_t)
+{
+    return Guarded([&] {
+        auto* window = new TfrmMain(Application);
+        liveWindows.push_back(window);
+        frmMain = window;
+        *windowRef = static_cast<TForm*>(window);
+    });
+}
+
+__attribute__((visibility("default"))) int32_t MHOSP_STDCALL FreeModule(void** windowRef)
+{
+    return Guarded([&] {
+        auto* window = static_cast<TfrmMain*>(static_cast<TForm*>(*windowRef));
+        auto live = std::find(liveWindows.begin(), liveWindows.end(), window);
+        if (live == liveWindows.end()) return;
+        liveWindows.erase(live);
+        delete window;
+        if (frmMain == window) frmMain = nullptr;
+        *windowRef = nullptr;
+    });
+}
+
+__attribute__((visibility("default"))) int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kOk; }
+
+// The caller's buffer must hold the descriptor and its terminating zero.
+__attribute__((visibility("default"))) int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)
+{
+    return Guarded([&] {
+        const std::string descriptor = Utf8ToGbk(kDescriptor);
+        std::memcpy(*buffer, descriptor.c_str(), descriptor.size() + 1);
+    });
+}
+
+}  // extern "C"
