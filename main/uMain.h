@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "main/uRegistration.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
@@ -26,14 +28,6 @@ struct TLoginColors {
     TColor OddRow = clWindow;       // "Color-2"
     TColor Grid = clWindow;         // "Color-5"
 };
-// A colour login parameter ("Color-6" ...) of FuncStorage.
-TColor LoginColor(const std::string& key);
-TLoginColors ReadLoginColors();
-// The row rules every list follows. Focused: the focused node in "Color-1" with window-coloured
-// text. Striped: even rows (from 0) window-coloured, odd rows "Color-2", text in the grid's
-// default colour, then the focused rule.
-void PaintFocusedRow(TdxCellDrawArgs& cell, const TLoginColors& colors);
-void PaintStripedRow(TdxCellDrawArgs& cell, const TLoginColors& colors);
 
 class TfrmMain : public TForm {
 public:
@@ -265,6 +259,14 @@ private:
     void RecalcCheckedTotals();
     void SetAllChecked(TdxTreeList* list, int column, bool checked);
     std::string GetNextBillNo(const std::string& billCode);
+    // Saving a bill and undoing a discharge (uMainSave.cpp)
+    std::vector<TRegistrationKey> TickedRegistrations() const;
+    bool CheckBillFields();
+    bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
+                                  const std::string& sqlTail, const std::string& question);
+    bool DischargedAfterWriteDate(const TSelectionCondition& condition);
+    void MakeBill(const TSelectionCondition& condition);
+    void UndoDischarge(const TRegistrationKey& key);
 
     std::string FSql;
     std::string FAreaCode;
