@@ -9,21 +9,24 @@ class TPageControl;
 class TTabSheet : public TWinControl {
 public:
     explicit TTabSheet(TComponent* owner);
+    ~TTabSheet() override;
     TPageControl* PageControl() const { return pageControl_; }
     void SetPageControl(TPageControl* pc);   // also makes it the page control's child
     int PageIndex() const;
 
 private:
+    friend class TPageControl;
     TPageControl* pageControl_ = nullptr;
 };
 
 class TPageControl : public TWinControl {
 public:
     explicit TPageControl(TComponent* owner);
+    ~TPageControl() override;
     int PageCount() const { return static_cast<int>(pages_.size()); }
     TTabSheet* Pages(int index) const;       // EListError beyond the list
     TTabSheet* ActivePage() const { return active_; }
-    void SetActivePage(TTabSheet* page);     // program change: no OnChange
+    void SetActivePage(TTabSheet* page);     // program change: no OnChange; only the active page is visible
     int ActivePageIndex() const;
     // User clicking a tab: activates it (ignored while disabled) and runs OnChange.
     void SelectPage(TTabSheet* page);
@@ -31,6 +34,7 @@ public:
 
 private:
     friend class TTabSheet;
+    void RemovePage(TTabSheet* page);
     std::vector<TTabSheet*> pages_;
     TTabSheet* active_ = nullptr;
 };

@@ -64,6 +64,8 @@ public:
     void SetEnabled(bool v);
     // True when this control and every parent are enabled and visible.
     bool CanFocus() const;
+    // True when this control and every parent are enabled: a user can act on it.
+    bool AcceptsInput() const;
     TColor Color() const { return color_; }
     void SetColor(TColor c);
     const TFont& Font() const { return font_; }
@@ -99,6 +101,8 @@ public:
     void Notify(TProp what) const { if (peer_) peer_->Changed(what); }
 
 protected:
+    // A property changed: tells the peer. Controls whose state follows a property override it.
+    virtual void Changed(TProp what) { Notify(what); }
     // Runs an event handler with exceptions routed to the application's display.
     void Fire(const TNotifyEvent& e) { if (e) RunUserAction([&] { e(this); }); }
     virtual void DoClick() { Fire(OnClick); }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/DataPacket.h"
@@ -14,7 +15,7 @@ class TField {
 public:
     TField(const TClientDataSet& ds, int index) : ds_(&ds), index_(index) {}
     const std::string& FieldName() const;
-    const Variant& Value() const;            // Null on an empty dataset or past the end
+    const Variant& Value() const;            // Null on an empty dataset; at Eof still the last row's
     bool IsNull() const { return Value().IsNull(); }
     std::string AsString() const { return Value().AsString(); }
     int64_t AsInteger() const { return Value().AsInteger(); }
@@ -38,9 +39,9 @@ public:
 
     void First();
     void Next();
-    void MoveBy(int distance);                // stops at the first or last row
-    bool Eof() const;
-    bool Bof() const;
+    void MoveBy(int distance);                // stops at the first or last row, setting Bof or Eof
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
     int RecordCount() const;                  // rows that pass the filter
     int RecNo() const;                        // 1-based position among passing rows, 0 when empty
 
@@ -62,13 +63,17 @@ private:
     friend class TField;
     struct FilterProgram;
     const Variant& CurrentValue(int field) const;
-    void RebuildView();
+    std::unique_ptr<FilterProgram> Compile(const std::string& expression) const;
+    // The rows of `packet` that pass `program` (all with none); computed before any state changes.
+    static std::vector<uint32_t> PassingRows(const TDataPacket& packet, const FilterProgram* program);
+    void SetView(std::vector<uint32_t> view);
 
     TDataPacket packet_;
     std::vector<uint32_t> view_;              // rows that pass, in packet order
     size_t cursor_ = 0;
     bool active_ = false;
     bool bof_ = true;
+    bool eof_ = true;
     std::string filter_;
     bool filtered_ = false;
     std::unique_ptr<FilterProgram> program_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -116,6 +117,13 @@ private:
 // The one application object, shared by host and module.
 extern TApplication* Application;
 
+// A fault of the test's script (a box nobody expected): it passes through RunUserAction
+// to the test instead of reaching the exception display.
+class EScriptError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 // A test's user: records every box and answers from a queue; acts inside modal dialogs.
 class TScriptedUi : public TUiDriver {
 public:
@@ -123,7 +131,7 @@ public:
     std::vector<Box> Boxes;
     std::vector<std::string> Errors;                    // messages given to HandleException
     // Consumed front to back. With none queued, an MB_OK box answers IDOK and any other box
-    // throws std::logic_error naming its text (an unexpected question is a test fault).
+    // throws EScriptError naming its text (an unexpected question is a test fault).
     std::deque<int> Answers;
     // Called while a form is modal; the form's ModalResult after it ends the loop (mrCancel if still none).
     std::function<void(TCustomForm&)> OnModal;

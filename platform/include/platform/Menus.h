@@ -11,9 +11,11 @@ class TMenuItem;
 class TPopupMenu : public TComponent {
 public:
     explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem* Items(int index) const;       // EListError beyond the list
-    void Add(TMenuItem* item);
+    void Add(TMenuItem* item);               // moves the item from its earlier menu
+    void Remove(TMenuItem* item);
 
 private:
     std::vector<TMenuItem*> items_;
@@ -22,6 +24,7 @@ private:
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* owner);
+    ~TMenuItem() override;
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& c) { caption_ = c; }
     bool Enabled() const { return enabled_; }

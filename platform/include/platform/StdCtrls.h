@@ -21,6 +21,9 @@ public:
     // each the font's line height (|Font.Height| + 2 pixels).
     int LineCount() const;
 
+protected:
+    void Changed(TProp what) override;
+
 private:
     void Fit();
     bool autoSize_ = true;

@@ -28,6 +28,8 @@ public:
     int64_t AsInteger() const;
     double AsFloat() const;
     TDate AsDate() const;
+    // The text of a Text value, without a copy; nullptr for the other kinds.
+    const std::string* IfText() const { return std::get_if<std::string>(&v_); }
 
     friend bool operator==(const Variant&, const Variant&) = default;
 

@@ -221,7 +221,8 @@ public:
     void DblClickNode(TdxTreeListNode* node);            // focus, then OnDblClick
     void HeaderClick(int column);                        // header sorting: ascending, again descending
     // Sorts the top-level nodes (and each node's children) stably by the column's value:
-    // numbers when both values read as numbers, otherwise texts. Nodes keep their values.
+    // empty values first, then values that read as numbers (by number), then other texts
+    // (by their bytes); descending reverses that. Nodes keep their values; Index is renumbered.
     void SortByColumn(int column, TdxSortOrder order);
 
     TdxCustomDrawCellEvent OnCustomDrawCell;
@@ -230,14 +231,20 @@ public:
 private:
     friend class TdxTreeListColumn;
     friend class TdxTreeListNode;
+    using NodeList = std::vector<std::unique_ptr<TdxTreeListNode>>;
+    TdxTreeListNode* NewNode(NodeList& siblings, TdxTreeListNode* parent);
     void NodesChanged();
-    void RenumberChildren(std::vector<std::unique_ptr<TdxTreeListNode>>& nodes);
+    void CellChanged(TdxTreeListNode* node, int column);
+    void CheckNode(const TdxTreeListNode* node) const;
+    void RenumberChildren(NodeList& nodes);
+    void SortSiblings(NodeList& nodes, int column, bool descending);
 
     std::vector<TdxTreeListColumn*> columns_;
     std::vector<TdxTreeListBand> bands_;
     std::vector<std::unique_ptr<TdxTreeListNode>> nodes_;
     TdxTreeListNode* focused_ = nullptr;
     int updateCount_ = 0;
+    bool nodesDirty_ = false;
     TImageList* images_ = nullptr;
     bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showLines_ = true, showFooter_ = false;
     bool rowSelect_ = false, editing_ = false, headerSorting_ = false;

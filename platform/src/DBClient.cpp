@@ -1,0 +1,136 @@
+#include "platform/DBClient.h"
+
+#include "DataSetFilter.h"
+
+namespace {
+const Variant kNull;
+}
+
+struct TClientDataSet::FilterProgram {
+    explicit FilterProgram(const std::string& expression) : Filter(expression) {}
+    DataSetFilter Filter;
+};
+
+const std::string& TField::FieldName() const
+{
+    if (index_ < 0 || index_ >= ds_->FieldCount())
+        throw EListError("Field index out of bounds (" + std::to_string(index_) + ")");
+    return ds_->packet_.Fields[index_].Name;
+}
+
+const Variant& TField::Value() const { return ds_->CurrentValue(index_); }
+
+TClientDataSet::TClientDataSet(TComponent* owner) : TComponent(owner) {}
+
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::SetData(TDataPacket packet)
+{
+    if (!packet.Fields.empty() && packet.Cells.size() % packet.Fields.size() != 0)
+        throw EDataSetError("Data packet for " + Name() + " holds an incomplete row");
+    if (filtered_) program_->Filter.Bind(packet.Fields);
+    std::vector<uint32_t> view = PassingRows(packet, program_.get());
+    packet_ = std::move(packet);
+    active_ = true;
+    SetView(std::move(view));
+}
+
+void TClientDataSet::Close()
+{
+    packet_ = {};
+    active_ = false;
+    SetView({});
+}
+
+void TClientDataSet::First()
+{
+    cursor_ = 0;
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void TClientDataSet::Next() { MoveBy(1); }
+
+void TClientDataSet::MoveBy(int distance)
+{
+    if (view_.empty() || distance == 0) return;
+    const int64_t target = static_cast<int64_t>(cursor_) + distance;
+    const int64_t last = static_cast<int64_t>(view_.size()) - 1;
+    bof_ = target < 0;
+    eof_ = target > last;
+    cursor_ = static_cast<size_t>(target < 0 ? 0 : (target > last ? last : target));
+}
+
+int TClientDataSet::RecordCount() const { return static_cast<int>(view_.size()); }
+
+int TClientDataSet::RecNo() const { return view_.empty() ? 0 : static_cast<int>(cursor_) + 1; }
+
+int TClientDataSet::FieldIndex(const std::string& name) const
+{
+    for (size_t f = 0; f < packet_.Fields.size(); ++f)
+        if (SameText(packet_.Fields[f].Name, name)) return static_cast<int>(f);
+    return -1;
+}
+
+TField TClientDataSet::FieldByName(const std::string& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0) throw EDataSetError("Field '" + name + "' not found" + (Name().empty() ? "" : " in " + Name()));
+    return TField(*this, index);
+}
+
+TField TClientDataSet::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw EListError("Field index out of bounds (" + std::to_string(index) + ")");
+    return TField(*this, index);
+}
+
+const Variant& TClientDataSet::CurrentValue(int field) const
+{
+    if (field < 0 || field >= FieldCount())
+        throw EListError("Field index out of bounds (" + std::to_string(field) + ")");
+    return view_.empty() ? kNull : packet_.Cell(view_[cursor_], field);
+}
+
+std::unique_ptr<TClientDataSet::FilterProgram> TClientDataSet::Compile(const std::string& expression) const
+{
+    auto program = std::make_unique<FilterProgram>(expression);
+    if (active_) program->Filter.Bind(packet_.Fields);
+    return program;
+}
+
+void TClientDataSet::SetFilter(const std::string& expression)
+{
+    if (filtered_) {
+        auto program = Compile(expression);
+        SetView(PassingRows(packet_, program.get()));
+        program_ = std::move(program);
+    }
+    filter_ = expression;
+}
+
+void TClientDataSet::SetFiltered(bool on)
+{
+    if (on == filtered_) return;
+    auto program = on ? Compile(filter_) : nullptr;
+    SetView(PassingRows(packet_, program.get()));
+    program_ = std::move(program);
+    filtered_ = on;
+}
+
+std::vector<uint32_t> TClientDataSet::PassingRows(const TDataPacket& packet, const FilterProgram* program)
+{
+    std::vector<uint32_t> view;
+    const size_t rows = packet.RowCount();
+    view.reserve(program ? 0 : rows);
+    for (size_t r = 0; r < rows; ++r)
+        if (!program || program->Filter.Matches(packet, r)) view.push_back(static_cast<uint32_t>(r));
+    return view;
+}
+
+void TClientDataSet::SetView(std::vector<uint32_t> view)
+{
+    view_ = std::move(view);
+    First();
+}
