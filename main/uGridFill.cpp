@@ -1,0 +1,31 @@
+#include "main/uGridFill.h"
+
+#include <utility>
+#include <vector>
+
+int ColumnIndex(const TdxTreeList* list, const char* suffix)
+{
+    return list->ColumnByName(list->Name() + suffix)->Index();
+}
+
+TRegistrationKey RegistrationKeyOf(const TdxTreeList* list, const TdxTreeListNode* node)
+{
+    return {node->Strings(ColumnIndex(list, "OrgCode")), node->Strings(ColumnIndex(list, "CoopMedCode")),
+            node->Strings(ColumnIndex(list, "IDNo")), node->Strings(ColumnIndex(list, "DiagNo"))};
+}
+
+void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<const TColumnField> columns)
+{
+    // Column and field positions once, not per row: lists run to 100,000 rows.
+    std::vector<std::pair<int, int>> columnOfField;
+    for (const TColumnField& c : columns) {
+        data->FieldByName(c.Field);   // an unknown field is an error before anything changes
+        columnOfField.emplace_back(ColumnIndex(list, c.Column), data->FieldIndex(c.Field));
+    }
+    TListUpdate update(list);
+    list->ClearNodes();
+    for (data->First(); !data->Eof(); data->Next()) {
+        TdxTreeListNode* node = list->Add();
+        for (const auto& [column, field] : columnOfField) node->SetValues(column, data->Fields(field).AsString());
+    }
+}

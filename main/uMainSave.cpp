@@ -1,0 +1,221 @@
+// Tab 2's two changes: saving the ticked registrations as a new bill, and putting the ticked
+// registrations back into hospital.
+#include <functional>
+
+#include "common/Codes.h"
+#include "main/uGridFill.h"
+#include "main/uMain.h"
+#include "module/MHospTessel.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// Steps 7 and 8, or another clerk meanwhile, can leave none of the ticked registrations.
+constexpr const char* kNothingLeftToBill = "当前选择记录均已被制单或退单，没有可制单的记录！";
+
+class ENothingToBill : public Exception {
+public:
+    ENothingToBill() : Exception(kNothingLeftToBill) {}
+};
+
+// Runs `work` between BeginTran and CommitTran. On an error: RollbackTran, then
+// Alert(failureText + "\r\n" + the error's message); returns whether it was committed.
+bool RunInTransaction(const std::string& failureText, const std::function<void()>& work)
+{
+    DataCtl->BeginTran();
+    try {
+        work();
+        DataCtl->CommitTran();
+        return true;
+    } catch (const std::exception& e) {
+        DataCtl->RollbackTran();
+        FuncStorage->Alert(failureText + "\r\n" + e.what());
+        return false;
+    }
+}
+
+bool AnswersYes(const std::string& question)
+{
+    return Application->MessageBox(question, "提示", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+std::string KeyWhere(const TRegistrationKey& key)
+{
+    return " where OrgCode=" + QuotedStr(key.OrgCode) + "   and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
+           "   and IDNo=" + SqlWholeNumber(key.IDNo, "序号") + " and DiagNo=" + SqlWholeNumber(key.DiagNo, "就医次序");
+}
+
+// Settlement rows stay with a stay that a bill has taken meanwhile.
+std::string UnlessBilled(const TRegistrationKey& key)
+{
+    return " and not exists (select 1 from o_CbZyBxDj " + KeyWhere(key) + " and BillNo is not null)";
+}
+
+}  // namespace
+
+std::string TfrmMain::GetNextBillNo(const std::string& billCode)
+{
+    FSql = " select max(BillNo) as BillNo  from  (         select isnull(max(BillNo),0) as"
+           " BillNo          from o_CbZyZdb          where BillCode=" +
+           QuotedStr(billCode) + "         union all " + "         select isnull(max(BillNo),0) as BillNo " +
+           "         from s_CbZyZdb " + "         where BillCode=" + QuotedStr(billCode) + ") a";
+    OpenQuery(CDSTmp);
+    return IntToStr(CDSTmp->FieldByName("BillNo").AsInteger() + 1);
+}
+
+std::vector<TRegistrationKey> TfrmMain::TickedRegistrations() const
+{
+    std::vector<TRegistrationKey> keys;
+    const int tick = dxTLUpCheck->Index();
+    for (int i = 0; i < dxTLUp->Count(); ++i)
+        if (dxTLUp->Items(i)->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(dxTLUp, dxTLUp->Items(i)));
+    return keys;
+}
+
+// The fill-in date must also read as yyyy-mm-dd: the statements compare and store its text.
+bool TfrmMain::CheckBillFields()
+{
+    TDate date;
+    const std::string writeDate = dxDEWirte->Text();
+    if (!TryStrToDate(writeDate, date) || DateToStr(date) != writeDate) {
+        FuncStorage->Alert("填表日期有误，请重新输入！");
+        dxDEWirte->SetFocus();
+        return false;
+    }
+    if (Trim(edtPrincipal->Text()).empty()) {
+        FuncStorage->Alert("责任签名不能为空，请重新输入！");
+        edtPrincipal->SetFocus();
+        return false;
+    }
+    if (Trim(edtOrgCode->Text()).empty()) {
+        FuncStorage->Alert("制单医疗机构不能为空，请重新输入！");
+        if (edtOrgCode->CanFocus()) edtOrgCode->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+// Takes the registrations that the query finds out of the condition and asks whether to go on
+// without them; true when nothing was found or the user said Yes.
+bool TfrmMain::LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
+                                        const std::string& sqlTail, const std::string& question)
+{
+    FSql = sqlHead + condition.Text() + sqlTail;
+    OpenQuery(CDSTmp);
+    if (CDSTmp->RecordCount() == 0) return true;
+    std::string listText;
+    for (CDSTmp->First(); !CDSTmp->Eof(); CDSTmp->Next()) {
+        listText += "\r\n" + CDSTmp->FieldByName("CoopMedCode").AsString() + "   " +
+                    CDSTmp->FieldByName("PatientName").AsString();
+        condition.Remove({CDSTmp->FieldByName("OrgCode").AsString(), CDSTmp->FieldByName("CoopMedCode").AsString(),
+                          CDSTmp->FieldByName("IDNO").AsString(), CDSTmp->FieldByName("DiagNo").AsString()});
+    }
+    return AnswersYes(question + listText + "\r\n" + "是否继续？");
+}
+
+bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
+{
+    FSql = " select CoopMedCode from o_CbZyBxDj  where (" + condition.Text() + ")" +
+           "  and convert(varchar(10),OutDate,126) > " + QuotedStr(dxDEWirte->Text());
+    OpenQuery(CDSTmp);
+    return CDSTmp->RecordCount() > 0;
+}
+
+// Sums and key go only to registrations still without a bill, so that a stay billed by another
+// clerk since the list was loaded is neither moved off its bill nor counted twice.
+void TfrmMain::MakeBill(const TSelectionCondition& condition)
+{
+    const std::string stillUnbilled = "(" + condition.Text() + ") and BillNo is null";
+    FSql = " select count(*) as Cnt from o_CbZyBxDj where " + stillUnbilled;
+    OpenQuery(CDSTmp);
+    if (CDSTmp->FieldByName("Cnt").AsInteger() == 0) throw ENothingToBill();
+    const std::string billNo = GetNextBillNo(edtOrgCode->Text());
+    FSql = " insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
+           "                       CheckFee,CheckStatus,PrincipalName)  select " +
+           QuotedStr(edtOrgCode->Text()) + "," + billNo + "," + QuotedStr(edtOrgName->Text()) + " ," +
+           QuotedStr(dxDEWirte->Text()) + ",sum(isnull(TotalFee,0)),sum(isnull(CanFreeFee,0))" + ",0,0,1," +
+           QuotedStr(edtPrincipal->Text()) + " from o_CbZyBxDj where " + stillUnbilled;
+    DataCtl->execSql(FSql);
+    FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(edtOrgCode->Text()) + ",BillNo=" + billNo + " where " +
+           stillUnbilled;
+    DataCtl->execSql(FSql);
+}
+
+void TfrmMain::btnSaveClick(TObject*)
+{
+    if (dxTLUp->Count() == 0) return;
+    const std::vector<TRegistrationKey> ticked = TickedRegistrations();
+    if (ticked.empty()) {
+        FuncStorage->Alert("没有要制单的记录，请打勾选择！");
+        return;
+    }
+    if (!CheckBillFields()) return;
+    TSelectionCondition condition;
+    for (const TRegistrationKey& key : ticked) condition.Add(key);
+    if (FConnStyle == 1) {
+        if (!LeaveOutChangedMeanwhile(condition,
+                                      " select OrgCode,CoopMedCode,IDNO,DiagNo,PatientName  from o_CbZyBxDj  where (",
+                                      ") and BillCode is not null", "当前选择记录有已被制单信息！")) {
+            RefreshDjOrgTree();
+            RefreshBillMaking();
+            RefreshUpOrgTree();
+            RefreshOldOrgTree();
+            return;
+        }
+        if (!condition.Empty() &&
+            !LeaveOutChangedMeanwhile(condition,
+                                      " select OrgCode,CoopMedCode,IDNo,DiagNo,PatientName  from o_CbZyBxDj  where (",
+                                      ") and OutDate is null ", "当前选择记录有已被退单信息！")) {
+            RefreshDjOrgTree();
+            RefreshBillMaking();
+            return;
+        }
+    }
+    if (condition.Empty()) {
+        FuncStorage->Alert(kNothingLeftToBill);
+        return;
+    }
+    if (DischargedAfterWriteDate(condition)) {
+        FuncStorage->Alert("制单信息内有出院日期大于填表日期！");
+        dxDEWirte->SetFocus();
+        return;
+    }
+    if (!RunInTransaction("制单失败！", [&] { MakeBill(condition); })) return;
+    FuncStorage->ShowHint("制单成功！");
+    RefreshDjOrgTree();
+    RefreshBillMaking();
+    RefreshUpOrgTree();
+    RefreshOldOrgTree();
+}
+
+void TfrmMain::UndoDischarge(const TRegistrationKey& key)
+{
+    FSql = " update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null " + KeyWhere(key) + " and BillNo is null";
+    DataCtl->execSql(FSql);
+    FSql = " delete from o_CbZyJsMxb  where CoopMedCode=" + QuotedStr(key.CoopMedCode) +
+           "   and IDNo=" + SqlWholeNumber(key.IDNo, "序号") + " and DiagNo=" + SqlWholeNumber(key.DiagNo, "就医次序") +
+           "   and OrgCode=" + QuotedStr(key.OrgCode) + UnlessBilled(key);
+    DataCtl->execSql(FSql);
+    FSql = " delete from o_CbZyJsb " + KeyWhere(key) + UnlessBilled(key);
+    DataCtl->execSql(FSql);
+}
+
+// Only stays still without a bill go back into hospital; one put on a bill meanwhile keeps its
+// discharge and its settlement rows.
+void TfrmMain::btnBackClick(TObject*)
+{
+    if (dxTLUp->Count() == 0) return;
+    const std::vector<TRegistrationKey> ticked = TickedRegistrations();
+    if (ticked.empty()) {
+        FuncStorage->Alert("没有要退单的记录，请打勾选择！");
+        return;
+    }
+    if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (!RunInTransaction("退单失败！", [&] {
+            for (const TRegistrationKey& key : ticked) UndoDischarge(key);
+        }))
+        return;
+    RefreshBillMaking();
+    RefreshDjOrgTree();
+    FuncStorage->ShowHint("退单成功！");
+}

@@ -1,0 +1,34 @@
+// A registration's key as the lists hold it, and the SQL built from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TRegistrationKey {
+    std::string OrgCode;
+    std::string CoopMedCode;
+    std::string IDNo;
+    std::string DiagNo;
+};
+
+// `text` as it goes unquoted into a statement: only an optional minus and digits pass;
+// anything else raises EConvertError naming `caption` and the text, so nothing else
+// can reach the statement.
+std::string SqlWholeNumber(const std::string& text, const std::string& caption);
+
+// The registrations ticked for a bill, as the condition that selects them in o_CbZyBxDj.
+// Kept as terms so that a registration found billed or undone meanwhile can be taken out again.
+class TSelectionCondition {
+public:
+    // "(OrgCode='..' and CoopMedCode='..' and IDNo=n and DiagNo=n)"
+    static std::string Term(const TRegistrationKey& key);
+
+    void Add(const TRegistrationKey& key);
+    void Remove(const TRegistrationKey& key);
+    bool Empty() const { return terms_.empty(); }
+    // A blank, then the terms in the order they were added, joined by " or ".
+    std::string Text() const;
+
+private:
+    std::vector<std::string> terms_;
+};
