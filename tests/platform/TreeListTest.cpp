@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Forms.h"
+#include "platform/dxTL.h"
+
+namespace {
+
+constexpr TColor kFocusedRow = 0x00C08080;   // "Color-1"
+constexpr TColor kOddRow = 0x00E0F0F0;       // "Color-2"
+constexpr TColor kGrid = 0x00F8F8F8;         // "Color-5"
+
+// The module's three row-drawing handlers, written as it writes them.
+void DrawStripedRow(TObject*, TdxCellDrawArgs& cell)
+{
+    cell.Color = cell.Node->Index() % 2 == 0 ? clWindow : kOddRow;
+    cell.FontColor = clNone;
+    if (cell.Node->Focused()) {
+        cell.Color = kFocusedRow;
+        cell.FontColor = clWindow;
+    }
+}
+
+void DrawRowNumber(TObject*, TdxCellDrawArgs& cell) { cell.Text = std::to_string(cell.Node->Index() + 1); }
+
+// A list like the bill-making list: tick, row number, a name and a money column.
+class BillList : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm>(nullptr);
+        list = NewComponent<TdxTreeList>(form.get(), "dxTLUp");
+        list->SetParent(form.get());
+        list->SetColor(kGrid);
+        check = NewComponent<TdxTreeListCheckColumn>(form.get(), "dxTLUpCheck");
+        id = NewComponent<TdxTreeListColumn>(form.get(), "dxTLUpID");
+        name = NewComponent<TdxTreeListColumn>(form.get(), "dxTLUpPatientName");
+        fee = NewComponent<TdxTreeListCurrencyColumn>(form.get(), "dxTLUpTotalFee");
+        for (TdxTreeListColumn* c : std::initializer_list<TdxTreeListColumn*>{check, id, name, fee}) c->SetTreeList(list);
+        id->SetAlignment(TAlignment::taCenter);
+        fee->SetAlignment(TAlignment::taRightJustify);
+        list->OnCustomDrawCell = DrawStripedRow;
+        id->OnCustomDrawCell = DrawRowNumber;
+        list->BeginUpdate();
+        AddRow("张三", "        1234.50");
+        AddRow("李四", "          80.00");
+        AddRow("王五", "       -3000.25");
+        list->EndUpdate();
+        Application->SetDriver(&ui);
+        form->Show();
+    }
+    void TearDown() override { Application->SetDriver(nullptr); }
+
+    void AddRow(const char* patient, const char* total)
+    {
+        TdxTreeListNode* n = list->Add();
+        n->SetValues(name->Index(), patient);
+        n->SetValues(fee->Index(), total);
+    }
+
+    TScriptedUi ui;
+    std::unique_ptr<TForm> form;
+    TdxTreeList* list = nullptr;
+    TdxTreeListCheckColumn* check = nullptr;
+    TdxTreeListColumn* id = nullptr;
+    TdxTreeListColumn* name = nullptr;
+    TdxTreeListCurrencyColumn* fee = nullptr;
+};
+
+TEST_F(BillList, CellLookRunsTheListsThenTheColumnsHandlers)
+{
+    list->FocusNode(list->Items(2));
+
+    const TdxCellLook first = list->CellLook(list->Items(0), id->Index());
+    EXPECT_EQ(first.Text, "1");
+    EXPECT_EQ(first.Color, clWindow);
+    EXPECT_EQ(first.FontColor, clNone);
+    EXPECT_EQ(first.Alignment, TAlignment::taCenter);
+
+    const TdxCellLook odd = list->CellLook(list->Items(1), fee->Index());
+    EXPECT_EQ(odd.Text, "80.00");
+    EXPECT_EQ(odd.Color, kOddRow);
+    EXPECT_EQ(odd.Alignment, TAlignment::taRightJustify);
+
+    const TdxCellLook focused = list->CellLook(list->Items(2), fee->Index());
+    EXPECT_EQ(focused.Text, "-3,000.25");
+    EXPECT_EQ(focused.Color, kFocusedRow);
+    EXPECT_EQ(focused.FontColor, clWindow);
+    EXPECT_EQ(list->CellLook(list->Items(2), id->Index()).Text, "3");
+
+    fee->SetDisplayFormat("￥,0.0000;-￥,0.0000");
+    EXPECT_EQ(list->CellLook(list->Items(0), fee->Index()).Text, "￥1,234.5000");
+}
+
+TEST_F(BillList, WithoutHandlersACellShowsTheListColourAndItsValue)
+{
+    list->OnCustomDrawCell = nullptr;
+    const TdxCellLook look = list->CellLook(list->Items(1), fee->Index());
+    EXPECT_EQ(look.Color, kGrid);
+    EXPECT_EQ(look.Text, "80.00");
+    EXPECT_EQ(list->CellLook(list->Items(0), check->Index()).Text, "");
+}
+
+TEST_F(BillList, MoneyTextThatIsNoNumberShowsAsItStands)
+{
+    list->Items(0)->SetValues(fee->Index(), "");
+    list->Items(1)->SetValues(fee->Index(), "n/a");
+    list->Items(2)->SetValues(fee->Index(), 12.5);
+    EXPECT_EQ(list->CellLook(list->Items(0), fee->Index()).Text, "");
+    EXPECT_EQ(list->CellLook(list->Items(1), fee->Index()).Text, "n/a");
+    EXPECT_EQ(list->CellLook(list->Items(2), fee->Index()).Text, "12.50");
+    EXPECT_THROW(fee->SetDisplayFormat("0.00\""), EConvertError);
+}
+
+TEST_F(BillList, HeaderSortingKeepsValuesAndTicksWithTheirNodeAndRenumbersRows)
+{
+    list->SetHeaderSorting(true);
+    list->ToggleCheck(list->Items(0), check->Index());   // 张三 ticked
+    TdxTreeListNode* zhang = list->Items(0);
+
+    list->HeaderClick(fee->Index());                     // by amount, as numbers
+    EXPECT_EQ(list->Items(0)->Strings(name->Index()), "王五");
+    EXPECT_EQ(list->Items(1)->Strings(name->Index()), "李四");
+    EXPECT_EQ(list->Items(2), zhang);
+    EXPECT_EQ(zhang->Index(), 2);
+    EXPECT_EQ(zhang->Strings(check->Index()), "1");
+    EXPECT_TRUE(list->CellLook(zhang, check->Index()).Checked);
+    EXPECT_EQ(list->CellLook(zhang, id->Index()).Text, "3");
+    EXPECT_EQ(list->CellLook(list->Items(0), id->Index()).Text, "1");
+    EXPECT_EQ(fee->Sorted(), TdxSortOrder::soAscending);
+    EXPECT_TRUE(zhang->Focused());
+
+    list->HeaderClick(fee->Index());                     // again: descending
+    EXPECT_EQ(list->Items(0), zhang);
+    EXPECT_EQ(list->Items(2)->Strings(name->Index()), "王五");
+    EXPECT_EQ(fee->Sorted(), TdxSortOrder::soDescending);
+}
+
+TEST_F(BillList, SortingIsStableAndPutsEmptyValuesFirst)
+{
+    list->Items(0)->SetValues(id->Index(), "b");
+    list->Items(1)->SetValues(id->Index(), "a");
+    list->Items(2)->SetValues(id->Index(), "b");
+    list->Add()->SetValues(name->Index(), "赵六");       // no value in the sorted column
+    list->SortByColumn(id->Index(), TdxSortOrder::soAscending);
+    std::vector<std::string> order;
+    for (int i = 0; i < list->Count(); ++i) order.push_back(list->Items(i)->Strings(name->Index()));
+    EXPECT_EQ(order, (std::vector<std::string>{"赵六", "李四", "张三", "王五"}));
+}
+
+TEST_F(BillList, HeaderClickIsIgnoredWithoutHeaderSortingOrWhileDisabled)
+{
+    list->HeaderClick(fee->Index());
+    EXPECT_EQ(list->Items(0)->Strings(name->Index()), "张三");
+    list->SetHeaderSorting(true);
+    list->SetEnabled(false);
+    list->HeaderClick(fee->Index());
+    EXPECT_EQ(list->Items(0)->Strings(name->Index()), "张三");
+}
+
+TEST_F(BillList, ToggleCheckFlipsStoresAndReportsTheNewValue)
+{
+    std::vector<std::string> toggles;
+    check->OnToggleClick = [&](TObject* sender, const std::string& text, TdxCheckBoxState) {
+        EXPECT_EQ(sender, check);
+        EXPECT_EQ(list->FocusedNode(), list->Items(1));   // focus comes first
+        toggles.push_back(text + "=" + list->FocusedNode()->Strings(check->Index()));
+    };
+    TdxTreeListNode* row = list->Items(1);
+    list->ToggleCheck(row, check->Index());               // no value yet: ticks
+    list->ToggleCheck(row, check->Index());
+    EXPECT_EQ(toggles, (std::vector<std::string>{"1=1", "2=2"}));
+    EXPECT_FALSE(list->CellLook(row, check->Index()).Checked);
+}
+
+TEST_F(BillList, ToggleCheckIsIgnoredOnReadOnlyColumnsAndDisabledLists)
+{
+    int toggles = 0;
+    check->OnToggleClick = [&](TObject*, const std::string&, TdxCheckBoxState) { ++toggles; };
+    check->SetReadOnly(true);
+    list->ToggleCheck(list->Items(0), check->Index());
+    check->SetReadOnly(false);
+    list->SetEnabled(false);
+    list->ToggleCheck(list->Items(0), check->Index());
+    EXPECT_EQ(toggles, 0);
+    EXPECT_TRUE(list->Items(0)->Values(check->Index()).IsNull());
+    EXPECT_THROW(list->ToggleCheck(list->Items(0), name->Index()), EComponentError);
+}
+
+TEST_F(BillList, FocusingARowRunsChangeNodeThenClick)
+{
+    std::vector<std::string> events;
+    list->OnChangeNode = [&](TObject*, TdxTreeListNode* old, TdxTreeListNode* now) {
+        events.push_back("change " + std::to_string(old ? old->Index() : -1) + "->" + std::to_string(now->Index()));
+    };
+    list->OnClick = [&](TObject*) { events.push_back("click"); };
+    list->FocusNode(list->Items(2));
+    list->FocusNode(list->Items(2));
+    EXPECT_EQ(events, (std::vector<std::string>{"change -1->2", "click", "click"}));
+    EXPECT_TRUE(list->Focused());
+    EXPECT_EQ(list->CellLook(list->Items(2), name->Index()).Color, kFocusedRow);
+}
+
+TEST_F(BillList, ClearingNodesDropsTheFocusWithoutAnEvent)
+{
+    list->FocusNode(list->Items(0));
+    int changes = 0;
+    list->OnChangeNode = [&](TObject*, TdxTreeListNode*, TdxTreeListNode*) { ++changes; };
+    list->ClearNodes();
+    EXPECT_EQ(list->FocusedNode(), nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->TopNode(), nullptr);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(BillList, BadArgumentsAreClearErrors)
+{
+    TdxTreeList other(nullptr);
+    TdxTreeListNode* foreign = other.Add();
+    EXPECT_THROW(list->SetFocusedNode(foreign), EComponentError);
+    EXPECT_THROW(list->CellLook(foreign, 0), EComponentError);
+    EXPECT_THROW(list->CellLook(list->Items(0), 9), EListError);
+    EXPECT_THROW(list->Items(3), EListError);
+    EXPECT_THROW(list->Columns(-1), EListError);
+    EXPECT_THROW(list->ColumnByName("dxTLUpNothing"), EComponentError);
+    EXPECT_EQ(list->ColumnByName("DXTLUPTOTALFEE"), fee);
+    EXPECT_THROW(list->Items(0)->SetValues(-1, "x"), EListError);
+    EXPECT_THROW(list->EndUpdate(), EComponentError);
+}
+
+TEST(TreeListClasses, TheMoneyColumnClassIsTellableFromItsDescendants)
+{
+    class TCustomMoneyColumn : public TdxTreeListCurrencyColumn {
+        using TdxTreeListCurrencyColumn::TdxTreeListCurrencyColumn;
+    };
+    TForm form(nullptr);
+    TdxTreeListColumn* plain = new TdxTreeListCurrencyColumn(&form);
+    TdxTreeListColumn* derived = new TCustomMoneyColumn(&form);
+    EXPECT_TRUE(typeid(*plain) == typeid(TdxTreeListCurrencyColumn));
+    EXPECT_FALSE(typeid(*derived) == typeid(TdxTreeListCurrencyColumn));
+    EXPECT_NE(dynamic_cast<TdxTreeListCurrencyColumn*>(derived), nullptr);
+}
+
+TEST(TreeListNodes, ChildrenLevelsAndDepthFirstOrder)
+{
+    TdxTreeList tree(nullptr);
+    TdxTreeListNode* series = tree.Add();
+    series->SetValues(0, "001 卫生院");
+    series->SetValues(5, "1");                            // kind at a value index beyond the columns
+    TdxTreeListNode* bill1 = series->AddChild();
+    TdxTreeListNode* bill2 = series->AddChild();
+    bill1->SetValues(0, "12");
+    bill2->SetValues(0, "13");
+    tree.Add()->SetValues(0, "002 卫生院");
+    EXPECT_EQ(series->Strings(5), "1");
+    EXPECT_EQ(bill2->Index(), 1);
+    EXPECT_EQ(bill2->Level(), 1);
+    EXPECT_EQ(bill2->Parent(), series);
+    EXPECT_EQ(tree.AbsoluteCount(), 4);
+    std::vector<std::string> order;
+    tree.ForEachNode([&](TdxTreeListNode& n) { order.push_back(n.Strings(0)); });
+    EXPECT_EQ(order, (std::vector<std::string>{"001 卫生院", "12", "13", "002 卫生院"}));
+    EXPECT_THROW(series->Items(2), EListError);
+}
+
+// A peer that records what it was told.
+class RecordingPeer : public TdxTreeListPeer {
+public:
+    std::vector<std::string>& log;
+    explicit RecordingPeer(std::vector<std::string>& l) : log(l) {}
+    void Changed(TProp what) override { log.push_back("changed " + std::to_string(static_cast<int>(what))); }
+    void CellChanged(TdxTreeListNode* node, int column) override
+    {
+        log.push_back("cell " + std::to_string(node->Index()) + "," + std::to_string(column));
+    }
+};
+
+TEST(TreeListPeer, LearnsOfNodesOnceAfterAnUpdateAndOfSingleCellsOutsideOne)
+{
+    std::vector<std::string> log;
+    TdxTreeList list(nullptr);
+    list.SetPeer(new RecordingPeer(log));
+    const std::string nodes = "changed " + std::to_string(static_cast<int>(TProp::Nodes));
+    list.BeginUpdate();
+    for (int i = 0; i < 3; ++i) list.Add()->SetValues(0, "x");
+    EXPECT_TRUE(log.empty());
+    list.EndUpdate();
+    EXPECT_EQ(log, (std::vector<std::string>{nodes}));
+    log.clear();
+    list.Items(2)->SetValues(1, "y");
+    EXPECT_EQ(log, (std::vector<std::string>{"cell 2,1"}));
+    log.clear();
+    list.SetFocusedNode(list.Items(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"changed " + std::to_string(static_cast<int>(TProp::FocusedNode))}));
+}
+
+}  // namespace
