@@ -86,6 +86,6 @@ void TRadioButton::Choose()
     if (!AcceptsInput()) return;
     const bool wasChecked = checked_;
     SetChecked(true);
-    if (CanFocus()) SetFocus();
+    FocusIfPossible();
     if (!wasChecked) Fire(OnClick);
 }

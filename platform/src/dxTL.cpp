@@ -295,7 +295,7 @@ void TdxTreeList::FocusNode(TdxTreeListNode* node)
     CheckNode(node);
     if (!AcceptsInput()) return;
     RunUserAction([&] {
-        if (CanFocus()) SetFocus();
+        FocusIfPossible();
         SetFocusedNode(node);
         if (OnClick) OnClick(this);
     });
@@ -309,7 +309,7 @@ void TdxTreeList::ToggleCheck(TdxTreeListNode* node, int column)
     if (!check) throw EComponentError("Column " + Columns(column)->Name() + " of " + Name() + " is no check column");
     if (!AcceptsInput()) return;
     RunUserAction([&] {
-        if (CanFocus()) SetFocus();
+        FocusIfPossible();
         SetFocusedNode(node);
         if (check->ReadOnly()) return;
         const bool checkedNow = !check->IsChecked(node->Values(column));
@@ -325,7 +325,7 @@ void TdxTreeList::DblClickNode(TdxTreeListNode* node)
     CheckNode(node);
     if (!AcceptsInput()) return;
     RunUserAction([&] {
-        if (CanFocus()) SetFocus();
+        FocusIfPossible();
         SetFocusedNode(node);
         if (OnDblClick) OnDblClick(this);
     });

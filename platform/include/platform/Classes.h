@@ -50,9 +50,9 @@ private:
 template <class T, class... Args>
 T* NewComponent(TComponent* owner, const std::string& name, Args&&... args)
 {
-    T* c = new T(owner, std::forward<Args>(args)...);
-    if (!name.empty()) c->SetName(name);
-    return c;
+    std::unique_ptr<T> c(new T(owner, std::forward<Args>(args)...));
+    if (!name.empty()) c->SetName(name);   // a refused name frees the new component again
+    return c.release();
 }
 
 // Runs a user action's handler as the message loop would: an exception that escapes it goes

@@ -101,6 +101,8 @@ public:
     void Notify(TProp what) const { if (peer_) peer_->Changed(what); }
 
 protected:
+    // A user action moves the focus here when the control sits on a form and can take it.
+    void FocusIfPossible() { if (ParentForm() && CanFocus()) SetFocus(); }
     // A property changed: tells the peer. Controls whose state follows a property override it.
     virtual void Changed(TProp what) { Notify(what); }
     // Runs an event handler with exceptions routed to the application's display.
