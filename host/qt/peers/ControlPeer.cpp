@@ -1,0 +1,145 @@
+#include "qt/peers/ControlPeer.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QMenu>
+#include <QSignalBlocker>
+
+#include "platform/Menus.h"
+#include "qt/peers/Layout.h"
+#include "qt/peers/Look.h"
+#include "qt/peers/PeerFactory.h"
+
+namespace peers {
+
+namespace {
+
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, int type, std::function<bool(QEvent*)> react)
+        : QObject(target), type_(type), react_(std::move(react))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == type_ && react_(event); }
+
+private:
+    int type_;
+    std::function<bool(QEvent*)> react_;
+};
+
+}  // namespace
+
+ControlPeer::ControlPeer(TControl& control, QWidget* widget) : control_(control), widget_(widget)
+{
+    widget->setObjectName(Qs(control.Name()));
+}
+
+ControlPeer::~ControlPeer()
+{
+    delete widget_.data();
+}
+
+void ControlPeer::Changed(TProp what)
+{
+    if (!widget_) return;
+    const QSignalBlocker blocker(widget_);
+    Push(what);
+}
+
+void ControlPeer::PushAll()
+{
+    for (TProp p : {TProp::Font, TProp::Color, TProp::Caption, TProp::Hint, TProp::Enabled, TProp::PopupMenu,
+                    TProp::Checked, TProp::Value, TProp::ReadOnly, TProp::Bevel, TProp::Columns, TProp::Nodes,
+                    TProp::Bounds, TProp::Visible, TProp::Children, TProp::ActivePage, TProp::FocusedNode}) {
+        Changed(p);
+    }
+}
+
+void ControlPeer::Push(TProp what)
+{
+    switch (what) {
+    case TProp::Bounds: PushBounds(); break;
+    case TProp::Visible: if (PlacedByParent()) widget_->setVisible(control_.Visible()); break;
+    case TProp::Enabled: widget_->setEnabled(control_.Enabled()); break;
+    case TProp::Color: PushColor(); break;
+    case TProp::Font: PushFont(); break;
+    case TProp::Hint: widget_->setToolTip(Qs(control_.Hint())); break;
+    case TProp::PopupMenu: PushPopupMenu(); break;
+    case TProp::Focus: if (control_.Focused()) widget_->setFocus(Qt::OtherFocusReason); break;
+    case TProp::Children: AdoptChildren(); AlignChildren(control_); break;
+    default: break;
+    }
+}
+
+void ControlPeer::PushBounds()
+{
+    const TRect r = control_.BoundsRect();
+    if (PlacedByParent()) widget_->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    AlignChildren(control_);
+}
+
+void ControlPeer::PushColor()
+{
+    const auto color = ResolveColor(control_.Color(), widget_->palette());
+    if (!color || ColorRole() == QPalette::NoRole) return;
+    QPalette p = widget_->palette();
+    p.setColor(ColorRole(), *color);
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(ColorRole() == QPalette::Window);
+}
+
+void ControlPeer::PushFont()
+{
+    if (control_.ParentFont() && control_.Parent()) return;   // Qt passes the parent's font down
+    widget_->setFont(ToQFont(control_.Font()));
+}
+
+void ControlPeer::PushPopupMenu()
+{
+    if (!control_.PopupMenu()) {
+        widget_->setContextMenuPolicy(Qt::DefaultContextMenu);
+        return;
+    }
+    if (widget_->contextMenuPolicy() == Qt::CustomContextMenu) return;
+    widget_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget_, &QWidget::customContextMenuRequested, widget_, [this](const QPoint& pos) {
+        if (control_.PopupMenu()) ShowPopupMenu(*control_.PopupMenu(), widget_->mapToGlobal(pos));
+    });
+}
+
+void ControlPeer::AttachChild(ControlPeer& child)
+{
+    QWidget* w = child.Widget();
+    if (w->parentWidget() != ChildContainer()) w->setParent(ChildContainer());
+    w->setVisible(child.Control().Visible());
+}
+
+void ControlPeer::AdoptChildren()
+{
+    for (TControl* child : control_.Controls()) {
+        ControlPeer* peer = PeerOf(*child);
+        AttachChild(peer ? *peer : BuildPeers(*child, ChildContainer()));
+    }
+}
+
+void ControlPeer::OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react)
+{
+    new EventHook(target, type, std::move(react));
+}
+
+ControlPeer* PeerOf(const TControl& control)
+{
+    return dynamic_cast<ControlPeer*>(control.Peer());
+}
+
+ControlPeer& BuildPeers(TControl& control, QWidget* parent)
+{
+    if (ControlPeer* existing = PeerOf(control)) return *existing;
+    ControlPeer* peer = MakePeer(control, parent);
+    control.SetPeer(peer);
+    peer->PushAll();
+    return *peer;
+}
+
+}  // namespace peers

@@ -1,0 +1,61 @@
+// The Qt side of one control: a widget that shows the control's state. The control keeps
+// all state; Changed(what) pushes that part into the widget with the widget's signals
+// blocked, and the widget's signals call the control's user-action methods.
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/Controls.h"
+
+namespace peers {
+
+class ControlPeer : public TControlPeer {
+public:
+    ControlPeer(TControl& control, QWidget* widget);
+    ~ControlPeer() override;
+    ControlPeer(const ControlPeer&) = delete;
+    ControlPeer& operator=(const ControlPeer&) = delete;
+
+    void Changed(TProp what) override;
+    // Pushes the whole state, then gives peers to the children.
+    void PushAll();
+
+    TControl& Control() const { return control_; }
+    QWidget* Widget() const { return widget_; }
+    // Where the children's widgets go.
+    virtual QWidget* ChildContainer() const { return widget_; }
+
+protected:
+    // One property into the widget; the signals are blocked while it runs.
+    virtual void Push(TProp what);
+    // Places a child's widget (a page control makes it a tab).
+    virtual void AttachChild(ControlPeer& child);
+    // Whether the model's bounds place this widget (false where Qt sizes it: tab pages, top-level forms).
+    virtual bool PlacedByParent() const { return control_.Parent() != nullptr; }
+    // The widget whose colour role shows the control's Color.
+    virtual QPalette::ColorRole ColorRole() const { return QPalette::Window; }
+    // Runs `react` for events of `type` arriving at `target`; `react` returns true to swallow them.
+    void OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react);
+
+private:
+    void PushBounds();
+    void PushColor();
+    void PushFont();
+    void PushPopupMenu();
+    void AdoptChildren();
+
+    TControl& control_;
+    QPointer<QWidget> widget_;
+};
+
+// The control's peer, when it has one of ours.
+ControlPeer* PeerOf(const TControl& control);
+
+// Gives `control` and its children peers (those without one), placed in `parent`.
+ControlPeer& BuildPeers(TControl& control, QWidget* parent);
+
+}  // namespace peers

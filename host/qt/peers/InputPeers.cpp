@@ -1,0 +1,288 @@
+// Labels, buttons, radio buttons, edits, money edits and date edits.
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "platform/ComCtrls.h"
+#include "platform/StdCtrls.h"
+#include "platform/dxEditors.h"
+#include "qt/peers/Look.h"
+#include "qt/peers/PeerFactory.h"
+
+namespace peers {
+
+namespace {
+
+// Lines at the model's line height (|font height| + 2), so a vertical caption fits the
+// height the label computed for itself.
+class LabelWidget : public QWidget {
+public:
+    LabelWidget(TLabel& label, QWidget* parent) : QWidget(parent), label_(label) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const auto color = ResolveColor(label_.Font().Color, palette());
+        p.setPen(color ? *color : palette().color(QPalette::WindowText));
+        const int lineHeight = std::abs(label_.Font().Height) + 2;
+        const QStringList lines = LinesOf(label_.Caption()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            p.drawText(QRect(0, i * lineHeight, width(), lineHeight), AlignmentOf(label_.Alignment()) | Qt::AlignVCenter,
+                       lines[i]);
+        }
+    }
+
+private:
+    TLabel& label_;
+};
+
+class LabelPeer : public ControlPeer {
+public:
+    LabelPeer(TLabel& label, QWidget* parent) : ControlPeer(label, new LabelWidget(label, parent)), label_(label) {}
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Caption || what == TProp::Font) Widget()->update();
+        if (what != TProp::Caption) ControlPeer::Push(what);
+    }
+    QPalette::ColorRole ColorRole() const override { return label_.Transparent() ? QPalette::NoRole : QPalette::Window; }
+
+private:
+    TLabel& label_;
+};
+
+QIcon GlyphOf(TControl& control, const QStyle& style)
+{
+    auto* bit = dynamic_cast<TBitBtn*>(&control);
+    if (!bit) return {};
+    switch (bit->Kind()) {
+    case TButtonKind::bkOK: return style.standardIcon(QStyle::SP_DialogOkButton);
+    case TButtonKind::bkCancel: return style.standardIcon(QStyle::SP_DialogCancelButton);
+    case TButtonKind::bkClose: return style.standardIcon(QStyle::SP_DialogCloseButton);
+    default: return {};
+    }
+}
+
+// The caption keeps its '&': Qt and the framework mark mnemonics alike.
+class ButtonPeer : public ControlPeer {
+public:
+    ButtonPeer(TButton& button, QWidget* parent) : ControlPeer(button, new QPushButton(parent)), button_(button)
+    {
+        Button()->setIcon(GlyphOf(button, *Button()->style()));
+        QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { button_.Click(); });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Caption) Button()->setText(Qs(button_.Caption()));
+        else ControlPeer::Push(what);
+    }
+
+private:
+    QPushButton* Button() const { return static_cast<QPushButton*>(Widget()); }
+    TButton& button_;
+};
+
+class RadioPeer : public ControlPeer {
+public:
+    RadioPeer(TRadioButton& radio, QWidget* parent) : ControlPeer(radio, new QRadioButton(parent)), radio_(radio)
+    {
+        Radio()->setAutoExclusive(false);   // the control keeps its group
+        QObject::connect(Radio(), &QRadioButton::clicked, Radio(), [this] {
+            radio_.Choose();
+            Changed(TProp::Checked);
+        });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Caption) Radio()->setText(Qs(radio_.Caption()));
+        else if (what == TProp::Checked) Radio()->setChecked(radio_.Checked());
+        else ControlPeer::Push(what);
+    }
+
+private:
+    QRadioButton* Radio() const { return static_cast<QRadioButton*>(Widget()); }
+    TRadioButton& radio_;
+};
+
+// The key codes of the framework for the keys a handler may look at; 0 for the others.
+uint16_t VirtualKeyOf(const QKeyEvent& e)
+{
+    const int k = e.key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<uint16_t>(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<uint16_t>(112 + k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+int ShiftStateOf(const QKeyEvent& e)
+{
+    const auto m = e.modifiers();
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
+}
+
+class EditPeer : public ControlPeer {
+public:
+    EditPeer(TEdit& edit, QWidget* parent) : ControlPeer(edit, new QLineEdit(parent)), edit_(edit)
+    {
+        QObject::connect(Line(), &QLineEdit::textEdited, Line(), [this](const QString& text) {
+            edit_.TypeText(Std(text));
+            Changed(TProp::Caption);
+        });
+        OnEvent(Line(), QEvent::KeyPress, [this](QEvent* e) { return KeyPressed(static_cast<QKeyEvent*>(e)); });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Caption) {
+            if (Line()->text() != Qs(edit_.Text())) Line()->setText(Qs(edit_.Text()));
+        } else if (what == TProp::ReadOnly) {
+            Line()->setReadOnly(edit_.ReadOnly());
+        } else {
+            ControlPeer::Push(what);
+        }
+    }
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+
+private:
+    QLineEdit* Line() const { return static_cast<QLineEdit*>(Widget()); }
+    // The handler sees the key first; a key it sets to 0 goes no further.
+    bool KeyPressed(QKeyEvent* e)
+    {
+        const uint16_t key = VirtualKeyOf(*e);
+        if (key == 0) return false;
+        return edit_.KeyDown(key, ShiftStateOf(*e)) == 0;
+    }
+
+    TEdit& edit_;
+};
+
+class CurrencyEditPeer : public ControlPeer {
+public:
+    CurrencyEditPeer(TdxCurrencyEdit& edit, QWidget* parent) : ControlPeer(edit, new QLineEdit(parent)), edit_(edit)
+    {
+        Line()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QObject::connect(Line(), &QLineEdit::editingFinished, Line(), [this] {
+            if (!Line()->isModified()) return;
+            RunUserAction([this] { edit_.SetEditText(Std(Line()->text())); });
+            Changed(TProp::Value);
+        });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Value || what == TProp::Caption) Line()->setText(Qs(edit_.DisplayText()));
+        else ControlPeer::Push(what);
+    }
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+
+private:
+    QLineEdit* Line() const { return static_cast<QLineEdit*>(Widget()); }
+    TdxCurrencyEdit& edit_;
+};
+
+QDate ToQDate(TDate d) { return QDate(1899, 12, 30).addDays(d.Days); }
+TDate ToTDate(QDate d) { return TDate{static_cast<int32_t>(QDate(1899, 12, 30).daysTo(d))}; }
+
+QDateEdit* NewDateWidget(QWidget* parent)
+{
+    auto* w = new QDateEdit(parent);
+    w->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    w->setCalendarPopup(true);
+    return w;
+}
+
+class DateEditPeer : public ControlPeer {
+public:
+    DateEditPeer(TdxDateEdit& edit, QWidget* parent) : ControlPeer(edit, NewDateWidget(parent)), edit_(edit)
+    {
+        QObject::connect(DateWidget(), &QDateEdit::dateChanged, DateWidget(), [this](QDate d) {
+            edit_.TypeText(Std(d.toString(QStringLiteral("yyyy-MM-dd"))));
+            Changed(TProp::Caption);
+        });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Caption || what == TProp::Value) PushDate();
+        else ControlPeer::Push(what);
+    }
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+
+private:
+    QDateEdit* DateWidget() const { return static_cast<QDateEdit*>(Widget()); }
+    void PushDate()
+    {
+        TDate d;
+        if (TryStrToDate(edit_.Text(), d)) DateWidget()->setDate(ToQDate(d));
+    }
+    TdxDateEdit& edit_;
+};
+
+class DatePickerPeer : public ControlPeer {
+public:
+    DatePickerPeer(TDateTimePicker& picker, QWidget* parent)
+        : ControlPeer(picker, NewDateWidget(parent)), picker_(picker)
+    {
+        QObject::connect(DateWidget(), &QDateEdit::dateChanged, DateWidget(), [this](QDate d) {
+            picker_.ChooseDate(ToTDate(d));
+            Changed(TProp::Value);
+        });
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        if (what == TProp::Value) DateWidget()->setDate(ToQDate(picker_.Date()));
+        else ControlPeer::Push(what);
+    }
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+
+private:
+    QDateEdit* DateWidget() const { return static_cast<QDateEdit*>(Widget()); }
+    TDateTimePicker& picker_;
+};
+
+}  // namespace
+
+ControlPeer* MakeInputPeer(TControl& control, QWidget* parent)
+{
+    if (auto* c = dynamic_cast<TLabel*>(&control)) return new LabelPeer(*c, parent);
+    if (auto* c = dynamic_cast<TButton*>(&control)) return new ButtonPeer(*c, parent);
+    if (auto* c = dynamic_cast<TRadioButton*>(&control)) return new RadioPeer(*c, parent);
+    if (auto* c = dynamic_cast<TEdit*>(&control)) return new EditPeer(*c, parent);
+    if (auto* c = dynamic_cast<TdxCurrencyEdit*>(&control)) return new CurrencyEditPeer(*c, parent);
+    if (auto* c = dynamic_cast<TdxDateEdit*>(&control)) return new DateEditPeer(*c, parent);
+    if (auto* c = dynamic_cast<TDateTimePicker*>(&control)) return new DatePickerPeer(*c, parent);
+    return nullptr;
+}
+
+}  // namespace peers

@@ -1,0 +1,34 @@
+// Colours, fonts and texts of the component model, as Qt sees them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include "platform/Controls.h"
+
+namespace peers {
+
+inline QString Qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+inline std::string Std(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The model's multi-line texts use "\r\n"; Qt wants "\n".
+QString LinesOf(const std::string& text);
+
+Qt::Alignment AlignmentOf(TAlignment alignment);
+
+// 0x00BBGGRR as a QColor; system colours from the palette; clNone/clDefault: no colour.
+std::optional<QColor> ResolveColor(TColor color, const QPalette& palette);
+
+// The model's font (name, pixel height) as a QFont; "宋体" resolves through the substitution
+// that InstallFontSubstitutions sets up.
+QFont ToQFont(const TFont& font);
+
+// Maps the Windows font names the module uses to the fonts that Debian ships.
+void InstallFontSubstitutions();
+
+}  // namespace peers

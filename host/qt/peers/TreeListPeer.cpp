@@ -1,0 +1,256 @@
+// The tree list on a QTreeView over TreeListModel; the columns of fixed bands stay at the
+// left edge in a second view that shares the model and the selection (Qt's frozen-column
+// pattern).
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include "qt/peers/Look.h"
+#include "qt/peers/PeerFactory.h"
+#include "qt/peers/TreeListModel.h"
+
+namespace peers {
+
+namespace {
+
+// Paints the cell as the model says, with the grid lines of the list. Qt's own selection
+// colours are kept out where the module's draw handlers colour the focused row.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(TdxTreeList& list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        if (HandlerColours(index.column())) opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(p, opt, index);
+        if (!list_.ShowGrid()) return;
+        const auto line = ResolveColor(list_.GridLineColor(), option.palette);
+        p->save();
+        p->setPen(line ? *line : option.palette.color(QPalette::Mid));
+        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+
+private:
+    bool HandlerColours(int column) const
+    {
+        return list_.OnCustomDrawCell || (column < list_.ColumnCount() && list_.Columns(column)->OnCustomDrawCell);
+    }
+    TdxTreeList& list_;
+};
+
+bool InFixedBand(const TdxTreeList& list, const TdxTreeListColumn& column)
+{
+    const auto& bands = list.Bands();
+    const int b = column.BandIndex();
+    return b >= 0 && b < static_cast<int>(bands.size()) && bands[static_cast<size_t>(b)].Fixed;
+}
+
+class TreeListPeer : public ControlPeer, public TdxTreeListPeer {
+public:
+    TreeListPeer(TdxTreeList& list, QWidget* parent)
+        : ControlPeer(list, new QTreeView(parent)), list_(list), model_(list)
+    {
+        Configure(*MainView());
+        MainView()->setModel(&model_);
+        Connect(*MainView());
+        QObject::connect(MainView()->selectionModel(), &QItemSelectionModel::currentChanged, MainView(),
+                         [this](const QModelIndex& current) { CurrentChanged(current); });
+    }
+
+    void Changed(TProp what) override { ControlPeer::Changed(what); }
+    void CellChanged(TdxTreeListNode* node, int column) override
+    {
+        if (!list_.Updating()) model_.CellChanged(node, column);
+    }
+
+protected:
+    void Push(TProp what) override
+    {
+        switch (what) {
+        case TProp::Columns: model_.Reset(); PushColumns(); break;
+        case TProp::Nodes: PushNodes(); break;
+        case TProp::FocusedNode: PushFocusedNode(); break;
+        case TProp::Color: PushColor(); break;
+        case TProp::Bounds: ControlPeer::Push(what); PlaceFrozenView(); break;
+        default: ControlPeer::Push(what);
+        }
+    }
+    QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+
+private:
+    QTreeView* MainView() const { return static_cast<QTreeView*>(Widget()); }
+
+    void Configure(QTreeView& view)
+    {
+        view.setUniformRowHeights(true);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSelectionMode(QAbstractItemView::SingleSelection);
+        view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view.setAllColumnsShowFocus(true);
+        view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setItemDelegate(new CellDelegate(list_, &view));
+        view.header()->setStretchLastSection(false);
+        view.header()->setSectionsMovable(false);
+        view.header()->setMinimumSectionSize(4);
+    }
+
+    void Connect(QTreeView& view)
+    {
+        QObject::connect(&view, &QTreeView::pressed, &view, [this](const QModelIndex& i) { Pressed(i); });
+        QObject::connect(&view, &QTreeView::doubleClicked, &view, [this](const QModelIndex& i) {
+            if (TdxTreeListNode* node = model_.NodeOf(i)) list_.DblClickNode(node);
+        });
+        QObject::connect(view.header(), &QHeaderView::sectionClicked, &view, [this](int c) { HeaderClicked(c); });
+    }
+
+    void Pressed(const QModelIndex& index)
+    {
+        if (TdxTreeListNode* node = model_.NodeOf(index)) list_.FocusNode(node);
+        Changed(TProp::FocusedNode);
+    }
+    // Keyboard moves; a mouse press arrives as Pressed.
+    void CurrentChanged(const QModelIndex& current)
+    {
+        if (pushing_ || QApplication::mouseButtons() != Qt::NoButton) return;
+        TdxTreeListNode* node = model_.NodeOf(current);
+        if (node && node != list_.FocusedNode()) list_.FocusNode(node);
+        Changed(TProp::FocusedNode);
+    }
+    void HeaderClicked(int column)
+    {
+        if (!list_.HeaderSorting()) return;
+        model_.SortByHeader(column);
+        PushSortIndicator();
+    }
+
+    void PushColor()
+    {
+        ControlPeer::Push(TProp::Color);
+        if (frozen_) frozen_->setPalette(MainView()->palette());
+        model_.SetPalette(MainView()->palette());
+    }
+
+    void PushNodes()
+    {
+        if (model_.Sorting()) return;   // SortByHeader tells the views itself
+        model_.Reset();
+        MainView()->setRootIsDecorated(list_.ShowRoot());
+        MainView()->expandAll();
+        PushFocusedNode();
+    }
+
+    void PushFocusedNode()
+    {
+        if (list_.Updating()) return;   // EndUpdate tells the nodes and the focus at once
+        model_.LookChanged();            // the draw handlers colour the focused row
+        pushing_ = true;
+        const QModelIndex index = model_.IndexOf(list_.FocusedNode());
+        MainView()->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        pushing_ = false;
+        if (index.isValid()) MainView()->scrollTo(index);
+    }
+
+    void PushColumns()
+    {
+        QHeaderView* header = MainView()->header();
+        header->setSectionsClickable(list_.HeaderSorting());
+        header->setVisible(list_.ShowHeader());
+        bool anyFixed = false;
+        for (int i = 0; i < list_.ColumnCount(); ++i) {
+            const TdxTreeListColumn& c = *list_.Columns(i);
+            header->resizeSection(i, c.Width());
+            MainView()->setColumnHidden(i, !c.Visible());
+            anyFixed = anyFixed || (c.Visible() && InFixedBand(list_, c));
+        }
+        if (anyFixed) PushFrozenView();
+        PushSortIndicator();
+    }
+
+    void PushSortIndicator()
+    {
+        for (QTreeView* view : {MainView(), frozen_}) {
+            if (!view) continue;
+            view->header()->setSortIndicatorShown(false);
+            for (int i = 0; i < list_.ColumnCount(); ++i) {
+                const TdxSortOrder s = list_.Columns(i)->Sorted();
+                if (s == TdxSortOrder::soNone) continue;
+                view->header()->setSortIndicator(i, s == TdxSortOrder::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+                view->header()->setSortIndicatorShown(true);
+            }
+        }
+    }
+
+    void PushFrozenView()
+    {
+        if (!frozen_) MakeFrozenView();
+        frozen_->header()->setSectionsClickable(list_.HeaderSorting());
+        for (int i = 0; i < list_.ColumnCount(); ++i) {
+            const TdxTreeListColumn& c = *list_.Columns(i);
+            frozen_->header()->resizeSection(i, c.Width());
+            frozen_->setColumnHidden(i, !c.Visible() || !InFixedBand(list_, c));
+        }
+        PlaceFrozenView();
+    }
+
+    void MakeFrozenView()
+    {
+        frozen_ = new QTreeView(MainView());
+        frozen_->setObjectName(MainView()->objectName() + QStringLiteral(".fixed"));
+        Configure(*frozen_);
+        frozen_->setModel(&model_);
+        frozen_->setSelectionModel(MainView()->selectionModel());
+        frozen_->setPalette(MainView()->palette());
+        frozen_->setRootIsDecorated(false);
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->setContextMenuPolicy(Qt::CustomContextMenu);
+        Connect(*frozen_);
+        QObject::connect(frozen_, &QWidget::customContextMenuRequested, frozen_, [this](const QPoint& pos) {
+            if (list_.PopupMenu()) ShowPopupMenu(*list_.PopupMenu(), frozen_->viewport()->mapToGlobal(pos));
+        });
+        QScrollBar* mainBar = MainView()->verticalScrollBar();
+        QScrollBar* frozenBar = frozen_->verticalScrollBar();
+        QObject::connect(mainBar, &QScrollBar::valueChanged, frozenBar, &QScrollBar::setValue);
+        QObject::connect(frozenBar, &QScrollBar::valueChanged, mainBar, &QScrollBar::setValue);
+        QObject::connect(MainView()->header(), &QHeaderView::sectionResized, frozen_, [this](int i, int, int size) {
+            frozen_->header()->resizeSection(i, size);
+            PlaceFrozenView();
+        });
+        frozen_->show();
+    }
+
+    // Over the left of the main view: the fixed columns' width, the header and the rows.
+    void PlaceFrozenView()
+    {
+        if (!frozen_) return;
+        int width = 0;
+        for (int i = 0; i < list_.ColumnCount(); ++i)
+            if (!frozen_->isColumnHidden(i)) width += frozen_->header()->sectionSize(i);
+        const int frame = MainView()->frameWidth();
+        frozen_->setGeometry(frame, frame, width, MainView()->viewport()->height() + MainView()->header()->height());
+    }
+
+    TdxTreeList& list_;
+    TreeListModel model_;
+    QTreeView* frozen_ = nullptr;
+    bool pushing_ = false;
+};
+
+}  // namespace
+
+ControlPeer* MakeTreeListPeer(TControl& control, QWidget* parent)
+{
+    auto* list = dynamic_cast<TdxTreeList*>(&control);
+    return list ? new TreeListPeer(*list, parent) : nullptr;
+}
+
+}  // namespace peers

@@ -1,0 +1,131 @@
+#include "src/HostProgram.h"
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPixmap>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "engine/DemoData.h"
+#include "engine/SqliteDataCtl.h"
+#include "platform/ComCtrls.h"
+#include "platform/Forms.h"
+#include "qt/peers/Look.h"
+#include "src/CodeSearch.h"
+#include "src/DemoUsers.h"
+#include "src/HostSettings.h"
+#include "src/Login.h"
+
+using peers::Std;
+
+HostOptions ParseOptions(const QStringList& arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
+    p.addHelpOption();
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new)."), QStringLiteral("FILE"));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file."));
+    const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
+    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Log in as CODE; the password comes from MHOSP_PASSWORD or standard input."), QStringLiteral("CODE"));
+    p.addOptions({db, demo, shot, page, user});
+    if (!p.parse(arguments)) throw Exception(Std(p.errorText() + QLatin1Char('\n') + p.helpText()));
+    if (p.isSet(QStringLiteral("help"))) p.showHelp();
+    HostOptions o{p.value(db), p.isSet(demo), p.value(shot), p.value(page).toInt(), p.value(user)};
+    if (o.Page < 1 || o.Page > 5) throw Exception("--page takes a number from 1 to 5");
+    if (!o.Screenshot.isEmpty() && o.User.isEmpty())
+        throw Exception("--screenshot needs --user CODE (the password in MHOSP_PASSWORD or on standard input)");
+    return o;
+}
+
+QString DefaultDatabasePath()
+{
+    QSettings settings;
+    const QString configured = settings.value(QStringLiteral("database/file")).toString();
+    if (!configured.isEmpty()) return configured;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/mhosp.db");
+}
+
+namespace {
+
+std::shared_ptr<engine::Database> OpenDatabase(const HostOptions& o)
+{
+    const std::string path = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
+    const bool isNew = !std::filesystem::exists(path);
+    if (o.Demo && !isNew) throw Exception("--demo seeds a new database only, and " + path + " exists");
+    auto db = engine::OpenDatabase(path, engine::CreateSchema::IfNew);
+    if (o.Demo) engine::SeedDemoData(*db);
+    return db;
+}
+
+TPageControl* FirstPageControl(const TControl& control)
+{
+    for (TControl* child : control.Controls()) {
+        if (auto* pc = dynamic_cast<TPageControl*>(child)) return pc;
+        if (TPageControl* inner = FirstPageControl(*child)) return inner;
+    }
+    return nullptr;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+HostProgram::HostProgram(const HostOptions& options)
+    : db_(OpenDatabase(options)), users_(std::make_unique<UserStore>(*db_))
+{
+    if (options.Demo) SeedDemoUsers(*users_);
+    Application->SetExeName(Std(QCoreApplication::applicationFilePath()));
+    Application->SetDriver(&driver_);
+}
+
+HostProgram::~HostProgram()
+{
+    shell_.reset();
+    for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
+    Application->SetDriver(nullptr);
+}
+
+std::optional<HostUser> HostProgram::AskLogin()
+{
+    LoginDialog dialog(*users_);
+    return dialog.exec() == QDialog::Accepted ? dialog.User() : std::nullopt;
+}
+
+void HostProgram::RegisterServices(const HostUser& user)
+{
+    auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, LoadDisplaySettings())});
+    RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
+    RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
+    RegisterOleFactory(kProgIdCodeSearch, [db = db_] {
+        return std::make_shared<HostCodeSearch>(std::make_shared<engine::TSqliteDataCtl>(db));
+    });
+}
+
+Shell& HostProgram::StartShell(const HostUser& user)
+{
+    RegisterServices(user);
+    shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    shell_->show();
+    Settle();
+    return *shell_;
+}
+
+void SaveScreenshot(Shell& shell, int page, const QString& file)
+{
+    if (shell.ModuleCount() == 0) throw Exception("No module was found beside the host program");
+    shell.OpenModule(0);
+    Settle();
+    TForm& window = shell.Module(0).Window();
+    if (TPageControl* pc = FirstPageControl(window); pc && page <= pc->PageCount()) pc->SelectPage(pc->Pages(page - 1));
+    Settle();
+    if (!shell.grab().save(file, "PNG")) throw Exception("The screenshot could not be written to " + Std(file));
+}

@@ -1,0 +1,59 @@
+// The host's start-up and shut-down around the shell: options, the database, the UI driver,
+// the service objects and the modules beside the program.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "src/FuncStorage.h"
+#include "src/QtUiDriver.h"
+#include "src/Shell.h"
+#include "src/UserStore.h"
+
+namespace engine { class Database; }
+
+struct HostOptions {
+    QString Database;        // empty: the default under the user's data folder
+    bool Demo = false;       // seed a new database with demo data
+    QString Screenshot;      // render the shell to this PNG and exit
+    int Page = 2;            // the module page shown in the screenshot, 1-based in tab order
+    QString User;            // log in without the dialog (password from MHOSP_PASSWORD or stdin)
+};
+
+// Exception with the usage text for bad options.
+HostOptions ParseOptions(const QStringList& arguments);
+
+class HostProgram {
+public:
+    explicit HostProgram(const HostOptions& options);
+    ~HostProgram();
+    HostProgram(const HostProgram&) = delete;
+    HostProgram& operator=(const HostProgram&) = delete;
+
+    UserStore& Users() { return *users_; }
+    engine::Database& Db() { return *db_; }
+    QtUiDriver& Driver() { return driver_; }
+
+    // The login dialog; nothing when the user cancels.
+    std::optional<HostUser> AskLogin();
+    // Registers the service objects for the user and shows the shell with the modules found beside the program.
+    Shell& StartShell(const HostUser& user);
+    Shell* ShellWindow() const { return shell_.get(); }
+
+private:
+    void RegisterServices(const HostUser& user);
+
+    std::shared_ptr<engine::Database> db_;
+    std::unique_ptr<UserStore> users_;
+    QtUiDriver driver_;
+    std::unique_ptr<Shell> shell_;
+};
+
+// The default database file: the setting database/file, else mhosp.db in the user's data folder.
+QString DefaultDatabasePath();
+
+// Opens the module of the shell on its page `page` (tab order, from 1) and writes the shell as a PNG.
+void SaveScreenshot(Shell& shell, int page, const QString& file);

@@ -1,0 +1,47 @@
+// The platform's UI driver on Qt: real message boxes, the exception display, forms on
+// widgets (peers are made when a form is first shown) and modal forms as nested event loops.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/Forms.h"
+
+struct ShownBox {
+    std::string Text, Caption;
+    int Flags = 0;
+};
+
+class QtUiDriver : public TUiDriver {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    void ProcessMessages() override;
+    void HandleException(const std::string& message) override;
+    void FormShown(TCustomForm& form) override;
+    void FormHidden(TCustomForm& form) override;
+    void RunModal(TCustomForm& form) override;
+
+    // The form's widget goes into `container` (the shell's module page) instead of a window.
+    void EmbedIn(TCustomForm& form, QWidget* container);
+
+    // Test hook: every box (and every exception display) is recorded and answered by
+    // `answer` without being shown. An empty function shows real boxes again.
+    void AnswerBoxesWith(std::function<int(const ShownBox&)> answer) { answer_ = std::move(answer); }
+    const std::vector<ShownBox>& Boxes() const { return boxes_; }
+
+    // Told when an embedded form hides itself (the module's exit buttons).
+    std::function<void(TCustomForm&)> EmbeddedHidden;
+
+private:
+    void ShowEmbedded(QWidget* form, QWidget* container, TCustomForm& model);
+    void ShowWindow(QWidget* form, TCustomForm& model);
+
+    std::map<const TCustomForm*, QPointer<QWidget>> embedded_;
+    std::function<int(const ShownBox&)> answer_;
+    std::vector<ShownBox> boxes_;
+};

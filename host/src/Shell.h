@@ -1,0 +1,40 @@
+// The host's main window: the function tree from the modules' descriptors on the left, the
+// chosen module's window on the right.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "src/FuncStorage.h"
+#include "src/ModuleLibrary.h"
+
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QtUiDriver;
+
+class Shell : public QMainWindow {
+public:
+    Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver);
+    ~Shell() override;   // frees the module windows, then unloads the modules
+
+    // Creates (first time) and shows the module's window inside the shell.
+    void OpenModule(size_t index);
+    ModuleLibrary& Module(size_t index) const { return *modules_.at(index); }
+    size_t ModuleCount() const { return modules_.size(); }
+
+private:
+    void BuildFunctionTree();
+    QTreeWidgetItem* GroupItem(const ModuleDescriptor& d);
+    QWidget* ModulePage(size_t index);
+    void ShowWelcome();
+
+    std::vector<std::unique_ptr<ModuleLibrary>> modules_;
+    QtUiDriver& driver_;
+    QTreeWidget* functions_;
+    QStackedWidget* pages_;
+    QWidget* welcome_;
+    std::vector<QWidget*> modulePages_;
+};

@@ -1,0 +1,60 @@
+#include "src/UserStore.h"
+
+#include <sodium.h>
+
+#include <array>
+
+#include "engine/SqliteDataCtl.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+void InitSodium()
+{
+    if (sodium_init() < 0) throw Exception("The password library could not start");
+}
+
+}  // namespace
+
+std::string HashPassword(const std::string& password)
+{
+    InitSodium();
+    std::array<char, crypto_pwhash_STRBYTES> hash{};
+    if (crypto_pwhash_str(hash.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        throw Exception("Not enough memory to hash a password");
+    }
+    return hash.data();
+}
+
+UserStore::UserStore(engine::Database& db) : db_(db)
+{
+    db_.ExecSqlite(
+        "create table if not exists h_User (UserCode text primary key, UserName text not null, "
+        "PasswordHash text not null, OrgCode text not null, OrgName text not null, AreaCode text not null, "
+        "RightCode text not null, IsBillAll text not null, RightParam text not null)");
+}
+
+void UserStore::Save(const HostUser& u, const std::string& password)
+{
+    const Variant row[] = {u.UserCode, u.UserName, HashPassword(password), u.OrgCode,  u.OrgName,
+                           u.AreaCode, u.RightCode, u.IsBillAll,           u.RightParam};
+    db_.ExecSqlite("insert or replace into h_User (UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, "
+                   "RightCode, IsBillAll, RightParam) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   row);
+}
+
+std::optional<HostUser> UserStore::Verify(const std::string& userCode, const std::string& password)
+{
+    InitSodium();
+    const Variant key[] = {userCode};
+    const TDataPacket p = db_.QuerySqlite(
+        "select UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, RightCode, IsBillAll, RightParam "
+        "from h_User where UserCode = ?",
+        key);
+    if (p.RowCount() != 1) return std::nullopt;
+    const std::string hash = p.Cell(0, 2).AsString();
+    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) return std::nullopt;
+    auto text = [&](size_t f) { return p.Cell(0, f).AsString(); };
+    return HostUser{text(0), text(1), text(3), text(4), text(5), text(6), text(7), text(8)};
+}

@@ -1,0 +1,66 @@
+// mhosp-host: log in, then work in the modules found beside the program.
+#include <cstdlib>
+#include <iostream>
+
+#include <QApplication>
+
+#include "platform/SysUtils.h"
+#include "qt/peers/Look.h"
+#include "src/HostProgram.h"
+#include "src/Login.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+constexpr const char* kNoDisplay =
+    "mhosp-host: no display found (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+    "  Run it from a desktop session, or under a virtual display:  xvfb-run -a mhosp-host ...\n"
+    "  or take a picture of the window instead:\n"
+    "  QT_QPA_PLATFORM=offscreen MHOSP_PASSWORD=... mhosp-host --db FILE --user CODE --screenshot shell.png\n";
+
+std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
+{
+    if (options.User.isEmpty()) return program.AskLogin();
+    auto user = ScriptedLogin(program.Users(), peers::Std(options.User), ReadScriptedPassword());
+    if (!user) std::cerr << "mhosp-host: " << kLoginRefusedText << '\n';
+    return user;
+}
+
+int Run(QApplication& app)
+{
+    const HostOptions options = ParseOptions(app.arguments());
+    HostProgram program(options);
+    const std::optional<HostUser> user = LogIn(program, options);
+    if (!user) return options.User.isEmpty() ? 0 : 1;
+    Shell& shell = program.StartShell(*user);
+    if (!options.Screenshot.isEmpty()) {
+        SaveScreenshot(shell, options.Page, options.Screenshot);
+        return 0;
+    }
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!HasDisplay()) {
+        std::cerr << kNoDisplay;
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mhosp-host"));
+    QApplication::setOrganizationName(QStringLiteral("mhosp"));
+    peers::InstallFontSubstitutions();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    try {
+        return Run(app);
+    } catch (const std::exception& e) {
+        std::cerr << "mhosp-host: " << e.what() << '\n';
+        return 1;
+    }
+}
