@@ -8,6 +8,12 @@
 
 namespace {
 
+// The driver's name under the data-source list. unixODBC lists every other section of the user
+// file as a data source and skips this one, so the entry keeps the Windows list without
+// showing up as a DSN of its own.
+constexpr const char* kDataSourcesSection = "ODBC Data Sources";
+constexpr const char* kDriverName = "Adaptive Server Anywhere 8.0";
+
 std::string InExeFolder(const std::string& fileName) { return Application->ExeFolder() + fileName; }
 
 }  // namespace
@@ -46,4 +52,5 @@ void TCtrlFunc::WriteODBC(const std::string& dsn, const std::string& userId, con
     };
     if (!host.empty()) values.insert(values.begin() + 1, {"CommLinks", "SharedMemory,TCPIP{host=" + host + "}"});
     for (const auto& [key, value] : values) OdbcWriteDsnValue(name, key, value);
+    OdbcWriteDsnValue(kDataSourcesSection, name, kDriverName);
 }

@@ -79,7 +79,6 @@ void SetCurrencyEditFormat(TComponent* owner)
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
-    SetName("frmMain");
     SetBounds(0, 51, 1024, 640);
     SetClientWidth(1024);
     SetClientHeight(640);
