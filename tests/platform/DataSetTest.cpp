@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "platform/DBClient.h"
+
+namespace {
+
+// Fee items of one registration, as the detail dialog filters them.
+TDataPacket FeeItems()
+{
+    TDataPacket p;
+    p.Fields = {{"FeeTypeCode", TVarKind::Text}, {"ItemName", TVarKind::Text}, {"Fee", TVarKind::Float},
+                {"IfPass", TVarKind::Text}, {"Num", TVarKind::Integer}};
+    const auto row = [&](const char* type, const char* name, double fee, Variant pass, int64_t num) {
+        for (Variant v : {Variant(type), Variant(name), Variant(fee), pass, Variant(num)}) p.Cells.push_back(v);
+    };
+    row("01", "青霉素", 12.5, "1", 2);
+    row("02", "血常规", 30, "2", 1);
+    row("01", "病人's 药", 8, Variant(), 10);
+    row("10", "床位费", 40, "1", 3);
+    return p;
+}
+
+class FeeDataSet : public testing::Test {
+protected:
+    void SetUp() override { ds.SetData(FeeItems()); }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("ItemName").AsString());
+        return names;
+    }
+
+    std::vector<std::string> Filtered(const std::string& expression)
+    {
+        ds.SetFilter(expression);
+        ds.SetFiltered(true);
+        return Names();
+    }
+
+    TClientDataSet ds{nullptr};
+};
+
+TEST_F(FeeDataSet, WalksRowsAndReadsFieldsWithTheUsualConversions)
+{
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName("fee").AsFloat(), 12.5);
+    EXPECT_EQ(ds.FieldByName("Num").AsString(), "2");
+    ds.MoveBy(2);
+    EXPECT_TRUE(ds.FieldByName("IfPass").IsNull());
+    EXPECT_EQ(ds.FieldByName("IfPass").AsString(), "");
+    EXPECT_EQ(ds.FieldByName("IfPass").AsInteger(), 0);
+    ds.MoveBy(10);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_EQ(ds.FieldByName("ItemName").AsString(), "床位费");
+    ds.MoveBy(-10);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"青霉素", "血常规", "病人's 药", "床位费"}));
+    EXPECT_EQ(ds.Fields(1).FieldName(), "ItemName");
+}
+
+TEST_F(FeeDataSet, UnknownFieldsAndBadIndexesAreClearErrors)
+{
+    try {
+        ds.FieldByName("Price");
+        ADD_FAILURE();
+    } catch (const EDataSetError& e) {
+        EXPECT_NE(e.Message().find("Field 'Price' not found"), std::string::npos);
+    }
+    EXPECT_THROW(ds.Fields(5), EListError);
+    EXPECT_EQ(ds.FieldIndex("nothing"), -1);
+    EXPECT_THROW(ds.FieldByName("ItemName").AsFloat(), EConvertError);
+}
+
+TEST_F(FeeDataSet, AnEmptyOrClosedDataSetReadsNull)
+{
+    ds.Close();
+    EXPECT_FALSE(ds.Active());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    TDataPacket empty;
+    empty.Fields = {{"name", TVarKind::Text}};
+    ds.SetData(empty);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 0);
+    EXPECT_TRUE(ds.FieldByName("name").IsNull());
+}
+
+TEST_F(FeeDataSet, IncompleteRowsAreRefused)
+{
+    TDataPacket bad = FeeItems();
+    bad.Cells.pop_back();
+    EXPECT_THROW(ds.SetData(bad), EDataSetError);
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+struct FilterCase {
+    const char* Expression;
+    std::vector<std::string> Names;
+};
+
+class FilterTable : public FeeDataSet, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterTable, SelectsTheRowsThatPass)
+{
+    EXPECT_EQ(Filtered(GetParam().Expression), GetParam().Names) << GetParam().Expression;
+    EXPECT_EQ(ds.RecordCount(), static_cast<int>(GetParam().Names.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleForms, FilterTable, testing::Values(
+    FilterCase{"FeeTypeCode='01'", {"青霉素", "病人's 药"}},
+    FilterCase{" FeeTypeCode='01'", {"青霉素", "病人's 药"}},
+    FilterCase{" IfPass = '1' ", {"青霉素", "床位费"}},
+    FilterCase{"feetypecode = '02'", {"血常规"}},
+    FilterCase{"ItemName='病人''s 药'", {"病人's 药"}},
+    FilterCase{"FeeTypeCode='1'", {}},                     // texts compare as texts: '01' is not '1'
+    FilterCase{"FeeTypeCode>'02'", {"床位费"}},             // "10" > "02" as texts
+    FilterCase{"", {"青霉素", "血常规", "病人's 药", "床位费"}},
+    FilterCase{"   ", {"青霉素", "血常规", "病人's 药", "床位费"}}));
+
+INSTANTIATE_TEST_SUITE_P(Logic, FilterTable, testing::Values(
+    FilterCase{"FeeTypeCode='01' and IfPass='1'", {"青霉素"}},
+    FilterCase{"FeeTypeCode='02' OR IfPass='1'", {"青霉素", "血常规", "床位费"}},
+    FilterCase{"not FeeTypeCode='01'", {"血常规", "床位费"}},
+    FilterCase{"IfPass<>'1'", {"血常规"}},                  // null passes no comparison...
+    FilterCase{"not IfPass='1'", {"血常规", "病人's 药"}},   // ...so its negation passes
+    FilterCase{"(FeeTypeCode='01' or FeeTypeCode='02') and not (IfPass='2')", {"青霉素", "病人's 药"}},
+    FilterCase{"Fee >= 30", {"血常规", "床位费"}},
+    FilterCase{"Fee < 12.5", {"病人's 药"}},
+    FilterCase{"Num = '10'", {"病人's 药"}},                // a number field against a numeric text
+    FilterCase{"'01' = FeeTypeCode", {"青霉素", "病人's 药"}},
+    FilterCase{"30 < Fee", {"床位费"}},
+    FilterCase{"[ItemName] = '床位费'", {"床位费"}}));
+
+struct BadFilter {
+    const char* Expression;
+    const char* MessagePart;
+};
+
+class BadFilterTable : public FeeDataSet, public testing::WithParamInterface<BadFilter> {};
+
+TEST_P(BadFilterTable, RaisesAClearErrorAndKeepsTheRows)
+{
+    ds.SetFilter(GetParam().Expression);       // not yet on: nothing is checked
+    try {
+        ds.SetFiltered(true);
+        ADD_FAILURE() << GetParam().Expression;
+    } catch (const EDataSetError& e) {
+        EXPECT_NE(e.Message().find(GetParam().MessagePart), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, BadFilterTable, testing::Values(
+    BadFilter{"FeeTypeCode='01", "unterminated text literal"},
+    BadFilter{"FeeTypeCode=", "a literal expected"},
+    BadFilter{"FeeTypeCode '01'", "a comparison operator expected"},
+    BadFilter{"(FeeTypeCode='01'", "')' expected"},
+    BadFilter{"FeeTypeCode='01')", "unexpected ')'"},
+    BadFilter{"FeeTypeCode='01' and", "a field name expected"},
+    BadFilter{"FeeTypeCode='01' IfPass='1'", "unexpected 'IfPass'"},
+    BadFilter{"FeeTypeCode=='01'", "a literal expected"},
+    BadFilter{"FeeTypeCode='01' ; drop", "unexpected ';'"},
+    BadFilter{"Price='1'", "field 'Price' not found"},
+    BadFilter{"ItemName > 5", "'青霉素' is not a number"}));
+
+TEST_F(FeeDataSet, AFilterSetWhileOnIsCheckedAtOnceAndFollowsNewData)
+{
+    Filtered("FeeTypeCode='01'");
+    EXPECT_THROW(ds.SetFilter("FeeTypeCode="), EDataSetError);
+    EXPECT_EQ(ds.Filter(), "FeeTypeCode='01'");
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.SetData(FeeItems());
+    EXPECT_EQ(ds.RecordCount(), 2);
+    TDataPacket other;
+    other.Fields = {{"Other", TVarKind::Text}};
+    EXPECT_THROW(ds.SetData(other), EDataSetError);
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+}  // namespace
