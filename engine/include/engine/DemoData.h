@@ -8,7 +8,8 @@
 // What it holds: institutions of the areas "3201" and "3202" (the login institution 320101
 // 城关镇卫生院), households and members with property codes, registrations in every state (in
 // hospital; discharged and unbilled; on bills with status "1", "2", "3", "4", "9"; archived in the
-// s_ tables, bill numbers of 320101 up to kDemoArchiveOnlyBillNo used only there), fee items over
+// s_ tables: each series numbers its archived bills first, numbers held only in s_CbZyZdb, and the
+// series of 320103 has archived bills only, so its next number comes from the archive), fee items over
 // several categories with special approvals and review deductions, settlements with rows per fee
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
 // rights rows of the demo users below, and SysObjects rows for the two procedures.
@@ -29,7 +30,7 @@ inline constexpr const char* kDemoAreaCode = "3201";           // the login's ar
 inline constexpr const char* kDemoOtherAreaCode = "3202";
 inline constexpr const char* kDemoOrgCode = "320101";          // the login institution
 inline constexpr const char* kDemoOrgName = "城关镇卫生院";
-inline constexpr int64_t kDemoArchiveOnlyBillNo = 6;           // highest 320101 bill number, held only in s_CbZyZdb
+inline constexpr const char* kDemoArchiveOnlySeries = "320103";   // every bill of it archived
 
 struct DemoInstitution {
     const char* OrgCode;

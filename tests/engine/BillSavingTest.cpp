@@ -1,0 +1,175 @@
+// Saving bills as the module does: a 10,000-registration bill, two processes numbering one
+// series, and a process killed in the middle of a bill.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "EngineFixture.h"
+#include "StatementForms.h"
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kOrg = "320101";
+const std::string kOrgName = "城关镇卫生院";
+
+// `count` discharged, unbilled registrations with cards 320101000001, 320101000002, ...
+void InsertDischarged(engine::Database& db, int count)
+{
+    Variant args[] = {count};
+    db.ExecSqlite("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+                  "INSERT INTO o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,PatientName,Sex,Age,AgeUnit,InDate,OutDate,"
+                  "JsDate,TotalFee,CanFreeFee,FreeFee) SELECT '320101', printf('320101%06d', i), 1, 1, '患者' || i, "
+                  "'男', 40, '岁', '2024-03-01', '2024-03-05', '2024-03-05', 100 + i % 50, 90, 45 FROM n",
+                  args);
+}
+
+RegKey Registration(int i)
+{
+    char card[32];
+    std::snprintf(card, sizeof card, "320101%06d", i);
+    return {kOrg, card, "1", "1"};
+}
+
+std::vector<RegKey> Registrations(int first, int count)
+{
+    std::vector<RegKey> keys;
+    for (int i = first; i < first + count; ++i) keys.push_back(Registration(i));
+    return keys;
+}
+
+// The bill-saving transaction: next number, insert, update, commit. Returns the number.
+int64_t SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys, bool commit = true)
+{
+    const std::string condition = Condition(keys);
+    ctl.BeginTran();
+    try {
+        TDataPacket next = ctl.OpenSql(NextBillNo(kOrg));
+        ctl.CloseSql();
+        int64_t n = next.Cell(0, 0).AsInteger() + 1;
+        ctl.execSql(InsertBill(kOrg, std::to_string(n), kOrgName, "2024-03-06", "王建国", condition));
+        ctl.execSql(UpdateBilledRegistrations(kOrg, std::to_string(n), condition));
+        if (commit) ctl.CommitTran();
+        return n;
+    } catch (...) {
+        ctl.RollbackTran();
+        throw;
+    }
+}
+
+TEST(BillSaving, TenThousandRegistrationsInOneBill)
+{
+    TempDir dir;
+    auto db = engine::OpenDatabase(dir.File("scheme.db"));
+    InsertDischarged(*db, 10000);
+    engine::TSqliteDataCtl ctl(db);
+    int64_t n = SaveBill(ctl, Registrations(1, 10000));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillCode='320101' and BillNo=1").AsInteger(), 10000);
+    EXPECT_DOUBLE_EQ(Scalar(*db, "select Fee from o_CbZyZdb where BillNo=1").AsFloat(),
+                     Scalar(*db, "select sum(TotalFee) from o_CbZyBxDj").AsFloat());
+    // the re-check of Part's first form with the long condition in parentheses
+    EXPECT_EQ(ctl.OpenSql(" select OrgCode,CoopMedCode,IDNO,DiagNo,PatientName  from o_CbZyBxDj  where (" +
+                          Condition(Registrations(1, 10000)) + ") and BillCode is not null")
+                  .RowCount(),
+              10000u);
+}
+
+// Runs `body` in a child process; returns its pid. The child exits 0 when body returns.
+template <class F>
+pid_t Child(F body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 1;
+        }
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(BillSaving, TwoProcessesNumberOneSeriesWithoutCollision)
+{
+    TempDir dir;
+    const std::string path = dir.File("scheme.db");
+    {
+        auto db = engine::OpenDatabase(path);
+        InsertDischarged(*db, 400);
+    }
+    auto clerk = [&](int first) {
+        return Child([&, first] {
+            auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+            engine::TSqliteDataCtl ctl(db);
+            for (int i = 0; i < 200; ++i) SaveBill(ctl, {Registration(first + i)});
+        });
+    };
+    pid_t a = clerk(1), b = clerk(201);
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+    auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+    EXPECT_EQ(Scalar(*db, "select count(distinct BillNo) from o_CbZyZdb where BillCode='320101'").AsInteger(), 400);
+    EXPECT_EQ(Scalar(*db, "select max(BillNo) from o_CbZyZdb").AsInteger(), 400);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo is null").AsInteger(), 0);
+    // every registration on exactly one bill, and every bill holding exactly its one registration
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyZdb z where (select count(*) from o_CbZyBxDj r "
+                          "where r.BillCode=z.BillCode and r.BillNo=z.BillNo) <> 1")
+                  .AsInteger(),
+              0);
+}
+
+TEST(BillSaving, KilledInTheMiddleOfABillLeavesEarlierBillsIntact)
+{
+    TempDir dir;
+    const std::string path = dir.File("scheme.db");
+    {
+        auto db = engine::OpenDatabase(path);
+        InsertDischarged(*db, 20);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = Child([&] {
+        auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+        engine::TSqliteDataCtl ctl(db);
+        for (int i = 0; i < 5; ++i) SaveBill(ctl, Registrations(1 + 3 * i, 3));
+        SaveBill(ctl, Registrations(16, 5), /*commit=*/false);   // inserted and updated, not committed
+        char c = 'x';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        pause();
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(ExitCode(pid), 128 + SIGKILL);
+    close(ready[0]);
+    close(ready[1]);
+
+    auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+    EXPECT_EQ(Scalar(*db, "PRAGMA integrity_check").AsString(), "ok");
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyZdb").AsInteger(), 5);
+    EXPECT_EQ(Scalar(*db, "select max(BillNo) from o_CbZyZdb").AsInteger(), 5);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo is not null").AsInteger(), 15);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo is null").AsInteger(), 5);
+    for (int b = 1; b <= 5; ++b)
+        EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo=" + std::to_string(b)).AsInteger(), 3);
+    engine::TSqliteDataCtl ctl(db);
+    EXPECT_EQ(SaveBill(ctl, Registrations(16, 5)), 6);   // the lock died with the process
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// DataCtl over the embedded engine: kinds of values, transactions, errors, procedures.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "StatementForms.h"
+#include "engine/Schema.h"
+
+using namespace enginetest;
+
+namespace {
+
+class DataCtlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = engine::OpenDatabase(dir.File("scheme.db"), engine::CreateSchema::IfNew);
+        InsertFixture(*db);
+        ctl = std::make_shared<engine::TSqliteDataCtl>(db);
+    }
+    TempDir dir;
+    std::shared_ptr<engine::Database> db;
+    std::shared_ptr<engine::TSqliteDataCtl> ctl;
+};
+
+const std::string kFeeCall = " Pro_Zy_FeeInterFace @OrgCode=" + Q(R1.Org) + ",@CoopMedCode=" + Q(R1.Card) +
+                             ",@IDNo=" + Q(R1.IDNo) + ",@DiagNo=" + Q(R1.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
+
+TEST_F(DataCtlTest, NewFileGetsSchemaAndVersion)
+{
+    EXPECT_TRUE(engine::HasSchema(*db));
+    EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
+    TempDir other;
+    auto bare = engine::OpenDatabase(other.File("bare.db"), engine::CreateSchema::No);
+    EXPECT_FALSE(engine::HasSchema(*bare));
+}
+
+TEST_F(DataCtlTest, ValuesComeWithTheirKinds)
+{
+    TDataPacket p = ctl->OpenSql("select InDate, OutDate, IDNo, TotalFee, PatientName, Str(TotalFee,15,2) as S, "
+                                 "sum(TotalFee) over () as Total, 1 as One from o_CbZyBxDj" + std::string(" where PatientNo='ZY0000103'"));
+    ASSERT_EQ(p.RowCount(), 1u);
+    EXPECT_EQ(p.Fields[0].Kind, TVarKind::Date);
+    EXPECT_EQ(p.Cell(0, 0).Kind(), TVarKind::Date);
+    EXPECT_EQ(p.Cell(0, 0).AsString(), TodayText());
+    EXPECT_EQ(p.Cell(0, 1).Kind(), TVarKind::Null);   // still in hospital
+    EXPECT_EQ(p.Fields[1].Kind, TVarKind::Date);
+    EXPECT_EQ(p.Cell(0, 2).Kind(), TVarKind::Integer);
+    EXPECT_EQ(p.Cell(0, 3).Kind(), TVarKind::Float);   // money declared DECIMAL, stored as 88
+    EXPECT_EQ(p.Cell(0, 4).AsString(), "李秀英");
+    EXPECT_EQ(p.Cell(0, 5).AsString(), "          88.00");
+    EXPECT_EQ(p.Fields[7].Kind, TVarKind::Integer);
+}
+
+TEST_F(DataCtlTest, TextComparesWithoutCaseAndTrailingBlanks)
+{
+    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyBxDj where CoopMedCode='320101000001  ' and PatientName='李秀英 '").RowCount(), 2u);
+    EXPECT_EQ(ctl->OpenSql("select * from p_ZyBxGs where ExpressionsId='gs01'").RowCount(), 1u);
+    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyZdb where BillNo='5'").RowCount(), 1u);   // BillNo compares as a number
+}
+
+TEST_F(DataCtlTest, FailingStatementCarriesMessageAndText)
+{
+    const std::string bad = " select NoSuchColumn from o_CbZyBxDj where BillNo is null ";
+    try {
+        ctl->OpenSql(bad);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("no such column: NoSuchColumn"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(bad), std::string::npos) << e.Message();
+    }
+    const std::string duplicate = " insert into o_CbZyZdb(BillCode,BillNo) values('320101',5)";
+    try {
+        ctl->execSql(duplicate);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("UNIQUE constraint failed"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(duplicate), std::string::npos);
+    }
+}
+
+TEST_F(DataCtlTest, RollbackUndoesEverySharedStatement)
+{
+    auto second = std::make_shared<engine::TSqliteDataCtl>(db);   // the window shown again: same connection
+    ctl->BeginTran();
+    second->execSql(" update o_cbzyzdb    set CheckStatus='2'  where BillCode='320101'   and BillNo=5");
+    EXPECT_EQ(Scalar(*db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "2");
+    ctl->RollbackTran();
+    EXPECT_EQ(Scalar(*db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "1");
+    EXPECT_NO_THROW(ctl->RollbackTran());   // nothing open: nothing to undo
+    ctl->BeginTran();
+    EXPECT_THROW(second->BeginTran(), EDatabaseError);
+    ctl->CommitTran();
+}
+
+TEST_F(DataCtlTest, FeeProcedureAnswersFromTheSettlement)
+{
+    Variant answer = ctl->ExecProc(kFeeCall);
+    EXPECT_EQ(answer.AsString(), "1&780.25#经核算，本次住院按统筹补偿方案给予补偿。");
+    std::string none = " Pro_Zy_FeeInterFace @OrgCode=" + Q(R3.Org) + ",@CoopMedCode=" + Q(R3.Card) + ",@IDNo=" +
+                       Q(R3.IDNo) + ",@DiagNo=" + Q(R3.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
+    EXPECT_EQ(ctl->ExecProc(none).AsString().substr(0, 2), "0&");
+}
+
+TEST_F(DataCtlTest, ProcedureTheDatabaseDoesNotHoldNamesIt)
+{
+    std::string archive = kFeeCall;
+    archive.replace(archive.find("Pro_Zy_"), 7, "Pro_Zy_S");
+    try {
+        ctl->ExecProc(archive);   // registered with the engine, but not in this database's SysObjects
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("Pro_Zy_SFeeInterFace"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(ctl->ExecProc(" Pro_Nowhere @A='1',@Info=:Info OutPut "), EDatabaseError);
+    ctl->execSql("delete from SysObjects");
+    EXPECT_EQ(ctl->OpenSql(" select name from SysObjects where name ='Pro_Zy_FeeInterFace' ").RowCount(), 0u);
+    EXPECT_THROW(ctl->ExecProc(kFeeCall), EDatabaseError);
+}
+
+TEST_F(DataCtlTest, RegisteredProcedureGetsItsArguments)
+{
+    db->ExecSqlite("insert into SysObjects(name) values('Pro_Echo')");
+    db->RegisterProcedure("Pro_Echo", [](engine::Database&, const engine::ProcedureCall& c) {
+        return Variant(c.Arg("orgcode").AsString() + "|" + c.Arg("IDNo").AsString() + "|" + c.Arg("Note").AsString());
+    });
+    EXPECT_EQ(ctl->ExecProc(" exec Pro_Echo @OrgCode='3201''01',@IDNo=-7,@Note=null,@Info=:Info OutPut ").AsString(),
+              "3201'01|-7|");
+    EXPECT_THROW(ctl->ExecProc(" Pro_Echo @OrgCode"), EDatabaseError);
+}
+
+TEST(ProcedureCall, ParsesTheModulesCallForm)
+{
+    engine::ProcedureCall c = engine::ParseProcedureCall(
+        " Pro_Zy_FeeInterFace @OrgCode='320101',@CoopMedCode='',@IDNo='1',@DiagNo='2',@Type='1',@Info=:Info OutPut ");
+    EXPECT_EQ(c.Name, "Pro_Zy_FeeInterFace");
+    ASSERT_EQ(c.Args.size(), 6u);
+    EXPECT_EQ(c.Arg("CoopMedCode").AsString(), "");
+    EXPECT_TRUE(c.Args[5].Output);
+    EXPECT_FALSE(c.Args[4].Output);
+}
+
+}  // namespace

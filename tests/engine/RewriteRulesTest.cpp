@@ -1,0 +1,142 @@
+// The T-SQL rewrite rules and functions, one table of cases each.
+#include <gtest/gtest.h>
+
+#include "engine/TSql.h"
+
+namespace {
+
+struct RewriteCase {
+    const char* In;
+    const char* Out;
+};
+
+engine::TSqlContext Context()
+{
+    engine::TSqlContext c;
+    c.TextColumns = {"ageunit", "patientname", "orgcode"};
+    c.MaxFlatOrTerms = 4;
+    return c;
+}
+
+std::string Apply(const char* in) { return engine::TranslateTSql(in, Context()); }
+
+TEST(RewriteRules, IsNullBecomesIfNull)
+{
+    const RewriteCase cases[] = {
+        {"select isnull(Fee,0) from t", "select ifnull(Fee,0) from t"},
+        {"select ISNULL (Fee,0) from t", "select ifnull (Fee,0) from t"},
+        {"select 'isnull(x)' from t where a isnull", "select 'isnull(x)' from t where a isnull"},
+        {"(case isnull(c.Status,'') when '' then 2 else 1 end)", "(case ifnull(c.Status,'') when '' then 2 else 1 end)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, ConvertTypeArgument)
+{
+    const RewriteCase cases[] = {
+        {"convert(varchar(10),InDate,126) as InDate", "tsql_convert('varchar',10,InDate,126) as InDate"},
+        {"convert( nvarchar ( 20 ) , x)", "tsql_convert( 'nvarchar',20, x)"},
+        {"convert(varchar,getdate(),126)", "tsql_convert('varchar',0,getdate(),126)"},
+        {"convert(decimal(19,4), Fee)", "tsql_convert('decimal',19, Fee)"},
+        {"select 'convert(varchar(10),x,126)'", "select 'convert(varchar(10),x,126)'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, PlusBetweenTextsConcatenates)
+{
+    const RewriteCase cases[] = {
+        {"cast(Age as varchar(100))+AgeUnit as Age", "cast(Age as varchar(100))||AgeUnit as Age"},
+        {"'(' + OrgCode + ')' + a.PatientName", "'(' || OrgCode || ')' || a.PatientName"},
+        {"Str(Fee,15,2)+'元'", "Str(Fee,15,2)||'元'"},
+        {"a.Fee+a.CanFreeFee", "a.Fee+a.CanFreeFee"},            // numbers stay sums
+        {"cast(Age as int)+1", "cast(Age as int)+1"},
+        {"Age+AgeUnit", "Age+AgeUnit"},                           // Age is a number
+        {"select 'a'+'b' where x='c+d'", "select 'a'||'b' where x='c+d'"},
+        {"1e+5+2", "1e+5+2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, UpdateSetTargetsLoseQualifier)
+{
+    const RewriteCase cases[] = {
+        {" update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee,o_CbZyZdb.CanFreeFee=a.CanFreeFee  from (select 1) a where o_CbZyZdb.BillCode='x'",
+         " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select 1) a where o_CbZyZdb.BillCode='x'"},
+        {"update t set t.a = b.c + 1, x=(select y.z from y) where t.k=1",
+         "update t set a = b.c + 1, x=(select y.z from y) where t.k=1"},
+        {"update t set a='t.b=1' where t.k=1", "update t set a='t.b=1' where t.k=1"},
+        {"select t.a=1 from t", "select t.a=1 from t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, LongOrChainsBecomeBalanced)
+{
+    const RewriteCase cases[] = {
+        {"where a=1 or b=2", "where a=1 or b=2"},                 // short chains stay
+        {"where a=1 or b=2 or c=3 or d=4 or e=5", "where ((a=1 or b=2) or (c=3 or (d=4 or e=5)))"},
+        {"where (t1) or (t2) or (t3) or (t4) or (t5) and z is null",
+         "where (((t1) or (t2)) or ((t3) or ((t4) or (t5) and z is null)))"},
+        {"where k in (1) and (a or b or c or d or e) order by x",
+         "where k in (1) and (((a or b) or (c or (d or e)))) order by x"},
+        {"select 'a or b or c or d or e' where x=1", "select 'a or b or c or d or e' where x=1"},
+        {"select case when a or b or c or d or e then 1 end, f or g",
+         "select case when ((a or b) or (c or (d or e))) then 1 end, f or g"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, StatementsWithoutTSqlStayByteForByte)
+{
+    const char* same[] = {" select OrgCode,OrgName  from p_Ylfwdw  where OrgCode='32''01' order by OrgCode ",
+                          "select \"isnull\" from [convert] -- isnull(x)\n"};
+    for (const char* s : same) EXPECT_EQ(Apply(s), s);
+}
+
+TEST(TSqlFunctions, Str)
+{
+    struct {
+        double Value;
+        int Width, Decimals;
+        const char* Out;
+    } cases[] = {
+        {1350.5, 15, 2, "        1350.50"},
+        {0, 15, 2, "           0.00"},
+        {-12.345, 10, 2, "    -12.35"},   // half away from zero
+        {2.675, 6, 2, "  2.68"},          // the decimal value decides, not its binary neighbour
+        {1.005, 6, 2, "  1.01"},
+        {123.45, 6, 1, " 123.5"},
+        {1234.5678, 6, 2, "1234.6"},      // decimals given up to fit
+        {12345.6, 5, 2, "12346"},
+        {123456, 5, 0, "*****"},          // integer part too wide
+        {123.45, 2, 2, "**"},
+        {7, 10, 0, "         7"},
+        {9.99999, 8, 4, " 10.0000"},
+        {-0.001, 6, 2, "  0.00"},
+        {1, 15, 4, "         1.0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::FormatTSqlStr(c.Value, c.Width, c.Decimals), c.Out) << c.Value;
+}
+
+TEST(TSqlFunctions, LenIgnoresTrailingBlanksAndCountsCharacters)
+{
+    EXPECT_EQ(engine::TSqlLen("08 "), 2u);
+    EXPECT_EQ(engine::TSqlLen("  ab"), 4u);
+    EXPECT_EQ(engine::TSqlLen("城关镇 "), 3u);
+    EXPECT_EQ(engine::TSqlLen(""), 0u);
+}
+
+TEST(TSqlFunctions, TextComparisonLikeSqlServer)
+{
+    auto cmp = [](const std::string& a, const std::string& b) {
+        return engine::CompareTSqlText(a.data(), a.size(), b.data(), b.size());
+    };
+    EXPECT_EQ(cmp("abc", "ABC  "), 0);
+    EXPECT_EQ(cmp("王建国", "王建国 "), 0);
+    EXPECT_LT(cmp("ab", "abc"), 0);
+    EXPECT_GT(cmp("b", "A"), 0);
+    EXPECT_NE(cmp(" a", "a"), 0);   // leading blanks count
+}
+
+}  // namespace
