@@ -84,6 +84,7 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
     SetClientHeight(640);
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetColor(clBtnFace);
+    SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
     SetShowHint(true);
 
     CreateSharedComponents();

@@ -211,3 +211,44 @@ TEST(MainStartup, ExitButtonsHideTheWindowAndShowingAgainConnectsAfresh)
 }
 
 }  // namespace
+
+namespace {
+
+// A statement that fails ends the start-up where it stands: the tabs before it are filled,
+// the ones after it are not. Failing each call in turn shows the order of the steps.
+TEST(MainStartup, AFailingStatementEndsStartUpThereAndEarlierTabsKeepTheirContent)
+{
+    const std::vector<std::string> captionsInOrder{"LbZyDjInfo", "LbUp", "LbUpBill", "LbBack", "LbOld"};
+    int statements = 0;
+    {
+        TModuleEnv env;
+        mt::InsertStandardFixture(env.Db);
+        env.Show();
+        statements = static_cast<int>(env.Data->Calls.size());
+    }
+    ASSERT_GE(statements, 3);
+    size_t filledBefore = 0;
+    for (int k = 1; k <= statements; ++k) {
+        TModuleEnv env;
+        mt::InsertStandardFixture(env.Db);
+        env.Data->FailAt = k;
+        env.Func->Rights = "";
+        TfrmMain& w = env.Show();
+        ASSERT_EQ(env.Ui.Errors.size(), 1u) << "call " << k;
+        EXPECT_NE(env.Ui.Errors[0].find("scripted failure"), std::string::npos);
+
+        size_t filled = 0;
+        while (filled < captionsInOrder.size() && !env.Find<TLabel>(captionsInOrder[filled])->Caption().empty())
+            ++filled;
+        for (size_t i = filled; i < captionsInOrder.size(); ++i)
+            EXPECT_EQ(env.Find<TLabel>(captionsInOrder[i])->Caption(), "") << "call " << k << ": tabs fill in order";
+        EXPECT_GE(filled, filledBefore) << "call " << k;
+        filledBefore = filled;
+        EXPECT_EQ(w.FeeProcState(), 0) << "call " << k << ": the fee check comes last";
+        const bool rightsPassed = !env.Find<TBitBtn>("btnSave")->Enabled();
+        EXPECT_EQ(rightsPassed, filled >= 4) << "call " << k << ": the rights pass follows tab 4, precedes tab 5";
+    }
+    EXPECT_EQ(filledBefore, captionsInOrder.size()) << "the last statement is the fee check after every tab";
+}
+
+}  // namespace
