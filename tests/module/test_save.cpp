@@ -1,0 +1,294 @@
+// "保存制单(&S)": the checks, the bill number, the re-checks of connStyle 1, the transaction.
+#include "test_billmaking_common.h"
+
+namespace mt {
+namespace {
+
+constexpr const char* kNothingLeft = "当前选择记录均已被制单或退单，没有可制单的记录！";
+
+class SaveBill : public ::testing::Test {
+protected:
+    void SetUp() override { InsertStandardFixture(env.Db); }
+
+    std::string Bills(const std::string& billCode)
+    {
+        return env.Db.Scalar(" select count(*) from o_CbZyZdb where BillCode='" + billCode + "'");
+    }
+    // "BillCode|BillNo" of a registration, "-|-" while it has none.
+    std::string BillOf(const std::string& card)
+    {
+        return RowText(env.Db, " select BillCode,BillNo from o_CbZyBxDj where CoopMedCode='" + card + "'");
+    }
+    std::string BillRow(const std::string& billCode, int billNo)
+    {
+        return RowText(env.Db, " select BillName,convert(varchar(10),WriteDate,126),Str(Fee,10,2),Str(CanFreeFee,10,2),"
+                               "CheckFee1,CheckFee,CheckStatus,PrincipalName from o_CbZyZdb where BillCode='" +
+                                   billCode + "' and BillNo=" + std::to_string(billNo));
+    }
+    // The bill's sums equal those over its registrations.
+    void ExpectSumsOfItsRegistrations(const std::string& billCode, int billNo)
+    {
+        const std::string key = " BillCode='" + billCode + "' and BillNo=" + std::to_string(billNo);
+            EXPECT_EQ(RowText(env.Db, " select Str(Fee,12,2),Str(CanFreeFee,12,2) from o_CbZyZdb where" + key),
+                  RowText(env.Db, " select Str(sum(TotalFee),12,2),Str(sum(CanFreeFee),12,2) from o_CbZyBxDj where" +
+                                      key));
+    }
+    void Save() { tab.Click("btnSave"); }
+    bool Began(size_t from)
+    {
+        for (size_t i = from; i < env.Data->Calls.size(); ++i)
+            if (env.Data->Calls[i] == "BeginTran") return true;
+        return false;
+    }
+
+    TModuleEnv env;
+    TBillMaking tab{env};
+};
+
+TEST_F(SaveBill, TheFirstBillOfASeriesIsNumberOne)
+{
+    env.Func->Params["OrgCode"] = "320109";
+    env.Func->Params["OrgName"] = "新卫生院";
+    env.Show();
+    tab.Tick("C001");
+    Save();
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！"}));
+    EXPECT_EQ(BillOf("C001"), "320109|1");
+    EXPECT_EQ(BillRow("320109", 1), "新卫生院|" + DateToStr(Date()) + "|    100.00|     80.00|0|0|1|张三");
+}
+
+TEST_F(SaveBill, NumbersContinueAfterTheGreatestOfArchiveAndWorkingBills)
+{
+    env.Db.Insert("s_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", 57}, {"CheckStatus", "4"}});
+    env.Db.Insert("o_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", 12}, {"CheckStatus", "2"}});
+    env.Db.Insert("o_CbZyZdb", {{"BillCode", "320102"}, {"BillNo", 90}, {"CheckStatus", "2"}});
+    env.Show();
+    tab.Tick("C002");
+    tab.Tick("C101");
+    Save();
+    EXPECT_EQ(BillOf("C002"), "320101|58");
+    EXPECT_EQ(BillOf("C101"), "320101|58");
+    ExpectSumsOfItsRegistrations("320101", 58);
+}
+
+TEST_F(SaveBill, ASavedBillLeavesTheListsAndTheRefreshersRunInOrder)
+{
+    const std::vector<std::string> startup = (env.Show(), env.Data->Calls);
+    tab.Tick("C001");
+    tab.Tick("C002");
+    Save();
+    const auto& calls = env.Data->Calls;
+    const size_t commit = IndexOf(calls, "CommitTran");
+    EXPECT_EQ(TabsRefreshed(calls, commit), VisibleTabs(startup, {1, 2, 3, 5}));
+    EXPECT_EQ(ColumnTexts(tab.List(), "dxTLUpCoopMedCode"), (std::vector<std::string>{"C101"}));
+    EXPECT_EQ(tab.Count(), "");
+    EXPECT_EQ(ColumnTexts(env.List("dxTLBxDjDetail"), "dxTLBxDjDetailCoop"), (std::vector<std::string>{"C003"}));
+    ExpectSumsOfItsRegistrations("320101", 2);
+}
+
+struct TInputCase {
+    const char* Name;
+    std::function<void(TModuleEnv&, TBillMaking&)> Arrange;
+    const char* Alert;
+    const char* Focus;   // the control that has the focus afterwards, "" when the test does not care
+};
+
+class SaveInputChecks : public SaveBill, public ::testing::WithParamInterface<TInputCase> {};
+
+TEST_P(SaveInputChecks, ShowTheirMessageFocusTheFieldAndWriteNothing)
+{
+    env.Show();
+    GetParam().Arrange(env, tab);
+    const size_t from = env.Data->Calls.size();
+    env.Find<TControl>("btnSave")->SetFocus();
+    Save();
+    EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{GetParam().Alert}));
+    if (*GetParam().Focus) EXPECT_EQ(env.Window().ActiveControl(), env.Find<TControl>(GetParam().Focus));
+    EXPECT_FALSE(Began(from));
+    EXPECT_EQ(Bills("320101"), "1");
+    EXPECT_TRUE(env.Func->Hints.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveInputChecks,
+    ::testing::Values(
+        TInputCase{"NoTick", [](TModuleEnv&, TBillMaking&) {}, "没有要制单的记录，请打勾选择！", "btnSave"},
+        TInputCase{"UntickedAgain", [](TModuleEnv&, TBillMaking& t) { t.Tick("C001"), t.Tick("C001"); },
+                   "没有要制单的记录，请打勾选择！", ""},
+        TInputCase{"BadDate",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TdxDateEdit>("dxDEWirte")->TypeText("2024-13-45");
+                   },
+                   "填表日期有误，请重新输入！", "dxDEWirte"},
+        TInputCase{"DateNotYyyyMmDd",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TdxDateEdit>("dxDEWirte")->TypeText("2024-3-9");
+                   },
+                   "填表日期有误，请重新输入！", "dxDEWirte"},
+        TInputCase{"BlankSignature",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TEdit>("edtPrincipal")->TypeText("   ");
+                   },
+                   "责任签名不能为空，请重新输入！", "edtPrincipal"},
+        TInputCase{"NoInstitution",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TEdit>("edtOrgCode")->SetText(" ");
+                   },
+                   "制单医疗机构不能为空，请重新输入！", "btnSave"},   // the box is disabled: the focus stays
+        TInputCase{"DischargedAfterTheFillInDate",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C002");   // discharged 2024-03-10
+                       e.Find<TdxDateEdit>("dxDEWirte")->TypeText("2024-03-09");
+                   },
+                   "制单信息内有出院日期大于填表日期！", "dxDEWirte"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SaveBill, AnEmptyListDoesNothing)
+{
+    env.Db.Exec(" update o_CbZyBxDj set OutDate=null ");
+    env.Show();
+    const size_t from = env.Data->Calls.size();
+    Save();
+    EXPECT_TRUE(env.Func->Alerts.empty());
+    EXPECT_EQ(env.Data->Calls.size(), from);
+}
+
+TEST_F(SaveBill, ADischargeOnTheFillInDateItselfPassesAndThePaddedSignatureIsStoredAsTyped)
+{
+    env.Show();
+    tab.Tick("C002");
+    env.Find<TdxDateEdit>("dxDEWirte")->TypeText("2024-03-10");
+    env.Find<TEdit>("edtPrincipal")->TypeText("  李四 ");
+    Save();
+    EXPECT_TRUE(env.Func->Alerts.empty());
+    EXPECT_EQ(BillRow("320101", 2), "城关镇卫生院|2024-03-10|    250.50|    200.25|0|0|1|  李四 ");
+    EXPECT_EQ(env.Find<TEdit>("edtPrincipal")->Text(), "  李四 ") << "the fields keep their values";
+}
+
+TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
+{
+    // From the click: the fill-in date check (OpenSql, CloseSql), BeginTran, the still-unbilled
+    // count (2), the number search (OpenSql 6, CloseSql), the insert 8, the update 9, CommitTran 10.
+    for (int k : {6, 8, 9, 10}) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        TModuleEnv local;
+        InsertStandardFixture(local.Db);
+        TBillMaking t{local};
+        local.Show();
+        t.Tick("C001");
+        t.Tick("C002");
+        local.Data->FailAt = static_cast<int>(local.Data->Calls.size()) + k;
+        const size_t click = local.Data->Calls.size();
+        t.Click("btnSave");
+        ASSERT_EQ(local.Func->Alerts.size(), 1u);
+        EXPECT_EQ(local.Func->Alerts[0].rfind("制单失败！\r\nscripted failure of call", 0), 0u) << local.Func->Alerts[0];
+        EXPECT_EQ(local.Data->Calls.back(), "RollbackTran");
+        EXPECT_EQ(TabsRefreshed(local.Data->Calls, click), std::vector<int>{}) << "nothing is reloaded";
+        EXPECT_EQ(local.Db.Scalar(" select count(*) from o_CbZyZdb "), "1");
+        EXPECT_EQ(local.Db.Scalar(" select count(*) from o_CbZyBxDj where BillNo is null "), "4");
+        EXPECT_EQ(t.TickOf("C001"), "1");
+        EXPECT_EQ(t.TickOf("C002"), "1");
+        EXPECT_EQ(t.Count(), "2");
+        EXPECT_DOUBLE_EQ(t.Total(), 350.5);
+        EXPECT_TRUE(local.Func->Hints.empty());
+    }
+}
+
+// Without the re-checks: a stay billed by another clerk since the list was loaded stays on
+// its bill and is not counted into the new one.
+TEST_F(SaveBill, AStayBilledMeanwhileIsNeitherMovedNorCounted)
+{
+    env.Show();
+    tab.Tick("C001");
+    tab.Tick("C002");
+    env.Db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='C001' ");
+    Save();
+    EXPECT_EQ(BillOf("C001"), "320101|1");
+    EXPECT_EQ(BillOf("C002"), "320101|2");
+    ExpectSumsOfItsRegistrations("320101", 2);
+}
+
+TEST_F(SaveBill, WhenEveryTickedStayWasBilledMeanwhileNothingIsWritten)
+{
+    env.Show();
+    tab.Tick("C001");
+    env.Db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='C001' ");
+    Save();
+    EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{std::string("制单失败！\r\n") + kNothingLeft}));
+    EXPECT_EQ(env.Data->Calls.back(), "RollbackTran");
+    EXPECT_EQ(Bills("320101"), "1");
+    EXPECT_EQ(BillOf("C001"), "320101|1");
+}
+
+class SaveWithRechecks : public SaveBill {
+protected:
+    void SetUp() override
+    {
+        SaveBill::SetUp();
+        env.WriteConnStyle("1");
+        startup = (env.Show(), env.Data->Calls);
+        // C002 ticked in the middle, so that the rest is not simply the first rows.
+        tab.Tick("C001");
+        tab.Tick("C002");
+        tab.Tick("C101");
+    }
+    std::vector<std::string> startup;
+};
+
+TEST_F(SaveWithRechecks, YesMakesTheBillOfTheRestWhenAStayWasBilledMeanwhile)
+{
+    env.Db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='C002' ");
+    env.Ui.Answers = {IDYES};
+    Save();
+    ASSERT_EQ(env.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(env.Ui.Boxes[0].Text, "当前选择记录有已被制单信息！\r\nC002   王二\r\n是否继续？");
+    EXPECT_EQ(env.Ui.Boxes[0].Caption, "提示");
+    EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(BillOf("C001"), "320101|2");
+    EXPECT_EQ(BillOf("C101"), "320101|2");
+    EXPECT_EQ(BillOf("C002"), "320101|1");
+    ExpectSumsOfItsRegistrations("320101", 2);
+}
+
+TEST_F(SaveWithRechecks, NoReloadsTheFourTabsAndWritesNothing)
+{
+    env.Db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='C002' ");
+    env.Ui.Answers = {IDNO};
+    const size_t click = env.Data->Calls.size();
+    Save();
+    EXPECT_FALSE(Began(click));
+    EXPECT_EQ(TabsRefreshed(env.Data->Calls, click + 2), VisibleTabs(startup, {1, 2, 3, 5}));
+    EXPECT_EQ(Bills("320101"), "1");
+    EXPECT_EQ(tab.Count(), "");
+}
+
+TEST_F(SaveWithRechecks, AnUndoneDischargeIsAskedAboutAndNoReloadsTabsOneAndTwo)
+{
+    env.Db.Exec(" update o_CbZyBxDj set OutDate=null where CoopMedCode='C101' ");
+    env.Ui.Answers = {IDNO};
+    const size_t click = env.Data->Calls.size();
+    Save();
+    ASSERT_EQ(env.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(env.Ui.Boxes[0].Text, "当前选择记录有已被退单信息！\r\nC101   李一\r\n是否继续？");
+    EXPECT_FALSE(Began(click));
+    EXPECT_EQ(TabsRefreshed(env.Data->Calls, click + 4), (std::vector<int>{1, 2}));
+}
+
+TEST_F(SaveWithRechecks, WhenYesLeavesNoStayNothingIsWrittenAndTheUserIsTold)
+{
+    env.Db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode in ('C001','C002','C101') ");
+    env.Ui.Answers = {IDYES};
+    const size_t click = env.Data->Calls.size();
+    Save();
+    EXPECT_EQ(env.Ui.Boxes.size(), 1u) << "the second re-check has nothing left to look at";
+    EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{kNothingLeft}));
+    EXPECT_FALSE(Began(click));
+    EXPECT_EQ(Bills("320101"), "1");
+}
+
+}  // namespace
+}  // namespace mt
