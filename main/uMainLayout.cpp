@@ -603,13 +603,13 @@ void TfrmMain::CreateHistoryTab()
     edtOldNum = NewLabelledField<TEdit>(this, Panel35, totals, "LbOldNum", "总人次", LbOldNum, "edtOldNum", 80,
                                         kDisplayOnly);
     dxCEOldTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldTotal", "总费用", LbOldTotal,
-                                                     "dxCEOldTotal", 110, kDisplayOnly);
+                                                     "dxCEOldTotal", 95, kDisplayOnly);
     dxCEOldCan = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldCan", "可报销费用", LbOldCan,
-                                                   "dxCEOldCan", 110, kDisplayOnly);
+                                                   "dxCEOldCan", 95, kDisplayOnly);
     dxCEOldOne = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldOne", "一审费用", LbOldOne,
-                                                   "dxCEOldOne", 110, kDisplayOnly);
+                                                   "dxCEOldOne", 95, kDisplayOnly);
     dxCEOldTwo = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldTwo", "二审费用", LbOldTwo,
-                                                   "dxCEOldTwo", 110, kDisplayOnly);
+                                                   "dxCEOldTwo", 95, kDisplayOnly);
 
     dxTLOldBill = NewBandedList(this, "dxTLOldBill", Panel34, OldBillColumns());
     dxTLOldBill->SetRowSelect(true);
