@@ -24,4 +24,21 @@ public:
     // DSN's section in the user's unixODBC file. Host empty: no "CommLinks".
     void WriteODBC(const std::string& dsn, const std::string& userId, const std::string& password,
                    const std::string& databaseFile, const std::string& host, const std::string& driver);
+
+    // Local time as year, month, day, hour, minute, second, millisecond in decimal, no
+    // leading zeros, no separators (neither of fixed length nor unique).
+    std::string GetSysTime();
+    // The part before (first) or after the first Sep, trimmed; letters a-z found without
+    // regard to case. S unchanged when Sep does not occur.
+    std::string SplitString(const std::string& s, const std::string& sep, bool first);
+    // Items of S separated by Sep, compared exactly; right for one-character separators.
+    int SplitItemCount(const std::string& s, const std::string& sep);
+    // Item `index` (from 0), trimmed; EListError beyond the items. A text whose first item is
+    // empty comes back unchanged.
+    std::string GetAllSplitStr(const std::string& s, const std::string& sep, int index);
+    // Ends every process whose program file name or path is ExeName (letters a-z without regard
+    // to case); 1 when the last termination succeeded, 0 when it failed or none matched.
+    int KillTask(const std::string& exeName);
+    // The shell's open verb on FileName with Parameters.
+    void ExeFile(const std::string& fileName, const std::string& parameters);
 };
