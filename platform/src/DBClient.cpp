@@ -3,8 +3,38 @@
 #include "DataSetFilter.h"
 
 namespace {
+
 const Variant kNull;
-}
+
+// ASCII letters fold to lower case; other bytes stay.
+unsigned Folded(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+}  // namespace
+
+// Readers look a field up by name once per cell, so lookups must be cheap: names are
+// bucketed by length and first and last letter, and a bucket rarely holds more than one.
+struct TClientDataSet::FieldNames {
+    explicit FieldNames(const std::vector<TFieldDef>& fields) : Fields(fields)
+    {
+        for (size_t f = 0; f < fields.size(); ++f) Buckets[BucketOf(fields[f].Name)].push_back(static_cast<int>(f));
+    }
+    static size_t BucketOf(const std::string& name)
+    {
+        if (name.empty()) return 0;
+        return (name.size() * 31 + Folded(name.front()) * 7 + Folded(name.back())) & (kBuckets - 1);
+    }
+    int Find(const std::string& name) const
+    {
+        for (int f : Buckets[BucketOf(name)]) {   // in field order: the first of equal names wins
+            const std::string& candidate = Fields[f].Name;
+            if (candidate == name || SameText(candidate, name)) return f;
+        }
+        return -1;
+    }
+    static constexpr size_t kBuckets = 64;
+    const std::vector<TFieldDef>& Fields;
+    std::vector<int> Buckets[kBuckets];
+};
 
 struct TClientDataSet::FilterProgram {
     explicit FilterProgram(const std::string& expression) : Filter(expression) {}
@@ -31,6 +61,7 @@ void TClientDataSet::SetData(TDataPacket packet)
     if (filtered_) program_->Filter.Bind(packet.Fields);
     std::vector<uint32_t> view = PassingRows(packet, program_.get());
     packet_ = std::move(packet);
+    names_ = std::make_unique<FieldNames>(packet_.Fields);
     active_ = true;
     SetView(std::move(view));
 }
@@ -38,6 +69,7 @@ void TClientDataSet::SetData(TDataPacket packet)
 void TClientDataSet::Close()
 {
     packet_ = {};
+    names_.reset();
     active_ = false;
     SetView({});
 }
@@ -65,12 +97,7 @@ int TClientDataSet::RecordCount() const { return static_cast<int>(view_.size());
 
 int TClientDataSet::RecNo() const { return view_.empty() ? 0 : static_cast<int>(cursor_) + 1; }
 
-int TClientDataSet::FieldIndex(const std::string& name) const
-{
-    for (size_t f = 0; f < packet_.Fields.size(); ++f)
-        if (SameText(packet_.Fields[f].Name, name)) return static_cast<int>(f);
-    return -1;
-}
+int TClientDataSet::FieldIndex(const std::string& name) const { return names_ ? names_->Find(name) : -1; }
 
 TField TClientDataSet::FieldByName(const std::string& name) const
 {

@@ -193,7 +193,7 @@ TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* paren
     node->list_ = this;
     node->parent_ = parent;
     node->index_ = static_cast<int>(siblings.size());
-    node->values_.reserve(columns_.size());   // the row is filled column by column
+    node->values_.resize(columns_.size());    // the row is filled column by column
     siblings.push_back(std::move(node));
     NodesChanged();
     return siblings.back().get();

@@ -62,6 +62,7 @@ public:
 private:
     friend class TField;
     struct FilterProgram;
+    struct FieldNames;                        // names without regard to case -> field index
     const Variant& CurrentValue(int field) const;
     std::unique_ptr<FilterProgram> Compile(const std::string& expression) const;
     // The rows of `packet` that pass `program` (all with none); computed before any state changes.
@@ -77,4 +78,5 @@ private:
     std::string filter_;
     bool filtered_ = false;
     std::unique_ptr<FilterProgram> program_;
+    std::unique_ptr<FieldNames> names_;
 };

@@ -1,0 +1,164 @@
+// Loads 100,000 registrations of 30 text fields into a client dataset, fills a tree list
+// from it the way the module's refreshers do, sorts it by a header and ticks every row.
+// Memory is the heap's growth (mallinfo2) per filled cell of the list.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DBClient.h"
+#include "platform/dxTL.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kFields = 30;
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Field texts as the list statement returns them: codes, names, dates, money of width 15,
+// and a few long texts (institution, illness and formula names) beyond the short-string size.
+std::string FieldText(int row, int field)
+{
+    static const char* names[] = {"张三", "李四光", "王五", "赵六", "欧阳明"};
+    switch (field % 10) {
+    case 0: return std::to_string(320102000000 + row);
+    case 1: return names[(row + field) % 5];
+    case 2: return "2024-0" + std::to_string(1 + row % 9) + "-1" + std::to_string(row % 10);
+    case 3: {
+        std::string money = std::to_string(100 + (row * 37 + field) % 90000) + ".50";
+        return std::string(15 - money.size(), ' ') + money;
+    }
+    case 4: return field < 10 ? "某某县第一人民医院" : "慢性阻塞性肺疾病";
+    case 5: return row % 2 ? "男" : "女";
+    case 6: return std::to_string(row % 90) + "岁";
+    case 7: return "I" + std::to_string(10 + row % 80) + "." + std::to_string(row % 10);
+    case 8: return std::to_string(row % 30);
+    default: return "Z" + std::to_string(row);
+    }
+}
+
+const TDataPacket& Packet()
+{
+    static const TDataPacket packet = [] {
+        TDataPacket p;
+        for (int f = 0; f < kFields; ++f) p.Fields.push_back({"Field" + std::to_string(f), TVarKind::Text});
+        p.Cells.reserve(static_cast<size_t>(kRows) * kFields);
+        for (int r = 0; r < kRows; ++r)
+            for (int f = 0; f < kFields; ++f) p.Cells.emplace_back(FieldText(r, f));
+        return p;
+    }();
+    return packet;
+}
+
+// A list like the bill-making list: the tick column, then one text column per field.
+struct BillList {
+    TdxTreeList list{nullptr};
+    TdxTreeListCheckColumn check{nullptr};
+    std::vector<std::unique_ptr<TdxTreeListColumn>> columns;
+
+    BillList()
+    {
+        check.SetTreeList(&list);
+        for (int f = 0; f < kFields; ++f) {
+            columns.push_back(std::make_unique<TdxTreeListColumn>(nullptr));
+            columns.back()->SetTreeList(&list);
+        }
+    }
+    ~BillList() { list.ClearNodes(); }
+
+    // As RefreshBillMaking does: every field by name, as text.
+    void FillFrom(TClientDataSet& ds)
+    {
+        static std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (int f = 0; f < kFields; ++f) n.push_back("Field" + std::to_string(f));
+            return n;
+        }();
+        list.BeginUpdate();
+        list.ClearNodes();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            TdxTreeListNode* node = list.Add();
+            for (int f = 0; f < kFields; ++f) node->SetValues(f + 1, ds.FieldByName(names[f]).AsString());
+        }
+        list.EndUpdate();
+    }
+};
+
+TClientDataSet& LoadedDataSet()
+{
+    static TClientDataSet ds(nullptr);
+    if (!ds.Active()) ds.SetData(Packet());
+    return ds;
+}
+
+void BM_LoadDataSet(benchmark::State& state)
+{
+    const TDataPacket& packet = Packet();
+    for (auto _ : state) {
+        TClientDataSet ds(nullptr);
+        ds.SetData(packet);
+        benchmark::DoNotOptimize(ds.RecordCount());
+        state.PauseTiming();
+        ds.Close();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_FillTreeList(benchmark::State& state)
+{
+    TClientDataSet& ds = LoadedDataSet();
+    double bytesPerCell = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bill = std::make_unique<BillList>();
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        bill->FillFrom(ds);
+        state.PauseTiming();
+        bytesPerCell = static_cast<double>(HeapInUse() - before) / (static_cast<double>(kRows) * kFields);
+        bill.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_cell"] = bytesPerCell;
+}
+
+void BM_SortByColumn(benchmark::State& state)
+{
+    BillList bill;
+    bill.FillFrom(LoadedDataSet());
+    bool descending = false;
+    for (auto _ : state) {
+        bill.list.SortByColumn(4, descending ? TdxSortOrder::soDescending : TdxSortOrder::soAscending);
+        descending = !descending;
+    }
+}
+
+// As SetAllChecked does: every row gets the tick value "1".
+void BM_TickAll(benchmark::State& state)
+{
+    BillList bill;
+    bill.FillFrom(LoadedDataSet());
+    bool tick = true;
+    for (auto _ : state) {
+        bill.list.BeginUpdate();
+        for (int i = 0; i < bill.list.Count(); ++i) bill.list.Items(i)->SetValues(0, tick ? "1" : "2");
+        bill.list.EndUpdate();
+        tick = !tick;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
