@@ -317,12 +317,59 @@ namespace {
 
 bool IsChainBoundary(const Token& k)
 {
-    static const std::unordered_set<std::string> words = {
-        "select", "from", "where", "having", "group", "order", "by", "union", "all", "except", "intersect",
-        "limit", "offset", "on", "using", "join", "when", "then", "else", "set", "values", "into", "returning",
-        "as", "distinct"};
+    static const char* const words[] = {"select", "from", "where", "having", "group", "order", "by", "union",
+                                        "all", "except", "intersect", "limit", "offset", "on", "using", "join",
+                                        "when", "then", "else", "set", "values", "into", "returning", "as",
+                                        "distinct"};
     if (k.Kind == TokenKind::Punct) return k.Text == "," || k.Text == ";";
-    return k.Kind == TokenKind::Word && words.count(Lower(k.Text)) > 0;
+    if (k.Kind != TokenKind::Word || k.Text.size() > 9) return false;
+    for (const char* w : words)
+        if (IsWord(k, w)) return true;
+    return false;
+}
+
+// "(a=1 and b.c='x' and d=-2)": the column names and values of a conjunction of equalities.
+bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vector<std::string>& columns,
+                     std::vector<std::string>& values)
+{
+    auto solid = [&](size_t i) {
+        while (i < e && t[i].Kind == TokenKind::Space) ++i;
+        return i;
+    };
+    size_t i = solid(b);
+    if (i >= e || !IsPunct(t[i], "(")) return false;
+    size_t last = e;
+    while (last > i && t[last - 1].Kind == TokenKind::Space) --last;
+    if (last == 0 || !IsPunct(t[last - 1], ")")) return false;
+    e = last - 1;
+    i = solid(i + 1);
+    while (true) {
+        if (i >= e || t[i].Kind != TokenKind::Word) return false;
+        std::string column = t[i].Text;
+        i = solid(i + 1);
+        if (i < e && IsPunct(t[i], ".")) {
+            i = solid(i + 1);
+            if (i >= e || t[i].Kind != TokenKind::Word) return false;
+            column += "." + t[i].Text;
+            i = solid(i + 1);
+        }
+        if (i >= e || !IsPunct(t[i], "=")) return false;
+        i = solid(i + 1);
+        std::string value;
+        if (i < e && IsPunct(t[i], "-")) {
+            value = "-";
+            i = solid(i + 1);
+        }
+        if (i >= e || (t[i].Kind != TokenKind::String && t[i].Kind != TokenKind::Number)) return false;
+        if (!value.empty() && t[i].Kind != TokenKind::Number) return false;
+        value += t[i].Text;
+        columns.push_back(std::move(column));
+        values.push_back(std::move(value));
+        i = solid(i + 1);
+        if (i >= e) return true;
+        if (!IsWord(t[i], "and")) return false;
+        i = solid(i + 1);
+    }
 }
 
 class OrChainBalancer {
@@ -385,10 +432,50 @@ private:
         addTerm(start, expr.size());
         size_t lead = 0;
         while (lead < expr.size() && expr[lead].Kind == TokenKind::Space) out.push_back(expr[lead++]);
-        Build(expr, terms, 0, terms.size(), out);
+        if (!EmitRowValueIn(expr, terms, out)) Build(expr, terms, 0, terms.size(), out);
         size_t trail = expr.size();
         while (trail > terms.back().second && expr[trail - 1].Kind == TokenKind::Space) --trail;
         out.insert(out.end(), expr.begin() + static_cast<ptrdiff_t>(trail), expr.end());
+    }
+
+    // Terms that all compare the same columns with values become
+    //   (c1 in (v1,...) and c2 in (...) and (c1,c2) in (values (v1,w1),...))
+    // The per-column lists let SQLite look rows up through an index (it scans for a row-value
+    // list alone); the row-value list keeps the meaning exact.
+    static bool EmitRowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms, std::vector<Token>& out)
+    {
+        std::vector<std::string> columns, values, termColumns;
+        std::vector<std::string> lists;
+        std::vector<std::unordered_set<std::string>> seen;
+        std::string rows;
+        for (const auto& [b, e] : terms) {
+            termColumns.clear();
+            values.clear();
+            if (!ParseEqualities(expr, b, e, termColumns, values)) return false;
+            if (columns.empty()) {
+                columns = termColumns;
+                lists.resize(columns.size());
+                seen.resize(columns.size());
+            } else if (termColumns.size() != columns.size() ||
+                       !std::equal(columns.begin(), columns.end(), termColumns.begin(), [](const auto& x, const auto& y) {
+                           return CompareTSqlText(x.data(), x.size(), y.data(), y.size()) == 0;
+                       })) {
+                return false;
+            }
+            rows += rows.empty() ? "(" : ",(";
+            for (size_t k = 0; k < values.size(); ++k) {
+                rows += (k ? "," : "") + values[k];
+                if (seen[k].insert(values[k]).second) lists[k] += (lists[k].empty() ? "" : ",") + values[k];
+            }
+            rows += ")";
+        }
+        std::string text = "(";
+        for (size_t k = 0; k < columns.size(); ++k) text += columns[k] + " in (" + lists[k] + ") and ";
+        text += "(";
+        for (size_t k = 0; k < columns.size(); ++k) text += (k ? "," : "") + columns[k];
+        text += ") in (values " + rows + "))";
+        out.push_back({TokenKind::Punct, std::move(text)});
+        return true;
     }
 
     static void Build(const std::vector<Token>& expr, const std::vector<Range>& terms, size_t lo, size_t hi,

@@ -9,16 +9,6 @@
 
 namespace enginetest {
 
-std::string Q(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
 std::string TodayText()
 {
     std::time_t t = std::time(nullptr);

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "StatementForms.h"
 #include "engine/SqliteDataCtl.h"
 
 namespace enginetest {
 
-std::string Q(const std::string& s);   // a T-SQL string literal
 std::string TodayText();               // yyyy-mm-dd, local time
 
 // A temporary directory removed with the object.

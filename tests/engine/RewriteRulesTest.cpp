@@ -81,6 +81,12 @@ TEST(RewriteRules, LongOrChainsBecomeBalanced)
         {"where k in (1) and (a or b or c or d or e) order by x",
          "where k in (1) and (((a or b) or (c or (d or e)))) order by x"},
         {"select 'a or b or c or d or e' where x=1", "select 'a or b or c or d or e' where x=1"},
+        {" where (OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "
+         "(OrgCode='2' and IDNo=-3) or (orgcode = 'or' and IDNo=4)",
+         " where (OrgCode in ('1','2','or') and IDNo in (1,2,-3,4) and (OrgCode,IDNo) in "
+         "(values ('1',1),('1',2),('2',1),('2',-3),('or',4)))"},
+        {" where (a=1 and b=2) or (a=1) or (a=2 and b=3) or (a=3 and b=4) or (a=4 and b=5)",   // shapes differ
+         " where (((a=1 and b=2) or (a=1)) or ((a=2 and b=3) or ((a=3 and b=4) or (a=4 and b=5))))"},
         {"select case when a or b or c or d or e then 1 end, f or g",
          "select case when ((a or b) or (c or (d or e))) then 1 end, f or g"},
     };

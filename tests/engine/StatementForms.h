@@ -4,9 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
 
 namespace enginetest {
+
+// A T-SQL string literal: single quotes, inner quotes doubled.
+inline std::string Q(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
 
 struct RegKey {
     std::string Org, Card, IDNo, DiagNo;

@@ -1,0 +1,196 @@
+// The engine beside SQLite's C API on a database of 100,000 registrations.
+//
+// Each benchmark times the engine (DataCtl: translation, statements, data packet) and, in the
+// same iteration, the floor: the same statements already translated, prepared and stepped
+// through the C API, every column of every row read by its type into a plain vector.
+// Counters: engine_ms and floor_ms per iteration, ratio = engine / floor (aim: <= 1.2).
+//
+// The database is built once (about half a minute) and kept in the temporary directory.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <variant>
+
+#include "StatementForms.h"
+#include "engine/DemoData.h"
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kScale = 500;   // 100,000 registrations
+constexpr uint64_t kSeed = 1;
+const std::string kBillCode = "320101";
+
+std::shared_ptr<engine::Database> BenchDatabase()
+{
+    static std::shared_ptr<engine::Database> db = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("mhosp-engine-bench-" + std::to_string(kScale) + "-" + std::to_string(kSeed) + "-v" +
+                     std::to_string(engine::kSchemaVersion) + ".db");
+        bool fresh = !std::filesystem::exists(path);
+        auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
+        if (fresh) {
+            engine::DemoOptions o;
+            o.Scale = kScale;
+            o.Seed = kSeed;
+            engine::SeedDemoData(*d, o);
+            d->ExecSqlite("ANALYZE");
+        }
+        return d;
+    }();
+    return db;
+}
+
+using FloorCell = std::variant<std::monostate, int64_t, double, std::string>;
+
+// The floor's way to run one statement: prepare, step, read each column by its type, finalize.
+size_t FloorRun(sqlite3* db, const std::string& sql, std::vector<FloorCell>& cells)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const int n = sqlite3_column_count(st);
+    size_t rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(st, i))); break;
+            case SQLITE_FLOAT: cells.emplace_back(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: cells.emplace_back(); break;
+            default:
+                cells.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                               static_cast<size_t>(sqlite3_column_bytes(st, i))));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    return rows;
+}
+
+class Stopwatch {
+public:
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    double Stop()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void Report(benchmark::State& state, double engine, double floor)
+{
+    double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engine / n * 1e3;
+    state.counters["floor_ms"] = floor / n * 1e3;
+    state.counters["ratio"] = engine / floor;
+}
+
+void BM_BillMakingList(benchmark::State& state)
+{
+    auto db = BenchDatabase();
+    engine::TSqliteDataCtl ctl(db);
+    const std::string sql = BillMakingList(false);
+    const std::string translated = db->Translate(sql);
+    double engineTime = 0, floorTime = 0;
+    size_t rows = 0;
+    Stopwatch w;
+    for (auto _ : state) {
+        w.Start();
+        TDataPacket p = ctl.OpenSql(sql);
+        ctl.CloseSql();
+        double e = w.Stop();
+        rows = p.RowCount();
+        benchmark::DoNotOptimize(p);
+        std::vector<FloorCell> cells;
+        w.Start();
+        FloorRun(db->Handle(), translated, cells);
+        double f = w.Stop();
+        benchmark::DoNotOptimize(cells);
+        engineTime += e;
+        floorTime += f;
+        state.SetIterationTime(e);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    Report(state, engineTime, floorTime);
+}
+
+std::vector<RegKey> UnbilledKeys(engine::Database& db, int count)
+{
+    TDataPacket p = db.QuerySqlite("select OrgCode,CoopMedCode,IDNo,DiagNo from o_CbZyBxDj where BillNo is null and "
+                                   "OutDate is not null order by JsDate limit " + std::to_string(count));
+    std::vector<RegKey> keys;
+    for (size_t r = 0; r < p.RowCount(); ++r)
+        keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
+    return keys;
+}
+
+void Unbill(engine::Database& db, int64_t billNo)
+{
+    Variant key[] = {kBillCode, billNo};
+    db.ExecSqlite("update o_CbZyBxDj set BillCode=null, BillNo=null where BillCode=? and BillNo=?", key);
+    db.ExecSqlite("delete from o_CbZyZdb where BillCode=? and BillNo=?", key);
+}
+
+void BM_SaveBill(benchmark::State& state)
+{
+    auto db = BenchDatabase();
+    engine::TSqliteDataCtl ctl(db);
+    const auto keys = UnbilledKeys(*db, static_cast<int>(state.range(0)));
+    if (keys.size() != static_cast<size_t>(state.range(0))) {
+        state.SkipWithError("not enough unbilled registrations");
+        return;
+    }
+    const std::string condition = Condition(keys);
+    const std::string next = NextBillNo(kBillCode);
+    sqlite3* raw = db->Handle();
+    double engineTime = 0, floorTime = 0;
+    Stopwatch w;
+    for (auto _ : state) {
+        // the engine, as the module saves a bill
+        w.Start();
+        ctl.BeginTran();
+        TDataPacket p = ctl.OpenSql(next);
+        ctl.CloseSql();
+        std::string n = std::to_string(p.Cell(0, 0).AsInteger() + 1);
+        ctl.execSql(InsertBill(kBillCode, n, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        ctl.execSql(UpdateBilledRegistrations(kBillCode, n, condition));
+        ctl.CommitTran();
+        double e = w.Stop();
+        Unbill(*db, std::stoll(n));
+
+        // the floor: the same statements, translated beforehand
+        const std::string insert = db->Translate(InsertBill(kBillCode, n, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, n, condition));
+        const std::string nextSql = db->Translate(next);
+        std::vector<FloorCell> cells;
+        w.Start();
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        FloorRun(raw, nextSql, cells);
+        FloorRun(raw, insert, cells);
+        FloorRun(raw, update, cells);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        double f = w.Stop();
+        Unbill(*db, std::stoll(n));
+        engineTime += e;
+        floorTime += f;
+        state.SetIterationTime(e);
+    }
+    Report(state, engineTime, floorTime);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BillMakingList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBill)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
