@@ -72,10 +72,15 @@ void ControlPeer::Push(TProp what)
     }
 }
 
-void ControlPeer::PushBounds()
+QRect ControlPeer::Geometry() const
 {
     const TRect r = control_.BoundsRect();
-    if (PlacedByParent()) widget_->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    return {r.Left, r.Top, r.Width, r.Height};
+}
+
+void ControlPeer::PushBounds()
+{
+    if (PlacedByParent()) widget_->setGeometry(Geometry());
     AlignChildren(control_);
 }
 

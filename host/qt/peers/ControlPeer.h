@@ -36,6 +36,8 @@ protected:
     virtual void AttachChild(ControlPeer& child);
     // Whether the model's bounds place this widget (false where Qt sizes it: tab pages, top-level forms).
     virtual bool PlacedByParent() const { return control_.Parent() != nullptr; }
+    // Where the widget goes inside its parent: the model's bounds.
+    virtual QRect Geometry() const;
     // The widget whose colour role shows the control's Color.
     virtual QPalette::ColorRole ColorRole() const { return QPalette::Window; }
     // Runs `react` for events of `type` arriving at `target`; `react` returns true to swallow them.

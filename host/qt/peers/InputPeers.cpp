@@ -48,8 +48,21 @@ public:
 protected:
     void Push(TProp what) override
     {
+        if (what == TProp::Caption) ControlPeer::Push(TProp::Bounds);   // the text decides the width
+        else ControlPeer::Push(what);
         if (what == TProp::Caption || what == TProp::Font) Widget()->update();
-        if (what != TProp::Caption) ControlPeer::Push(what);
+    }
+    // The model sizes an auto-sized label's height; its width is the text's, which only
+    // the toolkit can measure.
+    QRect Geometry() const override
+    {
+        QRect g = ControlPeer::Geometry();
+        if (!label_.AutoSize()) return g;
+        int width = 0;
+        for (const QString& line : LinesOf(label_.Caption()).split(QLatin1Char('\n')))
+            width = std::max(width, Widget()->fontMetrics().horizontalAdvance(line));
+        g.setWidth(std::max(g.width(), width));
+        return g;
     }
     QPalette::ColorRole ColorRole() const override { return label_.Transparent() ? QPalette::NoRole : QPalette::Window; }
 

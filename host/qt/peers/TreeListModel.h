@@ -35,6 +35,8 @@ public:
     void Reset();                                              // nodes or columns changed
     void CellChanged(TdxTreeListNode* node, int column);
     void LookChanged();                                        // colours or formats of all cells
+    // Draw handlers may change without telling anyone: looks are kept for one paint only.
+    void ForgetLooks() { looks_.clear(); }
     // The user clicking a header: the list sorts its nodes; persistent indexes follow them.
     void SortByHeader(int column);
     bool Sorting() const { return sorting_; }

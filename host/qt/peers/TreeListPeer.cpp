@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -44,6 +45,26 @@ private:
     TdxTreeList& list_;
 };
 
+// The focused row's colours are the draw handlers' business, also in the tree's branch area.
+class BranchStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* SharedBranchStyle()
+{
+    static QStyle* style = [] {
+        auto* s = new BranchStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 bool InFixedBand(const TdxTreeList& list, const TdxTreeListColumn& column)
 {
     const auto& bands = list.Bands();
@@ -73,7 +94,7 @@ protected:
     void Push(TProp what) override
     {
         switch (what) {
-        case TProp::Columns: model_.Reset(); PushColumns(); break;
+        case TProp::Columns: PushColumns(); break;
         case TProp::Nodes: PushNodes(); break;
         case TProp::FocusedNode: PushFocusedNode(); break;
         case TProp::Color: PushColor(); break;
@@ -95,6 +116,11 @@ private:
         view.setAllColumnsShowFocus(true);
         view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view.setItemDelegate(new CellDelegate(list_, &view));
+        view.setStyle(SharedBranchStyle());
+        OnEvent(view.viewport(), QEvent::Paint, [this](QEvent*) {
+            model_.ForgetLooks();
+            return false;
+        });
         view.header()->setStretchLastSection(false);
         view.header()->setSectionsMovable(false);
         view.header()->setMinimumSectionSize(4);
@@ -159,6 +185,8 @@ private:
 
     void PushColumns()
     {
+        if (model_.Sorting()) return;   // only the sort order changed; SortByHeader shows it
+        model_.Reset();
         QHeaderView* header = MainView()->header();
         header->setSectionsClickable(list_.HeaderSorting());
         header->setVisible(list_.ShowHeader());

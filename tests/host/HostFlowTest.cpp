@@ -1,0 +1,115 @@
+// The clerk's road through the real host: log in, open the module from the function tree,
+// tick two rows, save the bill; the viewer's save button is greyed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "engine/SqliteDataCtl.h"
+#include "HostTestSupport.h"
+
+namespace ht {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Field;
+
+constexpr const char* kFunction = "参合住院报销制单";
+
+class HostFlow : public ::testing::Test {
+protected:
+    Shell& LogInAndOpen(const QString& code)
+    {
+        const auto user = LogInThroughDialog(program, code, QStringLiteral("demo") + code);
+        EXPECT_TRUE(user.has_value());
+        Shell& shell = program.StartShell(*user);
+        program.Driver().AnswerBoxesWith(AnswerYes);
+        OpenFunction(shell, QString::fromUtf8(kFunction));
+        QApplication::processEvents();
+        for (const ShownBox& b : program.Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
+        return shell;
+    }
+    std::string Scalar(const std::string& sql) { return program.Db().Query(sql).Cell(0, 0).AsString(); }
+    // The registration key shown in a row of the bill-making list.
+    std::string KeyOfRow(const QAbstractItemModel& m, int row)
+    {
+        auto cell = [&](int column) { return m.index(row, column).data().toString().toStdString(); };
+        return cell(26) + "|" + cell(2) + "|" + cell(3) + "|" + cell(25);
+    }
+    std::vector<std::string> KeysOfList(const QAbstractItemModel& m)
+    {
+        std::vector<std::string> keys;
+        for (int r = 0; r < m.rowCount(); ++r) keys.push_back(KeyOfRow(m, r));
+        return keys;
+    }
+    std::string BillOf(const std::string& key)
+    {
+        const auto parts = QString::fromStdString(key).split(QLatin1Char('|'));
+        const TDataPacket p = program.Db().Query(
+            " select BillCode,BillNo from o_CbZyBxDj where OrgCode='" + parts[0].toStdString() + "' and CoopMedCode='" +
+            parts[1].toStdString() + "' and IDNo=" + parts[2].toStdString() + " and DiagNo=" + parts[3].toStdString());
+        return p.RowCount() == 1 ? p.Cell(0, 0).AsString() + "/" + p.Cell(0, 1).AsString() : "none";
+    }
+
+    DemoDatabase demo;
+    HostProgram program{demo.Options()};
+};
+
+TEST_F(HostFlow, TheShellListsTheModuleUnderItsGroup)
+{
+    const auto user = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
+    ASSERT_TRUE(user);
+    Shell& shell = program.StartShell(*user);
+    auto* tree = shell.findChild<QTreeWidget*>(QStringLiteral("functions"));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("业务管理"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QString::fromUtf8(kFunction));
+}
+
+TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* pages = shell.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("报销制单"));
+    auto* fixed = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
+    ASSERT_TRUE(fixed);
+    const QAbstractItemModel& model = *fixed->model();
+    ASSERT_GE(model.rowCount(), 3);
+    const int before = model.rowCount();
+    const std::string first = KeyOfRow(model, 0), second = KeyOfRow(model, 1);
+    const std::string billsBefore = Scalar(" select count(*) from o_CbZyZdb where BillCode='320101'");
+
+    ClickCheckBox(*fixed, model.index(0, 0));
+    ClickCheckBox(*fixed, model.index(1, 0));
+    EXPECT_EQ(model.index(0, 0).data(Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole), Qt::Checked);
+    QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+
+    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！")));
+    EXPECT_EQ(model.rowCount(), before - 2);
+    EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(first)));
+    EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(second)));
+    EXPECT_EQ(Scalar(" select count(*) from o_CbZyZdb where BillCode='320101'"), std::to_string(std::stoi(billsBefore) + 1));
+    const std::string bill = BillOf(first);
+    EXPECT_THAT(bill, ::testing::StartsWith("320101/"));
+    EXPECT_EQ(BillOf(second), bill);
+}
+
+TEST_F(HostFlow, TheViewerFindsTheSaveButtonGreyed)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1003"));
+    auto* save = shell.findChild<QPushButton*>(QStringLiteral("btnSave"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->text(), QStringLiteral("保存制单(&S)"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(shell.findChild<QPushButton*>(QStringLiteral("btnExit"))->isEnabled());
+}
+
+}  // namespace
+}  // namespace ht

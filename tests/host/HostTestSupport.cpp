@@ -1,0 +1,72 @@
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "src/Login.h"
+
+namespace ht {
+
+HostOptions DemoDatabase::Options() const
+{
+    HostOptions o;
+    o.Database = Folder.filePath(QStringLiteral("demo.db"));
+    o.Demo = true;
+    return o;
+}
+
+std::optional<HostUser> LogInThroughDialog(HostProgram& program, const QString& code, const QString& password,
+                                           QString* message)
+{
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("userCode")), code);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("password")), password);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("login")), Qt::LeftButton);
+        if (!dialog->isVisible()) return;
+        if (message) *message = dialog->findChild<QLabel*>(QStringLiteral("message"))->text();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    return program.AskLogin();
+}
+
+void OpenFunction(Shell& shell, const QString& caption)
+{
+    auto* tree = shell.findChild<QTreeWidget*>(QStringLiteral("functions"));
+    const auto items = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1) << caption.toStdString();
+    const QRect r = tree->visualItemRect(items.front());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());   // a double click follows a press
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void ClickCheckBox(QTreeView& view, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = view.visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+int AnswerYes(const ShownBox& box)
+{
+    return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+}
+
+}  // namespace ht

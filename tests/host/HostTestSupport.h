@@ -1,0 +1,39 @@
+// Driving the host as a user would: the login dialog, the function tree, check boxes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QModelIndex>
+#include <QTemporaryDir>
+
+#include "src/HostProgram.h"
+
+class QTreeView;
+
+namespace ht {
+
+// A fresh demo database in a folder of its own.
+struct DemoDatabase {
+    QTemporaryDir Folder;
+    HostOptions Options() const;
+};
+
+// Types the code and the password into the login dialog and presses "登录"; the dialog's
+// text is in `message` when it stays open (it is then cancelled).
+std::optional<HostUser> LogInThroughDialog(HostProgram& program, const QString& code, const QString& password,
+                                           QString* message = nullptr);
+
+// Double-clicks the function in the shell's function tree.
+void OpenFunction(Shell& shell, const QString& caption);
+
+// Clicks the check box of the cell.
+void ClickCheckBox(QTreeView& view, const QModelIndex& index);
+
+// Types any text (Chinese too) into the widget, one character at a time.
+void TypeText(QWidget* widget, const QString& text);
+
+// Answers every box: Yes to questions, OK otherwise.
+int AnswerYes(const ShownBox& box);
+
+}  // namespace ht

@@ -1,0 +1,57 @@
+// Logging in: refused passwords, and passwords kept as hashes only.
+#include <gtest/gtest.h>
+
+#include "engine/SqliteDataCtl.h"
+#include "HostTestSupport.h"
+#include "src/Login.h"
+
+namespace ht {
+namespace {
+
+class Login : public ::testing::Test {
+protected:
+    DemoDatabase demo;
+    HostProgram program{demo.Options()};
+};
+
+TEST_F(Login, AWrongPasswordIsRefusedWithAClearMessage)
+{
+    QString message;
+    EXPECT_FALSE(LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1002"), &message));
+    EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
+    EXPECT_FALSE(LogInThroughDialog(program, QStringLiteral("9999"), QStringLiteral("demo9999"), &message));
+    EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
+}
+
+TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
+{
+    const auto user = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->UserCode, "1002");
+    EXPECT_EQ(user->OrgCode, "320101");
+    EXPECT_EQ(user->AreaCode, "3201");
+    EXPECT_EQ(user->IsBillAll, "2");
+    EXPECT_EQ(user->RightCode, "02");
+}
+
+TEST_F(Login, TheUserTableHoldsHashesAndNoPassword)
+{
+    const TDataPacket rows = program.Db().QuerySqlite("select * from h_User");
+    ASSERT_EQ(rows.RowCount(), 3u);
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        const std::string code = rows.Cell(r, 0).AsString();
+        for (size_t f = 0; f < rows.FieldCount(); ++f) {
+            EXPECT_EQ(rows.Cell(r, f).AsString().find("demo" + code), std::string::npos) << rows.Fields[f].Name;
+            if (rows.Fields[f].Name == "PasswordHash") EXPECT_EQ(rows.Cell(r, f).AsString().rfind("$argon2id$", 0), 0u);
+        }
+    }
+}
+
+TEST_F(Login, AScriptedLoginChecksThePasswordToo)
+{
+    EXPECT_FALSE(ScriptedLogin(program.Users(), "1003", "wrong"));
+    EXPECT_TRUE(ScriptedLogin(program.Users(), "1003", "demo1003"));
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,124 @@
+// The tree list's Qt model and view: consistent with QAbstractItemModelTester through node
+// changes, sorting and ticks; every role from the list's cell look.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+
+#include "HostTestSupport.h"
+#include "platform/Forms.h"
+#include "platform/dxTL.h"
+#include "qt/peers/ControlPeer.h"
+#include "qt/peers/TreeListModel.h"
+
+namespace ht {
+namespace {
+
+class TreeListView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list->SetParent(&form);
+        list->SetAlign(TAlign::alClient);
+        for (TdxTreeListColumn* c : {name, static_cast<TdxTreeListColumn*>(tick), static_cast<TdxTreeListColumn*>(fee)})
+            c->SetTreeList(list);
+        name->SetCaption("姓名");
+        tick->SetCaption("选择");
+        fee->SetCaption("费用");
+        fee->SetAlignment(TAlignment::taRightJustify);
+        list->SetEditing(true);
+        list->SetHeaderSorting(true);
+        form.SetBounds(0, 0, 400, 300);
+        peers::BuildPeers(form, nullptr).Widget()->show();
+        view = static_cast<QTreeView*>(peers::PeerOf(*list)->Widget());
+        model = static_cast<peers::TreeListModel*>(view->model());
+    }
+    TdxTreeListNode* AddRow(const std::string& who, const std::string& money)
+    {
+        TdxTreeListNode* n = list->Add();
+        n->SetValues(0, who);
+        n->SetValues(2, money);
+        return n;
+    }
+
+    TForm form{nullptr};
+    TdxTreeList* list = NewComponent<TdxTreeList>(&form, "dxTLTest");
+    TdxTreeListColumn* name = NewComponent<TdxTreeListColumn>(&form, "dxTLTestName");
+    TdxTreeListCheckColumn* tick = NewComponent<TdxTreeListCheckColumn>(&form, "dxTLTestTick");
+    TdxTreeListCurrencyColumn* fee = NewComponent<TdxTreeListCurrencyColumn>(&form, "dxTLTestFee");
+    QTreeView* view = nullptr;
+    peers::TreeListModel* model = nullptr;
+};
+
+TEST_F(TreeListView, StaysConsistentThroughNodeChangesSortingAndTicks)
+{
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list->BeginUpdate();
+    for (int i = 0; i < 50; ++i) AddRow("p" + std::to_string(i), std::to_string((i * 37) % 50) + ".5");
+    list->EndUpdate();
+    TdxTreeListNode* parent = list->Items(3);
+    parent->AddChild()->SetValues(0, "child a");
+    parent->AddChild()->SetValues(0, "child b");
+    list->FocusNode(list->Items(10));
+    model->setData(model->index(10, 1), Qt::Checked, Qt::CheckStateRole);
+    model->SortByHeader(2);
+    model->SortByHeader(2);
+    list->ClearNodes();
+    AddRow("again", "1");
+    EXPECT_EQ(model->rowCount(), 1);
+}
+
+TEST_F(TreeListView, EveryRoleComesFromTheCellLook)
+{
+    list->SetColor(RGB(250, 250, 240));
+    AddRow("甲", "1234.5");
+    AddRow("乙", "");
+    list->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& cell) {
+        if (cell.Node->Index() == 1) { cell.Color = RGB(255, 0, 0); cell.FontColor = clWindow; }
+    };
+    fee->SetDisplayFormat(",0.00;-,0.00");
+    model->ForgetLooks();
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1,234.50"));
+    EXPECT_EQ(model->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 240));
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());   // clNone: the grid's default
+    EXPECT_EQ(model->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), view->palette().color(QPalette::Base));
+    EXPECT_EQ(model->index(0, 1).data(Qt::CheckStateRole), Qt::Unchecked);
+    EXPECT_FALSE(model->index(0, 0).data(Qt::CheckStateRole).isValid());
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("选择"));
+}
+
+TEST_F(TreeListView, AHeaderClickSortsAndTheTicksStayWithTheirRows)
+{
+    AddRow("c", "30");
+    TdxTreeListNode* ticked = AddRow("a", "10");
+    AddRow("b", "20");
+    ClickCheckBox(*view, model->IndexOf(ticked, 1));
+    ASSERT_EQ(ticked->Strings(1), "1");
+    const QPersistentModelIndex followed(model->IndexOf(ticked, 0));
+
+    QHeaderView* header = view->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("a"));
+    EXPECT_EQ(model->index(0, 1).data(Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(followed.row(), 0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(TreeListView, ACheckBoxClickRunsTheToggleEventWithTheNewValue)
+{
+    AddRow("a", "1");
+    std::string toggled;
+    tick->OnToggleClick = [&](TObject*, const std::string& text, TdxCheckBoxState) { toggled = text; };
+    ClickCheckBox(*view, model->index(0, 1));
+    EXPECT_EQ(toggled, "1");
+    EXPECT_EQ(list->FocusedNode(), list->Items(0));
+}
+
+}  // namespace
+}  // namespace ht
