@@ -81,9 +81,12 @@ __attribute__((visibility("default"))) int32_t MHOSP_STDCALL CreateModule(void**
 __attribute__((visibility("default"))) int32_t MHOSP_STDCALL FreeModule(void** windowRef)
 {
     return Guarded([&] {
-        auto* window = static_cast<TfrmMain*>(static_cast<TForm*>(*windowRef));
-        auto live = std::find(liveWindows.begin(), liveWindows.end(), window);
+        // Compared as the host holds it: nothing is read through a pointer that is not ours.
+        auto* held = static_cast<TForm*>(*windowRef);
+        auto live = std::find_if(liveWindows.begin(), liveWindows.end(),
+                                 [held](TfrmMain* w) { return static_cast<TForm*>(w) == held; });
         if (live == liveWindows.end()) return;
+        TfrmMain* window = *live;
         liveWindows.erase(live);
         delete window;
         if (frmMain == window) frmMain = nullptr;
