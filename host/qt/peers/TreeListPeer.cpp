@@ -167,7 +167,7 @@ private:
         if (model_.Sorting()) return;   // SortByHeader tells the views itself
         model_.Reset();
         MainView()->setRootIsDecorated(list_.ShowRoot());
-        MainView()->expandAll();
+        if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();   // nodes start expanded
         PushFocusedNode();
     }
 
