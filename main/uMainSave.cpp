@@ -125,11 +125,11 @@ bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
 // clerk since the list was loaded is neither moved off its bill nor counted twice.
 void TfrmMain::MakeBill(const TSelectionCondition& condition)
 {
+    const std::string billNo = GetNextBillNo(edtOrgCode->Text());
     const std::string stillUnbilled = "(" + condition.Text() + ") and BillNo is null";
     FSql = " select count(*) as Cnt from o_CbZyBxDj where " + stillUnbilled;
     OpenQuery(CDSTmp);
     if (CDSTmp->FieldByName("Cnt").AsInteger() == 0) throw ENothingToBill();
-    const std::string billNo = GetNextBillNo(edtOrgCode->Text());
     FSql = " insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
            "                       CheckFee,CheckStatus,PrincipalName)  select " +
            QuotedStr(edtOrgCode->Text()) + "," + billNo + "," + QuotedStr(edtOrgName->Text()) + " ," +

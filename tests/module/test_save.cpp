@@ -171,10 +171,13 @@ TEST_F(SaveBill, ADischargeOnTheFillInDateItselfPassesAndThePaddedSignatureIsSto
 
 TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
 {
-    // From the click: the fill-in date check (OpenSql, CloseSql), BeginTran, the still-unbilled
-    // count (2), the number search (OpenSql 6, CloseSql), the insert 8, the update 9, CommitTran 10.
-    for (int k : {6, 8, 9, 10}) {
-        SCOPED_TRACE("failing call " + std::to_string(k));
+    // From the click: the fill-in date check (OpenSql, CloseSql), BeginTran, the number search
+    // (OpenSql 4, CloseSql), the still-unbilled count (2), the insert 8, the update 9, CommitTran 10.
+    const std::pair<int, const char*> failing[] = {
+        {4, "OpenSql: select max(BillNo)"}, {8, "execSql: insert into o_CbZyZdb"},
+        {9, "execSql: update o_CbZyBxDj  set BillCode"}, {10, "CommitTran"}};
+    for (const auto& [k, call] : failing) {
+        SCOPED_TRACE(call);
         TModuleEnv local;
         InsertStandardFixture(local.Db);
         TBillMaking t{local};
@@ -185,7 +188,11 @@ TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
         const size_t click = local.Data->Calls.size();
         t.Click("btnSave");
         ASSERT_EQ(local.Func->Alerts.size(), 1u);
-        EXPECT_EQ(local.Func->Alerts[0].rfind("制单失败！\r\nscripted failure of call", 0), 0u) << local.Func->Alerts[0];
+        EXPECT_EQ(local.Func->Alerts[0].rfind("制单失败！\r\nscripted failure of call " + std::to_string(local.Data->FailAt) +
+                                                  ": " + call,
+                                              0),
+                  0u)
+            << local.Func->Alerts[0];
         EXPECT_EQ(local.Data->Calls.back(), "RollbackTran");
         EXPECT_EQ(TabsRefreshed(local.Data->Calls, click), std::vector<int>{}) << "nothing is reloaded";
         EXPECT_EQ(local.Db.Scalar(" select count(*) from o_CbZyZdb "), "1");
@@ -222,6 +229,18 @@ TEST_F(SaveBill, WhenEveryTickedStayWasBilledMeanwhileNothingIsWritten)
     EXPECT_EQ(env.Data->Calls.back(), "RollbackTran");
     EXPECT_EQ(Bills("320101"), "1");
     EXPECT_EQ(BillOf("C001"), "320101|1");
+}
+
+TEST_F(SaveBill, AKeyThatIsNoWholeNumberIsRefusedBeforeAnyStatement)
+{
+    env.Show();
+    tab.Tick("C001");
+    tab.Row("C001")->SetValues(ColumnOf(tab.List(), "dxTLUpDiagNo"), "1);delete from o_CbZyZdb;--");
+    const size_t click = env.Data->Calls.size();
+    Save();
+    EXPECT_EQ(env.Ui.Errors, (std::vector<std::string>{"就医次序“1);delete from o_CbZyZdb;--”不是整数，不能用于查询！"}));
+    EXPECT_EQ(env.Data->Calls.size(), click);
+    EXPECT_EQ(Bills("320101"), "1");
 }
 
 class SaveWithRechecks : public SaveBill {
