@@ -29,7 +29,11 @@ bool IsWord(const Token& t, const char* lowerWord)
     return true;
 }
 
-bool IsPunct(const Token& t, const char* p) { return t.Kind == TokenKind::Punct && t.Text == p; }
+bool IsPunct(const Token& t, const char* p)
+{
+    if (t.Kind != TokenKind::Punct || t.Text.empty() || t.Text[0] != p[0]) return false;
+    return p[1] == '\0' ? t.Text.size() == 1 : t.Text.compare(1, std::string::npos, p + 1) == 0;
+}
 
 size_t QuotedEnd(const std::string& s, size_t i, char close)
 {
@@ -95,7 +99,7 @@ std::vector<Token> Tokenize(const std::string& s)
     out.reserve(s.size() / 3 + 4);
     size_t i = 0;
     auto push = [&](TokenKind kind, size_t end) {
-        out.push_back({kind, s.substr(i, end - i)});
+        out.push_back({kind, std::string(s.data() + i, end - i)});
         i = end;
     };
     while (i < s.size()) {
@@ -134,8 +138,9 @@ std::vector<Token> Tokenize(const std::string& s)
         } else {
             static const char* twoChar[] = {"<>", "<=", ">=", "!=", "||", "==", "<<", ">>"};
             size_t len = 1;
-            for (const char* p : twoChar)
-                if (s.compare(i, 2, p) == 0) len = 2;
+            if (std::strchr("<>!|=", c) && i + 1 < s.size())
+                for (const char* p : twoChar)
+                    if (s[i] == p[0] && s[i + 1] == p[1]) len = 2;
             push(TokenKind::Punct, i + len);
         }
     }
@@ -374,39 +379,61 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
 
 class OrChainBalancer {
 public:
-    OrChainBalancer(const std::vector<Token>& t, size_t maxFlatTerms)
-        : t_(t), match_(MatchGroups(t)), maxFlatTerms_(maxFlatTerms) {}
+    // Takes the tokens out of `t` as it goes.
+    OrChainBalancer(std::vector<Token>& t, size_t maxFlatTerms)
+        : t_(t), match_(MatchGroups(t)), maxFlatTerms_(maxFlatTerms), needsWork_(t.size(), 0)
+    {
+        // A group needs work when it, or a group inside it, holds a chain longer than allowed.
+        std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (match_[i] > static_cast<ptrdiff_t>(i)) {
+                open.emplace_back(i, 0);
+            } else if (match_[i] >= 0 && match_[i] < static_cast<ptrdiff_t>(i) && !open.empty()) {
+                auto [start, ors] = open.back();
+                open.pop_back();
+                if (ors + 1 > maxFlatTerms_) needsWork_[start] = 1;
+                if (needsWork_[start] && !open.empty()) needsWork_[open.back().first] = 1;
+            } else if (!open.empty() && IsWord(t[i], "or")) {
+                ++open.back().second;
+            }
+        }
+    }
 
-    void Level(size_t b, size_t e, std::vector<Token>& out) const
+    void Level(size_t b, size_t e, std::vector<Token>& out)
     {
         std::vector<Token> expr;
+        expr.reserve(e - b);
         std::vector<size_t> ors;
         auto flush = [&] {
             if (ors.size() + 1 > maxFlatTerms_) EmitBalanced(expr, ors, out);
-            else out.insert(out.end(), expr.begin(), expr.end());
+            else out.insert(out.end(), std::make_move_iterator(expr.begin()), std::make_move_iterator(expr.end()));
             expr.clear();
             ors.clear();
         };
         for (size_t i = b; i < e;) {
-            const Token& k = t_[i];
+            Token& k = t_[i];
             bool opens = (IsPunct(k, "(") || IsWord(k, "case")) && match_[i] > static_cast<ptrdiff_t>(i) &&
                          static_cast<size_t>(match_[i]) < e;
-            if (opens) {
+            if (opens && !needsWork_[i]) {
                 size_t close = static_cast<size_t>(match_[i]);
-                expr.push_back(k);
+                for (size_t j = i; j <= close; ++j) expr.push_back(std::move(t_[j]));
+                i = close + 1;
+            } else if (opens) {
+                size_t close = static_cast<size_t>(match_[i]);
+                expr.push_back(std::move(k));
                 Level(i + 1, close, expr);
-                expr.push_back(t_[close]);
+                expr.push_back(std::move(t_[close]));
                 i = close + 1;
             } else if (IsWord(k, "or")) {
                 ors.push_back(expr.size());
-                expr.push_back(k);
+                expr.push_back(std::move(k));
                 ++i;
             } else if (IsChainBoundary(k)) {
                 flush();
-                out.push_back(k);
+                out.push_back(std::move(k));
                 ++i;
             } else {
-                expr.push_back(k);
+                expr.push_back(std::move(k));
                 ++i;
             }
         }
@@ -496,9 +523,10 @@ private:
         out.push_back({TokenKind::Punct, ")"});
     }
 
-    const std::vector<Token>& t_;
+    std::vector<Token>& t_;
     std::vector<ptrdiff_t> match_;
     size_t maxFlatTerms_;
+    std::vector<char> needsWork_;   // by group start
 };
 
 }  // namespace
