@@ -154,11 +154,24 @@ void BM_TickAll(benchmark::State& state)
     }
 }
 
+// The user ticking row after row: each tick focuses the row, flips it and runs the toggle event.
+void BM_ToggleEveryRow(benchmark::State& state)
+{
+    BillList bill;
+    bill.FillFrom(LoadedDataSet());
+    int toggles = 0;
+    bill.check.OnToggleClick = [&](TObject*, const std::string&, TdxCheckBoxState) { ++toggles; };
+    for (auto _ : state)
+        for (int i = 0; i < bill.list.Count(); ++i) bill.list.ToggleCheck(bill.list.Items(i), 0);
+    benchmark::DoNotOptimize(toggles);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ToggleEveryRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -52,7 +52,7 @@ int TPageControl::ActivePageIndex() const { return active_ ? active_->PageIndex(
 
 void TPageControl::SelectPage(TTabSheet* page)
 {
-    if (!AcceptsInput()) return;
+    if (!AcceptsInput() || page == active_) return;
     SetActivePage(page);
     Fire(OnChange);
 }

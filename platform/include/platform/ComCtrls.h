@@ -28,7 +28,7 @@ public:
     TTabSheet* ActivePage() const { return active_; }
     void SetActivePage(TTabSheet* page);     // program change: no OnChange; only the active page is visible
     int ActivePageIndex() const;
-    // User clicking a tab: activates it (ignored while disabled) and runs OnChange.
+    // User clicking a tab: activates it (ignored while disabled) and runs OnChange when the page changed.
     void SelectPage(TTabSheet* page);
     TNotifyEvent OnChange;
 

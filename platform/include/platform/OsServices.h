@@ -37,6 +37,7 @@ std::vector<TProcessInfo> ListProcesses();
 bool TerminateProcess(int pid);               // SIGTERM; true when the signal was delivered
 
 // The shell's open verb: xdg-open started with an argument vector, never a shell line.
+// xdg-open hands no parameters to what it opens, so non-empty parameters raise Exception.
 void ShellOpen(const std::string& file, const std::string& parameters);
 
 // Dynamic libraries, always by an absolute path (never searched in the current folder).
