@@ -146,9 +146,10 @@ void TfrmDjDetail::BuildFeeInfoList()
 
 std::string TfrmDjDetail::RegistrationWhere(const std::string& alias) const
 {
-    return alias + "OrgCode=" + QuotedStr(InOrgCode) + " and " + alias + "CoopMedCode=" + QuotedStr(InCoopMedCode) + "   and " +
-           alias + "IDNo=" + SqlWholeNumber(InIDNo, "序号") + " and " + alias + "DiagNo=" +
-           SqlWholeNumber(InDiagNo, "就医次序");
+    const TRegistrationKey key{InOrgCode, InCoopMedCode, InIDNo, InDiagNo};
+    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + " and " + alias + "CoopMedCode=" +
+           QuotedStr(key.CoopMedCode) + "   and " + alias + "IDNo=" + key.SqlIDNo() + " and " + alias +
+           "DiagNo=" + key.SqlDiagNo();
 }
 
 void TfrmDjDetail::FormShow(TObject*)

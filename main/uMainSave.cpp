@@ -42,7 +42,7 @@ bool AnswersYes(const std::string& question)
 std::string KeyWhere(const TRegistrationKey& key)
 {
     return " where OrgCode=" + QuotedStr(key.OrgCode) + "   and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           "   and IDNo=" + SqlWholeNumber(key.IDNo, "序号") + " and DiagNo=" + SqlWholeNumber(key.DiagNo, "就医次序");
+           "   and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo();
 }
 
 // Settlement rows stay with a stay that a bill has taken meanwhile.
@@ -67,8 +67,10 @@ std::vector<TRegistrationKey> TfrmMain::TickedRegistrations() const
 {
     std::vector<TRegistrationKey> keys;
     const int tick = dxTLUpCheck->Index();
-    for (int i = 0; i < dxTLUp->Count(); ++i)
-        if (dxTLUp->Items(i)->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(dxTLUp, dxTLUp->Items(i)));
+    for (int i = 0; i < dxTLUp->Count(); ++i) {
+        const TdxTreeListNode* node = dxTLUp->Items(i);
+        if (node->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(dxTLUp, node));
+    }
     return keys;
 }
 
@@ -193,7 +195,7 @@ void TfrmMain::UndoDischarge(const TRegistrationKey& key)
     FSql = " update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null " + KeyWhere(key) + " and BillNo is null";
     DataCtl->execSql(FSql);
     FSql = " delete from o_CbZyJsMxb  where CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           "   and IDNo=" + SqlWholeNumber(key.IDNo, "序号") + " and DiagNo=" + SqlWholeNumber(key.DiagNo, "就医次序") +
+           "   and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo() +
            "   and OrgCode=" + QuotedStr(key.OrgCode) + UnlessBilled(key);
     DataCtl->execSql(FSql);
     FSql = " delete from o_CbZyJsb " + KeyWhere(key) + UnlessBilled(key);
@@ -210,7 +212,8 @@ void TfrmMain::btnBackClick(TObject*)
         FuncStorage->Alert("没有要退单的记录，请打勾选择！");
         return;
     }
-    if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     if (!RunInTransaction("退单失败！", [&] {
             for (const TRegistrationKey& key : ticked) UndoDischarge(key);
         }))

@@ -13,11 +13,14 @@ std::string SqlWholeNumber(const std::string& text, const std::string& caption)
     return text;
 }
 
+std::string TRegistrationKey::SqlIDNo() const { return SqlWholeNumber(IDNo, "序号"); }
+
+std::string TRegistrationKey::SqlDiagNo() const { return SqlWholeNumber(DiagNo, "就医次序"); }
+
 std::string TSelectionCondition::Term(const TRegistrationKey& key)
 {
     return "(OrgCode=" + QuotedStr(key.OrgCode) + " and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           " and IDNo=" + SqlWholeNumber(key.IDNo, "序号") + " and DiagNo=" + SqlWholeNumber(key.DiagNo, "就医次序") +
-           ")";
+           " and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo() + ")";
 }
 
 void TSelectionCondition::Add(const TRegistrationKey& key) { terms_.push_back(Term(key)); }

@@ -9,6 +9,10 @@ struct TRegistrationKey {
     std::string CoopMedCode;
     std::string IDNo;
     std::string DiagNo;
+
+    // IDNo and DiagNo as they go unquoted into a statement (see SqlWholeNumber).
+    std::string SqlIDNo() const;
+    std::string SqlDiagNo() const;
 };
 
 // `text` as it goes unquoted into a statement: only an optional minus and digits pass;
