@@ -21,14 +21,9 @@ constexpr int kHouseholdsPerScale = 60;
 
 class Rng {
 public:
-    explicit Rng(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
-    uint64_t Next()
-    {
-        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    // splitmix64; the seed is mixed first so that nearby seeds give unrelated sequences.
+    explicit Rng(uint64_t seed) : s_(Mix(seed + 0x1234567ull)) {}
+    uint64_t Next() { return Mix(s_ += 0x9E3779B97F4A7C15ull); }
     int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
     int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
     bool Percent(int p) { return Below(100) < p; }
@@ -36,6 +31,12 @@ public:
     const T& Pick(const T (&a)[N]) { return a[Below(static_cast<int>(N))]; }
 
 private:
+    static uint64_t Mix(uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     uint64_t s_;
 };
 

@@ -158,28 +158,24 @@ int main(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
         if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
         else if (a == "--scale" || a == "--seed") {
-            const char* v = value(a.c_str());
+            const char* v = value();
             if (!v || !ParseNumber(v, n) || n < (a == "--scale" ? 1 : 0)) return Usage(a + " needs a whole number");
             if (a == "--scale") o.demoOptions.Scale = static_cast<int>(n);
             else o.demoOptions.Seed = static_cast<uint64_t>(n);
         } else if (a == "-c") {
-            const char* v = value("-c");
+            const char* v = value();
             if (!v) return Usage("-c needs a statement");
             o.statements.push_back(v);
             o.stdinStatements = false;
         } else if (a == "--proc") {
-            const char* v = value("--proc");
+            const char* v = value();
             if (!v) return Usage("--proc needs a call");
             o.calls.push_back(v);
             o.stdinStatements = false;
@@ -188,7 +184,6 @@ int main(int argc, char** argv)
         else return Usage("only one database file");
     }
     if (o.file.empty()) return Usage("no database file");
-    std::string current;
     try {
         auto db = engine::OpenDatabase(o.file, o.init ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
         if (o.demo) {
@@ -204,12 +199,8 @@ int main(int argc, char** argv)
                       << " archived, " << c.Bills << " bills, " << c.FeeItems << " fee items\n";
         }
         if (o.stdinStatements) o.statements = ReadStatements(std::cin);
-        for (const auto& s : o.statements) {
-            current = s;
-            PrintPacket(db->Query(s), o.csv);
-        }
+        for (const auto& s : o.statements) PrintPacket(db->Query(s), o.csv);
         for (const auto& c : o.calls) {
-            current = c;
             Variant v = db->CallProcedure(c);
             std::cout << (v.IsNull() ? "NULL" : v.AsString()) << "\n";
         }
