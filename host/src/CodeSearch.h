@@ -16,8 +16,10 @@ public:
     void SetWhere(const std::string& where) override { where_ = where; }
     void SetOrderBy(const std::string& orderBy) override { orderBy_ = orderBy; }
     void SetFieldList(const std::string& fieldList) override { fieldList_ = fieldList; }
-    void SetCustomField(const std::string& field) override { customField_ = field; }
-    void SetCodeType(const Variant& codeType) override { codeType_ = codeType; }
+    // The search box matches codes and names alike, so the key field and the search mode
+    // change nothing here.
+    void SetCustomField(const std::string&) override {}
+    void SetCodeType(const Variant&) override {}
     void SetCode(const std::string& code) override { code_ = code; }
     void SetPosition(int, int, int) override {}   // the dialog centres on the window
     void Show() override;
@@ -28,8 +30,7 @@ public:
 
 private:
     std::shared_ptr<IDataCtl> data_;
-    std::string table_, where_, orderBy_, fieldList_, customField_, code_;
-    Variant codeType_;
+    std::string table_, where_, orderBy_, fieldList_, code_;
     TDataPacket rows_;
     int chosen_ = -1;   // row of rows_, -1 when the user chose nothing
 };

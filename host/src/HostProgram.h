@@ -41,7 +41,6 @@ public:
     std::optional<HostUser> AskLogin();
     // Registers the service objects for the user and shows the shell with the modules found beside the program.
     Shell& StartShell(const HostUser& user);
-    Shell* ShellWindow() const { return shell_.get(); }
 
 private:
     void RegisterServices(const HostUser& user);

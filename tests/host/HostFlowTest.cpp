@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -109,6 +114,49 @@ TEST_F(HostFlow, TheViewerFindsTheSaveButtonGreyed)
     EXPECT_EQ(save->text(), QStringLiteral("保存制单(&S)"));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(shell.findChild<QPushButton*>(QStringLiteral("btnExit"))->isEnabled());
+}
+
+TEST_F(HostFlow, TheListsPopupMenuTicksEveryRow)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
+    const int rows = list->model()->rowCount();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("全部选定")) a->trigger();
+        menu->close();
+    });
+    const QPoint beyondTheFixedBand(list->viewport()->width() - 20, 10);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, beyondTheFixedBand);
+    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, beyondTheFixedBand, list->viewport()->mapToGlobal(beyondTheFixedBand));
+    QApplication::sendEvent(list->viewport(), &menuKey);
+
+    EXPECT_EQ(list->model()->index(rows - 1, 0).data(Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(shell.findChild<QLineEdit*>(QStringLiteral("edtUpNum"))->text(), QString::number(rows));
+}
+
+TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
+    QString title;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        modal = dialog->isModal();
+        dialog->close();   // the close box ends the modal loop
+    });
+    const QRect row = list->visualRect(list->model()->index(0, 10));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+
+    EXPECT_EQ(title, QStringLiteral("明细信息"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST_F(Login, TheUserTableHoldsHashesAndNoPassword)
         const std::string code = rows.Cell(r, 0).AsString();
         for (size_t f = 0; f < rows.FieldCount(); ++f) {
             EXPECT_EQ(rows.Cell(r, f).AsString().find("demo" + code), std::string::npos) << rows.Fields[f].Name;
-            if (rows.Fields[f].Name == "PasswordHash") EXPECT_EQ(rows.Cell(r, f).AsString().rfind("$argon2id$", 0), 0u);
+            if (rows.Fields[f].Name == "PasswordHash") {
+                EXPECT_EQ(rows.Cell(r, f).AsString().rfind("$argon2id$", 0), 0u);
+            }
         }
     }
 }

@@ -1,8 +1,6 @@
 #include "qt/peers/ControlPeer.h"
 
-#include <QContextMenuEvent>
 #include <QEvent>
-#include <QMenu>
 #include <QSignalBlocker>
 
 #include "platform/Menus.h"
