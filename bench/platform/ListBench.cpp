@@ -72,19 +72,20 @@ struct BillList {
     }
     ~BillList() { list.ClearNodes(); }
 
-    // As RefreshBillMaking does: every field by name, as text.
+    // As the module's refreshers do: fields found by name once, then every cell read as text.
     void FillFrom(TClientDataSet& ds)
     {
-        static std::vector<std::string> names = [] {
-            std::vector<std::string> n;
-            for (int f = 0; f < kFields; ++f) n.push_back("Field" + std::to_string(f));
-            return n;
-        }();
+        std::vector<int> fields;
+        for (int f = 0; f < kFields; ++f) {
+            const std::string name = "Field" + std::to_string(f);
+            ds.FieldByName(name);   // an unknown field fails before the list changes
+            fields.push_back(ds.FieldIndex(name));
+        }
         list.BeginUpdate();
         list.ClearNodes();
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TdxTreeListNode* node = list.Add();
-            for (int f = 0; f < kFields; ++f) node->SetValues(f + 1, ds.FieldByName(names[f]).AsString());
+            for (int f = 0; f < kFields; ++f) node->SetValues(f + 1, ds.Fields(fields[f]).AsString());
         }
         list.EndUpdate();
     }

@@ -5,22 +5,26 @@
 
 namespace {
 
-const Variant kNull;
+const TdxCellValue kNoValue;
 
 // A node's value reduced to what sorting compares, extracted once per node.
 struct SortKey {
     int Rank = 0;                    // 0 empty, 1 number, 2 text
     double Number = 0;
-    const std::string* Text = nullptr;
+    std::string_view Text;
 };
 
-SortKey KeyOf(const Variant& v)
+SortKey KeyOf(const TdxCellValue& cell)
 {
-    const std::string* text = v.IfText();
-    if (!text) return v.IsNull() ? SortKey{} : SortKey{1, v.AsFloat(), nullptr};
-    SortKey key{2, 0, text};
-    if (TryStrToFloat(*text, key.Number)) key.Rank = 1;
-    else if (Trim(*text).empty()) key.Rank = 0;
+    switch (cell.Kind()) {
+    case TVarKind::Null: return {};
+    case TVarKind::Text: break;
+    default: return {1, cell.Get().AsFloat(), {}};
+    }
+    SortKey key{2, 0, cell.Text()};
+    const std::string text(key.Text);
+    if (TryStrToFloat(text, key.Number)) key.Rank = 1;
+    else if (Trim(text).empty()) key.Rank = 0;
     return key;
 }
 
@@ -28,7 +32,7 @@ bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.Rank != b.Rank) return a.Rank < b.Rank;
     if (a.Rank == 1) return a.Number < b.Number;
-    if (a.Rank == 2) return *a.Text < *b.Text;
+    if (a.Rank == 2) return a.Text < b.Text;
     return false;
 }
 
@@ -59,16 +63,24 @@ void TdxTreeListNode::SetFocused(bool focused)
     else if (Focused()) list_->SetFocusedNode(nullptr);
 }
 
-const Variant& TdxTreeListNode::Values(int column) const
+const TdxCellValue& TdxTreeListNode::Cell(int column) const
 {
-    return column >= 0 && column < static_cast<int>(values_.size()) ? values_[column] : kNull;
+    return column >= 0 && column < static_cast<int>(values_.size()) ? values_[column] : kNoValue;
 }
 
-void TdxTreeListNode::SetValues(int column, Variant value)
+Variant TdxTreeListNode::Values(int column) const { return Cell(column).Get(); }
+
+std::string TdxTreeListNode::Strings(int column) const
+{
+    const TdxCellValue& cell = Cell(column);
+    return cell.Kind() == TVarKind::Text ? std::string(cell.Text()) : cell.Get().AsString();
+}
+
+void TdxTreeListNode::SetValues(int column, const Variant& value)
 {
     if (column < 0) throw EListError("Column index out of bounds (" + std::to_string(column) + ")");
     if (column >= static_cast<int>(values_.size())) values_.resize(column + 1);
-    values_[column] = std::move(value);
+    values_[column].Set(value);
     list_->CellChanged(this, column);
 }
 
@@ -274,7 +286,7 @@ TdxCellLook TdxTreeList::CellLook(TdxTreeListNode* node, int column) const
     if (!node) throw EComponentError("No node to draw in " + Name());
     CheckNode(node);
     TdxTreeListColumn* col = Columns(column);
-    const Variant& value = node->Values(column);
+    const Variant value = node->Values(column);
     TdxCellDrawArgs cell;
     cell.Node = node;
     cell.Column = col;
@@ -353,7 +365,7 @@ void TdxTreeList::SortByColumn(int column, TdxSortOrder order)
 void TdxTreeList::SortSiblings(NodeList& nodes, int column, bool descending)
 {
     std::vector<SortKey> keys(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) keys[i] = KeyOf(nodes[i]->Values(column));
+    for (size_t i = 0; i < nodes.size(); ++i) keys[i] = KeyOf(nodes[i]->Cell(column));
     std::vector<uint32_t> order(nodes.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {

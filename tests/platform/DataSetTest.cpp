@@ -103,6 +103,8 @@ struct FilterCase {
     std::vector<std::string> Names;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.Expression << '"'; }
+
 class FilterTable : public FeeDataSet, public testing::WithParamInterface<FilterCase> {};
 
 TEST_P(FilterTable, SelectsTheRowsThatPass)
@@ -140,6 +142,8 @@ struct BadFilter {
     const char* Expression;
     const char* MessagePart;
 };
+
+void PrintTo(const BadFilter& c, std::ostream* os) { *os << '"' << c.Expression << '"'; }
 
 class BadFilterTable : public FeeDataSet, public testing::WithParamInterface<BadFilter> {};
 

@@ -14,6 +14,8 @@ struct FormatCase {
     const char* Expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.Format << "\" " << c.Value; }
+
 class FormatFloatTable : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatFloatTable, FormatsLikeTheFramework)
@@ -96,6 +98,8 @@ struct ConvertCase {
     bool Valid;
     double Value;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << '\'' << c.Text << '\''; }
 
 class StrToFloatTable : public testing::TestWithParam<ConvertCase> {};
 

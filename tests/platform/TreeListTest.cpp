@@ -264,6 +264,26 @@ TEST(TreeListNodes, ChildrenLevelsAndDepthFirstOrder)
     EXPECT_THROW(series->Items(2), EListError);
 }
 
+TEST(TreeListNodes, ValuesKeepTheirKindAndTextWhateverTheirSize)
+{
+    TdxTreeList list(nullptr);
+    TdxTreeListNode* node = list.Add();
+    const std::string fifteen = "123456789012345";
+    const std::string long_ = "某某县第一人民医院住院部";
+    const Variant values[] = {Variant(), Variant(""), Variant("14 bytes text.."), Variant(fifteen), Variant(long_),
+                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29))};
+    for (int i = 0; i < 8; ++i) node->SetValues(i, values[i]);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(node->Values(i), values[i]) << i;
+    EXPECT_EQ(node->Strings(4), long_);
+    EXPECT_EQ(node->Strings(7), "2024-02-29");
+    node->SetValues(40, long_);                  // the row grows and moves its long texts along
+    node->SetValues(4, "short now");
+    EXPECT_EQ(node->Strings(40), long_);
+    EXPECT_EQ(node->Strings(4), "short now");
+    EXPECT_TRUE(node->Values(39).IsNull());
+    EXPECT_TRUE(node->Values(1000).IsNull());
+}
+
 // A peer that records what it was told.
 class RecordingPeer : public TdxTreeListPeer {
 public:

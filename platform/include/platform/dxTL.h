@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -13,6 +14,29 @@
 class TdxTreeList;
 class TdxTreeListColumn;
 class TImageList;
+
+// One node value in 16 bytes, so that lists of 100,000 rows stay small: texts of up to
+// 15 bytes inline, longer ones in a heap block of their own, numbers and dates in place.
+class TdxCellValue {
+public:
+    TdxCellValue() = default;
+    ~TdxCellValue() { Release(); }
+    TdxCellValue(TdxCellValue&& other) noexcept;
+    TdxCellValue& operator=(TdxCellValue&& other) noexcept;
+    TdxCellValue(const TdxCellValue&) = delete;
+    TdxCellValue& operator=(const TdxCellValue&) = delete;
+
+    void Set(const Variant& value);
+    Variant Get() const;
+    TVarKind Kind() const;
+    std::string_view Text() const;                       // the text of a Text value, else empty
+
+private:
+    enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kHeapText, kInlineText = 16 };   // kInlineText + length
+    void Release();
+    unsigned char bytes_[15] = {};
+    uint8_t tag_ = kNull;
+};
 
 class TdxTreeListNode {
 public:
@@ -27,10 +51,12 @@ public:
     bool Focused() const;                                // is the list's focused node
     void SetFocused(bool focused);                       // program change: runs OnChangeNode
 
-    // Values by column index; a missing value reads as Null.
-    const Variant& Values(int column) const;
-    void SetValues(int column, Variant value);           // grows the value row as needed
-    std::string Strings(int column) const { return Values(column).AsString(); }
+    // Values by column index; a missing value reads as Null. Values are kept compactly,
+    // so reading one gives a Variant made for the caller.
+    Variant Values(int column) const;
+    void SetValues(int column, const Variant& value);    // grows the value row as needed
+    std::string Strings(int column) const;               // Values(column).AsString() without the detour
+    const TdxCellValue& Cell(int column) const;          // the stored value, for sorting and painting
 
     int ImageIndex() const { return imageIndex_; }
     int SelectedIndex() const { return selectedIndex_; }
@@ -47,7 +73,7 @@ private:
     int index_ = 0;
     int16_t imageIndex_ = -1, selectedIndex_ = -1;
     bool expanded_ = true;
-    std::vector<Variant> values_;
+    std::vector<TdxCellValue> values_;
     std::vector<std::unique_ptr<TdxTreeListNode>> children_;
 };
 
