@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
@@ -135,6 +136,41 @@ TEST_F(HostFlow, TheListsPopupMenuTicksEveryRow)
 
     EXPECT_EQ(list->model()->index(rows - 1, 0).data(Qt::CheckStateRole), Qt::Checked);
     EXPECT_EQ(shell.findChild<QLineEdit*>(QStringLiteral("edtUpNum"))->text(), QString::number(rows));
+}
+
+TEST_F(HostFlow, ClicksAndArrowKeysMoveTheFocusedRowAndItsColour)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
+    const QAbstractItemModel& m = *list->model();
+    const QRect third = list->visualRect(m.index(2, 10));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    const QColor focusedColour = m.index(2, 10).data(Qt::BackgroundRole).value<QBrush>().color();
+    EXPECT_NE(focusedColour, m.index(1, 10).data(Qt::BackgroundRole).value<QBrush>().color());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(m.index(3, 10).data(Qt::BackgroundRole).value<QBrush>().color(), focusedColour);
+    EXPECT_NE(m.index(2, 10).data(Qt::BackgroundRole).value<QBrush>().color(), focusedColour);
+}
+
+TEST_F(HostFlow, DraggingTheSplitterWidensTheTreeSide)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    shell.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
+    QWidget* splitter = shell.findChild<QWidget*>(QStringLiteral("Splitter1"));
+    QWidget* side = shell.findChild<QWidget*>(QStringLiteral("Panel2"));
+    QWidget* list = shell.findChild<QWidget*>(QStringLiteral("dxTLBxDjDetail"));
+    ASSERT_TRUE(splitter && side && list);
+    const int sideWidth = side->width(), listLeft = list->mapTo(&shell, QPoint()).x();
+
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(41, 50), splitter->mapToGlobal(QPointF(41, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(41, 50));
+
+    EXPECT_EQ(side->width(), sideWidth + 40);
+    EXPECT_EQ(list->mapTo(&shell, QPoint()).x(), listLeft + 40);
 }
 
 TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)

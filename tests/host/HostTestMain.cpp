@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
 
 #include "qt/peers/Look.h"
 
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("mhosp-host-tests"));
     peers::InstallFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+    return result;
 }
