@@ -72,8 +72,9 @@ struct BillList {
     }
     ~BillList() { list.ClearNodes(); }
 
-    // As the module's refreshers do: fields found by name once, then every cell read as text.
-    void FillFrom(TClientDataSet& ds)
+    // As the module's refreshers do: fields found by name once, then every cell read as
+    // text (asText) or taken as the field's value, which spares a copy of each text.
+    void FillFrom(TClientDataSet& ds, bool asText = true)
     {
         std::vector<int> fields;
         for (int f = 0; f < kFields; ++f) {
@@ -85,7 +86,11 @@ struct BillList {
         list.ClearNodes();
         for (ds.First(); !ds.Eof(); ds.Next()) {
             TdxTreeListNode* node = list.Add();
-            for (int f = 0; f < kFields; ++f) node->SetValues(f + 1, ds.Fields(fields[f]).AsString());
+            for (int f = 0; f < kFields; ++f) {
+                const TField field = ds.Fields(fields[f]);
+                if (asText) node->SetValues(f + 1, field.AsString());
+                else node->SetValues(f + 1, field.Value());
+            }
         }
         list.EndUpdate();
     }
@@ -114,6 +119,7 @@ void BM_LoadDataSet(benchmark::State& state)
 
 void BM_FillTreeList(benchmark::State& state)
 {
+    const bool asText = state.range(0) == 1;
     TClientDataSet& ds = LoadedDataSet();
     double bytesPerCell = 0;
     for (auto _ : state) {
@@ -121,7 +127,7 @@ void BM_FillTreeList(benchmark::State& state)
         auto bill = std::make_unique<BillList>();
         const size_t before = HeapInUse();
         state.ResumeTiming();
-        bill->FillFrom(ds);
+        bill->FillFrom(ds, asText);
         state.PauseTiming();
         bytesPerCell = static_cast<double>(HeapInUse() - before) / (static_cast<double>(kRows) * kFields);
         bill.reset();
@@ -170,7 +176,7 @@ void BM_ToggleEveryRow(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillTreeList)->ArgName("as_text")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToggleEveryRow)->Unit(benchmark::kMillisecond)->Iterations(5);
