@@ -116,7 +116,7 @@ void TfrmDjDetail::BuildFeeTypeTree()
     dxTLFeeType = NewGrid("dxTLFeeType", Panel1);
     AddColumns(this, dxTLFeeType, kFeeTypeColumns);
     dxTLFeeTypeName = Column<TdxTreeListColumn>(dxTLFeeType, "Name");
-    dxTLFeeTypeFee = MoneyColumn(dxTLFeeType, "Fee", kAmountFormat);
+    dxTLFeeTypeFee = Column<TdxTreeListCurrencyColumn>(dxTLFeeType, "Fee");   // the grid's own money format
     dxTLFeeType->OnClick = [this](TObject* sender) { dxTLFeeTypeClick(sender); };
     dxTLFeeType->OnCustomDrawCell = [this](TObject* sender, TdxCellDrawArgs& cell) {
         dxTLFeeTypeCustomDrawCell(sender, cell);

@@ -71,7 +71,7 @@ TEST_F(DetailDialog, CategoriesWithTheirTotalsAndAllItemsInFeeNoOrder)
         EXPECT_TRUE(d.rbAll->Checked());
         EXPECT_EQ(ColumnTexts(d.dxTLFeeType, "dxTLFeeTypeName"), (std::vector<std::string>{"西药费", "检查费"}));
         EXPECT_EQ(ColumnTexts(d.dxTLFeeType, "dxTLFeeTypeFee"),
-                  (std::vector<std::string>{"￥55.0000", "￥1,294.5000"}));
+                  (std::vector<std::string>{"55.00", "1,294.50"}));
         EXPECT_EQ(d.dxTLFeeType->Items(1)->Strings(2), "02");
         EXPECT_EQ(FeeNos(d), (std::vector<std::string>{"1", "2", "3", "4"}));
         EXPECT_EQ(Cell(d.dxTLFeeInfo, 1, "dxTLFeeInfoPrice"), "￥1,234.5000");
