@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -105,6 +107,17 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     const std::string bill = BillOf(first);
     EXPECT_THAT(bill, ::testing::StartsWith("320101/"));
     EXPECT_EQ(BillOf(second), bill);
+}
+
+TEST_F(HostFlow, TheRestrictedClerkSeesOnlyTheInstitutionsGrantedToHim)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1002"));
+    const QAbstractItemModel& m = *shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"))->model();
+    ASSERT_GT(m.rowCount(), 0);
+    std::set<std::string> institutions;
+    for (int r = 0; r < m.rowCount(); ++r) institutions.insert(m.index(r, 26).data().toString().toStdString());
+    EXPECT_THAT(institutions, ::testing::IsSubsetOf({"320101", "320102"}));
+    EXPECT_EQ(shell.findChild<QLineEdit*>(QStringLiteral("edtPrincipal"))->text(), QStringLiteral("李秀英"));
 }
 
 TEST_F(HostFlow, TheViewerFindsTheSaveButtonGreyed)
