@@ -1,6 +1,7 @@
 // Settings files, the registry stand-in and the user's ODBC data sources.
 #define SI_CONVERT_ICU   // as the system's libsimpleini is built
 #include <SimpleIni.h>
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -112,13 +113,18 @@ std::string OdbcUserIniPath()
 void OdbcWriteDsnValue(const std::string& dsn, const std::string& name, const std::string& value)
 {
     CheckEntry(dsn, name, value);
+    // Created private before anything is written, so no password is ever readable by others.
+    const std::string path = OdbcUserIniPath();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw Exception("Cannot open " + path + ": " + std::strerror(errno));
+    close(fd);
     SQLSetConfigMode(ODBC_USER_DSN);
     const bool written = SQLWritePrivateProfileString(dsn.c_str(), name.c_str(), value.c_str(), "ODBC.INI");
     SQLSetConfigMode(ODBC_BOTH_DSN);
     if (!written) throw Exception("Cannot write ODBC data source " + dsn + ": " + InstallerError());
-    // The file may hold passwords: the user alone may read it.
-    if (chmod(OdbcUserIniPath().c_str(), S_IRUSR | S_IWUSR) != 0)
-        throw Exception("Cannot protect " + OdbcUserIniPath() + ": " + std::strerror(errno));
+    // An older file may have been readable by others: the user alone may read it now.
+    if (chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0)
+        throw Exception("Cannot protect " + path + ": " + std::strerror(errno));
 }
 
 std::vector<std::string> RegistryValueNames(const std::string& rootKey, const std::string& keyPath)

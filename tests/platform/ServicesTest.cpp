@@ -116,17 +116,15 @@ TEST_F(IniFiles, RefusesEntriesThatWouldChangeTheFilesShape)
     EXPECT_THROW(IniWriteString(ini + "/inside.ini", "s", "k", "v"), Exception);   // a file is no folder
 }
 
-TEST_F(IniFiles, AnUnreadableFileIsAnErrorNamingIt)
+TEST_F(IniFiles, AFileThatCannotBeReadIsAnErrorNamingIt)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    const std::string ini = File("locked.ini");
-    std::ofstream(ini) << "[s]\nk=v\n";
-    chmod(ini.c_str(), 0);
+    const std::string notAFile = File("setup.ini");
+    fs::create_directory(notAFile);
     try {
-        IniReadString(ini, "s", "k");
+        IniReadString(notAFile, "system", "connStyle");
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find(ini), std::string::npos);
+        EXPECT_NE(e.Message().find(notAFile), std::string::npos) << e.Message();
     }
 }
 
