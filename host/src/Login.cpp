@@ -35,6 +35,7 @@ LoginDialog::LoginDialog(UserStore& users, QWidget* parent)
       message_(new QLabel(this)), login_(new QPushButton(QStringLiteral("登录(&L)"), this))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统 - 登录"));
+    setMinimumWidth(360);
     code_->setObjectName(QStringLiteral("userCode"));
     password_->setObjectName(QStringLiteral("password"));
     password_->setEchoMode(QLineEdit::Password);

@@ -31,6 +31,16 @@ private:
 ControlPeer::ControlPeer(TControl& control, QWidget* widget) : control_(control), widget_(widget)
 {
     widget->setObjectName(Qs(control.Name()));
+    OnEvent(widget, QEvent::FocusIn, [this](QEvent*) {
+        FocusedByUser();
+        return false;
+    });
+}
+
+// The form tracks the focused control, as the framework's does.
+void ControlPeer::FocusedByUser()
+{
+    if (!control_.Focused() && control_.CanFocus() && control_.ParentForm()) control_.SetFocus();
 }
 
 ControlPeer::~ControlPeer()

@@ -44,6 +44,7 @@ protected:
     void OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react);
 
 private:
+    void FocusedByUser();
     void PushBounds();
     void PushColor();
     void PushFont();

@@ -99,6 +99,7 @@ protected:
         case TProp::FocusedNode: PushFocusedNode(); break;
         case TProp::Color: PushColor(); break;
         case TProp::Bounds: ControlPeer::Push(what); PlaceFrozenView(); break;
+        case TProp::Focus: ControlPeer::Push(what); model_.LookChanged(); break;   // cells know the list's focus
         default: ControlPeer::Push(what);
         }
     }
