@@ -1,5 +1,6 @@
 #include "main/uGridFill.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,9 @@ void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<cons
     }
     TListUpdate update(list);
     list->ClearNodes();
+    std::string converted;   // a field's text when it holds no text; texts go into the cells uncopied
     for (data->First(); !data->Eof(); data->Next()) {
         TdxTreeListNode* node = list->Add();
-        for (const auto& [column, field] : columnOfField) node->SetValues(column, data->Fields(field).AsString());
+        for (const auto& [column, field] : columnOfField) node->SetText(column, data->Fields(field).AsText(converted));
     }
 }

@@ -1,5 +1,5 @@
 // Loads 100,000 registrations of 30 text fields into a client dataset, fills a tree list
-// from it the way the module's refreshers do, sorts it by a header and ticks every row.
+// from it with the module's own fill (FillListFromDataSet), sorts it by a header and ticks every row.
 // Memory is the heap's growth (mallinfo2) per filled cell of the list.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main/uGridFill.h"
 #include "platform/DBClient.h"
 #include "platform/dxTL.h"
 
@@ -43,11 +44,13 @@ std::string FieldText(int row, int field)
     }
 }
 
+std::string FieldName(int field) { return "Field" + std::to_string(field); }
+
 const TDataPacket& Packet()
 {
     static const TDataPacket packet = [] {
         TDataPacket p;
-        for (int f = 0; f < kFields; ++f) p.Fields.push_back({"Field" + std::to_string(f), TVarKind::Text});
+        for (int f = 0; f < kFields; ++f) p.Fields.push_back({FieldName(f), TVarKind::Text});
         p.Cells.reserve(static_cast<size_t>(kRows) * kFields);
         for (int r = 0; r < kRows; ++r)
             for (int f = 0; f < kFields; ++f) p.Cells.emplace_back(FieldText(r, f));
@@ -56,7 +59,8 @@ const TDataPacket& Packet()
     return packet;
 }
 
-// A list like the bill-making list: the tick column, then one text column per field.
+// A list like the bill-making list: the tick column, then one text column per field,
+// named as the module names them (list name + field name).
 struct BillList {
     TdxTreeList list{nullptr};
     TdxTreeListCheckColumn check{nullptr};
@@ -64,35 +68,27 @@ struct BillList {
 
     BillList()
     {
+        list.SetName("dxTLBill");
         check.SetTreeList(&list);
         for (int f = 0; f < kFields; ++f) {
             columns.push_back(std::make_unique<TdxTreeListColumn>(nullptr));
+            columns.back()->SetName(list.Name() + FieldName(f));
             columns.back()->SetTreeList(&list);
         }
     }
     ~BillList() { list.ClearNodes(); }
 
-    // As the module's refreshers do: fields found by name once, then every cell read as
-    // text (asText) or taken as the field's value, which spares a copy of each text.
-    void FillFrom(TClientDataSet& ds, bool asText = true)
+    // Through the module's own fill: every cell read as text.
+    void FillFrom(TClientDataSet& ds)
     {
-        std::vector<int> fields;
-        for (int f = 0; f < kFields; ++f) {
-            const std::string name = "Field" + std::to_string(f);
-            ds.FieldByName(name);   // an unknown field fails before the list changes
-            fields.push_back(ds.FieldIndex(name));
-        }
-        list.BeginUpdate();
-        list.ClearNodes();
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            TdxTreeListNode* node = list.Add();
-            for (int f = 0; f < kFields; ++f) {
-                const TField field = ds.Fields(fields[f]);
-                if (asText) node->SetValues(f + 1, field.AsString());
-                else node->SetValues(f + 1, field.Value());
-            }
-        }
-        list.EndUpdate();
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (int f = 0; f < kFields; ++f) n.push_back(FieldName(f));
+            return n;
+        }();
+        std::vector<TColumnField> fields;
+        for (const std::string& name : names) fields.push_back({name.c_str(), name.c_str()});
+        FillListFromDataSet(&list, &ds, fields);
     }
 };
 
@@ -119,7 +115,6 @@ void BM_LoadDataSet(benchmark::State& state)
 
 void BM_FillTreeList(benchmark::State& state)
 {
-    const bool asText = state.range(0) == 1;
     TClientDataSet& ds = LoadedDataSet();
     double bytesPerCell = 0;
     for (auto _ : state) {
@@ -127,7 +122,7 @@ void BM_FillTreeList(benchmark::State& state)
         auto bill = std::make_unique<BillList>();
         const size_t before = HeapInUse();
         state.ResumeTiming();
-        bill->FillFrom(ds, asText);
+        bill->FillFrom(ds);
         state.PauseTiming();
         bytesPerCell = static_cast<double>(HeapInUse() - before) / (static_cast<double>(kRows) * kFields);
         bill.reset();
@@ -176,7 +171,7 @@ void BM_ToggleEveryRow(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillTreeList)->ArgName("as_text")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ToggleEveryRow)->Unit(benchmark::kMillisecond)->Iterations(5);

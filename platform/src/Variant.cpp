@@ -29,6 +29,14 @@ std::string Variant::AsString() const
     }, v_);
 }
 
+std::string_view Variant::AsText(std::string& buffer) const
+{
+    if (const std::string* text = IfText()) return *text;
+    if (IsNull()) return {};
+    buffer = AsString();
+    return buffer;
+}
+
 int64_t Variant::AsInteger() const
 {
     return std::visit(Overloaded{

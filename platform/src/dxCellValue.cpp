@@ -39,7 +39,6 @@ void TdxCellValue::Release()
     tag_ = kNull;
 }
 
-// A long text: its heap block at bytes 0..7, its length at 8..11.
 void TdxCellValue::Set(const Variant& value)
 {
     Release();
@@ -48,9 +47,16 @@ void TdxCellValue::Set(const Variant& value)
     case TVarKind::Integer: Store(bytes_, value.AsInteger()); tag_ = kInteger; return;
     case TVarKind::Float: Store(bytes_, value.AsFloat()); tag_ = kFloat; return;
     case TVarKind::Date: Store(bytes_, value.AsDate().Days); tag_ = kDate; return;
-    case TVarKind::Text: break;
+    case TVarKind::Text: SetText(*value.IfText()); return;
     }
-    const std::string& text = *value.IfText();
+}
+
+// Made apart, then moved in: `text` may show this cell's own long text.
+void TdxCellValue::SetText(std::string_view text) { *this = TdxCellValue(text); }
+
+// A long text: its heap block at bytes 0..7, its length at 8..11.
+TdxCellValue::TdxCellValue(std::string_view text)
+{
     if (text.size() < sizeof bytes_) {
         std::memcpy(bytes_, text.data(), text.size());
         tag_ = static_cast<uint8_t>(kInlineText + text.size());

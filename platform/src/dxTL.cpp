@@ -76,11 +76,22 @@ std::string TdxTreeListNode::Strings(int column) const
     return cell.Kind() == TVarKind::Text ? std::string(cell.Text()) : cell.Get().AsString();
 }
 
-void TdxTreeListNode::SetValues(int column, const Variant& value)
+TdxCellValue& TdxTreeListNode::CellToSet(int column)
 {
     if (column < 0) throw EListError("Column index out of bounds (" + std::to_string(column) + ")");
     if (column >= static_cast<int>(values_.size())) values_.resize(column + 1);
-    values_[column].Set(value);
+    return values_[column];
+}
+
+void TdxTreeListNode::SetValues(int column, const Variant& value)
+{
+    CellToSet(column).Set(value);
+    list_->CellChanged(this, column);
+}
+
+void TdxTreeListNode::SetText(int column, std::string_view text)
+{
+    CellToSet(column).SetText(text);
     list_->CellChanged(this, column);
 }
 

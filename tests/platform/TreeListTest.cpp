@@ -284,6 +284,26 @@ TEST(TreeListNodes, ValuesKeepTheirKindAndTextWhateverTheirSize)
     EXPECT_TRUE(node->Values(1000).IsNull());
 }
 
+// Fills read each field as text into a reused buffer and store it uncopied: the cells must be
+// those that storing the field's AsString gives, Null as the empty text.
+TEST(TreeListNodes, TextsStoredUncopiedMatchTheirCopies)
+{
+    TdxTreeList list(nullptr);
+    TdxTreeListNode* uncopied = list.Add();
+    TdxTreeListNode* copied = list.Add();
+    const Variant values[] = {Variant(), Variant("14 bytes text.."), Variant("某某县第一人民医院住院部"),
+                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29))};
+    std::string buffer;
+    for (int i = 0; i < 6; ++i) {
+        uncopied->SetText(i, values[i].AsText(buffer));
+        copied->SetValues(i, values[i].AsString());
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(uncopied->Values(i), copied->Values(i)) << i;
+    EXPECT_EQ(uncopied->Cell(0).Kind(), TVarKind::Text);
+    uncopied->SetText(2, uncopied->Cell(2).Text().substr(3));   // its own long text, in part
+    EXPECT_EQ(uncopied->Strings(2), "某县第一人民医院住院部");
+}
+
 // A peer that records what it was told.
 class RecordingPeer : public TdxTreeListPeer {
 public:

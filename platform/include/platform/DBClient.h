@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -18,6 +19,7 @@ public:
     const Variant& Value() const;            // Null on an empty dataset; at Eof still the last row's
     bool IsNull() const { return Value().IsNull(); }
     std::string AsString() const { return Value().AsString(); }
+    std::string_view AsText(std::string& buffer) const { return Value().AsText(buffer); }   // see Variant
     int64_t AsInteger() const { return Value().AsInteger(); }
     double AsFloat() const { return Value().AsFloat(); }
 

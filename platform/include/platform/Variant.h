@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/SysUtils.h"
@@ -25,6 +26,9 @@ public:
     // Conversions as the framework does them: null reads as "" or 0; text converts
     // through StrToInt/StrToFloat (EConvertError); a date reads as yyyy-mm-dd.
     std::string AsString() const;
+    // AsString without a copy: a Text value shows its own text, Null shows ""; the other
+    // kinds are converted into `buffer`, which the view then shows.
+    std::string_view AsText(std::string& buffer) const;
     int64_t AsInteger() const;
     double AsFloat() const;
     TDate AsDate() const;

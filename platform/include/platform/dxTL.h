@@ -27,12 +27,14 @@ public:
     TdxCellValue& operator=(const TdxCellValue&) = delete;
 
     void Set(const Variant& value);
+    void SetText(std::string_view text);                 // as Set with a Text value, without the Variant
     Variant Get() const;
     TVarKind Kind() const;
     std::string_view Text() const;                       // the text of a Text value, else empty
 
 private:
     enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kHeapText, kInlineText = 16 };   // kInlineText + length
+    explicit TdxCellValue(std::string_view text);
     void Release();
     unsigned char bytes_[15] = {};
     uint8_t tag_ = kNull;
@@ -55,6 +57,7 @@ public:
     // so reading one gives a Variant made for the caller.
     Variant Values(int column) const;
     void SetValues(int column, const Variant& value);    // grows the value row as needed
+    void SetText(int column, std::string_view text);     // SetValues with a Text value, without the Variant
     std::string Strings(int column) const;               // Values(column).AsString() without the detour
     const TdxCellValue& Cell(int column) const;          // the stored value, for sorting and painting
 
@@ -68,6 +71,7 @@ public:
 
 private:
     friend class TdxTreeList;
+    TdxCellValue& CellToSet(int column);                 // grows the value row as needed
     TdxTreeList* list_ = nullptr;
     TdxTreeListNode* parent_ = nullptr;
     int index_ = 0;
