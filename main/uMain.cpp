@@ -178,11 +178,12 @@ void TfrmMain::ShowBillMakingTab()
 {
     RefreshBillMaking();
     ShowVerticalCaption(LbUp, kBillCaption);
-    DressList(dxTLUp, dxTLUpID);
+    // The bill fields before the money format, in the order the host is asked.
     edtPrincipal->SetText(FuncStorage->UserName());
     edtOrgCode->SetText(FOrgCode);
     edtOrgName->SetText(FOrgName);
     dxDEWirte->SetDate(Date());
+    DressList(dxTLUp, dxTLUpID);
 }
 
 void TfrmMain::ShowBillTab(void (TfrmMain::*refresh)(), TLabel* caption, TdxTreeList* tree, TdxTreeList* list,

@@ -138,11 +138,14 @@ std::vector<TColumnDef> BackBillColumns()
     return columns;
 }
 
-// The history list: the returned-bills list, the registration's institution code shown plain,
-// and the two values the approval form needs.
+// The history list: the returned-bills list with a wider row number and a check column of
+// the grid's minimum width, the registration's institution code shown plain, and the two
+// values the approval form needs.
 std::vector<TColumnDef> OldBillColumns()
 {
     std::vector<TColumnDef> columns = BackBillColumns();
+    ColumnOf(columns, "ID").Width = 35;
+    ColumnOf(columns, "InterferIn").MinWidth = 0;
     TColumnDef& orgCode = ColumnOf(columns, "OrgCode");
     orgCode.Alignment = L;
     orgCode.HeaderAlignment = L;

@@ -65,12 +65,16 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
         EXPECT_EQ(back->Columns(i)->Caption(), up->Columns(i)->Caption());
         EXPECT_EQ(back->Columns(i)->Alignment(), up->Columns(i)->Alignment());
         EXPECT_EQ(back->Columns(i)->BandIndex(), up->Columns(i)->BandIndex());
-        EXPECT_EQ(old->Columns(i)->Width(), back->Columns(i)->Width());
+        if (field != "ID") EXPECT_EQ(old->Columns(i)->Width(), back->Columns(i)->Width());
         if (std::find(std::begin(widened), std::end(widened), field) == std::end(widened))
             EXPECT_EQ(back->Columns(i)->Width(), up->Columns(i)->Width());
     }
     EXPECT_EQ(back->ColumnByName("dxTLBackBillTotalFee")->Width(), 66);
     EXPECT_EQ(back->ColumnByName("dxTLBackBillDiagNo")->Width(), 94);
+    EXPECT_EQ(back->ColumnByName("dxTLBackBillID")->Width(), 33);
+    EXPECT_EQ(old->ColumnByName("dxTLOldBillID")->Width(), 35);
+    EXPECT_EQ(back->ColumnByName("dxTLBackBillInterferIn")->MinWidth(), 20);
+    EXPECT_NE(old->ColumnByName("dxTLOldBillInterferIn")->MinWidth(), 20) << "the grid's default";
     EXPECT_EQ(old->ColumnByName("dxTLOldBillOrgCode")->Alignment(), TAlignment::taLeftJustify);
     EXPECT_EQ(up->ColumnByName("dxTLUpBillOrgCode")->Alignment(), TAlignment::taCenter);
     for (const char* hidden : {"dxTLOldBillDiagNo", "dxTLOldBillOrgCode", "dxTLOldBillExpressionsID",
