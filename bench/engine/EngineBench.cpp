@@ -3,7 +3,8 @@
 // Each benchmark times the engine (DataCtl: translation, statements, data packet) and, in the
 // same iteration, the floor: the same statements already translated, prepared and stepped
 // through the C API, every column of every row read by its type into a plain vector.
-// Counters: engine_ms and floor_ms per iteration, ratio = engine / floor (aim: <= 1.2).
+// Counters: engine_ms and floor_ms per iteration, engine/floor = their ratio (aim: <= 1.2); for
+// a bill also translate_ms, the part of engine_ms spent translating its statements.
 //
 // The database is built once (about half a minute) and kept in the temporary directory.
 #include <benchmark/benchmark.h>
@@ -87,12 +88,16 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+double PerIterationMs(const benchmark::State& state, double seconds)
+{
+    return seconds / static_cast<double>(state.iterations()) * 1e3;
+}
+
 void Report(benchmark::State& state, double engine, double floor)
 {
-    double n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = engine / n * 1e3;
-    state.counters["floor_ms"] = floor / n * 1e3;
-    state.counters["ratio"] = engine / floor;
+    state.counters["engine_ms"] = PerIterationMs(state, engine);
+    state.counters["floor_ms"] = PerIterationMs(state, floor);
+    state.counters["engine/floor"] = engine / floor;
 }
 
 void BM_BillMakingList(benchmark::State& state)
@@ -153,7 +158,7 @@ void BM_SaveBill(benchmark::State& state)
     const std::string condition = Condition(keys);
     const std::string next = NextBillNo(kBillCode);
     sqlite3* raw = db->Handle();
-    double engineTime = 0, floorTime = 0;
+    double engineTime = 0, floorTime = 0, translateTime = 0;
     Stopwatch w;
     for (auto _ : state) {
         // the engine, as the module saves a bill
@@ -168,10 +173,12 @@ void BM_SaveBill(benchmark::State& state)
         double e = w.Stop();
         Unbill(*db, std::stoll(n));
 
-        // the floor: the same statements, translated beforehand
+        // the floor: the same statements, translated beforehand (as the engine translates them)
+        w.Start();
         const std::string insert = db->Translate(InsertBill(kBillCode, n, "城关镇卫生院", "2024-06-30", "王建国", condition));
         const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, n, condition));
         const std::string nextSql = db->Translate(next);
+        translateTime += w.Stop();
         std::vector<FloorCell> cells;
         w.Start();
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -186,6 +193,7 @@ void BM_SaveBill(benchmark::State& state)
         state.SetIterationTime(e);
     }
     Report(state, engineTime, floorTime);
+    state.counters["translate_ms"] = PerIterationMs(state, translateTime);
 }
 
 }  // namespace

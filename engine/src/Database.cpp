@@ -243,13 +243,12 @@ void Database::ReloadTextColumns()
 
 std::string Database::Translate(const std::string& tsql)
 {
+    if (tsql.size() > kLargestCachedText) return TranslateTSql(tsql, impl_->context);   // not worth hashing
     auto it = impl_->translations.find(tsql);
     if (it != impl_->translations.end()) return it->second;
     std::string sqlite = TranslateTSql(tsql, impl_->context);
-    if (tsql.size() <= kLargestCachedText) {
-        if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
-        impl_->translations.emplace(tsql, sqlite);
-    }
+    if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
+    impl_->translations.emplace(tsql, sqlite);
     return sqlite;
 }
 
@@ -278,14 +277,14 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
     Impl& impl = *impl_;
     sqlite3_stmt* st = nullptr;
     bool owned = true;
-    auto cached = impl.statementIndex.find(sql);
+    const bool cacheable = sql.size() <= kLargestCachedText;
+    auto cached = cacheable ? impl.statementIndex.find(sql) : impl.statementIndex.end();
     if (cached != impl.statementIndex.end()) {
         impl.statements.splice(impl.statements.begin(), impl.statements, cached->second);
         st = cached->second->second;
         owned = false;
     } else {
         bool hasTail = false;
-        bool cacheable = sql.size() <= kLargestCachedText;
         st = PrepareOne(db, sql, shown, cacheable, hasTail);
         if (hasTail) {
             sqlite3_finalize(st);

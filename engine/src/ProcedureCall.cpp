@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b)
+bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -22,7 +22,7 @@ bool SameName(const std::string& a, const std::string& b)
     throw EDatabaseError("Incorrect procedure call: " + why + "\nSQL: " + call);
 }
 
-std::string Unquote(const std::string& literal)
+std::string Unquote(std::string_view literal)
 {
     std::string out;
     for (size_t i = 1; i + 1 < literal.size(); ++i) {
@@ -32,8 +32,9 @@ std::string Unquote(const std::string& literal)
     return out;
 }
 
-Variant NumberValue(const std::string& text, bool negative)
+Variant NumberValue(std::string_view digits, bool negative)
 {
+    const std::string text(digits);
     bool whole = text.find_first_of(".eE") == std::string::npos;
     if (whole) {
         int64_t v = std::stoll(text);
@@ -54,10 +55,10 @@ Variant ProcedureCall::Arg(const std::string& name) const
 
 ProcedureCall ParseProcedureCall(const std::string& call)
 {
-    std::vector<Token> all = Tokenize(call);
+    const TokenList all = Tokenize(call);
     std::vector<Token> t;
-    for (auto& k : all)
-        if (k.Kind != TokenKind::Space) t.push_back(std::move(k));
+    for (const auto& k : all.Tokens)
+        if (k.Kind != TokenKind::Space) t.push_back(k);
     size_t i = 0;
     auto word = [&](const char* w) { return i < t.size() && t[i].Kind == TokenKind::Word && SameName(t[i].Text, w); };
     if (word("exec") || word("execute")) ++i;

@@ -1,41 +1,55 @@
 // Token rewrites from SQL Server's dialect into SQLite's (the list stands in engine/TSql.h).
+// Tokens are views into the statement; each rule is one pass over them.
 #include "engine/TSql.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace engine {
 
 namespace {
 
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
-bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
+// ASCII only: the classes do not depend on the process locale.
+constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsBlankChar(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsWordStart(unsigned char c) { return IsAsciiLetter(c) || c == '_' || c == '#' || c >= 0x80; }
+constexpr bool IsWordChar(unsigned char c) { return IsWordStart(c) || IsDigit(c) || c == '$'; }
+constexpr char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(const std::string& s)
+std::string Lower(std::string_view s)
 {
-    std::string r = s;
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string r(s);
+    for (auto& c : r) c = LowerChar(c);
     return r;
 }
 
-bool IsWord(const Token& t, const char* lowerWord)
+bool EqualsLower(std::string_view text, std::string_view lowerWord)
 {
-    if (t.Kind != TokenKind::Word || t.Text.size() != std::strlen(lowerWord)) return false;
-    for (size_t i = 0; i < t.Text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(t.Text[i])) != lowerWord[i]) return false;
+    return text.size() == lowerWord.size() &&
+           std::equal(text.begin(), text.end(), lowerWord.begin(), [](char a, char b) { return LowerChar(a) == b; });
+}
+
+bool IsWord(const Token& t, std::string_view lowerWord)
+{
+    return t.Kind == TokenKind::Word && EqualsLower(t.Text, lowerWord);
+}
+
+// Byte by byte: the texts compared are a few characters, too short to pay for a call of memcmp.
+bool SameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
     return true;
 }
 
-bool IsPunct(const Token& t, const char* p)
-{
-    if (t.Kind != TokenKind::Punct || t.Text.empty() || t.Text[0] != p[0]) return false;
-    return p[1] == '\0' ? t.Text.size() == 1 : t.Text.compare(1, std::string::npos, p + 1) == 0;
-}
+bool IsPunct(const Token& t, std::string_view p) { return t.Kind == TokenKind::Punct && SameBytes(t.Text, p); }
 
-size_t QuotedEnd(const std::string& s, size_t i, char close)
+size_t QuotedEnd(std::string_view s, size_t i, char close)
 {
     // i is at the opening quote; a doubled closing quote stands for itself.
     size_t j = i + 1;
@@ -83,68 +97,77 @@ std::vector<ptrdiff_t> MatchGroups(const std::vector<Token>& t)
     return match;
 }
 
-bool IsCharTypeName(std::string name)
+bool IsCharTypeName(std::string_view name)
 {
-    name = Lower(name);
     if (name.size() > 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
-    return name == "varchar" || name == "nvarchar" || name == "char" || name == "nchar" || name == "text" ||
-           name == "ntext";
+    for (std::string_view type : {"varchar", "nvarchar", "char", "nchar", "text", "ntext"})
+        if (EqualsLower(name, type)) return true;
+    return false;
+}
+
+// The end of the number starting at i: digits, letters and '.', and a sign after an exponent's 'e'.
+size_t NumberEnd(std::string_view s, size_t i)
+{
+    size_t j = i;
+    while (j < s.size() &&
+           (IsAsciiLetter(static_cast<unsigned char>(s[j])) || IsDigit(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
+            ((s[j] == '+' || s[j] == '-') && LowerChar(s[j - 1]) == 'e' && IsDigit(static_cast<unsigned char>(s[i])))))
+        ++j;
+    return j;
+}
+
+size_t PunctLength(std::string_view s, size_t i)
+{
+    static constexpr std::string_view twoChar[] = {"<>", "<=", ">=", "!=", "||", "==", "<<", ">>"};
+    std::string_view two = s.substr(i, 2);
+    return std::any_of(std::begin(twoChar), std::end(twoChar), [&](std::string_view p) { return SameBytes(two, p); })
+               ? 2
+               : 1;
 }
 
 }  // namespace
 
-std::vector<Token> Tokenize(const std::string& s)
+TokenList Tokenize(std::string_view s)
 {
-    std::vector<Token> out;
-    out.reserve(s.size() / 3 + 4);
+    TokenList list;
+    auto& out = list.Tokens;
+    out.reserve(s.size() / 2 + 4);   // room never written is never paged in
     size_t i = 0;
     auto push = [&](TokenKind kind, size_t end) {
-        out.push_back({kind, std::string(s.data() + i, end - i)});
+        out.push_back({kind, s.substr(i, end - i)});
         i = end;
+    };
+    auto skip = [&](size_t j, auto isPart) {
+        while (j < s.size() && isPart(static_cast<unsigned char>(s[j]))) ++j;
+        return j;
     };
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (std::isspace(c)) {
-            size_t j = i;
-            while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
-            push(TokenKind::Space, j);
-        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            size_t j = s.find('\n', i);
-            push(TokenKind::Space, j == std::string::npos ? s.size() : j);
-        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        unsigned char next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : '\0';
+        if (IsBlankChar(c)) {
+            push(TokenKind::Space, skip(i, IsBlankChar));
+        } else if (c == '-' && next == '-') {
+            push(TokenKind::Space, std::min(s.find('\n', i), s.size()));
+        } else if (c == '/' && next == '*') {
             size_t j = s.find("*/", i + 2);
-            push(TokenKind::Space, j == std::string::npos ? s.size() : j + 2);
+            push(TokenKind::Space, j == std::string_view::npos ? s.size() : j + 2);
         } else if (c == '\'') {
             push(TokenKind::String, QuotedEnd(s, i, '\''));
         } else if (c == '"' || c == '`') {
             push(TokenKind::QuotedName, QuotedEnd(s, i, static_cast<char>(c)));
         } else if (c == '[') {
             push(TokenKind::QuotedName, QuotedEnd(s, i, ']'));
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
-                                    ((s[j] == '+' || s[j] == '-') && (s[j - 1] == 'e' || s[j - 1] == 'E') &&
-                                     std::isdigit(static_cast<unsigned char>(s[i])))))
-                ++j;
-            push(TokenKind::Number, j);
+        } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+            push(TokenKind::Number, NumberEnd(s, i));
         } else if (IsWordStart(c)) {
-            size_t j = i + 1;
-            while (j < s.size() && IsWordChar(static_cast<unsigned char>(s[j]))) ++j;
-            push(TokenKind::Word, j);
-        } else if ((c == '@' || c == ':' || c == '?') ) {
-            size_t j = i + 1;
-            while (j < s.size() && IsWordChar(static_cast<unsigned char>(s[j]))) ++j;
-            push(TokenKind::Parameter, j);
+            push(TokenKind::Word, skip(i + 1, IsWordChar));
+        } else if (c == '@' || c == ':' || c == '?') {
+            push(TokenKind::Parameter, skip(i + 1, IsWordChar));
         } else {
-            static const char* twoChar[] = {"<>", "<=", ">=", "!=", "||", "==", "<<", ">>"};
-            size_t len = 1;
-            if (std::strchr("<>!|=", c) && i + 1 < s.size())
-                for (const char* p : twoChar)
-                    if (s[i] == p[0] && s[i + 1] == p[1]) len = 2;
-            push(TokenKind::Punct, i + len);
+            push(TokenKind::Punct, i + PunctLength(s, i));
         }
     }
-    return out;
+    return list;
 }
 
 std::string Join(const std::vector<Token>& tokens)
@@ -158,8 +181,9 @@ std::string Join(const std::vector<Token>& tokens)
 }
 
 // isnull( is SQLite's postfix `x ISNULL`; the function is ifnull there.
-void RenameIsNull(std::vector<Token>& t)
+void RenameIsNull(TokenList& list)
 {
+    auto& t = list.Tokens;
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsWord(t[i], "isnull")) continue;
         size_t n = NextSolid(t, i + 1);
@@ -167,47 +191,71 @@ void RenameIsNull(std::vector<Token>& t)
     }
 }
 
+namespace {
+
+// convert(type[(n[,m])], ...: the type's token, the ',' after the type and the length n.
+struct ConvertHead {
+    size_t Type, Comma;
+    std::string_view Length;
+};
+
+std::optional<ConvertHead> ReadConvertHead(const std::vector<Token>& t, size_t i)
+{
+    if (!IsWord(t[i], "convert")) return {};
+    size_t open = NextSolid(t, i + 1);
+    if (open >= t.size() || !IsPunct(t[open], "(")) return {};
+    size_t type = NextSolid(t, open + 1);
+    if (type >= t.size() || t[type].Kind != TokenKind::Word) return {};
+    std::string_view length = "0";
+    size_t after = NextSolid(t, type + 1);
+    if (after < t.size() && IsPunct(t[after], "(")) {
+        size_t n = NextSolid(t, after + 1);
+        if (n >= t.size()) return {};
+        if (t[n].Kind == TokenKind::Number) length = t[n].Text;
+        else if (IsWord(t[n], "max")) length = "-1";
+        else return {};
+        size_t close = NextSolid(t, n + 1);
+        if (close < t.size() && IsPunct(t[close], ",")) {   // decimal(p,s): the scale is not needed
+            close = NextSolid(t, close + 1);
+            close = NextSolid(t, close + 1);
+        }
+        if (close >= t.size() || !IsPunct(t[close], ")")) return {};
+        after = NextSolid(t, close + 1);
+    }
+    if (after >= t.size() || !IsPunct(t[after], ",")) return {};
+    return ConvertHead{type, after, length};
+}
+
+}  // namespace
+
 // convert(type[(n[,m])], x[, style]) -> tsql_convert('type', n, x[, style]): SQLite would read
 // the type as a call of a function named after it.
-void ConvertTypeArgument(std::vector<Token>& t)
+void ConvertTypeArgument(TokenList& list)
 {
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (!IsWord(t[i], "convert")) continue;
-        size_t open = NextSolid(t, i + 1);
-        if (open >= t.size() || !IsPunct(t[open], "(")) continue;
-        size_t type = NextSolid(t, open + 1);
-        if (type >= t.size() || t[type].Kind != TokenKind::Word) continue;
-        std::string length = "0";
-        size_t after = NextSolid(t, type + 1);
-        if (after < t.size() && IsPunct(t[after], "(")) {
-            size_t n = NextSolid(t, after + 1);
-            if (n >= t.size()) continue;
-            if (t[n].Kind == TokenKind::Number) length = t[n].Text;
-            else if (IsWord(t[n], "max")) length = "-1";
-            else continue;
-            size_t close = NextSolid(t, n + 1);
-            if (close < t.size() && IsPunct(t[close], ",")) {   // decimal(p,s): the scale is not needed
-                close = NextSolid(t, close + 1);
-                close = NextSolid(t, close + 1);
-            }
-            if (close >= t.size() || !IsPunct(t[close], ")")) continue;
-            after = NextSolid(t, close + 1);
+    auto& t = list.Tokens;
+    std::vector<Token> out;
+    out.reserve(t.size() + 8);
+    for (size_t i = 0; i < t.size();) {
+        auto head = ReadConvertHead(t, i);
+        if (!head) {
+            out.push_back(t[i++]);
+            continue;
         }
-        if (after >= t.size() || !IsPunct(t[after], ",")) continue;
-        std::vector<Token> replacement = {{TokenKind::String, "'" + Lower(t[type].Text) + "'"},
-                                          {TokenKind::Punct, ","},
-                                          {TokenKind::Number, length}};
-        t.erase(t.begin() + static_cast<ptrdiff_t>(type), t.begin() + static_cast<ptrdiff_t>(after));
-        t.insert(t.begin() + static_cast<ptrdiff_t>(type), replacement.begin(), replacement.end());
-        t[i].Text = "tsql_convert";
+        out.push_back({TokenKind::Word, "tsql_convert"});
+        out.insert(out.end(), t.begin() + static_cast<ptrdiff_t>(i + 1), t.begin() + static_cast<ptrdiff_t>(head->Type));
+        out.push_back({TokenKind::String, list.Keep("'" + Lower(t[head->Type].Text) + "'")});
+        out.push_back({TokenKind::Punct, ","});
+        out.push_back({TokenKind::Number, head->Length});
+        i = head->Comma;
     }
+    t = std::move(out);
 }
 
 namespace {
 
 bool IsTextFunctionCall(const std::vector<Token>& t, size_t name, size_t open, size_t close)
 {
-    static const std::unordered_set<std::string> textFunctions = {
+    static const std::unordered_set<std::string_view> textFunctions = {
         "str", "ltrim", "rtrim", "upper", "lower", "substring", "left", "right", "replace", "trim"};
     std::string fn = Lower(t[name].Text);
     if (textFunctions.count(fn)) return true;
@@ -231,7 +279,7 @@ bool IsTextFunctionCall(const std::vector<Token>& t, size_t name, size_t open, s
 
 bool IsTextColumn(const Token& t, const TSqlContext& context)
 {
-    std::string name = t.Text;
+    std::string_view name = t.Text;
     if (t.Kind == TokenKind::QuotedName && name.size() >= 2) name = name.substr(1, name.size() - 2);
     else if (t.Kind != TokenKind::Word) return false;
     return context.TextColumns.count(Lower(name)) > 0;
@@ -276,8 +324,9 @@ bool IsTextOperandAfter(const std::vector<Token>& t, const std::vector<ptrdiff_t
 }  // namespace
 
 // a + b with text on both sides is a concatenation in T-SQL and '||' in SQLite.
-void TextConcatenation(std::vector<Token>& t, const TSqlContext& context)
+void TextConcatenation(TokenList& list, const TSqlContext& context)
 {
+    auto& t = list.Tokens;
     std::vector<ptrdiff_t> match;
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsPunct(t[i], "+")) continue;
@@ -287,8 +336,9 @@ void TextConcatenation(std::vector<Token>& t, const TSqlContext& context)
 }
 
 // update T set T.Col=... : SQLite takes only bare column names on the left of '='.
-void UnqualifySetTargets(std::vector<Token>& t)
+void UnqualifySetTargets(TokenList& list)
 {
+    auto& t = list.Tokens;
     for (size_t u = 0; u < t.size(); ++u) {
         if (!IsWord(t[u], "update")) continue;
         size_t set = u + 1;
@@ -322,20 +372,54 @@ namespace {
 
 bool IsChainBoundary(const Token& k)
 {
-    static const char* const words[] = {"select", "from", "where", "having", "group", "order", "by", "union",
-                                        "all", "except", "intersect", "limit", "offset", "on", "using", "join",
-                                        "when", "then", "else", "set", "values", "into", "returning", "as",
-                                        "distinct"};
-    if (k.Kind == TokenKind::Punct) return k.Text == "," || k.Text == ";";
+    static constexpr std::string_view words[] = {
+        "select", "from", "where", "having", "group", "order", "by", "union", "all", "except", "intersect", "limit",
+        "offset", "on", "using", "join", "when", "then", "else", "set", "values", "into", "returning", "as",
+        "distinct"};
+    if (k.Kind == TokenKind::Punct) return IsPunct(k, ",") || IsPunct(k, ";");
     if (k.Kind != TokenKind::Word || k.Text.size() > 9) return false;
-    for (const char* w : words)
-        if (IsWord(k, w)) return true;
-    return false;
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return IsWord(k, w); });
 }
 
-// "(a=1 and b.c='x' and d=-2)": the column names and values of a conjunction of equalities.
-bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vector<std::string>& columns,
-                     std::vector<std::string>& values)
+// One equality of a term "(a=1 and b.c='x' and d=-2)": [qualifier.]column = [-]literal.
+struct Equality {
+    std::string_view Qualifier, Column;
+    bool Negative = false;
+    std::string_view Literal;
+};
+
+bool SameText(std::string_view a, std::string_view b) { return CompareTSqlText(a.data(), a.size(), b.data(), b.size()) == 0; }
+
+bool SameColumn(const Equality& a, const Equality& b)
+{
+    return SameText(a.Qualifier, b.Qualifier) && SameText(a.Column, b.Column);
+}
+
+struct LiteralHash {
+    size_t operator()(const Equality& e) const { return std::hash<std::string_view>()(e.Literal) ^ e.Negative; }
+};
+
+struct SameLiteral {
+    bool operator()(const Equality& a, const Equality& b) const
+    {
+        return a.Negative == b.Negative && a.Literal == b.Literal;
+    }
+};
+
+void AppendColumn(std::string& out, const Equality& e)
+{
+    if (!e.Qualifier.empty()) (out += e.Qualifier) += '.';
+    out += e.Column;
+}
+
+void AppendLiteral(std::string& out, const Equality& e)
+{
+    if (e.Negative) out += '-';
+    out += e.Literal;
+}
+
+// The equalities of a parenthesised conjunction of equalities in tokens [b, e).
+bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vector<Equality>& equalities)
 {
     auto solid = [&](size_t i) {
         while (i < e && t[i].Kind == TokenKind::Space) ++i;
@@ -349,27 +433,27 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
     e = last - 1;
     i = solid(i + 1);
     while (true) {
+        Equality q;
         if (i >= e || t[i].Kind != TokenKind::Word) return false;
-        std::string column = t[i].Text;
+        q.Column = t[i].Text;
         i = solid(i + 1);
         if (i < e && IsPunct(t[i], ".")) {
             i = solid(i + 1);
             if (i >= e || t[i].Kind != TokenKind::Word) return false;
-            column += "." + t[i].Text;
+            q.Qualifier = q.Column;
+            q.Column = t[i].Text;
             i = solid(i + 1);
         }
         if (i >= e || !IsPunct(t[i], "=")) return false;
         i = solid(i + 1);
-        std::string value;
         if (i < e && IsPunct(t[i], "-")) {
-            value = "-";
+            q.Negative = true;
             i = solid(i + 1);
         }
         if (i >= e || (t[i].Kind != TokenKind::String && t[i].Kind != TokenKind::Number)) return false;
-        if (!value.empty() && t[i].Kind != TokenKind::Number) return false;
-        value += t[i].Text;
-        columns.push_back(std::move(column));
-        values.push_back(std::move(value));
+        if (q.Negative && t[i].Kind != TokenKind::Number) return false;
+        q.Literal = t[i].Text;
+        equalities.push_back(q);
         i = solid(i + 1);
         if (i >= e) return true;
         if (!IsWord(t[i], "and")) return false;
@@ -379,13 +463,12 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
 
 class OrChainBalancer {
 public:
-    // Takes the tokens out of `t` as it goes.
-    OrChainBalancer(std::vector<Token>& t, size_t maxFlatTerms)
-        : t_(t), match_(MatchGroups(t)), maxFlatTerms_(maxFlatTerms), needsWork_(t.size(), 0)
+    OrChainBalancer(TokenList& list, size_t maxFlatTerms)
+        : list_(list), t_(list.Tokens), match_(MatchGroups(t_)), maxFlatTerms_(maxFlatTerms), needsWork_(t_.size(), 0)
     {
         // A group needs work when it, or a group inside it, holds a chain longer than allowed.
         std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
-        for (size_t i = 0; i < t.size(); ++i) {
+        for (size_t i = 0; i < t_.size(); ++i) {
             if (match_[i] > static_cast<ptrdiff_t>(i)) {
                 open.emplace_back(i, 0);
             } else if (match_[i] >= 0 && match_[i] < static_cast<ptrdiff_t>(i) && !open.empty()) {
@@ -393,60 +476,73 @@ public:
                 open.pop_back();
                 if (ors + 1 > maxFlatTerms_) needsWork_[start] = 1;
                 if (needsWork_[start] && !open.empty()) needsWork_[open.back().first] = 1;
-            } else if (!open.empty() && IsWord(t[i], "or")) {
+            } else if (!open.empty() && IsWord(t_[i], "or")) {
                 ++open.back().second;
             }
         }
     }
 
+    // Appends tokens [b, e) to `out`, each chain on this level that is too long rebuilt there.
     void Level(size_t b, size_t e, std::vector<Token>& out)
     {
-        std::vector<Token> expr;
-        expr.reserve(e - b);
-        std::vector<size_t> ors;
-        auto flush = [&] {
-            if (ors.size() + 1 > maxFlatTerms_) EmitBalanced(expr, ors, out);
-            else out.insert(out.end(), std::make_move_iterator(expr.begin()), std::make_move_iterator(expr.end()));
-            expr.clear();
+        size_t chainStart = out.size();
+        std::vector<size_t> ors;   // where in `out`
+        auto endChain = [&] {
+            if (ors.size() + 1 > maxFlatTerms_) Rebuild(out, chainStart, ors);
             ors.clear();
         };
         for (size_t i = b; i < e;) {
-            Token& k = t_[i];
+            const Token& k = t_[i];
             bool opens = (IsPunct(k, "(") || IsWord(k, "case")) && match_[i] > static_cast<ptrdiff_t>(i) &&
                          static_cast<size_t>(match_[i]) < e;
             if (opens && !needsWork_[i]) {
                 size_t close = static_cast<size_t>(match_[i]);
-                for (size_t j = i; j <= close; ++j) expr.push_back(std::move(t_[j]));
+                out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(close + 1));
                 i = close + 1;
             } else if (opens) {
                 size_t close = static_cast<size_t>(match_[i]);
-                expr.push_back(std::move(k));
-                Level(i + 1, close, expr);
-                expr.push_back(std::move(t_[close]));
+                out.push_back(k);
+                Level(i + 1, close, out);
+                out.push_back(t_[close]);
                 i = close + 1;
             } else if (IsWord(k, "or")) {
-                ors.push_back(expr.size());
-                expr.push_back(std::move(k));
+                ors.push_back(out.size());
+                out.push_back(k);
                 ++i;
             } else if (IsChainBoundary(k)) {
-                flush();
-                out.push_back(std::move(k));
+                endChain();
+                out.push_back(k);
+                chainStart = out.size();
                 ++i;
             } else {
-                expr.push_back(std::move(k));
+                out.push_back(k);
                 ++i;
             }
         }
-        flush();
+        endChain();
     }
 
 private:
     using Range = std::pair<size_t, size_t>;
 
-    static void EmitBalanced(const std::vector<Token>& expr, const std::vector<size_t>& ors, std::vector<Token>& out)
+    // The chain in out[start, end) with its ors at `ors`, rebuilt in place; blanks around it stay.
+    void Rebuild(std::vector<Token>& out, size_t start, const std::vector<size_t>& ors)
+    {
+        const std::vector<Range> terms = Terms(out, start, ors);
+        const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
+        std::vector<Token> rebuilt;
+        if (auto rowValueIn = RowValueIn(out, terms)) rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
+        else Build(out, terms, 0, terms.size(), rebuilt);
+        out.resize(terms.front().first);
+        out.insert(out.end(), rebuilt.begin(), rebuilt.end());
+        out.insert(out.end(), trailing.begin(), trailing.end());
+    }
+
+    // The terms between the ors, without their blanks.
+    static std::vector<Range> Terms(const std::vector<Token>& expr, size_t start, const std::vector<size_t>& ors)
     {
         std::vector<Range> terms;
-        size_t start = 0;
+        terms.reserve(ors.size() + 1);
         auto addTerm = [&](size_t b, size_t e) {
             while (b < e && expr[b].Kind == TokenKind::Space) ++b;
             while (e > b && expr[e - 1].Kind == TokenKind::Space) --e;
@@ -457,52 +553,52 @@ private:
             start = o + 1;
         }
         addTerm(start, expr.size());
-        size_t lead = 0;
-        while (lead < expr.size() && expr[lead].Kind == TokenKind::Space) out.push_back(expr[lead++]);
-        if (!EmitRowValueIn(expr, terms, out)) Build(expr, terms, 0, terms.size(), out);
-        size_t trail = expr.size();
-        while (trail > terms.back().second && expr[trail - 1].Kind == TokenKind::Space) --trail;
-        out.insert(out.end(), expr.begin() + static_cast<ptrdiff_t>(trail), expr.end());
+        return terms;
     }
 
     // Terms that all compare the same columns with values become
     //   (c1 in (v1,...) and c2 in (...) and (c1,c2) in (values (v1,w1),...))
     // The per-column lists let SQLite look rows up through an index (it scans for a row-value
     // list alone); the row-value list keeps the meaning exact.
-    static bool EmitRowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms, std::vector<Token>& out)
+    static std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms)
     {
-        std::vector<std::string> columns, values, termColumns;
+        std::vector<Equality> columns, term;   // the first term's, the current term's
         std::vector<std::string> lists;
-        std::vector<std::unordered_set<std::string>> seen;
+        std::vector<std::unordered_set<Equality, LiteralHash, SameLiteral>> seen;
         std::string rows;
         for (const auto& [b, e] : terms) {
-            termColumns.clear();
-            values.clear();
-            if (!ParseEqualities(expr, b, e, termColumns, values)) return false;
+            term.clear();
+            if (!ParseEqualities(expr, b, e, term)) return {};
             if (columns.empty()) {
-                columns = termColumns;
+                columns = term;
                 lists.resize(columns.size());
                 seen.resize(columns.size());
-            } else if (termColumns.size() != columns.size() ||
-                       !std::equal(columns.begin(), columns.end(), termColumns.begin(), [](const auto& x, const auto& y) {
-                           return CompareTSqlText(x.data(), x.size(), y.data(), y.size()) == 0;
-                       })) {
-                return false;
+                for (auto& values : seen) values.reserve(terms.size());
+            } else if (!std::equal(columns.begin(), columns.end(), term.begin(), term.end(), SameColumn)) {
+                return {};
             }
             rows += rows.empty() ? "(" : ",(";
-            for (size_t k = 0; k < values.size(); ++k) {
-                rows += (k ? "," : "") + values[k];
-                if (seen[k].insert(values[k]).second) lists[k] += (lists[k].empty() ? "" : ",") + values[k];
+            for (size_t k = 0; k < term.size(); ++k) {
+                if (k) rows += ',';
+                AppendLiteral(rows, term[k]);
+                if (!seen[k].insert(term[k]).second) continue;
+                if (!lists[k].empty()) lists[k] += ',';
+                AppendLiteral(lists[k], term[k]);
             }
-            rows += ")";
+            rows += ')';
         }
         std::string text = "(";
-        for (size_t k = 0; k < columns.size(); ++k) text += columns[k] + " in (" + lists[k] + ") and ";
-        text += "(";
-        for (size_t k = 0; k < columns.size(); ++k) text += (k ? "," : "") + columns[k];
-        text += ") in (values " + rows + "))";
-        out.push_back({TokenKind::Punct, std::move(text)});
-        return true;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            AppendColumn(text, columns[k]);
+            ((text += " in (") += lists[k]) += ") and ";
+        }
+        text += '(';
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (k) text += ',';
+            AppendColumn(text, columns[k]);
+        }
+        ((text += ") in (values ") += rows) += "))";
+        return text;
     }
 
     static void Build(const std::vector<Token>& expr, const std::vector<Range>& terms, size_t lo, size_t hi,
@@ -523,7 +619,8 @@ private:
         out.push_back({TokenKind::Punct, ")"});
     }
 
-    std::vector<Token>& t_;
+    TokenList& list_;
+    const std::vector<Token>& t_;
     std::vector<ptrdiff_t> match_;
     size_t maxFlatTerms_;
     std::vector<char> needsWork_;   // by group start
@@ -532,47 +629,34 @@ private:
 }  // namespace
 
 // t1 or t2 or ... or tn -> ((t1 or t2) or (t3 or t4)) ...: the same truth, depth log2(n).
-void BalanceOrChains(std::vector<Token>& t, size_t maxFlatTerms)
+void BalanceOrChains(TokenList& list, size_t maxFlatTerms)
 {
-    size_t ors = 0;
-    for (const auto& k : t) ors += IsWord(k, "or");
+    auto& t = list.Tokens;
+    size_t ors = std::count_if(t.begin(), t.end(), [](const Token& k) { return IsWord(k, "or"); });
     if (ors + 1 <= maxFlatTerms) return;
     std::vector<Token> out;
     out.reserve(t.size() + t.size() / 4);
-    OrChainBalancer(t, maxFlatTerms).Level(0, t.size(), out);
+    OrChainBalancer(list, maxFlatTerms).Level(0, t.size(), out);
     t = std::move(out);
 }
 
-namespace {
-
-bool ContainsWordCi(const std::string& s, const char* word)
-{
-    size_t n = std::strlen(word);
-    for (size_t i = 0; i + n <= s.size(); ++i) {
-        size_t k = 0;
-        while (k < n && std::tolower(static_cast<unsigned char>(s[i + k])) == word[k]) ++k;
-        if (k == n) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
 {
-    bool isnull = ContainsWordCi(sql, "isnull");
-    bool convert = ContainsWordCi(sql, "convert");
-    bool plus = sql.find('+') != std::string::npos;
-    bool update = ContainsWordCi(sql, "update");
-    bool ors = ContainsWordCi(sql, "or");
+    const std::string lower = Lower(sql);
+    auto holds = [&](std::string_view word) { return lower.find(word) != std::string::npos; };
+    bool isnull = holds("isnull");
+    bool convert = holds("convert");
+    bool plus = holds("+");
+    bool update = holds("update");
+    bool ors = holds("or");
     if (!isnull && !convert && !plus && !update && !ors) return sql;
-    std::vector<Token> t = Tokenize(sql);
+    TokenList t = Tokenize(sql);
     if (isnull) RenameIsNull(t);
     if (convert) ConvertTypeArgument(t);
     if (plus) TextConcatenation(t, context);
     if (update) UnqualifySetTargets(t);
     if (ors) BalanceOrChains(t, context.MaxFlatOrTerms);
-    return Join(t);
+    return Join(t.Tokens);
 }
 
 // ---- functions ----
@@ -657,8 +741,8 @@ int CompareTSqlText(const char* a, size_t na, const char* b, size_t nb)
     for (size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
         if (x == y) continue;
-        if (x < 0x80) x = static_cast<unsigned char>(std::tolower(x));
-        if (y < 0x80) y = static_cast<unsigned char>(std::tolower(y));
+        x = static_cast<unsigned char>(LowerChar(static_cast<char>(x)));
+        y = static_cast<unsigned char>(LowerChar(static_cast<char>(y)));
         if (x != y) return x < y ? -1 : 1;
     }
     return na == nb ? 0 : (na < nb ? -1 : 1);

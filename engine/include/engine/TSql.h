@@ -27,7 +27,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -42,18 +44,34 @@ enum class TokenKind { Space, Word, QuotedName, String, Number, Parameter, Punct
 
 struct Token {
     TokenKind Kind;
-    std::string Text;
+    std::string_view Text;   // into the statement, or into the TokenList's own texts
 };
 
-std::vector<Token> Tokenize(const std::string& sql);
+// A statement's tokens. They view the statement, which must outlive them; a text a rule makes
+// up is kept by the list (moving the list keeps the views valid, copying it would not).
+class TokenList {
+public:
+    TokenList() = default;
+    TokenList(TokenList&&) = default;
+    TokenList& operator=(TokenList&&) = default;
+
+    std::vector<Token> Tokens;
+
+    std::string_view Keep(std::string text) { return kept_.emplace_back(std::move(text)); }
+
+private:
+    std::deque<std::string> kept_;   // a deque: its strings never move
+};
+
+TokenList Tokenize(std::string_view sql);
 std::string Join(const std::vector<Token>& tokens);
 
 // The rules, each on the token list in place.
-void RenameIsNull(std::vector<Token>& tokens);
-void ConvertTypeArgument(std::vector<Token>& tokens);
-void TextConcatenation(std::vector<Token>& tokens, const TSqlContext& context);
-void UnqualifySetTargets(std::vector<Token>& tokens);
-void BalanceOrChains(std::vector<Token>& tokens, size_t maxFlatTerms);
+void RenameIsNull(TokenList& tokens);
+void ConvertTypeArgument(TokenList& tokens);
+void TextConcatenation(TokenList& tokens, const TSqlContext& context);
+void UnqualifySetTargets(TokenList& tokens);
+void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms);
 
 // All rules in order; returns `sql` unchanged when no rule applies.
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
