@@ -253,12 +253,46 @@ void ConvertTypeArgument(TokenList& list)
 
 namespace {
 
-bool IsTextFunctionCall(const std::vector<Token>& t, size_t name, size_t open, size_t close)
+bool IsTextColumn(const Token& t, const TSqlContext& context)
+{
+    std::string_view name = t.Text;
+    if (t.Kind == TokenKind::QuotedName && name.size() >= 2) name = name.substr(1, name.size() - 2);
+    else if (t.Kind != TokenKind::Word) return false;
+    return context.TextColumns.count(Lower(name)) > 0;
+}
+
+bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name,
+                        size_t open, size_t close, const TSqlContext& context);
+
+// The first argument of a call: a literal, a (qualified) column, or a call.
+bool IsTextFirstArgument(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t open,
+                         size_t close, const TSqlContext& context)
+{
+    size_t first = NextSolid(t, open + 1);
+    if (first >= close) return false;
+    if (t[first].Kind == TokenKind::String) return true;
+    size_t next = NextSolid(t, first + 1);
+    if (t[first].Kind == TokenKind::Word && next < close && IsPunct(t[next], "(")) {
+        ptrdiff_t end = match[next];
+        return end >= 0 && IsTextFunctionCall(t, match, first, next, static_cast<size_t>(end), context);
+    }
+    if (next < close && IsPunct(t[next], ".")) {
+        size_t column = NextSolid(t, next + 1);
+        return column < close && IsTextColumn(t[column], context);
+    }
+    return IsTextColumn(t[first], context);
+}
+
+bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name,
+                        size_t open, size_t close, const TSqlContext& context)
 {
     static const std::unordered_set<std::string_view> textFunctions = {
         "str", "ltrim", "rtrim", "upper", "lower", "substring", "left", "right", "replace", "trim"};
+    // These take the type of their first argument, as in T-SQL.
+    static const std::unordered_set<std::string_view> firstArgumentType = {"ifnull", "isnull", "coalesce"};
     std::string fn = Lower(t[name].Text);
     if (textFunctions.count(fn)) return true;
+    if (firstArgumentType.count(fn)) return IsTextFirstArgument(t, match, open, close, context);
     if (fn == "tsql_convert" || fn == "convert") {
         size_t first = NextSolid(t, open + 1);
         return first < close && IsCharTypeName(t[first].Text);
@@ -277,14 +311,6 @@ bool IsTextFunctionCall(const std::vector<Token>& t, size_t name, size_t open, s
     return false;
 }
 
-bool IsTextColumn(const Token& t, const TSqlContext& context)
-{
-    std::string_view name = t.Text;
-    if (t.Kind == TokenKind::QuotedName && name.size() >= 2) name = name.substr(1, name.size() - 2);
-    else if (t.Kind != TokenKind::Word) return false;
-    return context.TextColumns.count(Lower(name)) > 0;
-}
-
 bool IsTextOperandBefore(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t plus,
                          const TSqlContext& context)
 {
@@ -297,7 +323,8 @@ bool IsTextOperandBefore(const std::vector<Token>& t, const std::vector<ptrdiff_
         if (open < 0) return false;
         ptrdiff_t name = PrevSolid(t, open - 1);
         return name >= 0 && t[static_cast<size_t>(name)].Kind == TokenKind::Word &&
-               IsTextFunctionCall(t, static_cast<size_t>(name), static_cast<size_t>(open), static_cast<size_t>(j));
+               IsTextFunctionCall(t, match, static_cast<size_t>(name), static_cast<size_t>(open),
+                                          static_cast<size_t>(j), context);
     }
     return IsTextColumn(k, context);
 }
@@ -312,7 +339,7 @@ bool IsTextOperandAfter(const std::vector<Token>& t, const std::vector<ptrdiff_t
     size_t n = NextSolid(t, j + 1);
     if (k.Kind == TokenKind::Word && n < t.size() && IsPunct(t[n], "(")) {
         ptrdiff_t close = match[n];
-        return close >= 0 && IsTextFunctionCall(t, j, n, static_cast<size_t>(close));
+        return close >= 0 && IsTextFunctionCall(t, match, j, n, static_cast<size_t>(close), context);
     }
     if (n < t.size() && IsPunct(t[n], ".")) {
         size_t column = NextSolid(t, n + 1);

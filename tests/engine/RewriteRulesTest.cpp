@@ -54,6 +54,11 @@ TEST(RewriteRules, PlusBetweenTextsConcatenates)
         {"Age+AgeUnit", "Age+AgeUnit"},                           // Age is a number
         {"select 'a'+'b' where x='c+d'", "select 'a'||'b' where x='c+d'"},
         {"1e+5+2", "1e+5+2"},
+        // isnull takes its first argument's type
+        {"isnull(OrgCode,'-')+'/'+isnull(cast(BillNo as varchar(10)),'-')",
+         "ifnull(OrgCode,'-')||'/'||ifnull(cast(BillNo as varchar(10)),'-')"},
+        {"isnull(a.PatientName,'')+AgeUnit", "ifnull(a.PatientName,'')||AgeUnit"},
+        {"isnull(TotalFee,0)+isnull(FreeFee,0)", "ifnull(TotalFee,0)+ifnull(FreeFee,0)"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }

@@ -8,7 +8,8 @@
 //      dates as yyyy-mm-dd and date-times as yyyy-mm-ddThh:mm:ss; the text is cut to n characters)
 //   a + b between text operands      rule TextConcatenation: a || b. An operand is text when it is a
 //     string literal, a column whose declared type is text (TSqlContext::TextColumns), or a call of
-//     Str, convert/cast to a character type, ltrim/rtrim/upper/lower/substring/left/right/replace
+//     Str, convert/cast to a character type, ltrim/rtrim/upper/lower/substring/left/right/replace,
+//     or of isnull/coalesce whose first argument is text
 //   update T set T.Col=... from      rule UnqualifySetTargets: the qualifier left of '=' is dropped
 //     (SQLite runs UPDATE ... FROM itself)
 //   long or-chains                   rule BalanceOrChains: a chain of more than
