@@ -6,6 +6,12 @@ namespace {
 
 const Variant kNull;
 
+// Out of line and cold: the checks that raise it run once per cell read.
+[[noreturn, gnu::cold]] void ThrowNoField(int index)
+{
+    throw EListError("Field index out of bounds (" + std::to_string(index) + ")");
+}
+
 // ASCII letters fold to lower case; other bytes stay.
 unsigned Folded(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
@@ -43,8 +49,7 @@ struct TClientDataSet::FilterProgram {
 
 const std::string& TField::FieldName() const
 {
-    if (index_ < 0 || index_ >= ds_->FieldCount())
-        throw EListError("Field index out of bounds (" + std::to_string(index_) + ")");
+    ds_->CheckField(index_);
     return ds_->packet_.Fields[index_].Name;
 }
 
@@ -108,15 +113,18 @@ TField TClientDataSet::FieldByName(const std::string& name) const
 
 TField TClientDataSet::Fields(int index) const
 {
-    if (index < 0 || index >= FieldCount())
-        throw EListError("Field index out of bounds (" + std::to_string(index) + ")");
+    CheckField(index);
     return TField(*this, index);
+}
+
+void TClientDataSet::CheckField(int index) const
+{
+    if (index < 0 || index >= FieldCount()) ThrowNoField(index);
 }
 
 const Variant& TClientDataSet::CurrentValue(int field) const
 {
-    if (field < 0 || field >= FieldCount())
-        throw EListError("Field index out of bounds (" + std::to_string(field) + ")");
+    CheckField(field);
     return view_.empty() ? kNull : packet_.Cell(view_[cursor_], field);
 }
 

@@ -54,14 +54,19 @@ void TdxCellValue::Set(const Variant& value)
 // Made apart, then moved in: `text` may show this cell's own long text.
 void TdxCellValue::SetText(std::string_view text) { *this = TdxCellValue(text); }
 
-// A long text: its heap block at bytes 0..7, its length at 8..11.
 TdxCellValue::TdxCellValue(std::string_view text)
 {
-    if (text.size() < sizeof bytes_) {
-        std::memcpy(bytes_, text.data(), text.size());
-        tag_ = static_cast<uint8_t>(kInlineText + text.size());
+    if (text.size() >= sizeof bytes_) {
+        StoreLongText(text);
         return;
     }
+    std::memcpy(bytes_, text.data(), text.size());
+    tag_ = static_cast<uint8_t>(kInlineText + text.size());
+}
+
+// Its heap block at bytes 0..7, its length at 8..11.
+void TdxCellValue::StoreLongText(std::string_view text)
+{
     if (text.size() > UINT32_MAX) throw EComponentError("A text of " + std::to_string(text.size()) + " bytes is too long for a cell");
     char* block = new char[text.size()];
     std::memcpy(block, text.data(), text.size());

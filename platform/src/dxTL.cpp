@@ -7,6 +7,12 @@ namespace {
 
 const TdxCellValue kNoValue;
 
+// Out of line and cold: the check that raises it runs once per cell set.
+[[noreturn, gnu::cold]] void ThrowNoColumn(int column)
+{
+    throw EListError("Column index out of bounds (" + std::to_string(column) + ")");
+}
+
 // A node's value reduced to what sorting compares, extracted once per node.
 struct SortKey {
     int Rank = 0;                    // 0 empty, 1 number, 2 text
@@ -78,7 +84,7 @@ std::string TdxTreeListNode::Strings(int column) const
 
 TdxCellValue& TdxTreeListNode::CellToSet(int column)
 {
-    if (column < 0) throw EListError("Column index out of bounds (" + std::to_string(column) + ")");
+    if (column < 0) ThrowNoColumn(column);
     if (column >= static_cast<int>(values_.size())) values_.resize(column + 1);
     return values_[column];
 }

@@ -65,6 +65,7 @@ private:
     friend class TField;
     struct FilterProgram;
     struct FieldNames;                        // names without regard to case -> field index
+    void CheckField(int index) const;         // EListError beyond the fields
     const Variant& CurrentValue(int field) const;
     std::unique_ptr<FilterProgram> Compile(const std::string& expression) const;
     // The rows of `packet` that pass `program` (all with none); computed before any state changes.

@@ -35,6 +35,7 @@ public:
 private:
     enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kHeapText, kInlineText = 16 };   // kInlineText + length
     explicit TdxCellValue(std::string_view text);
+    void StoreLongText(std::string_view text);       // the text when too long to keep inline
     void Release();
     unsigned char bytes_[15] = {};
     uint8_t tag_ = kNull;
