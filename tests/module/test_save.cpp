@@ -103,7 +103,9 @@ TEST_P(SaveInputChecks, ShowTheirMessageFocusTheFieldAndWriteNothing)
     env.Find<TControl>("btnSave")->SetFocus();
     Save();
     EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{GetParam().Alert}));
-    if (*GetParam().Focus) EXPECT_EQ(env.Window().ActiveControl(), env.Find<TControl>(GetParam().Focus));
+    if (*GetParam().Focus) {
+        EXPECT_EQ(env.Window().ActiveControl(), env.Find<TControl>(GetParam().Focus));
+    }
     EXPECT_FALSE(Began(from));
     EXPECT_EQ(Bills("320101"), "1");
     EXPECT_TRUE(env.Func->Hints.empty());

@@ -65,9 +65,12 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
         EXPECT_EQ(back->Columns(i)->Caption(), up->Columns(i)->Caption());
         EXPECT_EQ(back->Columns(i)->Alignment(), up->Columns(i)->Alignment());
         EXPECT_EQ(back->Columns(i)->BandIndex(), up->Columns(i)->BandIndex());
-        if (field != "ID") EXPECT_EQ(old->Columns(i)->Width(), back->Columns(i)->Width());
-        if (std::find(std::begin(widened), std::end(widened), field) == std::end(widened))
+        if (field != "ID") {
+            EXPECT_EQ(old->Columns(i)->Width(), back->Columns(i)->Width());
+        }
+        if (std::find(std::begin(widened), std::end(widened), field) == std::end(widened)) {
             EXPECT_EQ(back->Columns(i)->Width(), up->Columns(i)->Width());
+        }
     }
     EXPECT_EQ(back->ColumnByName("dxTLBackBillTotalFee")->Width(), 66);
     EXPECT_EQ(back->ColumnByName("dxTLBackBillDiagNo")->Width(), 94);
