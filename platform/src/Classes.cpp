@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/SysUtils.h"
 
@@ -22,6 +23,10 @@ TComponent::TComponent(TComponent* owner) : owner_(owner)
 
 TComponent::~TComponent()
 {
+    for (TComponent* other : std::exchange(freeNotifies_, {})) {
+        std::erase(other->freeNotifies_, this);
+        other->Notification(this);
+    }
     while (!components_.empty()) delete components_.back();
     if (owner_) owner_->RemoveComponent(this);
 }
@@ -50,6 +55,21 @@ TComponent* TComponent::FindComponent(const std::string& name) const
     for (TComponent* c : components_)
         if (SameText(c->name_, name)) return c;
     return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* other)
+{
+    if (!other || other == this || std::find(freeNotifies_.begin(), freeNotifies_.end(), other) != freeNotifies_.end())
+        return;
+    freeNotifies_.push_back(other);
+    other->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* other)
+{
+    if (!other) return;
+    std::erase(freeNotifies_, other);
+    std::erase(other->freeNotifies_, this);
 }
 
 void TComponent::InsertComponent(TComponent* c) { components_.push_back(c); }

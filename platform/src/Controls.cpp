@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
+#include "platform/Menus.h"
 #include "platform/SysUtils.h"
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
@@ -127,7 +128,16 @@ void TControl::SetShowHint(bool v)
 
 void TControl::SetPopupMenu(TPopupMenu* menu)
 {
+    if (popup_ && popup_ != menu) RemoveFreeNotification(popup_);
     popup_ = menu;
+    if (popup_) FreeNotification(popup_);
+    Changed(TProp::PopupMenu);
+}
+
+void TControl::Notification(TComponent* component)
+{
+    if (component != popup_) return;
+    popup_ = nullptr;
     Changed(TProp::PopupMenu);
 }
 

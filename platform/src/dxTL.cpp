@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/Menus.h"
+
 namespace {
 
 const TdxCellValue kNoValue;
@@ -191,6 +193,19 @@ TdxTreeList::TdxTreeList(TComponent* owner) : TWinControl(owner) { SetColor(clWi
 TdxTreeList::~TdxTreeList()
 {
     for (TdxTreeListColumn* c : columns_) c->list_ = nullptr;
+}
+
+void TdxTreeList::SetImages(TImageList* il)
+{
+    if (images_ && images_ != il) RemoveFreeNotification(images_);
+    images_ = il;
+    if (images_) FreeNotification(images_);
+}
+
+void TdxTreeList::Notification(TComponent* component)
+{
+    TWinControl::Notification(component);
+    if (component == images_) images_ = nullptr;
 }
 
 TdxTreeListColumn* TdxTreeList::Columns(int index) const

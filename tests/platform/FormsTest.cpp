@@ -8,6 +8,7 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
+#include "platform/dxTL.h"
 
 namespace {
 
@@ -70,6 +71,32 @@ TEST(Components, FreeingAControlFreesNoChildOfAnotherOwnerAndDropsTheFocus)
     EXPECT_EQ(edit->Parent(), nullptr);
     EXPECT_EQ(form.ActiveControl(), nullptr);
     EXPECT_EQ(form.FindComponent("edtName"), edit);
+}
+
+TEST(Components, ControlsForgetAFreedPopupMenuOrImageList)
+{
+    TForm form(nullptr);
+    auto* list = NewComponent<TdxTreeList>(&form, "dxTLUp");
+    auto* edit = NewComponent<TEdit>(&form, "edtName");
+    auto* menu = NewComponent<TPopupMenu>(&form, "pMUp");
+    auto* images = NewComponent<TImageList>(&form, "ImageList1");
+    list->SetPopupMenu(menu);
+    list->SetImages(images);
+    edit->SetPopupMenu(menu);
+    delete menu;
+    delete images;
+    EXPECT_EQ(list->PopupMenu(), nullptr);
+    EXPECT_EQ(list->Images(), nullptr);
+    EXPECT_EQ(edit->PopupMenu(), nullptr);
+
+    // A control freed first leaves nothing behind in the menu it pointed to.
+    auto* other = NewComponent<TPopupMenu>(&form, "pMOther");
+    edit->SetPopupMenu(other);
+    list->SetPopupMenu(other);
+    list->SetPopupMenu(nullptr);
+    delete edit;
+    delete other;
+    EXPECT_EQ(list->PopupMenu(), nullptr);
 }
 
 TEST(Controls, FocusNeedsAnEnabledVisibleChainAndIsTrackedPerForm)

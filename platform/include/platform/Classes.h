@@ -36,6 +36,15 @@ public:
     template <class T>
     T* FindAs(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
 
+    // Pairs this component with `other`: whichever is freed first tells the other one through
+    // Notification, so that a pointer to a freed popup menu or image list is dropped.
+    void FreeNotification(TComponent* other);
+    void RemoveFreeNotification(TComponent* other);
+
+protected:
+    // `component`, paired through FreeNotification, is being freed: drop every pointer to it.
+    virtual void Notification(TComponent* component) { (void)component; }
+
 private:
     void InsertComponent(TComponent* c);
     void RemoveComponent(TComponent* c);
@@ -44,6 +53,7 @@ private:
     std::string name_;
     int tag_ = 0;
     std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
 };
 
 // Create a component of class T owned by `owner`, with its name set.

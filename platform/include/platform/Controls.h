@@ -105,6 +105,7 @@ protected:
     void FocusIfPossible() { if (ParentForm() && CanFocus()) SetFocus(); }
     // A property changed: tells the peer. Controls whose state follows a property override it.
     virtual void Changed(TProp what) { Notify(what); }
+    void Notification(TComponent* component) override;
     // Runs an event handler with exceptions routed to the application's display.
     void Fire(const TNotifyEvent& e) { if (e) RunUserAction([&] { e(this); }); }
     virtual void DoClick() { Fire(OnClick); }

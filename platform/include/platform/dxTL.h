@@ -219,7 +219,7 @@ public:
 
     // Look
     TImageList* Images() const { return images_; }
-    void SetImages(TImageList* il) { images_ = il; }
+    void SetImages(TImageList* il);
     bool ShowHeader() const { return showHeader_; }
     void SetShowHeader(bool v) { showHeader_ = v; }
     bool ShowGrid() const { return showGrid_; }
@@ -258,6 +258,9 @@ public:
 
     TdxCustomDrawCellEvent OnCustomDrawCell;
     TdxChangeNodeEvent OnChangeNode;
+
+protected:
+    void Notification(TComponent* component) override;
 
 private:
     friend class TdxTreeListColumn;
