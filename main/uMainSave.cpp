@@ -10,7 +10,8 @@
 
 namespace {
 
-// Steps 7 and 8, or another clerk meanwhile, can leave none of the ticked registrations.
+// The checks for stays billed or put back into hospital, or another clerk meanwhile, can leave
+// none of the ticked registrations.
 constexpr const char* kNothingLeftToBill = "当前选择记录均已被制单或退单，没有可制单的记录！";
 
 class ENothingToBill : public Exception {
