@@ -75,6 +75,8 @@ public:
     TLabel* LbZyDjInfo;
     TdxTreeList* dxTLBxDjDetail;
     TdxTreeListColumn* dxTLBxDjDetailID;
+    TdxTreeListColumn* dxTLBxDjDetailIfInToday;    // hidden: "1" when admitted today
+    TdxTreeListColumn* dxTLBxDjDetailIfOutToday;   // hidden: "1" when discharged today
 
     // ---- tab 2: bill making
     TTabSheet* TabSheet3;

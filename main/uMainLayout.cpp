@@ -458,6 +458,8 @@ void TfrmMain::CreateUnbilledTab()
     dxTLBxDjDetail->SetShowHint(true);
     AddColumns(this, dxTLBxDjDetail, kBxDjDetailColumns);
     dxTLBxDjDetailID = dxTLBxDjDetail->ColumnByName("dxTLBxDjDetailID");
+    dxTLBxDjDetailIfInToday = dxTLBxDjDetail->ColumnByName("dxTLBxDjDetailIfInToday");
+    dxTLBxDjDetailIfOutToday = dxTLBxDjDetail->ColumnByName("dxTLBxDjDetailIfOutToday");
 }
 
 void TfrmMain::CreateBillMakingTab()

@@ -114,9 +114,8 @@ void TfrmMain::dxTLDjOrgInfoChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNo
 void TfrmMain::dxTLBxDjDetailCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell)
 {
     DrawStripedRow(sender, cell);
-    if (cell.Node->Strings(ColumnIndex(dxTLBxDjDetail, "IfInToday")) == codes::kYes) cell.Color = kAdmittedTodayColor;
-    if (cell.Node->Strings(ColumnIndex(dxTLBxDjDetail, "IfOutToday")) == codes::kYes)
-        cell.Color = kDischargedTodayColor;
+    if (cell.Node->Strings(dxTLBxDjDetailIfInToday->Index()) == codes::kYes) cell.Color = kAdmittedTodayColor;
+    if (cell.Node->Strings(dxTLBxDjDetailIfOutToday->Index()) == codes::kYes) cell.Color = kDischargedTodayColor;
 }
 
 void TfrmMain::dxTLBxDjDetailIDCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell) { DrawRowNumber(sender, cell); }
