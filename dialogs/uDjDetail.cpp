@@ -101,13 +101,8 @@ void TfrmDjDetail::BuildLayout()
 
 TdxTreeList* TfrmDjDetail::NewGrid(const std::string& name, TControl* parent)
 {
-    auto* grid = NewComponent<TdxTreeList>(this, name);
-    grid->SetParent(parent);
-    grid->SetAlign(TAlign::alClient);
-    grid->SetShowGrid(true);
+    TdxTreeList* grid = NewList(this, name, parent);
     grid->SetRowSelect(true);
-    grid->SetShowRoot(false);
-    grid->SetHeaderSorting(true);
     return grid;
 }
 

@@ -173,17 +173,6 @@ void AddFixedBand(TdxTreeList* list)
     list->Bands() = {TdxTreeListBand{"", fixedWidth, true}, TdxTreeListBand{"", 0, false}};
 }
 
-TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* parent)
-{
-    auto* list = NewComponent<TdxTreeList>(owner, name);
-    list->SetParent(parent);
-    list->SetAlign(TAlign::alClient);
-    list->SetShowGrid(true);
-    list->SetShowRoot(false);
-    list->SetHeaderSorting(true);
-    return list;
-}
-
 // A bill list with the fixed band and light grey lines (tabs 2 to 5).
 TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
                            std::span<const TColumnDef> columns)
@@ -296,6 +285,17 @@ TLabel* NewCaptionStrip(TComponent* owner, TControl* parent, const std::string& 
     label->SetParent(strip);
     label->SetLeft(3);
     return label;
+}
+
+TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* parent)
+{
+    auto* list = NewComponent<TdxTreeList>(owner, name);
+    list->SetParent(parent);
+    list->SetAlign(TAlign::alClient);
+    list->SetShowGrid(true);
+    list->SetShowRoot(false);
+    list->SetHeaderSorting(true);
+    return list;
 }
 
 TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def)

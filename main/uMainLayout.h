@@ -24,6 +24,8 @@ struct TColumnDef {
     int MinWidth = 0;              // 0: the grid's default
 };
 
+// A flat list filling its parent: grid lines, no root lines, sorting by a header click.
+TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* parent);
 // Every column is read-only; the caller opens the one that takes input.
 TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def);
 void AddColumns(TComponent* owner, TdxTreeList* list, std::span<const TColumnDef> columns);
