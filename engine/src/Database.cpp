@@ -11,6 +11,7 @@
 #include "engine/Schema.h"
 #include "engine/SqliteDataCtl.h"
 #include "engine/TSql.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
 
@@ -20,12 +21,6 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kCachedTranslations = 512;
 constexpr size_t kCachedStatements = 96;
 constexpr size_t kLargestCachedText = 16 * 1024;
-
-std::string LowerText(std::string s)
-{
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
@@ -43,7 +38,7 @@ enum class Declared { None, Integer, Float, Text, Date };
 Declared DeclaredKind(const char* decl)
 {
     if (!decl) return Declared::None;
-    std::string d = LowerText(decl);
+    std::string d = LowerCase(decl);
     if (d.find("date") != std::string::npos || d.find("time") != std::string::npos) return Declared::Date;
     if (d.find("int") != std::string::npos) return Declared::Integer;
     if (d.find("char") != std::string::npos || d.find("text") != std::string::npos || d.find("clob") != std::string::npos)
@@ -230,7 +225,7 @@ void Database::ReloadTextColumns()
     TDataPacket cols = QuerySqlite(
         "select p.name, p.type from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view')");
     for (size_t r = 0; r < cols.RowCount(); ++r) {
-        std::string name = LowerText(cols.Cell(r, 0).AsString());
+        std::string name = LowerCase(cols.Cell(r, 0).AsString());
         bool text = DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()) ==
                     Declared::Text;
         kinds[name] |= text ? 1 : 2;
@@ -367,7 +362,7 @@ int Database::SchemaVersion()
 
 void Database::RegisterProcedure(const std::string& name, StoredProcedure procedure)
 {
-    impl_->procedures[LowerText(name)] = std::move(procedure);
+    impl_->procedures[LowerCase(name)] = std::move(procedure);
 }
 
 bool Database::HoldsProcedure(const std::string& name)
@@ -381,7 +376,7 @@ bool Database::HoldsProcedure(const std::string& name)
 Variant Database::CallProcedure(const std::string& call)
 {
     ProcedureCall parsed = ParseProcedureCall(call);
-    auto it = impl_->procedures.find(LowerText(parsed.Name));
+    auto it = impl_->procedures.find(LowerCase(parsed.Name));
     if (it == impl_->procedures.end() || !HoldsProcedure(parsed.Name))
         Fail("Could not find stored procedure '" + parsed.Name + "'.", call);
     return it->second(*this, parsed);
