@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "HostTestSupport.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
 #include "platform/dxTL.h"
 #include "qt/peers/ControlPeer.h"
 #include "qt/peers/TreeListModel.h"
@@ -118,6 +122,33 @@ TEST_F(TreeListView, ACheckBoxClickRunsTheToggleEventWithTheNewValue)
     ClickCheckBox(*view, model->index(0, 1));
     EXPECT_EQ(toggled, "1");
     EXPECT_EQ(list->FocusedNode(), list->Items(0));
+}
+
+TEST_F(TreeListView, APopupMenuDetachedAndAttachedAgainOpensOnce)
+{
+    auto* menu = NewComponent<TPopupMenu>(&form, "pMTest");
+    auto* item = NewComponent<TMenuItem>(&form, "mTest");
+    item->SetCaption("全部选定");
+    menu->Add(item);
+    int chosen = 0;
+    item->OnClick = [&](TObject*) { ++chosen; };
+    list->SetPopupMenu(menu);
+    list->SetPopupMenu(nullptr);
+    EXPECT_EQ(view->contextMenuPolicy(), Qt::DefaultContextMenu);
+    list->SetPopupMenu(menu);
+    ASSERT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    QTimer chooser;   // chooses the item of every menu that opens
+    QObject::connect(&chooser, &QTimer::timeout, [] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown->actions().front()->trigger();
+            shown->close();
+        }
+    });
+    chooser.start(0);
+    emit view->customContextMenuRequested(QPoint(5, 5));
+    chooser.stop();
+    EXPECT_EQ(chosen, 1);
 }
 
 }  // namespace

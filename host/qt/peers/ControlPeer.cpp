@@ -35,6 +35,9 @@ ControlPeer::ControlPeer(TControl& control, QWidget* widget) : control_(control)
         FocusedByUser();
         return false;
     });
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [this](const QPoint& pos) {
+        if (control_.PopupMenu()) ShowPopupMenu(*control_.PopupMenu(), widget_->mapToGlobal(pos));
+    });
 }
 
 // The form tracks the focused control, as the framework's does.
@@ -108,17 +111,10 @@ void ControlPeer::PushFont()
     widget_->setFont(ToQFont(control_.Font()));
 }
 
+// The request is connected once, in the constructor; the policy alone switches the menu on and off.
 void ControlPeer::PushPopupMenu()
 {
-    if (!control_.PopupMenu()) {
-        widget_->setContextMenuPolicy(Qt::DefaultContextMenu);
-        return;
-    }
-    if (widget_->contextMenuPolicy() == Qt::CustomContextMenu) return;
-    widget_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget_, &QWidget::customContextMenuRequested, widget_, [this](const QPoint& pos) {
-        if (control_.PopupMenu()) ShowPopupMenu(*control_.PopupMenu(), widget_->mapToGlobal(pos));
-    });
+    widget_->setContextMenuPolicy(control_.PopupMenu() ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
 }
 
 void ControlPeer::AttachChild(ControlPeer& child)
