@@ -1,5 +1,4 @@
 // The main window's components, built as the designer would have laid them out.
-#include <numeric>
 #include <span>
 #include <vector>
 

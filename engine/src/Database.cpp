@@ -1,6 +1,5 @@
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cctype>
 #include <list>
 #include <unordered_map>
