@@ -67,7 +67,7 @@ TEST(MainStartup, VerticalCaptionsAreCentredInTheirStrips)
     }
 }
 
-TEST(MainStartup, ConnStyleThatIsMissingOrNotANumberEndsStartUpAtStepTwo)
+TEST(MainStartup, ConnStyleThatIsMissingOrNotANumberEndsStartUpBeforeTheLoginIsRead)
 {
     struct Case {
         const char* Name;
