@@ -171,7 +171,8 @@ private:
         for (const auto& org : kDemoInstitutions)
             Exec("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values(?,?,?)", {org.OrgCode, org.OrgName, org.AreaCode});
         for (const auto& p : kProperties) Exec("insert into p_HomeProperty values(?,?)", {p[0], p[1]});
-        for (const auto& i : kItems) Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {i.Code, i.Name, i.Strength});
+        for (const auto& i : kItems)
+            Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {i.Code, i.Name, i.Strength});
         Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {"X0099", "一次性吸氧管", "根"});
         for (const auto& f : kFeeTypes) Exec("insert into p_Fylb values(?,?)", {f[0], f[1]});
         for (const auto& f : kFormulas) Exec("insert into p_ZyBxGs values(?,?)", {f[0], f[1]});
