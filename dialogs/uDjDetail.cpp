@@ -2,6 +2,7 @@
 
 #include "common/Codes.h"
 #include "main/uGridFill.h"
+#include "main/uMain.h"
 #include "main/uMainLayout.h"
 #include "main/uRowLook.h"
 #include "main/uRegistration.h"
@@ -163,8 +164,7 @@ void TfrmDjDetail::FormShow(TObject*)
            "                                             and a.ItemCode=c.ItemCode and c.Status='3'"
            "   where " +
            RegistrationWhere("a.") + " order by a.FeeNo ";
-    CDSFeeInfo->SetData(DataCtl->OpenSql(FSql));
-    DataCtl->CloseSql();
+    OpenQueryInto(CDSFeeInfo, FSql);
     LoadFeeItems();
 }
 
@@ -172,8 +172,7 @@ void TfrmDjDetail::LoadFeeTypes()
 {
     FSql = " select FeeTypeCode,FeeTypeName,sum(Fee) as Fee  from o_CbZyBxDjZb  where " + RegistrationWhere("") +
            " group by FeeTypeCode,FeeTypeName " + " order by FeeTypeCode ";
-    CDSFeeType->SetData(DataCtl->OpenSql(FSql));
-    DataCtl->CloseSql();
+    OpenQueryInto(CDSFeeType, FSql);
     TListUpdate update(dxTLFeeType);
     dxTLFeeType->ClearNodes();
     for (CDSFeeType->First(); !CDSFeeType->Eof(); CDSFeeType->Next()) {

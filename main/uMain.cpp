@@ -230,11 +230,13 @@ void TfrmMain::CheckFeeProcedure()
     FFeeProcState = CDSTmp->RecordCount() > 0 ? 1 : 2;
 }
 
-void TfrmMain::OpenQuery(TClientDataSet* dataSet)
+void OpenQueryInto(TClientDataSet* dataSet, const std::string& sql)
 {
-    dataSet->SetData(DataCtl->OpenSql(FSql));
+    dataSet->SetData(DataCtl->OpenSql(sql));
     DataCtl->CloseSql();
 }
+
+void TfrmMain::OpenQuery(TClientDataSet* dataSet) { OpenQueryInto(dataSet, FSql); }
 
 // ---- row drawing
 

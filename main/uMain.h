@@ -21,6 +21,9 @@
 void SetCurrencyColumnFormat(TdxTreeList* list);
 // Gives every money edit owned by `owner` the host's "DigitalFormat".
 void SetCurrencyEditFormat(TComponent* owner);
+// Runs `sql` through DataCtl.OpenSql, loads the rows into `dataSet`, then ends the query
+// with CloseSql; errors of the host reach the caller. Shared with the dialogs.
+void OpenQueryInto(TClientDataSet* dataSet, const std::string& sql);
 
 // Colours of the login, read once at start-up so that painting asks the host nothing.
 struct TLoginColors {
