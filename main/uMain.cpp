@@ -211,13 +211,12 @@ void TfrmMain::DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn)
 
 void TfrmMain::DisableCommandsWithoutRight()
 {
-    const std::string rights = FuncStorage->RightParam();
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* component = Components(i);
         auto* button = dynamic_cast<TButton*>(component);
         auto* item = dynamic_cast<TMenuItem*>(component);
         if ((!button && !item) || component->Tag() == 0) continue;
-        if (HoldsRight(rights, component->Tag())) continue;
+        if (HoldsRight(FuncStorage->RightParam(), component->Tag())) continue;
         if (button) button->SetEnabled(false);
         if (item) item->SetEnabled(false);
     }
