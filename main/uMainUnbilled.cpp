@@ -69,9 +69,10 @@ std::string UnbilledOfOrgSql(const std::string& orgCode)
 // For an "isBillAll" other than "1" and "2" the rights say nothing, so no institution is listed.
 void TfrmMain::RefreshDjOrgTree()
 {
-    const std::string billAll = BillAll();
-    if (billAll == "1" || billAll == "2") {
-        FSql = billAll == "1" ? AllOrgsWithUnbilledSql() : GrantedOrgsWithUnbilledSql();
+    const bool allOrgs = BillAll() == "1";
+    const bool grantedOrgs = !allOrgs && BillAll() == "2";
+    if (allOrgs || grantedOrgs) {
+        FSql = allOrgs ? AllOrgsWithUnbilledSql() : GrantedOrgsWithUnbilledSql();
         OpenQuery(CDSBxDj);
     } else {
         CDSBxDj->Close();
