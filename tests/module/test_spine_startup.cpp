@@ -168,6 +168,7 @@ TEST(MainStartup, RightsDisableTheCommandsNotGranted)
         env.Func->Rights = c.Rights;
         TfrmMain& w = env.Show();
         ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
+        EXPECT_EQ(env.Func->RightParamCalls, static_cast<int>(tagged.size()));   // asked anew per command
         for (const auto& name : tagged) {
             TComponent* command = w.FindComponent(name);
             const bool enabled = dynamic_cast<TControl*>(command) ? dynamic_cast<TControl*>(command)->Enabled()
