@@ -183,7 +183,8 @@ TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl*
     return list;
 }
 
-// An institution or bill-series tree: one headerless column, node images.
+// An institution or bill-series tree: one headerless column, node images, no border, only a
+// vertical scroll bar.
 TdxTreeList* NewOrgTree(TComponent* owner, const std::string& name, TControl* parent, TImageList* images,
                         const std::string& columnName, int columnWidth, TdxTreeListColumn*& column)
 {
@@ -191,6 +192,8 @@ TdxTreeList* NewOrgTree(TComponent* owner, const std::string& name, TControl* pa
     tree->SetParent(parent);
     tree->SetAlign(TAlign::alClient);
     tree->SetShowHeader(false);
+    tree->SetShowBorder(false);
+    tree->SetScrollBars(TScrollStyle::ssVertical);
     tree->SetImages(images);
     tree->SetTreeLineColor(clGrayText);
     column = NewComponent<TdxTreeListColumn>(owner, columnName);

@@ -151,5 +151,37 @@ TEST_F(TreeListView, APopupMenuDetachedAndAttachedAgainOpensOnce)
     EXPECT_EQ(chosen, 1);
 }
 
+// A borderless list with vertical scrolling only and a footer: the last row scrolls into view
+// above the footer strip, which is a row high and sits between the rows and the frame.
+TEST(TreeListFrame, TheFooterRowSitsUnderTheRowsAndOnlyTheVerticalBarShows)
+{
+    TForm form{nullptr};
+    auto* list = NewComponent<TdxTreeList>(&form, "dxTLFooter");
+    list->SetParent(&form);
+    list->SetAlign(TAlign::alClient);
+    NewComponent<TdxTreeListColumn>(&form, "dxTLFooterName")->SetTreeList(list);
+    list->SetShowFooter(true);
+    list->SetShowBorder(false);
+    list->SetScrollBars(TScrollStyle::ssVertical);
+    for (int i = 0; i < 40; ++i) list->Add()->SetValues(0, "p" + std::to_string(i));
+    form.SetBounds(0, 0, 300, 200);
+    peers::BuildPeers(form, nullptr).Widget()->show();
+    auto* view = static_cast<QTreeView*>(peers::PeerOf(*list)->Widget());
+    QWidget* footer = view->findChild<QWidget*>(QStringLiteral("dxTLFooter.footer"));
+    ASSERT_NE(footer, nullptr);
+
+    EXPECT_EQ(view->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(footer->isVisible());
+    const QRect rows = view->viewport()->geometry();
+    EXPECT_EQ(footer->geometry(), QRect(rows.left(), rows.bottom() + 1, rows.width(), footer->height()));
+    EXPECT_EQ(footer->geometry().bottom(), view->height() - 1);
+    view->scrollToBottom();
+    const QRect last = view->visualRect(view->model()->index(39, 0));
+    EXPECT_EQ(footer->height(), last.height());
+    EXPECT_LE(last.bottom(), view->viewport()->height() - 1) << "the last row is not hidden under the footer";
+}
+
 }  // namespace
 }  // namespace ht

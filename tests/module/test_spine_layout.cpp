@@ -109,4 +109,20 @@ TEST(MainLayout, FixedBandsHoldTheKeyColumnsAndOnlyTheTickTakesInput)
     EXPECT_EQ(env.List("dxTLUpOrgInfo")->PopupMenu(), nullptr) << "attached only while a bill node is focused";
 }
 
+TEST(MainLayout, TreesAreBorderlessHeaderlessAndScrollOnlyVertically)
+{
+    mt::TModuleEnv env;
+    for (const char* name : {"dxTLDjOrgInfo", "dxTLUpOrgInfo", "dxTLBackOrg", "dxTLOldOrg"}) {
+        TdxTreeList* tree = env.List(name);
+        EXPECT_FALSE(tree->ShowHeader()) << name;
+        EXPECT_FALSE(tree->ShowBorder()) << name;
+        EXPECT_EQ(tree->ScrollBars(), TScrollStyle::ssVertical) << name;
+        EXPECT_EQ(tree->TreeLineColor(), clGrayText) << name;
+    }
+    TdxTreeList* detail = env.List("dxTLBxDjDetail");
+    EXPECT_TRUE(detail->ShowFooter());
+    EXPECT_TRUE(detail->ShowBorder());
+    EXPECT_EQ(detail->ScrollBars(), TScrollStyle::ssBoth);
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // The tree list on a QTreeView over TreeListModel; the columns of fixed bands stay at the
 // left edge in a second view that shares the model and the selection (Qt's frozen-column
 // pattern).
+#include <initializer_list>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -65,6 +68,76 @@ QStyle* SharedBranchStyle()
     return style;
 }
 
+// An empty footer row: the rows' height, button face with a dividing line above and one at
+// the right edge of each column, following the header's sections as they scroll.
+class FooterStrip : public QWidget {
+public:
+    FooterStrip(QHeaderView& header, QWidget* parent) : QWidget(parent), header_(header) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(rect().topLeft(), rect().topRight());
+        for (int i = 0; i < header_.count(); ++i) {
+            if (header_.isSectionHidden(i)) continue;
+            const int right = header_.sectionViewportPosition(i) + header_.sectionSize(i) - 1;
+            p.drawLine(right, 0, right, height());
+        }
+    }
+
+private:
+    QHeaderView& header_;
+};
+
+// A tree view that can keep a footer row between its rows and its horizontal scroll bar.
+class ListView : public QTreeView {
+public:
+    explicit ListView(QWidget* parent) : QTreeView(parent), footer_(new FooterStrip(*header(), this))
+    {
+        footer_->hide();
+        QObject::connect(this, &QObject::objectNameChanged, footer_,
+                         [this](const QString& name) { footer_->setObjectName(name + QStringLiteral(".footer")); });
+        const auto repaint = [this] { footer_->update(); };
+        QObject::connect(header(), &QHeaderView::sectionResized, footer_, repaint);
+        QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, repaint);
+    }
+
+    void SetFooterShown(bool shown)
+    {
+        footer_->setVisible(shown);
+        updateGeometries();
+    }
+
+protected:
+    // The base class gives the header the top margin and clears the others; the footer takes
+    // the bottom one. Setting it resizes the viewport, which comes back here once more.
+    void updateGeometries() override
+    {
+        QTreeView::updateGeometries();
+        const int footer = footer_->isVisibleTo(this) ? FooterHeight() : 0;
+        const QMargins margins = viewportMargins();
+        if (margins.bottom() != footer) setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
+        const QRect rows = viewport()->geometry();
+        footer_->setGeometry(rows.left(), rows.bottom() + 1, rows.width(), footer);
+    }
+
+private:
+    // The height of a row of one line of text, as the cells' delegate measures it.
+    int FooterHeight() const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("0");
+        return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    }
+
+    FooterStrip* footer_;
+};
+
 bool InFixedBand(const TdxTreeList& list, const TdxTreeListColumn& column)
 {
     const auto& bands = list.Bands();
@@ -75,7 +148,7 @@ bool InFixedBand(const TdxTreeList& list, const TdxTreeListColumn& column)
 class TreeListPeer : public ControlPeer, public TdxTreeListPeer {
 public:
     TreeListPeer(TdxTreeList& list, QWidget* parent)
-        : ControlPeer(list, new QTreeView(parent)), list_(list), model_(list)
+        : ControlPeer(list, new ListView(parent)), list_(list), model_(list)
     {
         Configure(*MainView());
         MainView()->setModel(&model_);
@@ -106,7 +179,7 @@ protected:
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 
 private:
-    QTreeView* MainView() const { return static_cast<QTreeView*>(Widget()); }
+    ListView* MainView() const { return static_cast<ListView*>(Widget()); }
 
     void Configure(QTreeView& view)
     {
@@ -190,7 +263,7 @@ private:
         model_.Reset();
         QHeaderView* header = MainView()->header();
         header->setSectionsClickable(list_.HeaderSorting());
-        header->setVisible(list_.ShowHeader());
+        PushFrame();
         bool anyFixed = false;
         for (int i = 0; i < list_.ColumnCount(); ++i) {
             const TdxTreeListColumn& c = *list_.Columns(i);
@@ -202,9 +275,23 @@ private:
         PushSortIndicator();
     }
 
+    // Header, footer, scroll bars and border around the rows.
+    void PushFrame()
+    {
+        const TScrollStyle bars = list_.ScrollBars();
+        const auto policy = [bars](TScrollStyle direction) {
+            return bars == direction || bars == TScrollStyle::ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        };
+        MainView()->header()->setVisible(list_.ShowHeader());
+        MainView()->SetFooterShown(list_.ShowFooter());
+        MainView()->setHorizontalScrollBarPolicy(policy(TScrollStyle::ssHorizontal));
+        MainView()->setVerticalScrollBarPolicy(policy(TScrollStyle::ssVertical));
+        MainView()->setFrameShape(list_.ShowBorder() ? QFrame::StyledPanel : QFrame::NoFrame);
+    }
+
     void PushSortIndicator()
     {
-        for (QTreeView* view : {MainView(), frozen_}) {
+        for (QTreeView* view : std::initializer_list<QTreeView*>{MainView(), frozen_}) {
             if (!view) continue;
             view->header()->setSortIndicatorShown(false);
             for (int i = 0; i < list_.ColumnCount(); ++i) {

@@ -108,6 +108,7 @@ struct TdxCellLook {
 };
 
 enum class TdxSortOrder : uint8_t { soNone, soAscending, soDescending };
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TdxTreeListColumn : public TComponent {
 public:
@@ -230,6 +231,10 @@ public:
     void SetShowLines(bool v) { showLines_ = v; }
     bool ShowFooter() const { return showFooter_; }
     void SetShowFooter(bool v) { showFooter_ = v; }
+    bool ShowBorder() const { return showBorder_; }
+    void SetShowBorder(bool v) { showBorder_ = v; }
+    TScrollStyle ScrollBars() const { return scrollBars_; }   // the directions that may show a bar
+    void SetScrollBars(TScrollStyle s) { scrollBars_ = s; }
     bool RowSelect() const { return rowSelect_; }
     void SetRowSelect(bool v) { rowSelect_ = v; }
     bool Editing() const { return editing_; }            // in-place editing of editable columns
@@ -281,6 +286,8 @@ private:
     bool nodesDirty_ = false;
     TImageList* images_ = nullptr;
     bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showLines_ = true, showFooter_ = false;
+    bool showBorder_ = true;
+    TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
     bool rowSelect_ = false, editing_ = false, headerSorting_ = false;
     TColor gridLineColor_ = clNone, treeLineColor_ = clGrayText;
 };
