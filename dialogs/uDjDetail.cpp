@@ -44,7 +44,7 @@ constexpr const char* kQuantityFormat = ",0.00;-,0.00";
 template <class TColumn>
 TColumn* Column(const TdxTreeList* list, const char* suffix)
 {
-    return dynamic_cast<TColumn*>(list->ColumnByName(list->Name() + suffix));
+    return dynamic_cast<TColumn*>(ListColumn(list, suffix));
 }
 
 TdxTreeListCurrencyColumn* MoneyColumn(const TdxTreeList* list, const char* suffix, const char* format)

@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
-int ColumnIndex(const TdxTreeList* list, const char* suffix)
+TdxTreeListColumn* ListColumn(const TdxTreeList* list, const char* suffix)
 {
-    return list->ColumnByName(list->Name() + suffix)->Index();
+    return list->ColumnByName(list->Name() + suffix);
 }
+
+int ColumnIndex(const TdxTreeList* list, const char* suffix) { return ListColumn(list, suffix)->Index(); }
 
 TRegistrationKey RegistrationKeyOf(const TdxTreeList* list, const TdxTreeListNode* node)
 {

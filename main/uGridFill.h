@@ -17,6 +17,7 @@ struct TColumnField {
 void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<const TColumnField> columns);
 
 // The list's column named list name + `suffix`; EComponentError when there is none.
+TdxTreeListColumn* ListColumn(const TdxTreeList* list, const char* suffix);
 int ColumnIndex(const TdxTreeList* list, const char* suffix);
 
 // The registration key of a row of a list whose columns follow the naming of the registration

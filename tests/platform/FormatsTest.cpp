@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "platform/SysUtils.h"
@@ -133,19 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, StrToFloatTable, testing::Values(
     ConvertCase{"nan", false, 0},
     ConvertCase{"1e999", false, 0}));
 
+// Each text is refused with EConvertError "'<text>" + what.
+void ExpectRefused(const std::function<void(const char*)>& convert, std::initializer_list<const char*> texts,
+                   const std::string& what)
+{
+    for (const char* bad : texts) {
+        try {
+            convert(bad);
+            ADD_FAILURE() << "'" << bad << "' converted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), std::string("'") + bad + what);
+        }
+    }
+}
+
 TEST(Conversions, IntegersNameTheBadText)
 {
     EXPECT_EQ(StrToInt(" 42 "), 42);
     EXPECT_EQ(StrToInt("-7"), -7);
     EXPECT_EQ(StrToInt64("9000000000"), 9000000000LL);
-    for (const char* bad : {"", "abc", "1.5", "2147483648", "+-3", "1 2"}) {
-        try {
-            StrToInt(bad);
-            ADD_FAILURE() << "'" << bad << "' converted";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid integer value");
-        }
-    }
+    ExpectRefused([](const char* t) { StrToInt(t); }, {"", "abc", "1.5", "2147483648", "+-3", "1 2"},
+                  "' is not a valid integer value");
 }
 
 TEST(Conversions, FloatToStrUsesTheShortestGeneralForm)
@@ -188,14 +197,9 @@ TEST(Dates, StrToDateAcceptsTheSystemFormsAndNamesBadText)
     EXPECT_EQ(StrToDate(" 2024-1-5 "), EncodeDate(2024, 1, 5));
     EXPECT_EQ(StrToDate("2024/01/05"), EncodeDate(2024, 1, 5));
     EXPECT_EQ(StrToDate("2024-01-05 10:20:30"), EncodeDate(2024, 1, 5));
-    for (const char* bad : {"", "abc", "2024-02-30", "2024-01/05", "2024-1-5x", "20240105", "2024-001-05"}) {
-        try {
-            StrToDate(bad);
-            ADD_FAILURE() << "'" << bad << "' converted";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid date");
-        }
-    }
+    ExpectRefused([](const char* t) { StrToDate(t); },
+                  {"", "abc", "2024-02-30", "2024-01/05", "2024-1-5x", "20240105", "2024-001-05"},
+                  "' is not a valid date");
 }
 
 TEST(Variants, ConvertAsTheFrameworkDoes)
