@@ -143,4 +143,25 @@ int TCtrlFunc::KillTask(const std::string& exeName)
     return outcome;
 }
 
+void TCtrlFunc::AutoColumnWidth(TStringGrid* grid, const std::set<int>& columns, const std::string& hideColumn)
+{
+    for (int col : columns) {
+        if (col < 0 || col >= grid->ColCount()) continue;
+        int widest = 0;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            widest = std::max(widest, grid->Canvas()->TextWidth(Trim(grid->Cells(col, row))));
+        grid->SetColWidths(col, widest + 10);
+    }
+    if (hideColumn.empty()) return;
+    const int hidden = StrToInt(hideColumn);
+    // A column hidden already takes no room.
+    grid->SetWidth(std::max(grid->Width() - std::max(grid->ColWidths(hidden), 0), 100));
+    grid->SetColWidths(hidden, -1);
+}
+
+std::unique_ptr<TControlCanvas> TCtrlFunc::DrawNoCanvas(TControl* control)
+{
+    return std::make_unique<TControlCanvas>(control);
+}
+
 void TCtrlFunc::ExeFile(const std::string& fileName, const std::string& parameters) { ShellOpen(fileName, parameters); }

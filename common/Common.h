@@ -1,10 +1,13 @@
 // TCtrlFunc: small utility operations on settings files, registry keys and ODBC data sources.
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Grids.h"
 
 // Registry roots as GetRegKeyValue takes them.
 inline constexpr const char* HKEY_CURRENT_USER = "HKEY_CURRENT_USER";
@@ -39,6 +42,14 @@ public:
     // Ends every process whose program file name or path is ExeName (letters a-z without regard
     // to case); 1 when the last termination succeeded, 0 when it failed or none matched.
     int KillTask(const std::string& exeName);
-    // The shell's open verb on FileName with Parameters.
+    // Sizes each column of the grid whose number is in `columns` to its widest trimmed cell
+    // on the grid's canvas plus 10 pixels; the other columns keep their widths. Then, when
+    // `hideColumn` is not empty, hides that column (a conversion error when it is not a number)
+    // and narrows the grid by its width, to no less than 100 pixels.
+    void AutoColumnWidth(TStringGrid* grid, const std::set<int>& columns, const std::string& hideColumn);
+    // A new canvas bound to `control`, measuring in its font; the caller owns it.
+    std::unique_ptr<TControlCanvas> DrawNoCanvas(TControl* control);
+    // Opens FileName as the desktop opens it; a program file runs directly with Parameters
+    // as its arguments (see ShellOpen).
     void ExeFile(const std::string& fileName, const std::string& parameters);
 };

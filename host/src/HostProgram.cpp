@@ -85,12 +85,14 @@ HostProgram::HostProgram(const HostOptions& options)
     if (options.Demo) SeedDemoUsers(*users_);
     Application->SetExeName(Std(QCoreApplication::applicationFilePath()));
     Application->SetDriver(&driver_);
+    SetTextMetrics(&textMetrics_);
 }
 
 HostProgram::~HostProgram()
 {
     shell_.reset();
     for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
+    SetTextMetrics(nullptr);
     Application->SetDriver(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "qt/peers/Look.h"
 #include "src/FuncStorage.h"
 #include "src/QtUiDriver.h"
 #include "src/Shell.h"
@@ -48,6 +49,7 @@ private:
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<UserStore> users_;
     QtUiDriver driver_;
+    peers::QtTextMetrics textMetrics_;
     std::unique_ptr<Shell> shell_;
 };
 

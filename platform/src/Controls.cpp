@@ -165,3 +165,27 @@ void TControl::DblClick()
 }
 
 void TControl::SetPeer(TControlPeer* peer) { peer_.reset(peer); }
+
+// ---- control canvas
+
+TControlCanvas::TControlCanvas(TControl* control) { SetControl(control); }
+
+TControlCanvas::~TControlCanvas() { SetControl(nullptr); }
+
+void TControlCanvas::SetControl(TControl* control)
+{
+    if (control == control_) return;
+    if (control_) RemoveFreeNotification(control_);
+    control_ = control;
+    if (!control_) return;
+    SetFont(control_->Font());
+    FreeNotification(control_);
+}
+
+const TFont& TControlCanvas::Font() const { return control_ ? control_->Font() : TCanvas::Font(); }
+
+void TControlCanvas::Notification(TComponent* component)
+{
+    // The control is half destroyed by now: only the pointer may be dropped.
+    if (component == control_) control_ = nullptr;
+}

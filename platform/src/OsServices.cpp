@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "platform/SysUtils.h"
 
@@ -64,19 +65,66 @@ bool TerminateProcess(int pid)
     return kill(pid, SIGTERM) == 0;
 }
 
+namespace {
+
+// Blanks separate arguments, double quotes group blanks into one and are dropped.
+std::vector<std::string> SplitArguments(const std::string& parameters)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false, inArgument = false;
+    for (char c : parameters) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArgument) arguments.push_back(std::exchange(current, {}));
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) arguments.push_back(current);
+    return arguments;
+}
+
+bool IsProgramFile(const std::string& file)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+}
+
+enum class TLookup : uint8_t { AsGiven, OnPath };
+
+// Starts `argv[0]` with the arguments; the child is reaped when it ends so that it leaves no
+// zombie behind. A program file runs as given: a bare name found on PATH could be another one.
+void Spawn(std::vector<std::string> argv, TLookup lookup)
+{
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = lookup == TLookup::OnPath ? posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ)
+                                             : posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+    if (rc != 0) throw Exception("Cannot start " + argv[0] + ": " + std::strerror(rc));
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
 void ShellOpen(const std::string& file, const std::string& parameters)
 {
     if (file.empty()) throw Exception("No file to open");
+    if (IsProgramFile(file)) {
+        std::vector<std::string> argv{file};
+        for (std::string& argument : SplitArguments(parameters)) argv.push_back(std::move(argument));
+        Spawn(std::move(argv), TLookup::AsGiven);
+        return;
+    }
     if (!Trim(parameters).empty())
-        throw Exception("The open verb takes no parameters here (" + file + " " + parameters + ")");
-    std::string program = "xdg-open";
-    std::string target = file;
-    char* argv[] = {program.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
-    if (rc != 0) throw Exception("Cannot start xdg-open for " + file + ": " + std::strerror(rc));
-    // Reap the opener when it ends so that it leaves no zombie behind.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+        throw Exception("The open verb takes no parameters for a document (" + file + " " + parameters + ")");
+    Spawn({"xdg-open", file}, TLookup::OnPath);
 }
 
 TDynLib::TDynLib(const std::string& absolutePath)

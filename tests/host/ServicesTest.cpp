@@ -2,9 +2,13 @@
 // the module descriptor read from GBK.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QSettings>
 
+#include "HostTestSupport.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "qt/peers/Look.h"
 #include "src/FuncStorage.h"
 #include "src/HostSettings.h"
 #include "src/ModuleLibrary.h"
@@ -29,6 +33,23 @@ TEST(LoginParameters, ComeFromTheUserRowAndTheHostSettings)
     EXPECT_GT(storage.CustomParam("Color-5").AsInteger(), 0);   // a default for every colour
     EXPECT_TRUE(storage.CustomParam("NoSuchKey").IsNull());
     QSettings().remove(QStringLiteral("display"));
+}
+
+TEST(TextMetrics, CanvasesMeasureWithTheHostsFontsWhileTheHostRuns)
+{
+    TStringGrid grid(nullptr);
+    grid.SetFont(TFont{.Name = "宋体", .Height = -12});
+    const std::string text = "王建国 320101";
+    const int fixed = grid.Canvas()->TextWidth(text);
+    {
+        ht::DemoDatabase demo;
+        HostProgram program{demo.Options()};
+        const QFontMetrics metrics(peers::ToQFont(grid.Font()));
+        EXPECT_EQ(grid.Canvas()->TextWidth(text), metrics.horizontalAdvance(peers::Qs(text)));
+        EXPECT_EQ(grid.Canvas()->TextHeight(), metrics.height());
+    }
+    EXPECT_EQ(grid.Canvas()->TextWidth(text), fixed) << "the fixed measure again once the host has gone";
+    EXPECT_EQ(fixed, 3 * 12 + 7 * 6);
 }
 
 TEST(ModuleDescriptor, SplitsIntoGroupAndFunction)

@@ -1,14 +1,19 @@
-// Text splitting, the time stamp and ending processes by program name.
+// Text splitting, the time stamp, ending processes by program name, sizing a text grid's
+// columns, a control's canvas and opening a file through the shell.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "common/Common.h"
+#include "platform/Grids.h"
 #include "platform/SysUtils.h"
 #include "support/ModuleTestSupport.h"
 
@@ -99,6 +104,100 @@ TEST(KillTask, EndsEveryProcessOfTheProgramAndAnswersZeroForNone)
     EXPECT_EQ(f.KillTask("mhospprobe"), 1) << "the file name, letters without regard to case";
     EXPECT_TRUE(probes.EndedBySignal(0));
     EXPECT_TRUE(probes.EndedBySignal(1));
+}
+
+// A grid of the framework's default font (宋体, 12 pixels): the fixed measure gives 6 pixels
+// to an ASCII character and 12 to a Chinese one.
+class GridSizing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid.SetColCount(3);
+        grid.SetRowCount(2);
+        grid.SetWidth(400);
+        grid.SetCells(0, 0, "  ab  ");      // trimmed: 2 ASCII = 12
+        grid.SetCells(0, 1, "a");
+        grid.SetCells(1, 0, "病人");         // 24
+        grid.SetCells(1, 1, "王一abc");     // 24 + 18 = 42
+        grid.SetCells(2, 0, "x");
+    }
+    TCtrlFunc f{nullptr};
+    TStringGrid grid{nullptr};
+};
+
+TEST_F(GridSizing, ColumnsInTheSetFitTheirWidestTrimmedCellAndTheOthersKeepTheirWidths)
+{
+    f.AutoColumnWidth(&grid, {0, 1, 7}, "");
+    EXPECT_EQ(grid.ColWidths(0), 12 + 10);
+    EXPECT_EQ(grid.ColWidths(1), 42 + 10);
+    EXPECT_EQ(grid.ColWidths(2), grid.DefaultColWidth()) << "not in the set";
+    EXPECT_EQ(grid.Width(), 400);
+
+    grid.SetFont(TFont{.Name = "宋体", .Height = -24});
+    f.AutoColumnWidth(&grid, {1}, "");
+    EXPECT_EQ(grid.ColWidths(1), 84 + 10) << "measured in the grid's current font";
+}
+
+TEST_F(GridSizing, HiddenColumnNarrowsTheGridNotBelowOneHundredPixels)
+{
+    f.AutoColumnWidth(&grid, {0, 1, 2}, "1");
+    EXPECT_EQ(grid.ColWidths(1), -1);
+    EXPECT_EQ(grid.Width(), 400 - 52);
+    f.AutoColumnWidth(&grid, {}, "1");
+    EXPECT_EQ(grid.Width(), 400 - 52) << "a hidden column takes no room";
+
+    grid.SetWidth(120);
+    grid.SetColWidths(0, 64);
+    f.AutoColumnWidth(&grid, {}, "0");
+    EXPECT_EQ(grid.Width(), 100);
+
+    EXPECT_THROW(f.AutoColumnWidth(&grid, {}, "one"), EConvertError);
+    EXPECT_THROW(f.AutoColumnWidth(&grid, {}, "9"), EListError);
+}
+
+TEST(ControlCanvas, MeasuresInTheControlsFontAndOutlivesTheControl)
+{
+    TCtrlFunc f(nullptr);
+    auto* label = new TControl(nullptr);
+    label->SetFont(TFont{.Name = "宋体", .Height = -16});
+    std::unique_ptr<TControlCanvas> canvas = f.DrawNoCanvas(label);
+    EXPECT_EQ(canvas->Control(), label);
+    EXPECT_EQ(canvas->TextWidth("ab结算"), 2 * 8 + 2 * 16);
+    label->SetFont(TFont{.Name = "宋体", .Height = -20});
+    EXPECT_EQ(canvas->TextWidth("a"), 10) << "follows the control's font";
+    EXPECT_EQ(canvas->TextHeight(), 20);
+
+    delete label;
+    EXPECT_EQ(canvas->Control(), nullptr);
+    EXPECT_EQ(canvas->TextWidth("a"), 8) << "keeps the font it had when it was bound";
+}
+
+// Waits up to five seconds for a file that another process writes.
+std::string ReadWhenWritten(const std::string& path)
+{
+    for (int i = 0; i < 100 && !std::filesystem::exists(path + ".done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ExeFile, ProgramRunsWithItsParametersAndADocumentTakesNone)
+{
+    mt::TTempDir dir;
+    const std::string script = dir.File("echo args.sh");
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nout=\"$(dirname \"$0\")/args\"\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$out\"\n"
+               "touch \"$out.done\"\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    TCtrlFunc f(nullptr);
+    f.ExeFile(script, " -p  \"two words\" 结算单 ");
+    EXPECT_EQ(ReadWhenWritten(dir.File("args")), "[-p]\n[two words]\n[结算单]\n");
+
+    const std::string document = dir.File("sheet.pdf");
+    std::ofstream(document) << "%PDF";
+    EXPECT_THROW(f.ExeFile(document, "-x"), Exception) << "the desktop's opener takes no parameters";
 }
 
 }  // namespace

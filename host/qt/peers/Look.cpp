@@ -1,5 +1,7 @@
 #include "qt/peers/Look.h"
 
+#include <QFontMetrics>
+
 namespace peers {
 
 QString LinesOf(const std::string& text)
@@ -62,6 +64,13 @@ QFont ToQFont(const TFont& font)
     f.setBold(font.Bold);
     return f;
 }
+
+int QtTextMetrics::TextWidth(const TFont& font, std::string_view utf8)
+{
+    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+int QtTextMetrics::TextHeight(const TFont& font) { return QFontMetrics(ToQFont(font)).height(); }
 
 void InstallFontSubstitutions()
 {

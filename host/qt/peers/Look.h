@@ -28,6 +28,13 @@ std::optional<QColor> ResolveColor(TColor color, const QPalette& palette);
 // that InstallFontSubstitutions sets up.
 QFont ToQFont(const TFont& font);
 
+// Text widths from Qt's font metrics of ToQFont, for the platform's canvases.
+class QtTextMetrics : public TTextMetrics {
+public:
+    int TextWidth(const TFont& font, std::string_view utf8) override;
+    int TextHeight(const TFont& font) override;
+};
+
 // Maps the Windows font names the module uses to the fonts that Debian ships.
 void InstallFontSubstitutions();
 

@@ -136,3 +136,20 @@ class TWinControl : public TControl {
 public:
     using TControl::TControl;
 };
+
+// A canvas bound to a control: it measures in the control's current font. When the control
+// is freed first, the canvas lets go of it and keeps the font it had when it was bound.
+class TControlCanvas : public TCanvas {
+public:
+    explicit TControlCanvas(TControl* control = nullptr);
+    ~TControlCanvas() override;
+    TControl* Control() const { return control_; }
+    void SetControl(TControl* control);           // nullptr unbinds
+    const TFont& Font() const override;
+
+protected:
+    void Notification(TComponent* component) override;
+
+private:
+    TControl* control_ = nullptr;
+};

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/Classes.h"
 
 // 0x00BBGGRR, or a system colour (high byte 0x80 | index as in the framework: clBtnFace 0x8000000F).
 using TColor = int32_t;
@@ -35,4 +38,36 @@ struct TFont {
     bool Bold = false;
     TFontCharset Charset = TFontCharset::Ansi;
     friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// How wide a text is in a font: the host installs its font metrics; without one a fixed
+// measure answers (see FixedTextWidth).
+class TTextMetrics {
+public:
+    virtual ~TTextMetrics() = default;
+    virtual int TextWidth(const TFont& font, std::string_view utf8) = 0;   // pixels
+    virtual int TextHeight(const TFont& font) = 0;                          // pixels of one line
+};
+
+// nullptr goes back to the fixed measure. The metrics object stays the caller's.
+void SetTextMetrics(TTextMetrics* metrics);
+TTextMetrics& TextMetrics();
+
+// The fixed measure: the font's character height in pixels for every character outside
+// ASCII (the CJK characters of a bitmap font are square), half of it for an ASCII one.
+int FixedTextWidth(const TFont& font, std::string_view utf8);
+int FontPixelHeight(const TFont& font);
+
+// A drawing surface's text side: its font and how wide a text comes out in it.
+class TCanvas : public TComponent {
+public:
+    explicit TCanvas(TComponent* owner = nullptr) : TComponent(owner) {}
+    // The font texts are measured in.
+    virtual const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font) { font_ = font; }
+    int TextWidth(std::string_view utf8) const { return TextMetrics().TextWidth(Font(), utf8); }
+    int TextHeight() const { return TextMetrics().TextHeight(Font()); }
+
+private:
+    TFont font_;
 };

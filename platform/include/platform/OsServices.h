@@ -36,8 +36,10 @@ struct TProcessInfo {
 std::vector<TProcessInfo> ListProcesses();
 bool TerminateProcess(int pid);               // SIGTERM; true when the signal was delivered
 
-// The shell's open verb: xdg-open started with an argument vector, never a shell line.
-// xdg-open hands no parameters to what it opens, so non-empty parameters raise Exception.
+// The shell's open verb, never through a shell line. A program file (executable, not a
+// folder) starts directly, `parameters` split into its arguments as a Windows command line
+// splits them: blanks separate, double quotes group. Anything else goes to xdg-open, which
+// hands no parameters to what it opens, so non-empty parameters for it raise Exception.
 void ShellOpen(const std::string& file, const std::string& parameters);
 
 // Dynamic libraries, always by an absolute path (never searched in the current folder).
