@@ -1,6 +1,8 @@
 // Tab 2's two changes: saving the ticked registrations as a new bill, and putting the ticked
 // registrations back into hospital.
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "common/Codes.h"
 #include "main/uGridFill.h"
@@ -19,12 +21,13 @@ public:
     ENothingToBill() : Exception(kNothingLeftToBill) {}
 };
 
-// Runs `work` between BeginTran and CommitTran. On an error: RollbackTran, then
-// Alert(failureText + "\r\n" + the error's message); returns whether it was committed.
+// Runs `work` between BeginTran and CommitTran. On an error, BeginTran's own included (a
+// database busy with another writer): RollbackTran, then Alert(failureText + "\r\n" + the
+// error's message); returns whether it was committed.
 bool RunInTransaction(const std::string& failureText, const std::function<void()>& work)
 {
-    DataCtl->BeginTran();
     try {
+        DataCtl->BeginTran();
         work();
         DataCtl->CommitTran();
         return true;
@@ -33,6 +36,15 @@ bool RunInTransaction(const std::string& failureText, const std::function<void()
         FuncStorage->Alert(failureText + "\r\n" + e.what());
         return false;
     }
+}
+
+// A signature is printed on the bill: tabs, line breaks and NULs have no place in it.
+bool HoldsControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
 }
 
 bool AnswersYes(const std::string& question)
@@ -52,6 +64,22 @@ std::string UnlessBilled(const TRegistrationKey& key)
     return " and not exists (select 1 from o_CbZyBxDj " + KeyWhere(key) + " and BillNo is not null)";
 }
 
+// Stays that a bill may take and that may go back into hospital: discharged and on no bill.
+// Another clerk may have billed a stay or undone its discharge since the list was loaded.
+std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)
+{
+    return "(" + condition.Text() + ") and BillNo is null and OutDate is not null";
+}
+
+// "…\r\n本次共 N 条记录。", and how many of the ticked stays were left out and why.
+std::string WithCounts(const std::string& success, const std::string& done, size_t taken, size_t ticked)
+{
+    std::string text = success + "\r\n" + done + std::to_string(taken) + " 条记录。";
+    if (taken < ticked)
+        text += "\r\n另有 " + std::to_string(ticked - taken) + " 条打勾记录已被其他用户制单或退单，未作处理。";
+    return text;
+}
+
 }  // namespace
 
 std::string TfrmMain::GetNextBillNo(const std::string& billCode)
@@ -61,7 +89,17 @@ std::string TfrmMain::GetNextBillNo(const std::string& billCode)
            QuotedStr(billCode) + "         union all " + "         select isnull(max(BillNo),0) as BillNo " +
            "         from s_CbZyZdb " + "         where BillCode=" + QuotedStr(billCode) + ") a";
     OpenQuery(CDSTmp);
-    return IntToStr(CDSTmp->FieldByName("BillNo").AsInteger() + 1);
+    const int64_t greatest = CDSTmp->FieldByName("BillNo").AsInteger();
+    if (greatest == std::numeric_limits<int64_t>::max())
+        throw Exception("单据号已达最大值 " + IntToStr(greatest) + "，不能再编号！");
+    return IntToStr(greatest + 1);
+}
+
+size_t TfrmMain::CountStillDischargedAndUnbilled(const TSelectionCondition& condition)
+{
+    FSql = " select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition);
+    OpenQuery(CDSTmp);
+    return static_cast<size_t>(CDSTmp->FieldByName("Cnt").AsInteger());
 }
 
 std::vector<TRegistrationKey> TfrmMain::TickedRegistrations() const
@@ -87,6 +125,11 @@ bool TfrmMain::CheckBillFields()
     }
     if (Trim(edtPrincipal->Text()).empty()) {
         FuncStorage->Alert("责任签名不能为空，请重新输入！");
+        edtPrincipal->SetFocus();
+        return false;
+    }
+    if (HoldsControlCharacter(edtPrincipal->Text())) {
+        FuncStorage->Alert("责任签名含有控制字符，请重新输入！");
         edtPrincipal->SetFocus();
         return false;
     }
@@ -124,15 +167,15 @@ bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
     return CDSTmp->RecordCount() > 0;
 }
 
-// Sums and key go only to registrations still without a bill, so that a stay billed by another
-// clerk since the list was loaded is neither moved off its bill nor counted twice.
-void TfrmMain::MakeBill(const TSelectionCondition& condition)
+// Sums and key go only to registrations still discharged and without a bill, so that a stay
+// billed by another clerk since the list was loaded is neither moved off its bill nor counted
+// twice, and a stay put back into hospital meanwhile stays off the bill. Returns how many it took.
+size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
 {
     const std::string billNo = GetNextBillNo(edtOrgCode->Text());
-    const std::string stillUnbilled = "(" + condition.Text() + ") and BillNo is null";
-    FSql = " select count(*) as Cnt from o_CbZyBxDj where " + stillUnbilled;
-    OpenQuery(CDSTmp);
-    if (CDSTmp->FieldByName("Cnt").AsInteger() == 0) throw ENothingToBill();
+    const size_t taken = CountStillDischargedAndUnbilled(condition);
+    if (taken == 0) throw ENothingToBill();
+    const std::string stillUnbilled = StillDischargedAndUnbilled(condition);
     FSql = " insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
            "                       CheckFee,CheckStatus,PrincipalName)  select " +
            QuotedStr(edtOrgCode->Text()) + "," + billNo + "," + QuotedStr(edtOrgName->Text()) + " ," +
@@ -142,6 +185,7 @@ void TfrmMain::MakeBill(const TSelectionCondition& condition)
     FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(edtOrgCode->Text()) + ",BillNo=" + billNo + " where " +
            stillUnbilled;
     DataCtl->execSql(FSql);
+    return taken;
 }
 
 void TfrmMain::btnSaveClick(TObject*)
@@ -183,8 +227,9 @@ void TfrmMain::btnSaveClick(TObject*)
         dxDEWirte->SetFocus();
         return;
     }
-    if (!RunInTransaction("制单失败！", [&] { MakeBill(condition); })) return;
-    FuncStorage->ShowHint("制单成功！");
+    size_t taken = 0;
+    if (!RunInTransaction("制单失败！", [&] { taken = MakeBill(condition); })) return;
+    FuncStorage->ShowHint(WithCounts("制单成功！", "本单共 ", taken, ticked.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
     RefreshUpOrgTree();
@@ -193,7 +238,8 @@ void TfrmMain::btnSaveClick(TObject*)
 
 void TfrmMain::UndoDischarge(const TRegistrationKey& key)
 {
-    FSql = " update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null " + KeyWhere(key) + " and BillNo is null";
+    FSql = " update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null " + KeyWhere(key) +
+           " and BillNo is null and OutDate is not null";
     DataCtl->execSql(FSql);
     FSql = " delete from o_CbZyJsMxb  where CoopMedCode=" + QuotedStr(key.CoopMedCode) +
            "   and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo() +
@@ -203,8 +249,8 @@ void TfrmMain::UndoDischarge(const TRegistrationKey& key)
     DataCtl->execSql(FSql);
 }
 
-// Only stays still without a bill go back into hospital; one put on a bill meanwhile keeps its
-// discharge and its settlement rows.
+// Only stays still discharged and without a bill go back into hospital; one put on a bill
+// meanwhile keeps its discharge and its settlement rows.
 void TfrmMain::btnBackClick(TObject*)
 {
     if (dxTLUp->Count() == 0) return;
@@ -215,11 +261,15 @@ void TfrmMain::btnBackClick(TObject*)
     }
     if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    size_t undone = 0;
     if (!RunInTransaction("退单失败！", [&] {
+            TSelectionCondition condition;
+            for (const TRegistrationKey& key : ticked) condition.Add(key);
+            undone = CountStillDischargedAndUnbilled(condition);
             for (const TRegistrationKey& key : ticked) UndoDischarge(key);
         }))
         return;
     RefreshBillMaking();
     RefreshDjOrgTree();
-    FuncStorage->ShowHint("退单成功！");
+    FuncStorage->ShowHint(WithCounts("退单成功！", "共退回 ", undone, ticked.size()));
 }

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -16,7 +18,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+constexpr std::chrono::milliseconds kBusyTimeoutMs{10000};
 constexpr size_t kCachedTranslations = 512;
 constexpr size_t kCachedStatements = 96;
 constexpr size_t kLargestCachedText = 16 * 1024;
@@ -24,6 +26,24 @@ constexpr size_t kLargestCachedText = 16 * 1024;
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
     throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+}
+
+// SQLite's own message, led by a text for the clerk when another writer holds the database.
+[[noreturn]] void FailWith(sqlite3* db, const std::string& statement)
+{
+    const int code = sqlite3_errcode(db) & 0xFF;
+    const std::string message = sqlite3_errmsg(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) Fail(std::string(kDatabaseBusyText) + "\n" + message, statement);
+    Fail(message, statement);
+}
+
+// SQLite would end the statement at a NUL and run only what comes before it.
+void RefuseNul(const std::string& statement)
+{
+    const size_t at = statement.find('\0');
+    if (at != std::string::npos)
+        Fail("the statement holds a NUL character (at byte " + std::to_string(at) + ") and is not run",
+             statement.substr(0, at));
 }
 
 bool IsBlank(const char* p)
@@ -149,6 +169,10 @@ struct Database::Impl {
     std::list<std::pair<std::string, sqlite3_stmt*>> statements;
     std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> statementIndex;
     std::unordered_map<std::string, StoredProcedure> procedures;   // by lower-case name
+    std::chrono::milliseconds busyTimeout{kBusyTimeoutMs};
+    std::function<void(bool)> busyNotifier;
+    bool waiting = false;   // the running statement has waited for another writer
+    std::chrono::steady_clock::time_point waitingSince;
 
     ~Impl()
     {
@@ -203,7 +227,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     }
     std::shared_ptr<Database> db(new Database(raw, path));
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
     db->ExecSqlite("PRAGMA journal_mode=WAL");
     db->ExecSqlite("PRAGMA synchronous=NORMAL");
@@ -211,6 +235,28 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
     return db;
+}
+
+// SQLite's busy handler: tells the notifier once, then waits in short steps until the timeout.
+int Database::WaitWhileBusy(void* data, int attempt)
+{
+    Impl& impl = *static_cast<Impl*>(data);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        impl.waitingSince = now;
+        if (!impl.waiting && impl.busyNotifier) impl.busyNotifier(true);
+        impl.waiting = true;
+    }
+    if (now - impl.waitingSince >= impl.busyTimeout) return 0;
+    sqlite3_sleep(attempt < 10 ? 2 : 20);
+    return 1;
+}
+
+void Database::SetBusyTimeout(std::chrono::milliseconds timeout) { impl_->busyTimeout = timeout; }
+
+void Database::SetBusyNotifier(std::function<void(bool waiting)> notifier)
+{
+    impl_->busyNotifier = std::move(notifier);
 }
 
 std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create)
@@ -237,6 +283,7 @@ void Database::ReloadTextColumns()
 
 std::string Database::Translate(const std::string& tsql)
 {
+    RefuseNul(tsql);
     if (tsql.size() > kLargestCachedText) return TranslateTSql(tsql, impl_->context);   // not worth hashing
     auto it = impl_->translations.find(tsql);
     if (it != impl_->translations.end()) return it->second;
@@ -255,7 +302,7 @@ sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string&
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1,
                                 persistent ? SQLITE_PREPARE_PERSISTENT : 0, &st, &tail);
-    if (rc != SQLITE_OK) Fail(sqlite3_errmsg(db), shown);
+    if (rc != SQLITE_OK) FailWith(db, shown);
     if (!st) Fail("the statement is empty", shown);
     hasTail = tail && !IsBlank(tail);
     return st;
@@ -267,8 +314,18 @@ sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string&
 void Database::Run(const std::string& sql, const std::string& shown, std::span<const Variant> params,
                    TDataPacket* packet)
 {
+    RefuseNul(sql);
     sqlite3* db = db_;
     Impl& impl = *impl_;
+    struct BusyWaitEnd {
+        Impl& impl;
+        ~BusyWaitEnd()
+        {
+            if (!impl.waiting) return;
+            impl.waiting = false;
+            if (impl.busyNotifier) impl.busyNotifier(false);
+        }
+    } busyWaitEnd{impl};
     sqlite3_stmt* st = nullptr;
     bool owned = true;
     const bool cacheable = sql.size() <= kLargestCachedText;
@@ -288,12 +345,12 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
             while (rest && !IsBlank(rest)) {
                 sqlite3_stmt* one = nullptr;
                 const char* tail = nullptr;
-                if (sqlite3_prepare_v2(db, rest, -1, &one, &tail) != SQLITE_OK) Fail(sqlite3_errmsg(db), shown);
+                if (sqlite3_prepare_v2(db, rest, -1, &one, &tail) != SQLITE_OK) FailWith(db, shown);
                 StatementLease lease(one, true);
                 if (one) {
                     int rc;
                     while ((rc = sqlite3_step(one)) == SQLITE_ROW) {}
-                    if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db), shown);
+                    if (rc != SQLITE_DONE) FailWith(db, shown);
                 }
                 rest = tail;
             }
@@ -317,7 +374,7 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
     if (packet && (rc == SQLITE_ROW || rc == SQLITE_DONE)) *packet = ReadPacket(st, rc);
     else
         while (rc == SQLITE_ROW) rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db), shown);
+    if (rc != SQLITE_DONE) FailWith(db, shown);
 }
 
 TDataPacket Database::Query(const std::string& tsql)

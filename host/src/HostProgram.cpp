@@ -53,6 +53,13 @@ QString DefaultDatabasePath()
 
 namespace {
 
+// While a statement waits for another writer the window cannot answer: say so with the cursor.
+void ShowBusyCursor(bool waiting)
+{
+    if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+}
+
 std::shared_ptr<engine::Database> OpenDatabase(const HostOptions& o)
 {
     const std::string path = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
@@ -60,6 +67,7 @@ std::shared_ptr<engine::Database> OpenDatabase(const HostOptions& o)
     if (o.Demo && !isNew) throw Exception("--demo seeds a new database only, and " + path + " exists");
     auto db = engine::OpenDatabase(path, engine::CreateSchema::IfNew);
     if (o.Demo) engine::SeedDemoData(*db);
+    db->SetBusyNotifier(ShowBusyCursor);
     return db;
 }
 

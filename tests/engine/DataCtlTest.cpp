@@ -78,6 +78,44 @@ TEST_F(DataCtlTest, FailingStatementCarriesMessageAndText)
     }
 }
 
+TEST_F(DataCtlTest, AStatementHoldingANulIsRefusedWhole)
+{
+    const std::string smuggled("select 1\0; delete from o_CbZyZdb", 33);
+    const std::string bills = Scalar(*db, "select count(*) from o_CbZyZdb").AsString();
+    for (auto run : {+[](engine::TSqliteDataCtl& c, const std::string& s) { c.execSql(s); },
+                     +[](engine::TSqliteDataCtl& c, const std::string& s) { c.OpenSql(s); }}) {
+        try {
+            run(*ctl, smuggled);
+            FAIL() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "the statement holds a NUL character (at byte 8) and is not run\nSQL: select 1");
+        }
+    }
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyZdb").AsString(), bills);
+}
+
+// Another process's writer: the statement waits (the notifier told), then fails with the
+// clerk's text first.
+TEST_F(DataCtlTest, AStatementWaitingForAnotherWriterSaysTheDatabaseIsBusy)
+{
+    auto writer = engine::OpenDatabase(dir.File("scheme.db"), engine::CreateSchema::No);
+    std::vector<bool> told;
+    db->SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+    db->SetBusyTimeout(std::chrono::milliseconds(30));
+    writer->Begin();
+    try {
+        ctl->BeginTran();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), std::string(engine::kDatabaseBusyText) + "\ndatabase is locked\nSQL: BEGIN IMMEDIATE");
+    }
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    writer->Rollback();
+    EXPECT_NO_THROW(ctl->BeginTran());
+    ctl->RollbackTran();
+    EXPECT_EQ(told.size(), 2u) << "no wait, nothing told";
+}
+
 TEST_F(DataCtlTest, RollbackUndoesEverySharedStatement)
 {
     auto second = std::make_shared<engine::TSqliteDataCtl>(db);   // the window shown again: same connection

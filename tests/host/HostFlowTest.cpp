@@ -99,7 +99,7 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole), Qt::Checked);
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 
-    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！")));
+    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！\r\n本单共 2 条记录。")));
     EXPECT_EQ(model.rowCount(), before - 2);
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(first)));
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(second)));

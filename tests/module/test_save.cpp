@@ -5,6 +5,8 @@ namespace mt {
 namespace {
 
 constexpr const char* kNothingLeft = "当前选择记录均已被制单或退单，没有可制单的记录！";
+constexpr const char* kOneOfTwoLeftOut =
+    "制单成功！\r\n本单共 1 条记录。\r\n另有 1 条打勾记录已被其他用户制单或退单，未作处理。";
 
 class SaveBill : public ::testing::Test {
 protected:
@@ -52,7 +54,7 @@ TEST_F(SaveBill, TheFirstBillOfASeriesIsNumberOne)
     env.Show();
     tab.Tick("C001");
     Save();
-    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！"}));
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！\r\n本单共 1 条记录。"}));
     EXPECT_EQ(BillOf("C001"), "320109|1");
     EXPECT_EQ(BillRow("320109", 1), "新卫生院|" + DateToStr(Date()) + "|    100.00|     80.00|0|0|1|张三");
 }
@@ -135,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                        e.Find<TEdit>("edtPrincipal")->TypeText("   ");
                    },
                    "责任签名不能为空，请重新输入！", "edtPrincipal"},
+        TInputCase{"ControlCharacterInTheSignature",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TEdit>("edtPrincipal")->TypeText(std::string("张\0三", 4));
+                   },
+                   "责任签名含有控制字符，请重新输入！", "edtPrincipal"},
         TInputCase{"NoInstitution",
                    [](TModuleEnv& e, TBillMaking& t) {
                        t.Tick("C001");
@@ -219,6 +227,50 @@ TEST_F(SaveBill, AStayBilledMeanwhileIsNeitherMovedNorCounted)
     EXPECT_EQ(BillOf("C001"), "320101|1");
     EXPECT_EQ(BillOf("C002"), "320101|2");
     ExpectSumsOfItsRegistrations("320101", 2);
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{kOneOfTwoLeftOut}));
+}
+
+// Another clerk put a ticked stay back into hospital (its dates cleared, its settlement gone).
+TEST_F(SaveBill, AStayPutBackIntoHospitalMeanwhileStaysOffTheBill)
+{
+    env.Show();
+    tab.Tick("C001");
+    tab.Tick("C002");
+    env.Db.Exec(" update o_CbZyBxDj set OutDate=null,DayCount=null,JsDate=null where CoopMedCode='C001' ");
+    Save();
+    EXPECT_EQ(BillOf("C001"), "-|-");
+    EXPECT_EQ(BillOf("C002"), "320101|2");
+    ExpectSumsOfItsRegistrations("320101", 2);
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{kOneOfTwoLeftOut}));
+}
+
+TEST_F(SaveBill, ADatabaseHeldByAnotherWriterFailsAsTheSaveWithTheTicksKept)
+{
+    auto other = engine::OpenDatabase(env.Db.Db().Path(), engine::CreateSchema::No);
+    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Show();
+    tab.Tick("C001");
+    other->Begin();
+    Save();
+    other->Rollback();
+    ASSERT_EQ(env.Func->Alerts.size(), 1u);
+    EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("制单失败！\r\n") + engine::kDatabaseBusyText, 0), 0u)
+        << env.Func->Alerts[0];
+    EXPECT_EQ(tab.TickOf("C001"), "1");
+    EXPECT_EQ(Bills("320101"), "1");
+    Save();
+    EXPECT_EQ(BillOf("C001"), "320101|2") << "saved once the other writer is done";
+}
+
+TEST_F(SaveBill, TheGreatestBillNumberHasNoSuccessor)
+{
+    env.Db.Insert("s_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", std::numeric_limits<int64_t>::max()}});
+    env.Show();
+    tab.Tick("C001");
+    Save();
+    EXPECT_EQ(env.Func->Alerts,
+              (std::vector<std::string>{"制单失败！\r\n单据号已达最大值 9223372036854775807，不能再编号！"}));
+    EXPECT_EQ(BillOf("C001"), "-|-");
 }
 
 TEST_F(SaveBill, WhenEveryTickedStayWasBilledMeanwhileNothingIsWritten)

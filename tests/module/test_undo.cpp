@@ -45,7 +45,7 @@ protected:
     std::vector<std::string> startup;
 };
 
-TEST_F(UndoDischarge, ThreeTickedRowsGiveNineStatementsInOneTransaction)
+TEST_F(UndoDischarge, ThreeTickedRowsGiveACountAndNineStatementsInOneTransaction)
 {
     TickAll();
     const std::vector<std::string> cards = ColumnTexts(tab.List(), "dxTLUpCoopMedCode");
@@ -58,21 +58,22 @@ TEST_F(UndoDischarge, ThreeTickedRowsGiveNineStatementsInOneTransaction)
     EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION);
 
     const std::vector<std::string> calls(env.Data->Calls.begin() + click, env.Data->Calls.end());
-    ASSERT_GE(calls.size(), 11u);
+    ASSERT_GE(calls.size(), 13u);
     EXPECT_EQ(calls[0], "BeginTran");
-    EXPECT_EQ(calls[10], "CommitTran");
+    EXPECT_EQ(calls[1].rfind("OpenSql: select count(*) as Cnt from o_CbZyBxDj where ", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[12], "CommitTran");
     for (int row = 0; row < 3; ++row) {
         const std::string card = "CoopMedCode='" + cards[row] + "'";
-        const std::string& update = calls[1 + 3 * row];
-        const std::string& amounts = calls[2 + 3 * row];
-        const std::string& settlement = calls[3 + 3 * row];
+        const std::string& update = calls[3 + 3 * row];
+        const std::string& amounts = calls[4 + 3 * row];
+        const std::string& settlement = calls[5 + 3 * row];
         EXPECT_EQ(update.rfind("execSql: update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null  where OrgCode=", 0), 0u);
         EXPECT_EQ(amounts.rfind("execSql: delete from o_CbZyJsMxb  where " + card, 0), 0u) << amounts;
         EXPECT_EQ(settlement.rfind("execSql: delete from o_CbZyJsb  where OrgCode=", 0), 0u);
         for (const std::string* s : {&update, &amounts, &settlement}) EXPECT_NE(s->find(card), std::string::npos);
     }
-    EXPECT_EQ(TabsRefreshed(env.Data->Calls, click + 11), (std::vector<int>{2, 1}));
-    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"退单成功！"}));
+    EXPECT_EQ(TabsRefreshed(env.Data->Calls, click + 13), (std::vector<int>{2, 1}));
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"退单成功！\r\n共退回 3 条记录。"}));
 
     for (const char* card : {"C001", "C002", "C101"}) {
         EXPECT_EQ(Discharge(card), "-|-|-") << card;
@@ -107,7 +108,8 @@ TEST_F(UndoDischarge, AFailureRollsBackEveryRowAndKeepsTheTicks)
     TickAll();
     env.Ui.Answers = {IDYES};
     const size_t click = env.Data->Calls.size();
-    env.Data->FailAt = static_cast<int>(click) + 6;   // BeginTran, row 1's three, row 2's update, then its delete
+    // BeginTran, the count (OpenSql, CloseSql), row 1's three, row 2's update, then its delete.
+    env.Data->FailAt = static_cast<int>(click) + 8;
     tab.Click("btnBack");
     ASSERT_EQ(env.Func->Alerts.size(), 1u);
     EXPECT_EQ(env.Func->Alerts[0].rfind("退单失败！\r\nscripted failure of call", 0), 0u) << env.Func->Alerts[0];
@@ -132,6 +134,8 @@ TEST_F(UndoDischarge, AStayPutOnABillMeanwhileKeepsItsDischargeAndSettlement)
     EXPECT_EQ(SettlementRows("C001"), "1+2");
     EXPECT_EQ(Discharge("C002"), "-|-|-");
     EXPECT_EQ(SettlementRows("C002"), "0+0");
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"退单成功！\r\n共退回 1 条记录。\r\n"
+                                                         "另有 1 条打勾记录已被其他用户制单或退单，未作处理。"}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 // raises EDatabaseError naming it. The demo procedures are registered on every open.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -40,6 +41,9 @@ struct sqlite3;
 namespace engine {
 
 enum class CreateSchema { No, IfNew };
+
+// Leads the message of a statement that found the database held by another writer.
+inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
 
 struct ProcedureArg {
     std::string Name;      // without '@'
@@ -88,6 +92,11 @@ public:
     Variant CallProcedure(const std::string& call);
     bool HoldsProcedure(const std::string& name);   // listed in SysObjects
 
+    // How long a statement waits for another writer before it fails (10 s unless set).
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+    // Told `true` when a statement starts to wait for another writer and `false` when it is done.
+    void SetBusyNotifier(std::function<void(bool waiting)> notifier);
+
     int SchemaVersion();
     // Rereads which column names hold text (for the '+' rule); after changes of the schema.
     void ReloadTextColumns();
@@ -97,6 +106,7 @@ public:
 private:
     struct Impl;
     Database(sqlite3* db, std::string path);
+    static int WaitWhileBusy(void* impl, int attempt);
     void Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, TDataPacket* packet);
     sqlite3* db_;
     std::string path_;
