@@ -124,3 +124,5 @@ void QtUiDriver::RunModal(TCustomForm& form)
 {
     while (form.ModalResult() == mrNone) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+void QtUiDriver::ShowReport(TRMReport&) {}

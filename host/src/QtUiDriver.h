@@ -25,6 +25,7 @@ public:
     void FormShown(TCustomForm& form) override;
     void FormHidden(TCustomForm& form) override;
     void RunModal(TCustomForm& form) override;
+    void ShowReport(TRMReport& report) override;
 
     // The form's widget goes into `container` (the shell's module page) instead of a window.
     void EmbedIn(TCustomForm& form, QWidget* container);

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/RMReport.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -25,6 +26,7 @@ public:
     void FormShown(TCustomForm&) override {}
     void FormHidden(TCustomForm&) override {}
     void RunModal(TCustomForm& form) override { form.SetModalResult(mrCancel); }
+    void ShowReport(TRMReport&) override {}
 };
 
 TSilentUi& SilentUi()
@@ -175,4 +177,10 @@ void TScriptedUi::RunModal(TCustomForm& form)
 {
     if (OnModal) OnModal(form);
     if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+}
+
+void TScriptedUi::ShowReport(TRMReport& report)
+{
+    Reports.push_back(report.PreparedReport());
+    if (OnReport) OnReport(report);
 }

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "platform/Controls.h"
+#include "platform/RMPages.h"
+
+class TRMReport;
 
 enum class TPosition : uint8_t { poDesigned, poScreenCenter, poDefault };
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow };
@@ -90,6 +93,8 @@ public:
     virtual void FormHidden(TCustomForm& form) = 0;
     // Runs until form.ModalResult() != mrNone (the form has been shown already).
     virtual void RunModal(TCustomForm& form) = 0;
+    // Shows the report's built pages (a preview, modal); returns when the user closed it.
+    virtual void ShowReport(TRMReport& report) = 0;
 };
 
 class TApplication : public TComponent {
@@ -136,6 +141,9 @@ public:
     // Called while a form is modal; the form's ModalResult after it ends the loop (mrCancel if still none).
     std::function<void(TCustomForm&)> OnModal;
     int ProcessMessagesCalls = 0;
+    // Every report shown, as it was built; OnReport runs while its preview is open.
+    std::vector<TRMPreparedReport> Reports;
+    std::function<void(TRMReport&)> OnReport;
 
     int MessageBox(const std::string& text, const std::string& caption, int flags) override;
     void ProcessMessages() override { ++ProcessMessagesCalls; }
@@ -143,4 +151,5 @@ public:
     void FormShown(TCustomForm&) override {}
     void FormHidden(TCustomForm&) override {}
     void RunModal(TCustomForm& form) override;
+    void ShowReport(TRMReport& report) override;
 };
