@@ -168,7 +168,6 @@ struct Database::Impl {
     // Prepared statements by text, most recently used first.
     std::list<std::pair<std::string, sqlite3_stmt*>> statements;
     std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> statementIndex;
-    std::unordered_map<std::string, StoredProcedure> procedures;   // by lower-case name
     std::chrono::milliseconds busyTimeout{kBusyTimeoutMs};
     std::function<void(bool)> busyNotifier;
     bool waiting = false;   // the running statement has waited for another writer
@@ -416,26 +415,10 @@ int Database::SchemaVersion()
     return static_cast<int>(QuerySqlite("PRAGMA user_version").Cell(0, 0).AsInteger());
 }
 
-void Database::RegisterProcedure(const std::string& name, StoredProcedure procedure)
+bool Database::HasTable(const std::string& name)
 {
-    impl_->procedures[LowerCase(name)] = std::move(procedure);
-}
-
-bool Database::HoldsProcedure(const std::string& name)
-{
-    static const std::string catalogue = "select 1 from sqlite_master where type='table' and name='SysObjects'";
-    if (QuerySqlite(catalogue).RowCount() == 0) return false;
     Variant args[] = {name};
-    return QuerySqlite("select 1 from SysObjects where name = ?", args).RowCount() > 0;
-}
-
-Variant Database::CallProcedure(const std::string& call)
-{
-    ProcedureCall parsed = ParseProcedureCall(call);
-    auto it = impl_->procedures.find(LowerCase(parsed.Name));
-    if (it == impl_->procedures.end() || !HoldsProcedure(parsed.Name))
-        Fail("Could not find stored procedure '" + parsed.Name + "'.", call);
-    return it->second(*this, parsed);
+    return QuerySqlite("select 1 from sqlite_master where type='table' and name = ? collate nocase", args).RowCount() > 0;
 }
 
 }  // namespace engine

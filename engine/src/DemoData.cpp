@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DateText.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Connection.h"
 
 namespace engine {
 
@@ -141,7 +141,7 @@ std::string PersonName(Rng& rng, bool male)
 
 class DemoWriter {
 public:
-    DemoWriter(Database& db, const DemoOptions& o) : db_(db), options_(o), rng_(o.Seed), today_(Today()) {}
+    DemoWriter(Connection& db, const DemoOptions& o) : db_(db), options_(o), rng_(o.Seed), today_(Today()) {}
 
     DemoCounts Run()
     {
@@ -163,7 +163,7 @@ private:
     void Exec(const std::string& sql, std::initializer_list<Variant> values)
     {
         std::vector<Variant> v(values);
-        db_.ExecSqlite(sql, v);
+        db_.ExecNative(sql, v);
     }
 
     void WriteReference()
@@ -188,7 +188,8 @@ private:
         Exec("insert into r_BillCheckList values(?,?,?,?,?)",
              {kDemoRestrictedClerk.Role, kDemoRestrictedClerk.RightCode, kDemoSubSysCode, kDemoRestrictedRefused, "0"});
         for (const char* proc : {kFeeProcedure, kArchiveFeeProcedure})
-            Exec("insert or ignore into SysObjects(name,xtype) values(?,'P')", {proc});
+            Exec("insert into SysObjects(name,xtype) select ?,'P' where not exists (select 1 from SysObjects where name=?)",
+                 {proc, proc});
     }
 
     void MakeHouseholds()
@@ -394,7 +395,7 @@ private:
                          review2 ? DateValue(Plus(r.OutDate, 20)) : Variant(),
                          review2 ? Variant("县合管办审核通过") : Variant(),
                          billed ? Variant(inst.OrgCode) : Variant(), billed ? Variant(r.BillNo) : Variant()};
-        db_.ExecSqlite("insert into " + p + "_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,"
+        db_.ExecNative("insert into " + p + "_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,"
                        "PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,InHosCount,"
                        "IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
                        "InputerCode,InputerName,InterfaceIn,AreaCode,CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,"
@@ -412,7 +413,7 @@ private:
                               f.Item ? f.Item->Name : "一次性吸痰管", f.IfPass, f.Item ? f.Item->Unit : "根",
                               f.Item ? f.Item->Price : 4.8, f.Num, f.Fee, f.CanFreeFee, type, typeName,
                               DateValue(f.UseDate), DateValue(f.UseDate), f.KnockOff1, f.KnockOff};
-            db_.ExecSqlite("insert into " + p + "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,"
+            db_.ExecNative("insert into " + p + "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,"
                            "IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,"
                            "KnockOffFee1,KnockOffFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                            item);
@@ -429,7 +430,7 @@ private:
                         DateValue(m.Birth), m.Relation, m.Address, DateValue(r.InDate), DateValue(r.OutDate),
                         r.OutDate.Days - r.InDate.Days, r.PatientNo, r.Ill->Name, r.InHosCount, r.Total, r.CanFree,
                         r.Free, r.Mz, Money(r.Total - r.Mz)};
-        db_.ExecSqlite("insert into " + p + "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,"
+        db_.ExecNative("insert into " + p + "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,"
                        "PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
                        "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        js);
@@ -469,7 +470,7 @@ private:
         }
     }
 
-    Database& db_;
+    Connection& db_;
     const DemoOptions& options_;
     Rng rng_;
     TDate today_;
@@ -481,7 +482,7 @@ private:
 
 }  // namespace
 
-DemoCounts SeedDemoData(Database& db, const DemoOptions& options)
+DemoCounts SeedDemoData(Connection& db, const DemoOptions& options)
 {
     if (options.Scale < 1) throw EDatabaseError("demo data: the scale must be at least 1");
     db.Begin();

@@ -14,11 +14,11 @@ std::string ArgText(const ProcedureCall& call, const char* name)
     return v.IsNull() ? std::string() : v.AsString();
 }
 
-Variant AnswerFromSettlement(Database& db, const ProcedureCall& call, const char* table)
+Variant AnswerFromSettlement(Connection& db, const ProcedureCall& call, const char* table)
 {
     Variant key[] = {ArgText(call, "OrgCode"), ArgText(call, "CoopMedCode"), ArgText(call, "IDNo"),
                      ArgText(call, "DiagNo")};
-    TDataPacket row = db.QuerySqlite(std::string("select FreeFee from ") + table +
+    TDataPacket row = db.QueryNative(std::string("select FreeFee from ") + table +
                                          " where OrgCode=? and CoopMedCode=? and IDNo=? and DiagNo=?",
                                      key);
     if (row.RowCount() == 0 || row.Cell(0, 0).IsNull()) return Variant("0&未找到该住院登记的出院结算信息，不能计算补偿金额");
@@ -29,12 +29,12 @@ Variant AnswerFromSettlement(Database& db, const ProcedureCall& call, const char
 
 }  // namespace
 
-void RegisterDemoProcedures(Database& db)
+void RegisterDemoProcedures(Connection& db)
 {
     db.RegisterProcedure(kFeeProcedure,
-                         [](Database& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "o_CbZyJsb"); });
+                         [](Connection& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "o_CbZyJsb"); });
     db.RegisterProcedure(kArchiveFeeProcedure,
-                         [](Database& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "s_CbZyJsb"); });
+                         [](Connection& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "s_CbZyJsb"); });
 }
 
 }  // namespace engine

@@ -1,120 +1,189 @@
 #include "engine/Schema.h"
 
-#include "engine/SqliteDataCtl.h"
-
 namespace engine {
 
 namespace {
 
-std::string T(int n) { return "VARCHAR(" + std::to_string(n) + ") COLLATE TSQL"; }
-const std::string kMoney = "DECIMAL(19,4)";
-const std::string kDate = "DATE";
-const std::string kInt = "INTEGER";
+ColumnDef Column(std::string name, ColumnKind kind, int length = 0) { return {std::move(name), kind, length, false, {}}; }
+ColumnDef Text(std::string name, int length) { return Column(std::move(name), ColumnKind::Text, length); }
+ColumnDef Int(std::string name) { return Column(std::move(name), ColumnKind::Integer); }
+ColumnDef Money(std::string name) { return Column(std::move(name), ColumnKind::Money); }
+ColumnDef Date(std::string name) { return Column(std::move(name), ColumnKind::Date); }
+ColumnDef Required(ColumnDef c)
+{
+    c.NotNull = true;
+    return c;
+}
 
-const std::string kRegKey = "OrgCode " + T(20) + " NOT NULL, CoopMedCode " + T(30) +
-                            " NOT NULL, IDNo INTEGER NOT NULL, DiagNo INTEGER NOT NULL";
+std::vector<ColumnDef> operator+(std::vector<ColumnDef> a, const std::vector<ColumnDef>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<ColumnDef> kRegKey = {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)),
+                                        Required(Int("IDNo")), Required(Int("DiagNo"))};
 const std::string kRegKeyColumns = "OrgCode, CoopMedCode, IDNo, DiagNo";
 
-// The six tables of the working family; the archive family is the same with prefix s_.
-std::vector<std::string> FamilyStatements(const std::string& p)
+// The six tables of a family: "o" working, "s" archive, with the same columns.
+std::vector<TableDef> Family(const std::string& p)
 {
     return {
-        "CREATE TABLE " + p + "_CbZyBxDj (" + kRegKey + ", HospitalCode " + T(20) + ", HospitalName " + T(100) +
-            ", PatientName " + T(50) + ", HouseHolder " + T(50) + ", Sex " + T(4) + ", Age " + kInt +
-            ", AgeUnit " + T(4) + ", InDate " + kDate + ", OutDate " + kDate + ", DayCount " + kInt +
-            ", JsDate " + kDate + ", PatientNo " + T(30) + ", InHosCount " + kInt + ", IllCode " + T(20) +
-            ", IllName " + T(100) + ", DoctorName " + T(50) + ", TotalFee " + kMoney + ", CanFreeFee " + kMoney +
-            ", FreeFee " + kMoney + ", Ke " + kMoney + ", ExpenseKind " + T(4) + ", ExpressionsID " + T(20) +
-            ", LimitDef " + T(30) + ", InputerCode " + T(20) + ", InputerName " + T(50) + ", InterfaceIn " +
-            T(2) + ", AreaCode " + T(20) + ", CheckerCode1 " + T(20) + ", CheckerName1 " + T(50) +
-            ", CheckOneFee " + kMoney + ", CheckDate1 " + kDate + ", Checkone " + T(200) + ", CheckerCode " +
-            T(20) + ", CheckerName " + T(50) + ", CheckFee " + kMoney + ", CheckDate " + kDate +
-            ", CheckRemark " + T(200) + ", BillCode " + T(20) + ", BillNo " + kInt + ", PRIMARY KEY (" +
-            kRegKeyColumns + "))",
-        "CREATE INDEX ix_" + p + "_CbZyBxDj_Bill ON " + p + "_CbZyBxDj (BillCode, BillNo)",
-        "CREATE INDEX ix_" + p + "_CbZyBxDj_UnbilledOrg ON " + p + "_CbZyBxDj (OrgCode) WHERE BillNo IS NULL",
-        "CREATE INDEX ix_" + p + "_CbZyBxDj_UnbilledJs ON " + p + "_CbZyBxDj (JsDate) WHERE BillNo IS NULL",
-        "CREATE INDEX ix_" + p + "_CbZyBxDj_OutDate ON " + p + "_CbZyBxDj (OutDate)",
-        "CREATE INDEX ix_" + p + "_CbZyBxDj_Member ON " + p + "_CbZyBxDj (CoopMedCode, IDNo)",
-
-        "CREATE TABLE " + p + "_CbZyBxDjZb (" + kRegKey + ", FeeNo " + kInt + " NOT NULL, ItemCode " + T(30) +
-            ", ItemName " + T(100) + ", IfPass " + T(2) + ", Unit " + T(20) + ", Price " + kMoney + ", Num " +
-            kMoney + ", Fee " + kMoney + ", CanFreeFee " + kMoney + ", FeeTypeCode " + T(10) +
-            ", FeeTypeName " + T(50) + ", YyDate " + kDate + ", InputDate " + kDate + ", KnockOffFee1 " + kMoney +
-            ", KnockOffFee " + kMoney + ", PRIMARY KEY (" + kRegKeyColumns + ", FeeNo))",
-
-        "CREATE TABLE " + p + "_CbZyBxTpb (" + kRegKey + ", ItemCode " + T(30) + " NOT NULL, Status " + T(2) + ")",
-        "CREATE INDEX ix_" + p + "_CbZyBxTpb_Item ON " + p + "_CbZyBxTpb (" + kRegKeyColumns + ", ItemCode)",
-
-        "CREATE TABLE " + p + "_CbZyZdb (BillCode " + T(20) + " NOT NULL, BillNo " + kInt +
-            " NOT NULL, BillName " + T(100) + ", WriteDate " + kDate + ", Fee " + kMoney + ", CanFreeFee " +
-            kMoney + ", CheckFee1 " + kMoney + ", CheckFee " + kMoney + ", CheckStatus " + T(2) +
-            ", PrincipalName " + T(50) + ", PRIMARY KEY (BillCode, BillNo))",
-
-        "CREATE TABLE " + p + "_CbZyJsb (" + kRegKey + ", HospitalName " + T(100) + ", HouseHolder " + T(50) +
-            ", PatientName " + T(50) + ", Sex " + T(4) + ", BirthDay " + kDate + ", RelationName " + T(20) +
-            ", Address " + T(200) + ", InDate " + kDate + ", OutDate " + kDate + ", DayCount " + kInt +
-            ", PatientNo " + T(30) + ", IllName " + T(100) + ", InHosCount " + kInt + ", Fee " + kMoney +
-            ", CanFreeFee " + kMoney + ", FreeFee " + kMoney + ", MzFee " + kMoney + ", HosFee " + kMoney +
-            ", PRIMARY KEY (" + kRegKeyColumns + "))",
-
-        "CREATE TABLE " + p + "_CbZyJsMxb (" + kRegKey + ", FeeTypeCode " + T(10) + " NOT NULL, Fee " + kMoney +
-            ", CanFreeFee " + kMoney + ", FreeFee " + kMoney + ", PRIMARY KEY (" + kRegKeyColumns +
-            ", FeeTypeCode))",
+        {p + "_CbZyBxDj",
+         kRegKey + std::vector<ColumnDef>{
+             Text("HospitalCode", 20), Text("HospitalName", 100), Text("PatientName", 50), Text("HouseHolder", 50),
+             Text("Sex", 4), Int("Age"), Text("AgeUnit", 4), Date("InDate"), Date("OutDate"), Int("DayCount"),
+             Date("JsDate"), Text("PatientNo", 30), Int("InHosCount"), Text("IllCode", 20), Text("IllName", 100),
+             Text("DoctorName", 50), Money("TotalFee"), Money("CanFreeFee"), Money("FreeFee"), Money("Ke"),
+             Text("ExpenseKind", 4), Text("ExpressionsID", 20), Text("LimitDef", 30), Text("InputerCode", 20),
+             Text("InputerName", 50), Text("InterfaceIn", 2), Text("AreaCode", 20), Text("CheckerCode1", 20),
+             Text("CheckerName1", 50), Money("CheckOneFee"), Date("CheckDate1"), Text("Checkone", 200),
+             Text("CheckerCode", 20), Text("CheckerName", 50), Money("CheckFee"), Date("CheckDate"),
+             Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo")},
+         kRegKeyColumns,
+         {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo", ""},
+          {"ix_" + p + "_CbZyBxDj_UnbilledOrg", "OrgCode", "BillNo IS NULL"},
+          {"ix_" + p + "_CbZyBxDj_UnbilledJs", "JsDate", "BillNo IS NULL"},
+          {"ix_" + p + "_CbZyBxDj_OutDate", "OutDate", ""},
+          {"ix_" + p + "_CbZyBxDj_Member", "CoopMedCode, IDNo", ""}}},
+        {p + "_CbZyBxDjZb",
+         kRegKey + std::vector<ColumnDef>{
+             Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
+             Money("Price"), Money("Num"), Money("Fee"), Money("CanFreeFee"), Text("FeeTypeCode", 10),
+             Text("FeeTypeName", 50), Date("YyDate"), Date("InputDate"), Money("KnockOffFee1"),
+             Money("KnockOffFee")},
+         kRegKeyColumns + ", FeeNo",
+         {}},
+        {p + "_CbZyBxTpb",
+         kRegKey + std::vector<ColumnDef>{Required(Text("ItemCode", 30)), Text("Status", 2)},
+         "",
+         {{"ix_" + p + "_CbZyBxTpb_Item", kRegKeyColumns + ", ItemCode", ""}}},
+        {p + "_CbZyZdb",
+         {Required(Text("BillCode", 20)), Required(Int("BillNo")), Text("BillName", 100), Date("WriteDate"),
+          Money("Fee"), Money("CanFreeFee"), Money("CheckFee1"), Money("CheckFee"), Text("CheckStatus", 2),
+          Text("PrincipalName", 50)},
+         "BillCode, BillNo",
+         {}},
+        {p + "_CbZyJsb",
+         kRegKey + std::vector<ColumnDef>{
+             Text("HospitalName", 100), Text("HouseHolder", 50), Text("PatientName", 50), Text("Sex", 4),
+             Date("BirthDay"), Text("RelationName", 20), Text("Address", 200), Date("InDate"), Date("OutDate"),
+             Int("DayCount"), Text("PatientNo", 30), Text("IllName", 100), Int("InHosCount"), Money("Fee"),
+             Money("CanFreeFee"), Money("FreeFee"), Money("MzFee"), Money("HosFee")},
+         kRegKeyColumns,
+         {}},
+        {p + "_CbZyJsMxb",
+         kRegKey + std::vector<ColumnDef>{Required(Text("FeeTypeCode", 10)), Money("Fee"), Money("CanFreeFee"),
+                                          Money("FreeFee")},
+         kRegKeyColumns + ", FeeTypeCode",
+         {}},
     };
 }
 
-std::vector<std::string> ReferenceStatements()
+std::vector<TableDef> References()
 {
     return {
-        "CREATE TABLE p_Ylfwdw (OrgCode " + T(20) + " PRIMARY KEY, OrgName " + T(100) + ", AreaCode " + T(20) + ")",
-        "CREATE TABLE p_CbNhGrXx (CoopMedCode " + T(30) + " NOT NULL, IDNo INTEGER NOT NULL, Name " + T(50) +
-            ", Address " + T(200) + ", isHouseHolder " + T(2) + ", HomeProperty " + T(50) +
-            ", PRIMARY KEY (CoopMedCode, IDNo))",
-        "CREATE TABLE p_HomeProperty (PropertyCode " + T(10) + " PRIMARY KEY, PropertyName " + T(50) + ")",
-        "CREATE TABLE p_BxXm (ItemCode " + T(30) + " PRIMARY KEY, ItemName " + T(100) + ", Gg " + T(100) + ")",
-        "CREATE TABLE p_ZyBxGs (ExpressionsId " + T(20) + " PRIMARY KEY, ExpressionsName " + T(100) + ")",
-        "CREATE TABLE p_Fylb (FeeTypeCode " + T(10) + " PRIMARY KEY, FeeTypeName " + T(50) + ")",
-        "CREATE TABLE r_UserRights (UserCode " + T(20) + " NOT NULL, RoleCode " + T(20) +
-            " NOT NULL, PRIMARY KEY (UserCode, RoleCode))",
-        "CREATE TABLE r_RoleItem (RoleCode " + T(20) + " NOT NULL, SubSysCode " + T(10) + " NOT NULL, RightCode " +
-            T(20) + " NOT NULL, IsBillAll " + T(2) + ", PRIMARY KEY (RoleCode, SubSysCode, RightCode))",
-        "CREATE TABLE r_SubSysInfo (SubSysCode " + T(10) + " PRIMARY KEY, SubSysName " + T(50) + ")",
-        "CREATE TABLE r_BillCheckList (RoleCode " + T(20) + " NOT NULL, RightCode " + T(20) +
-            " NOT NULL, SubSysCode " + T(10) + " NOT NULL, OrgCode " + T(20) + " NOT NULL, BillCheck " + T(2) +
-            ", PRIMARY KEY (RoleCode, RightCode, SubSysCode, OrgCode))",
-        "CREATE TABLE SysObjects (name " + T(128) + " PRIMARY KEY, xtype " + T(2) + " DEFAULT 'P')",
+        {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20)}, "OrgCode", {}},
+        {"p_CbNhGrXx",
+         {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
+          Text("isHouseHolder", 2), Text("HomeProperty", 50)},
+         "CoopMedCode, IDNo",
+         {}},
+        {"p_HomeProperty", {Text("PropertyCode", 10), Text("PropertyName", 50)}, "PropertyCode", {}},
+        {"p_BxXm", {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100)}, "ItemCode", {}},
+        {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
+        {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50)}, "FeeTypeCode", {}},
+        {"r_UserRights", {Required(Text("UserCode", 20)), Required(Text("RoleCode", 20))}, "UserCode, RoleCode", {}},
+        {"r_RoleItem",
+         {Required(Text("RoleCode", 20)), Required(Text("SubSysCode", 10)), Required(Text("RightCode", 20)),
+          Text("IsBillAll", 2)},
+         "RoleCode, SubSysCode, RightCode",
+         {}},
+        {"r_SubSysInfo", {Text("SubSysCode", 10), Text("SubSysName", 50)}, "SubSysCode", {}},
+        {"r_BillCheckList",
+         {Required(Text("RoleCode", 20)), Required(Text("RightCode", 20)), Required(Text("SubSysCode", 10)),
+          Required(Text("OrgCode", 20)), Text("BillCheck", 2)},
+         "RoleCode, RightCode, SubSysCode, OrgCode",
+         {}},
+        {"SysObjects", {Text("name", 128), {"xtype", ColumnKind::Text, 2, false, "'P'"}}, "name", {}},
     };
+}
+
+std::string TypeOf(const ColumnDef& c, EngineKind engine)
+{
+    const bool pg = engine == EngineKind::Postgres;
+    switch (c.Kind) {
+    case ColumnKind::Text:
+        return (pg ? "varchar(" : "VARCHAR(") + std::to_string(c.Length) + (pg ? ") COLLATE tsql" : ") COLLATE TSQL");
+    case ColumnKind::Integer: return pg ? "integer" : "INTEGER";
+    case ColumnKind::Money: return pg ? "numeric(19,4)" : "DECIMAL(19,4)";
+    case ColumnKind::Date: return pg ? "date" : "DATE";
+    }
+    return {};
+}
+
+std::string CreateTable(const TableDef& t, EngineKind engine)
+{
+    std::string sql = "CREATE TABLE " + t.Name + " (";
+    for (size_t i = 0; i < t.Columns.size(); ++i) {
+        const ColumnDef& c = t.Columns[i];
+        if (i) sql += ", ";
+        sql += c.Name + " " + TypeOf(c, engine);
+        if (c.NotNull) sql += " NOT NULL";
+        if (!c.Default.empty()) sql += " DEFAULT " + c.Default;
+    }
+    if (!t.Key.empty()) sql += ", PRIMARY KEY (" + t.Key + ")";
+    return sql + ")";
+}
+
+std::string CreateIndex(const TableDef& t, const IndexDef& ix)
+{
+    std::string sql = "CREATE INDEX " + ix.Name + " ON " + t.Name + " (" + ix.Columns + ")";
+    if (!ix.Where.empty()) sql += " WHERE " + ix.Where;
+    return sql;
 }
 
 }  // namespace
 
-std::vector<std::string> SchemaStatements()
+const std::vector<TableDef>& SchemeTables()
+{
+    static const std::vector<TableDef> tables = [] {
+        std::vector<TableDef> all = Family("o");
+        for (auto& t : Family("s")) all.push_back(std::move(t));
+        for (auto& t : References()) all.push_back(std::move(t));
+        return all;
+    }();
+    return tables;
+}
+
+std::vector<std::string> SchemaStatements(EngineKind engine)
 {
     std::vector<std::string> all;
-    for (const char* prefix : {"o", "s"})
-        for (auto& s : FamilyStatements(prefix)) all.push_back(std::move(s));
-    for (auto& s : ReferenceStatements()) all.push_back(std::move(s));
-    all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    for (const auto& t : SchemeTables()) {
+        all.push_back(CreateTable(t, engine));
+        for (const auto& ix : t.Indexes) all.push_back(CreateIndex(t, ix));
+    }
+    if (engine == EngineKind::Postgres) {
+        all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
+        all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
+    } else {
+        all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    }
     return all;
 }
 
-void InstallSchema(Database& db)
+void InstallSchema(Connection& db)
 {
     db.Begin();
     try {
-        for (const auto& s : SchemaStatements()) db.ExecSqlite(s);
+        for (const auto& s : SchemaStatements(db.Kind())) db.ExecNative(s);
         db.Commit();
     } catch (...) {
         db.Rollback();
         throw;
     }
-    db.ReloadTextColumns();
 }
 
-bool HasSchema(Database& db)
-{
-    return db.QuerySqlite("select 1 from sqlite_master where type='table' and name='o_CbZyBxDj'").RowCount() > 0;
-}
+bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
 
 }  // namespace engine

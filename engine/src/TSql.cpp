@@ -667,22 +667,29 @@ void BalanceOrChains(TokenList& list, size_t maxFlatTerms)
     t = std::move(out);
 }
 
+const std::vector<TSqlRule>& RulesOf(Dialect dialect)
+{
+    static const std::vector<TSqlRule> sqlite = {
+        {"RenameIsNull", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t); }},
+        {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
+        {"TextConcatenation", "+", TextConcatenation},
+        {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
+        {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms); }},
+    };
+    static const std::vector<TSqlRule> none;
+    return dialect == Dialect::Sqlite ? sqlite : none;
+}
+
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
 {
     const std::string lower = Lower(sql);
-    auto holds = [&](std::string_view word) { return lower.find(word) != std::string::npos; };
-    bool isnull = holds("isnull");
-    bool convert = holds("convert");
-    bool plus = holds("+");
-    bool update = holds("update");
-    bool ors = holds("or");
-    if (!isnull && !convert && !plus && !update && !ors) return sql;
+    const auto& rules = RulesOf(context.Target);
+    std::vector<const TSqlRule*> triggered;
+    for (const auto& rule : rules)
+        if (lower.find(rule.Trigger) != std::string::npos) triggered.push_back(&rule);
+    if (triggered.empty()) return sql;
     TokenList t = Tokenize(sql);
-    if (isnull) RenameIsNull(t);
-    if (convert) ConvertTypeArgument(t);
-    if (plus) TextConcatenation(t, context);
-    if (update) UnqualifySetTargets(t);
-    if (ors) BalanceOrChains(t, context.MaxFlatOrTerms);
+    for (const TSqlRule* rule : triggered) rule->Apply(t, context);
     return Join(t.Tokens);
 }
 

@@ -158,7 +158,7 @@ TEST_F(DataCtlTest, ProcedureTheDatabaseDoesNotHoldNamesIt)
 TEST_F(DataCtlTest, RegisteredProcedureGetsItsArguments)
 {
     db->ExecSqlite("insert into SysObjects(name) values('Pro_Echo')");
-    db->RegisterProcedure("Pro_Echo", [](engine::Database&, const engine::ProcedureCall& c) {
+    db->RegisterProcedure("Pro_Echo", [](engine::Connection&, const engine::ProcedureCall& c) {
         return Variant(c.Arg("orgcode").AsString() + "|" + c.Arg("IDNo").AsString() + "|" + c.Arg("Note").AsString());
     });
     EXPECT_EQ(ctl->ExecProc(" exec Pro_Echo @OrgCode='3201''01',@IDNo=-7,@Note=null,@Info=:Info OutPut ").AsString(),

@@ -14,7 +14,7 @@
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
 // rights rows of the demo users below, and SysObjects rows for the two procedures.
 //
-// The procedures (registered on every Database by RegisterDemoProcedures; callable where
+// The procedures (registered on every SQLite database by RegisterDemoProcedures, server functions on PostgreSQL; callable where
 // SysObjects lists them): Pro_Zy_FeeInterFace reads o_CbZyJsb, Pro_Zy_SFeeInterFace s_CbZyJsb.
 // Answer "1&<FreeFee with 2 decimals>#<print text>" for a settled stay, "0&<message>" otherwise.
 #pragma once
@@ -24,7 +24,7 @@
 
 namespace engine {
 
-class Database;
+class Connection;
 
 inline constexpr const char* kDemoAreaCode = "3201";           // the login's area
 inline constexpr const char* kDemoOtherAreaCode = "3202";
@@ -78,7 +78,7 @@ struct DemoCounts {
     int64_t FeeItems = 0;
 };
 
-DemoCounts SeedDemoData(Database& db, const DemoOptions& options = {});
-void RegisterDemoProcedures(Database& db);
+DemoCounts SeedDemoData(Connection& db, const DemoOptions& options = {});
+void RegisterDemoProcedures(Connection& db);
 
 }  // namespace engine

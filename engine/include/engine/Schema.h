@@ -1,30 +1,59 @@
-// The scheme database's schema on SQLite.
+// The scheme database's schema: one definition of tables, keys and indexes, rendered for each
+// engine.
 //
-//   engine::InstallSchema(db);        // every table and index, in one transaction
+//   engine::InstallSchema(db);        // the engine's statements, in one transaction
 //   engine::HasSchema(db);            // the registration table exists
 //   db.SchemaVersion() == engine::kSchemaVersion
 //
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
 // twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb; r_UserRights,
 // r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held).
-// Column types as SQL Server holds them: text VARCHAR(n) COLLATE TSQL, dates DATE (yyyy-mm-dd
-// text), money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
+// Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
+// (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
+// DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
 // compares as the number 5). The bill key (BillCode, BillNo) is the primary key of o_CbZyZdb.
+// The version: SQLite's user_version; on PostgreSQL the table mhosp_schema.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "engine/Connection.h"
 
-class Database;
+namespace engine {
 
 inline constexpr int kSchemaVersion = 1;
 
-void InstallSchema(Database& db);
-bool HasSchema(Database& db);
+enum class ColumnKind { Text, Integer, Money, Date };
 
-// The CREATE statements, in order (for documentation and the admin tool's --schema).
-std::vector<std::string> SchemaStatements();
+struct ColumnDef {
+    std::string Name;
+    ColumnKind Kind;
+    int Length = 0;          // texts
+    bool NotNull = false;
+    std::string Default;     // an SQL literal, or empty
+};
+
+struct IndexDef {
+    std::string Name;
+    std::string Columns;     // "BillCode, BillNo"
+    std::string Where;       // a partial index's condition, or empty
+};
+
+struct TableDef {
+    std::string Name;
+    std::vector<ColumnDef> Columns;
+    std::string Key;         // the primary key's columns, or empty
+    std::vector<IndexDef> Indexes;
+};
+
+// Every table of the scheme, in creation order.
+const std::vector<TableDef>& SchemeTables();
+
+// The statements that create the schema on `engine`, in order, the version last.
+std::vector<std::string> SchemaStatements(EngineKind engine = EngineKind::Sqlite);
+
+void InstallSchema(Connection& db);
+bool HasSchema(Connection& db);
 
 }  // namespace engine

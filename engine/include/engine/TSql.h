@@ -36,9 +36,13 @@
 
 namespace engine {
 
+// The target of a translation: each has its own rule set over the same tokens.
+enum class Dialect { Sqlite, Postgres };
+
 struct TSqlContext {
     std::unordered_set<std::string> TextColumns;   // lower-case names of text columns
     size_t MaxFlatOrTerms = 64;
+    Dialect Target = Dialect::Sqlite;
 };
 
 enum class TokenKind { Space, Word, QuotedName, String, Number, Parameter, Punct };
@@ -74,7 +78,18 @@ void TextConcatenation(TokenList& tokens, const TSqlContext& context);
 void UnqualifySetTargets(TokenList& tokens);
 void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms);
 
-// All rules in order; returns `sql` unchanged when no rule applies.
+// A named rule of a dialect. It is tried only on statements whose lower-cased text contains
+// `Trigger`, so most statements are never tokenized.
+struct TSqlRule {
+    std::string_view Name;
+    std::string_view Trigger;
+    void (*Apply)(TokenList& tokens, const TSqlContext& context);
+};
+
+// The rules of a dialect, in the order they run.
+const std::vector<TSqlRule>& RulesOf(Dialect dialect);
+
+// The rules of context.Target in order; returns `sql` unchanged when no rule applies.
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
 
 // T-SQL STR(value, width, decimals) of a non-null value.

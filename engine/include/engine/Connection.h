@@ -1,0 +1,123 @@
+// One connection to the scheme database, whichever engine holds it: an SQLite file
+// (engine/SqliteDataCtl.h) or a PostgreSQL server (engine/PgDataCtl.h).
+//
+//   auto db = engine::OpenConnection("/tmp/x.db");                          // a file
+//   auto db = engine::OpenConnection("postgresql://clerk@host/scheme");     // a server
+//   RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db));
+//
+// The module's statements go in as T-SQL (Query, Exec) and pass through the engine's dialect
+// of the T-SQL layer (engine/TSql.h). The engine's own code (schema, demo data, the host's user
+// table, tools) uses ExecNative/QueryNative: SQL that both engines accept, with '?' parameters.
+// Failures raise EDatabaseError with the database's message and the statement text.
+//
+// Procedures: " Name @A='..',@B=1,@Info=:Info OutPut " calls run when SysObjects lists the
+// name; a C++ callable registered under the name answers first, else the server's function
+// of that name (PostgreSQL only).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ComObj.h"
+#include "platform/DataPacket.h"
+#include "platform/Variant.h"
+
+namespace engine {
+
+enum class CreateSchema { No, IfNew };
+enum class EngineKind { Sqlite, Postgres };
+
+struct ProcedureArg {
+    std::string Name;      // without '@'
+    Variant Value;         // literal value; Null for the output parameter
+    bool Output = false;
+};
+
+struct ProcedureCall {
+    std::string Name;
+    std::vector<ProcedureArg> Args;
+    // The value of argument `name` (without '@', any letter case); Null when absent.
+    Variant Arg(const std::string& name) const;
+};
+
+// Parses " Name @A='x',@B=2,@Info=:Info OutPut " (an optional leading exec/execute too).
+// EDatabaseError for anything else.
+ProcedureCall ParseProcedureCall(const std::string& call);
+
+class Connection;
+// Returns the value of the call's output parameter.
+using StoredProcedure = std::function<Variant(Connection&, const ProcedureCall&)>;
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    virtual EngineKind Kind() const = 0;
+
+    // T-SQL statements as the module sends them.
+    virtual TDataPacket Query(const std::string& tsql) = 0;   // one statement with rows
+    virtual void Exec(const std::string& tsql) = 0;           // every statement of the text, rows ignored
+    virtual std::string Translate(const std::string& tsql) = 0;   // the text the engine runs
+
+    // SQL common to both engines with '?' parameters; no translation.
+    virtual void ExecNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
+    virtual TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
+
+    // Writers are serialized: Begin waits until no other writer holds the database.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;   // nothing to do when no transaction is open
+    virtual bool InTransaction() const = 0;
+
+    virtual int SchemaVersion() = 0;
+    virtual bool HasTable(const std::string& name) = 0;   // any letter case
+
+    void RegisterProcedure(const std::string& name, StoredProcedure procedure);
+    Variant CallProcedure(const std::string& call);
+    bool HoldsProcedure(const std::string& name);   // listed in SysObjects
+
+protected:
+    Connection() = default;
+    // A call that no C++ procedure answers.
+    virtual Variant CallServerProcedure(const ProcedureCall& call, const std::string& text);
+
+private:
+    std::unordered_map<std::string, StoredProcedure> procedures_;   // by lower-case name
+};
+
+// True for "postgresql://..." and "postgres://..." (a server), false for a file path.
+bool IsServerUrl(const std::string& target);
+
+// A file path opens SQLite, a URL PostgreSQL.
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew);
+
+// "Quillan.DataCtl" over a connection. Several may share one connection, and its transaction.
+class TEngineDataCtl : public IDataCtl {
+public:
+    explicit TEngineDataCtl(std::shared_ptr<Connection> db) : db_(std::move(db)) {}
+    TDataPacket OpenSql(const std::string& sql) override { return db_->Query(sql); }
+    void CloseSql() override {}
+    void execSql(const std::string& sql) override { db_->Exec(sql); }
+    void BeginTran() override { db_->Begin(); }
+    void CommitTran() override { db_->Commit(); }
+    void RollbackTran() override { db_->Rollback(); }
+    Variant ExecProc(const std::string& call) override { return db_->CallProcedure(call); }
+    Connection& Conn() { return *db_; }
+
+private:
+    std::shared_ptr<Connection> db_;
+};
+
+// A factory for RegisterOleFactory: a new DataCtl over the shared connection each time.
+inline OleFactory DataCtlFactory(std::shared_ptr<Connection> db)
+{
+    return [db] { return std::make_shared<TEngineDataCtl>(db); };
+}
+
+}  // namespace engine

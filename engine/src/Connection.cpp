@@ -1,0 +1,46 @@
+// What both engines share: the procedure registry and the choice of engine by target.
+#include "engine/Connection.h"
+
+#include "engine/SqliteDataCtl.h"
+#include "platform/SysUtils.h"
+
+namespace engine {
+
+void Connection::RegisterProcedure(const std::string& name, StoredProcedure procedure)
+{
+    procedures_[LowerCase(name)] = std::move(procedure);
+}
+
+bool Connection::HoldsProcedure(const std::string& name)
+{
+    if (!HasTable("SysObjects")) return false;
+    Variant args[] = {name};
+    return QueryNative("select 1 from SysObjects where name = ?", args).RowCount() > 0;
+}
+
+Variant Connection::CallProcedure(const std::string& call)
+{
+    ProcedureCall parsed = ParseProcedureCall(call);
+    if (!HoldsProcedure(parsed.Name))
+        throw EDatabaseError("Could not find stored procedure '" + parsed.Name + "'.\nSQL: " + call);
+    auto it = procedures_.find(LowerCase(parsed.Name));
+    if (it != procedures_.end()) return it->second(*this, parsed);
+    return CallServerProcedure(parsed, call);
+}
+
+Variant Connection::CallServerProcedure(const ProcedureCall& call, const std::string& text)
+{
+    throw EDatabaseError("Could not find stored procedure '" + call.Name + "'.\nSQL: " + text);
+}
+
+bool IsServerUrl(const std::string& target)
+{
+    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
+}
+
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create)
+{
+    return OpenDatabase(target, create);
+}
+
+}  // namespace engine
