@@ -1,6 +1,7 @@
 #include "dialogs/uDjDetail.h"
 
 #include "common/Codes.h"
+#include "dialogs/uModalDialog.h"
 #include "main/uGridFill.h"
 #include "main/uMain.h"
 #include "main/uMainLayout.h"
@@ -223,17 +224,10 @@ void TfrmDjDetail::dxTLFeeInfoCustomDrawCell(TObject*, TdxCellDrawArgs& cell)
 
 void ShowDjDetail(const TRegistrationKey& key)
 {
-    if (!frmDjDetail) frmDjDetail = new TfrmDjDetail(nullptr);
-    struct FreeAfterwards {
-        ~FreeAfterwards()
-        {
-            delete frmDjDetail;
-            frmDjDetail = nullptr;
-        }
-    } freeAfterwards;
-    frmDjDetail->InOrgCode = key.OrgCode;
-    frmDjDetail->InCoopMedCode = key.CoopMedCode;
-    frmDjDetail->InIDNo = key.IDNo;
-    frmDjDetail->InDiagNo = key.DiagNo;
-    frmDjDetail->ShowModal();
+    ShowDialogModal(frmDjDetail, [&](TfrmDjDetail& dialog) {
+        dialog.InOrgCode = key.OrgCode;
+        dialog.InCoopMedCode = key.CoopMedCode;
+        dialog.InIDNo = key.IDNo;
+        dialog.InDiagNo = key.DiagNo;
+    });
 }

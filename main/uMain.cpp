@@ -18,26 +18,6 @@ constexpr const char* kBillCaption = "住院报销登记表";
 
 std::string DigitalFormat() { return FuncStorage->CustomParam("DigitalFormat").AsString(); }
 
-// One character per line, a line holding one blank between characters.
-std::string VerticalText(const std::string& word)
-{
-    std::string text;
-    for (size_t i = 0; i < word.size();) {
-        size_t length = 1;
-        while (i + length < word.size() && (static_cast<unsigned char>(word[i + length]) & 0xC0) == 0x80) ++length;
-        if (!text.empty()) text += "\r\n \r\n";
-        text += word.substr(i, length);
-        i += length;
-    }
-    return text;
-}
-
-void ShowVerticalCaption(TLabel* label, const std::string& word)
-{
-    label->SetCaption(VerticalText(word));
-    label->SetTop((label->Parent()->Height() - label->Height()) / 2);
-}
-
 bool IsRightSeparator(char ch) { return ch == ',' || ch == ';' || ch == ' ' || ch == '\t'; }
 
 // Rights written as a list ("1,12;18") are matched as whole numbers, so that right 12 does not
@@ -125,6 +105,7 @@ void TfrmMain::BindEvents()
     btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
     btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };
     btnBackExit->OnClick = [this](TObject* s) { btnBackExitClick(s); };
+    BindBillTabs();
 }
 
 // ---- start-up

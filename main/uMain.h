@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "main/uBillTab.h"
 #include "main/uRegistration.h"
+#include "main/uTickedList.h"
+#include "main/uTransaction.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
@@ -220,6 +223,20 @@ public:
     void btnSaveClick(TObject* sender);
     void btnBackClick(TObject* sender);
 
+    // ---- tab 3 (uMainSubmit.cpp) and tab 4 (uMainReturned.cpp), one pattern (uMainBillTabs.cpp)
+    void dxTLUpOrgInfoChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    void dxTLUpBillDblClick(TObject* sender);
+    void mUpSaveClick(TObject* sender);
+    void mUpCancelClick(TObject* sender);
+    void btnUpCancelClick(TObject* sender);
+    void btnUpAddClick(TObject* sender);
+    void dxTLBackOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    void dxTLBackBillDblClick(TObject* sender);
+    void mBackUpClick(TObject* sender);
+    void mBackDeleteClick(TObject* sender);
+    void btnBackCancelClick(TObject* sender);
+    void btnBackAddClick(TObject* sender);
+
     // Login fields, read by the tabs and by tests.
     const std::string& AreaCode() const { return FAreaCode; }
     const std::string& OrgCode() const { return FOrgCode; }
@@ -261,6 +278,7 @@ private:
     void RefreshOldOrgTree();     // uMainHistory.cpp
 
     // ---- tab 2 helpers (uMainBillMaking.cpp)
+    TTickedList BillMakingTicks() const;
     void RecalcCheckedTotals();
     void SetAllChecked(TdxTreeList* list, int column, bool checked);
     std::string GetNextBillNo(const std::string& billCode);
@@ -274,6 +292,22 @@ private:
     size_t MakeBill(const TSelectionCondition& condition);
     void UndoDischarge(const TRegistrationKey& key);
 
+    // ---- tabs 3 and 4 (uMainBillTabs.cpp)
+    void BindBillTabs();
+    void RefreshBillTree(TBillTab& tab);
+    void ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node);
+    void ShowRegistrationOf(TBillTab& tab);
+    bool CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed);
+    void ShowBillStatus(const std::string& statusName);
+    void RefreshBillTrees();
+    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& statusName);
+    bool Committed(TTranResult result, const std::string& statusName);
+    void SubmitBill(TObject* sender);
+    void SubmitBillOf(TBillTab& tab, const std::string& senderName);
+    void CancelBill(TBillTab& tab);
+    void CancelRegistration(TBillTab& tab);
+    void AddToBill(TBillTab& tab);
+
     std::string FSql;
     std::string FAreaCode;
     std::string FOrgCode;
@@ -283,4 +317,6 @@ private:
     std::string FDjOrgCode;
     std::string FPrintInfo;
     TLoginColors FColors;
+    TBillTab FUpTab;
+    TBillTab FBackTab;
 };

@@ -2,29 +2,25 @@
 // the billing institution's code search. Saving and undoing live in uMainSave.cpp.
 #include "common/Codes.h"
 #include "dialogs/uDjDetail.h"
+#include "main/uBillingRights.h"
 #include "main/uGridFill.h"
 #include "main/uMain.h"
+#include "main/uTickedList.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-constexpr TColumnField kUpFields[] = {
-    {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},
-    {"PatientName", "PatientName"}, {"HouseHolder", "HouseHolder"},
-    {"Sex", "Sex"},                 {"Age", "Age"},
-    {"ExpKind", "ExpenseName"},     {"OrgCode", "OrgCode"},
-    {"InDate", "InDate"},           {"IllCode", "IllCode"},
-    {"IllName", "IllName"},         {"TotalFee", "TotalFee"},
-    {"CanFee", "CanFreeFee"},       {"FreeFee", "FreeFee"},
-    {"DoctName", "DoctorName"},     {"InputerCode", "InputerCode"},
-    {"InputerName", "InputerName"}, {"HospCode", "HospitalCode"},
-    {"HospName", "HospitalName"},   {"Interface", "InterfaceIn"},
-    {"AreaCode", "AreaCode"},       {"OutDate", "OutDate"},
-    {"DayCount", "DayCount"},       {"PatientNo", "PatientNo"},
-    {"DiagNo", "DiagNo"},           {"LimitDef", "LimitDef"},
-    {"Ke", "Ke"},                   {"ExpressionsID", "ExpressionsID"},
-};
+// The ticked lists' fields, and what only this tab shows or keeps for printing.
+std::vector<TColumnField> UpFields()
+{
+    std::vector<TColumnField> fields = TickedListFields();
+    fields.insert(fields.end(), {{"ExpKind", "ExpenseName"},
+                                 {"LimitDef", "LimitDef"},
+                                 {"Ke", "Ke"},
+                                 {"ExpressionsID", "ExpressionsID"}});
+    return fields;
+}
 
 std::string BillMakingSql()
 {
@@ -37,23 +33,8 @@ std::string BillMakingSql()
         " (case ExpenseKind when '21' then '普通住院' when '22' then '单病种住院'     when '23' then"
         " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from o_CbZyBxDj"
         "  where BillNo is null and OutDate is not null ";
-    if (FuncStorage->CustomParam("isBillAll").AsString() == "2")
-        sql += std::string(" and OrgCode in (select OrgCode ") +
-               "                 from r_UserRights a,r_RoleItem b,r_SubSysInfo c,r_BillCheckList d " +
-               "                 where a.RoleCode=b.RoleCode and b.SubSysCode=c.SubSysCode " +
-               "                    and b.RoleCode=d.RoleCode and b.RightCode=d.RightCode and b.SubSysCode=d.SubSysCode" +
-               "                    and b.IsBillAll='2' and c.SubSysCode='1' and d.BillCheck='1' " +
-               "                    and a.UserCode=" + QuotedStr(FuncStorage->UserID()) +
-               "                    and b.RightCode=" + QuotedStr(FuncStorage->CustomParam("RightCode").AsString()) +
-               ")";
+    if (BillsOnlyGrantedOrgs()) sql += GrantedOrgsClause(17, 20);
     return sql + " order by JsDate ";
-}
-
-// A registration without an amount has an empty money text; it adds nothing.
-double MoneyOf(const TdxTreeListNode* node, int column)
-{
-    const std::string text = Trim(node->Strings(column));
-    return text.empty() ? 0.0 : StrToFloat(text);
 }
 
 bool IsSearchKey(uint16_t key, bool boxEmpty)
@@ -80,35 +61,20 @@ void TfrmMain::RefreshBillMaking()
 {
     FSql = BillMakingSql();
     OpenQuery(CDSUp);
-    FillListFromDataSet(dxTLUp, CDSUp, kUpFields);
+    static const std::vector<TColumnField> fields = UpFields();
+    FillListFromDataSet(dxTLUp, CDSUp, fields);
     edtUpNum->SetText("");
     dxCEUpTotal->SetValue(0);
     dxCEUpCanFee->SetValue(0);
     dxCEUpFreeFee->SetValue(0);
 }
 
-void TfrmMain::RecalcCheckedTotals()
+TTickedList TfrmMain::BillMakingTicks() const
 {
-    if (dxTLUp->Count() == 0) return;
-    const int tick = dxTLUpCheck->Index();
-    const int totalFee = ColumnIndex(dxTLUp, "TotalFee");
-    const int canFee = ColumnIndex(dxTLUp, "CanFee");
-    const int freeFee = ColumnIndex(dxTLUp, "FreeFee");
-    int count = 0;
-    double total = 0, canFree = 0, free = 0;
-    for (int i = 0; i < dxTLUp->Count(); ++i) {
-        const TdxTreeListNode* node = dxTLUp->Items(i);
-        if (node->Strings(tick) != codes::kTicked) continue;
-        ++count;
-        total += MoneyOf(node, totalFee);
-        canFree += MoneyOf(node, canFee);
-        free += MoneyOf(node, freeFee);
-    }
-    edtUpNum->SetText(IntToStr(count));
-    dxCEUpTotal->SetValue(total);
-    dxCEUpCanFee->SetValue(canFree);
-    dxCEUpFreeFee->SetValue(free);
+    return {dxTLUp, dxTLUpCheck, edtUpNum, dxCEUpTotal, dxCEUpCanFee, dxCEUpFreeFee};
 }
+
+void TfrmMain::RecalcCheckedTotals() { BillMakingTicks().Recount(); }
 
 void TfrmMain::SetAllChecked(TdxTreeList* list, int column, bool checked)
 {
@@ -123,10 +89,7 @@ void TfrmMain::SetAllChecked(TdxTreeList* list, int column, bool checked)
 
 void TfrmMain::dxTLUpCheckToggleClick(TObject*, const std::string& text, TdxCheckBoxState)
 {
-    TdxTreeListNode* node = dxTLUp->FocusedNode();
-    if (!node) return;
-    node->SetValues(dxTLUpCheck->Index(), text == codes::kTicked ? codes::kTicked : codes::kUnticked);
-    RecalcCheckedTotals();
+    BillMakingTicks().Toggle(text);
 }
 
 void TfrmMain::mCheckClick(TObject*) { SetAllChecked(dxTLUp, dxTLUpCheck->Index(), true); }

@@ -153,6 +153,22 @@ std::vector<TColumnDef> OldBillColumns()
     return columns;
 }
 
+}  // namespace
+
+std::vector<TColumnDef> AddBillColumns()
+{
+    std::vector<TColumnDef> columns = kUpColumns;
+    std::erase_if(columns, [](const TColumnDef& c) {
+        for (const char* field : {"ExpKind", "ExpressionsID", "LimitDef", "Ke"})
+            if (std::string_view(c.Field) == field) return true;
+        return false;
+    });
+    ColumnOf(columns, "TotalFee").Width = 73;
+    return columns;
+}
+
+namespace {
+
 TdxTreeListColumn* NewColumn(TColumnKind kind, TComponent* owner, const std::string& name)
 {
     switch (kind) {
@@ -172,7 +188,8 @@ void AddFixedBand(TdxTreeList* list)
     list->Bands() = {TdxTreeListBand{"", fixedWidth, true}, TdxTreeListBand{"", 0, false}};
 }
 
-// A bill list with the fixed band and light grey lines (tabs 2 to 5).
+}  // namespace
+
 TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
                            std::span<const TColumnDef> columns)
 {
@@ -182,6 +199,8 @@ TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl*
     AddFixedBand(list);
     return list;
 }
+
+namespace {
 
 // An institution or bill-series tree: one headerless column, node images, no border, only a
 // vertical scroll bar.
@@ -213,18 +232,6 @@ TMenuItem* NewMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& n
     return item;
 }
 
-template <class T>
-T* NewButton(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
-             TPlacer& row, int width, int rightTag = 0)
-{
-    auto* button = NewComponent<T>(owner, name);
-    button->SetParent(parent);
-    button->SetCaption(caption);
-    button->SetTag(rightTag);
-    row.Place(button, width, 25);
-    return button;
-}
-
 // The left side of tabs 1, 3, 4 and 5: a panel with a header over the tree, then the splitter.
 TPanel* NewTreeSide(TComponent* owner, TControl* parent, const std::string& panelName, int width,
                     const std::string& headerName, const std::string& headerCaption, TPanel*& header,
@@ -240,29 +247,6 @@ TPanel* NewTreeSide(TComponent* owner, TControl* parent, const std::string& pane
     return side;
 }
 
-// A totals or input field with its caption label before it.
-template <class T>
-T* NewLabelledField(TComponent* owner, TControl* parent, TPlacer& row, const std::string& labelName,
-                    const std::string& caption, TLabel*& label, const std::string& fieldName, int width,
-                    bool displayOnly)
-{
-    label = NewComponent<TLabel>(owner, labelName);
-    label->SetParent(parent);
-    label->SetCaption(caption);
-    row.PlaceLabel(label);
-    auto* field = NewComponent<T>(owner, fieldName);
-    field->SetParent(parent);
-    row.Place(field, width, 20);
-    if (displayOnly) {
-        field->SetEnabled(false);
-        field->SetColor(clBtnFace);
-    }
-    return field;
-}
-
-constexpr bool kDisplayOnly = true;
-constexpr bool kInput = false;
-
 }  // namespace
 
 // ---- shared helpers (also used by tests that check the tables)
@@ -277,6 +261,26 @@ TPanel* NewPanel(TComponent* owner, const std::string& name, TControl* parent, T
     if (align == TAlign::alTop || align == TAlign::alBottom) panel->SetHeight(size);
     panel->SetCaption(caption);
     return panel;
+}
+
+// One character per line, a line holding one blank between characters.
+std::string VerticalText(const std::string& word)
+{
+    std::string text;
+    for (size_t i = 0; i < word.size();) {
+        size_t length = 1;
+        while (i + length < word.size() && (static_cast<unsigned char>(word[i + length]) & 0xC0) == 0x80) ++length;
+        if (!text.empty()) text += "\r\n \r\n";
+        text += word.substr(i, length);
+        i += length;
+    }
+    return text;
+}
+
+void ShowVerticalCaption(TLabel* label, const std::string& word)
+{
+    label->SetCaption(VerticalText(word));
+    label->SetTop((label->Parent()->Height() - label->Height()) / 2);
 }
 
 TLabel* NewCaptionStrip(TComponent* owner, TControl* parent, const std::string& stripName, TPanel*& strip,
@@ -522,76 +526,149 @@ void TfrmMain::CreateBillMakingTab()
     btnExit = NewButton<TBitBtn>(this, Panel11, "btnExit", "退出(&X)", buttons, 90);
 }
 
-void TfrmMain::CreateSubmitTab()
+namespace {
+
+// Where the builder of a bill tab puts a component, and the name it gives it.
+template <class T>
+struct TPart {
+    const char* Name;
+    T* TfrmMain::*Member;
+};
+
+struct TLabelledPart {
+    TPart<TLabel> Label;
+    const char* Caption;
+};
+
+// Tabs 3 and 4 share one layout; this is everything in which they differ.
+struct TBillTabLayout {
+    TPart<TTabSheet> Sheet;
+    const char* SheetCaption;
+    TPart<TPanel> TreeSide;
+    TPart<TPanel> TreeHeader;
+    TPart<TdxTreeList> Tree;
+    TPart<TdxTreeListColumn> TreeColumn;
+    TPart<TSplitter> Splitter;
+    TPart<TPanel> RightSide;
+    TPart<TPanel> CaptionHolder;   // Name "": the right side holds the caption strip itself
+    TPart<TPanel> Strip;
+    TPart<TLabel> StripLabel;
+    TPart<TPanel> ListAndButtons;
+    TPart<TPanel> Buttons;
+    TPart<TPanel> ListPanel;
+    TPart<TPanel> Totals;
+    int TotalsHeight;
+    bool TotalsRaised;             // raised inner bevel, else the panel's default
+    int TotalsTop;
+    TLabelledPart CountLabel;
+    TPart<TEdit> Count;
+    TLabelledPart TotalLabel;
+    TPart<TdxCurrencyEdit> Total;
+    TLabelledPart CanFeeLabel;
+    TPart<TdxCurrencyEdit> CanFee;
+    TPart<TdxTreeList> List;
+    TdxTreeListColumn* TfrmMain::*RowNumber;   // the list's column "序", named list name + "ID"
+    std::vector<TColumnDef> (*Columns)();
+    bool QuietList;                // no tree lines, no Tab stop, hints shown
+    TPart<TButton> CancelButton;
+    int CancelTag;
+    TPart<TButton> UploadButton;
+    TPart<TButton> AddButton;
+    int AddTag;
+    TPart<TButton> ExitButton;
+};
+
+std::vector<TColumnDef> UpBillColumns() { return kUpBillColumns; }
+
+const TBillTabLayout kSubmitTab{
+    {"tbUp", &TfrmMain::tbUp}, "上报制单",
+    {"Panel16", &TfrmMain::Panel16}, {"Panel18", &TfrmMain::Panel18},
+    {"dxTLUpOrgInfo", &TfrmMain::dxTLUpOrgInfo}, {"dxTLUpOrgInfoColumn1", &TfrmMain::dxTLUpOrgInfoColumn1},
+    {"Splitter2", &TfrmMain::Splitter2}, {"Panel17", &TfrmMain::Panel17}, {"", nullptr},
+    {"Panel19", &TfrmMain::Panel19}, {"LbUpBill", &TfrmMain::LbUpBill}, {"Panel20", &TfrmMain::Panel20},
+    {"Panel21", &TfrmMain::Panel21}, {"Panel7", &TfrmMain::Panel7}, {"PnlCount", &TfrmMain::PnlCount}, 22, true, 1,
+    {{"LbUpBillNum", &TfrmMain::LbUpBillNum}, "上报总人次"}, {"edtUpBillNum", &TfrmMain::edtUpBillNum},
+    {{"LbUpBillTotal", &TfrmMain::LbUpBillTotal}, "上报总费用"}, {"dxCEUpBillTotal", &TfrmMain::dxCEUpBillTotal},
+    {{"LbUpBillFee", &TfrmMain::LbUpBillFee}, "上报可报销费用"}, {"dxCEUpBillFee", &TfrmMain::dxCEUpBillFee},
+    {"dxTLUpBill", &TfrmMain::dxTLUpBill}, &TfrmMain::dxTLUpBillID, UpBillColumns, false,
+    {"btnUpCancel", &TfrmMain::btnUpCancel}, 4, {"Button1", &TfrmMain::Button1},
+    {"btnUpAdd", &TfrmMain::btnUpAdd}, 5, {"btnUpExit", &TfrmMain::btnUpExit},
+};
+
+const TBillTabLayout kReturnedTab{
+    {"tbBack", &TfrmMain::tbBack}, "退单制单",
+    {"Panel22", &TfrmMain::Panel22}, {"Panel24", &TfrmMain::Panel24},
+    {"dxTLBackOrg", &TfrmMain::dxTLBackOrg}, {"dxTLBackOrgInfo", &TfrmMain::dxTLBackOrgInfo},
+    {"Splitter3", &TfrmMain::Splitter3}, {"Panel23", &TfrmMain::Panel23}, {"Panel25", &TfrmMain::Panel25},
+    {"Panel26", &TfrmMain::Panel26}, {"LbBack", &TfrmMain::LbBack}, {"Panel27", &TfrmMain::Panel27},
+    {"Panel6", &TfrmMain::Panel6}, {"Panel8", &TfrmMain::Panel8}, {"Panel9", &TfrmMain::Panel9}, 24, false, 2,
+    {{"LbBackNum", &TfrmMain::LbBackNum}, "上报总人次"}, {"edtBackNum", &TfrmMain::edtBackNum},
+    {{"LbBackTotal", &TfrmMain::LbBackTotal}, "上报总费用"}, {"dxCEBackTotal", &TfrmMain::dxCEBackTotal},
+    {{"LbBackFreeFee", &TfrmMain::LbBackFreeFee}, "上报可报销费用"}, {"dxCEBackFreeFee", &TfrmMain::dxCEBackFreeFee},
+    {"dxTLBackBill", &TfrmMain::dxTLBackBill}, &TfrmMain::dxTLBackBillID, BackBillColumns, true,
+    {"btnBackCancel", &TfrmMain::btnBackCancel}, 7, {"Button2", &TfrmMain::Button2},
+    {"btnBackAdd", &TfrmMain::btnBackAdd}, 8, {"btnBackExit", &TfrmMain::btnBackExit},
+};
+
+template <class T>
+T* Keep(TfrmMain& form, const TPart<T>& part, T* component)
 {
-    tbUp = NewTab(this, PageControl1, "tbUp", "上报制单");
-    Panel16 = NewTreeSide(this, tbUp, "Panel16", kTreePanelWidth, "Panel18", "医疗服务单位", Panel18, "Splitter2",
-                          Splitter2);
-    dxTLUpOrgInfo = NewOrgTree(this, "dxTLUpOrgInfo", Panel16, ImageList1, "dxTLUpOrgInfoColumn1",
-                               kOrgColumnWidth, dxTLUpOrgInfoColumn1);
-    Panel17 = NewPanel(this, "Panel17", tbUp, TAlign::alClient);
-    LbUpBill = NewCaptionStrip(this, Panel17, "Panel19", Panel19, "LbUpBill");
-    Panel20 = NewPanel(this, "Panel20", Panel17, TAlign::alClient);
-    Panel21 = NewPanel(this, "Panel21", Panel20, TAlign::alBottom, 50);
-    Panel7 = NewPanel(this, "Panel7", Panel20, TAlign::alClient);
-
-    PnlCount = NewPanel(this, "PnlCount", Panel7, TAlign::alBottom, 22);
-    PnlCount->SetBevelInner(TBevelCut::bvRaised);
-    TPlacer totals(8, 1);
-    edtUpBillNum = NewLabelledField<TEdit>(this, PnlCount, totals, "LbUpBillNum", "上报总人次", LbUpBillNum,
-                                           "edtUpBillNum", 80, kDisplayOnly);
-    dxCEUpBillTotal = NewLabelledField<TdxCurrencyEdit>(this, PnlCount, totals, "LbUpBillTotal", "上报总费用",
-                                                        LbUpBillTotal, "dxCEUpBillTotal", 110, kDisplayOnly);
-    dxCEUpBillFee = NewLabelledField<TdxCurrencyEdit>(this, PnlCount, totals, "LbUpBillFee", "上报可报销费用",
-                                                      LbUpBillFee, "dxCEUpBillFee", 110, kDisplayOnly);
-
-    dxTLUpBill = NewBandedList(this, "dxTLUpBill", Panel7, kUpBillColumns);
-    dxTLUpBill->SetRowSelect(true);
-    dxTLUpBillID = dxTLUpBill->ColumnByName("dxTLUpBillID");
-
-    TPlacer buttons(8, 12);
-    btnUpCancel = NewButton<TButton>(this, Panel21, "btnUpCancel", "单笔取消制单(&C)", buttons, 130, 4);
-    Button1 = NewButton<TButton>(this, Panel21, "Button1", "单笔数据上传(&U)", buttons, 130);
-    btnUpAdd = NewButton<TButton>(this, Panel21, "btnUpAdd", "添加单据(&A)", buttons, 110, 5);
-    btnUpExit = NewButton<TButton>(this, Panel21, "btnUpExit", "退出(&E)", buttons, 90);
+    form.*part.Member = component;
+    return component;
 }
 
-void TfrmMain::CreateReturnedTab()
+void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
 {
-    tbBack = NewTab(this, PageControl1, "tbBack", "退单制单");
-    Panel22 = NewTreeSide(this, tbBack, "Panel22", kTreePanelWidth, "Panel24", "医疗服务单位", Panel24,
-                          "Splitter3", Splitter3);
-    dxTLBackOrg = NewOrgTree(this, "dxTLBackOrg", Panel22, ImageList1, "dxTLBackOrgInfo", kOrgColumnWidth,
-                             dxTLBackOrgInfo);
-    Panel23 = NewPanel(this, "Panel23", tbBack, TAlign::alClient);
-    Panel25 = NewPanel(this, "Panel25", Panel23, TAlign::alClient);
-    LbBack = NewCaptionStrip(this, Panel25, "Panel26", Panel26, "LbBack");
-    Panel27 = NewPanel(this, "Panel27", Panel25, TAlign::alClient);
-    Panel6 = NewPanel(this, "Panel6", Panel27, TAlign::alBottom, 50);
-    Panel8 = NewPanel(this, "Panel8", Panel27, TAlign::alClient);
+    TTabSheet* sheet = Keep(form, t.Sheet, NewTab(&form, form.PageControl1, t.Sheet.Name, t.SheetCaption));
+    TPanel* side = Keep(form, t.TreeSide, NewTreeSide(&form, sheet, t.TreeSide.Name, kTreePanelWidth, t.TreeHeader.Name,
+                                                "医疗服务单位", form.*t.TreeHeader.Member, t.Splitter.Name,
+                                                form.*t.Splitter.Member));
+    Keep(form, t.Tree, NewOrgTree(&form, t.Tree.Name, side, form.ImageList1, t.TreeColumn.Name, kOrgColumnWidth,
+                            form.*t.TreeColumn.Member));
+    TPanel* right = Keep(form, t.RightSide, NewPanel(&form, t.RightSide.Name, sheet, TAlign::alClient));
+    TPanel* captionHolder =
+        *t.CaptionHolder.Name ? Keep(form, t.CaptionHolder, NewPanel(&form, t.CaptionHolder.Name, right, TAlign::alClient))
+                              : right;
+    Keep(form, t.StripLabel, NewCaptionStrip(&form, captionHolder, t.Strip.Name, form.*t.Strip.Member, t.StripLabel.Name));
+    TPanel* listAndButtons =
+        Keep(form, t.ListAndButtons, NewPanel(&form, t.ListAndButtons.Name, captionHolder, TAlign::alClient));
+    TPanel* buttonBar = Keep(form, t.Buttons, NewPanel(&form, t.Buttons.Name, listAndButtons, TAlign::alBottom, 50));
+    TPanel* listPanel = Keep(form, t.ListPanel, NewPanel(&form, t.ListPanel.Name, listAndButtons, TAlign::alClient));
 
-    Panel9 = NewPanel(this, "Panel9", Panel8, TAlign::alBottom, 24);
-    TPlacer totals(8, 2);
-    edtBackNum = NewLabelledField<TEdit>(this, Panel9, totals, "LbBackNum", "上报总人次", LbBackNum, "edtBackNum",
-                                         80, kDisplayOnly);
-    dxCEBackTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel9, totals, "LbBackTotal", "上报总费用",
-                                                      LbBackTotal, "dxCEBackTotal", 110, kDisplayOnly);
-    dxCEBackFreeFee = NewLabelledField<TdxCurrencyEdit>(this, Panel9, totals, "LbBackFreeFee", "上报可报销费用",
-                                                        LbBackFreeFee, "dxCEBackFreeFee", 110, kDisplayOnly);
+    TPanel* totals = Keep(form, t.Totals, NewPanel(&form, t.Totals.Name, listPanel, TAlign::alBottom, t.TotalsHeight));
+    if (t.TotalsRaised) totals->SetBevelInner(TBevelCut::bvRaised);
+    TPlacer row(8, t.TotalsTop);
+    Keep(form, t.Count, NewLabelledField<TEdit>(&form, totals, row, t.CountLabel.Label.Name, t.CountLabel.Caption,
+                                          form.*t.CountLabel.Label.Member, t.Count.Name, 80, kDisplayOnly));
+    Keep(form, t.Total, NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.TotalLabel.Label.Name, t.TotalLabel.Caption,
+                                                    form.*t.TotalLabel.Label.Member, t.Total.Name, 110,
+                                                    kDisplayOnly));
+    Keep(form, t.CanFee, NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.CanFeeLabel.Label.Name,
+                                                     t.CanFeeLabel.Caption, form.*t.CanFeeLabel.Label.Member,
+                                                     t.CanFee.Name, 110, kDisplayOnly));
 
-    dxTLBackBill = NewBandedList(this, "dxTLBackBill", Panel8, BackBillColumns());
-    dxTLBackBill->SetRowSelect(true);
-    dxTLBackBill->SetShowLines(false);
-    dxTLBackBill->SetTabStop(false);
-    dxTLBackBill->SetShowHint(true);
-    dxTLBackBillID = dxTLBackBill->ColumnByName("dxTLBackBillID");
+    TdxTreeList* list = Keep(form, t.List, NewBandedList(&form, t.List.Name, listPanel, t.Columns()));
+    list->SetRowSelect(true);
+    form.*t.RowNumber = list->ColumnByName(t.List.Name + std::string("ID"));
+    if (t.QuietList) {
+        list->SetShowLines(false);
+        list->SetTabStop(false);
+        list->SetShowHint(true);
+    }
 
     TPlacer buttons(8, 12);
-    btnBackCancel = NewButton<TButton>(this, Panel6, "btnBackCancel", "单笔取消制单(&C)", buttons, 130, 7);
-    Button2 = NewButton<TButton>(this, Panel6, "Button2", "单笔数据上传(&U)", buttons, 130);
-    btnBackAdd = NewButton<TButton>(this, Panel6, "btnBackAdd", "添加单据(&A)", buttons, 110, 8);
-    btnBackExit = NewButton<TButton>(this, Panel6, "btnBackExit", "退出(&E)", buttons, 90);
+    Keep(form, t.CancelButton, NewButton<TButton>(&form, buttonBar, t.CancelButton.Name, "单笔取消制单(&C)", buttons, 130,
+                                            t.CancelTag));
+    Keep(form, t.UploadButton, NewButton<TButton>(&form, buttonBar, t.UploadButton.Name, "单笔数据上传(&U)", buttons, 130));
+    Keep(form, t.AddButton, NewButton<TButton>(&form, buttonBar, t.AddButton.Name, "添加单据(&A)", buttons, 110, t.AddTag));
+    Keep(form, t.ExitButton, NewButton<TButton>(&form, buttonBar, t.ExitButton.Name, "退出(&E)", buttons, 90));
 }
+
+}  // namespace
+
+void TfrmMain::CreateSubmitTab() { CreateBillTab(*this, kSubmitTab); }
+
+void TfrmMain::CreateReturnedTab() { CreateBillTab(*this, kReturnedTab); }
 
 void TfrmMain::CreateHistoryTab()
 {

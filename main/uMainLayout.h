@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
@@ -30,6 +31,10 @@ TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* paren
 TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def);
 void AddColumns(TComponent* owner, TdxTreeList* list, std::span<const TColumnDef> columns);
 
+// A bill list with the fixed band and light grey lines (tabs 2 to 5, the add dialog).
+TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
+                           std::span<const TColumnDef> columns);
+
 // `size` is the width of a left or right panel and the height of a top or bottom one.
 TPanel* NewPanel(TComponent* owner, const std::string& name, TControl* parent, TAlign align, int size = 0,
                  const std::string& caption = "");
@@ -48,6 +53,51 @@ public:
 private:
     int left_, top_, gap_;
 };
+
+// A button placed next in `row`, 25 high, with the right number `rightTag` (0: none).
+template <class T>
+T* NewButton(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
+             TPlacer& row, int width, int rightTag = 0)
+{
+    auto* button = NewComponent<T>(owner, name);
+    button->SetParent(parent);
+    button->SetCaption(caption);
+    button->SetTag(rightTag);
+    row.Place(button, width, 25);
+    return button;
+}
+
+// A totals or input field with its caption label before it.
+template <class T>
+T* NewLabelledField(TComponent* owner, TControl* parent, TPlacer& row, const std::string& labelName,
+                    const std::string& caption, TLabel*& label, const std::string& fieldName, int width,
+                    bool displayOnly)
+{
+    label = NewComponent<TLabel>(owner, labelName);
+    label->SetParent(parent);
+    label->SetCaption(caption);
+    row.PlaceLabel(label);
+    auto* field = NewComponent<T>(owner, fieldName);
+    field->SetParent(parent);
+    row.Place(field, width, 20);
+    if (displayOnly) {
+        field->SetEnabled(false);
+        field->SetColor(clBtnFace);
+    }
+    return field;
+}
+
+inline constexpr bool kDisplayOnly = true;
+inline constexpr bool kInput = false;
+
+// The vertical caption of a strip: one character per line, a line holding one blank between
+// characters, the label centred vertically in its strip.
+std::string VerticalText(const std::string& word);
+void ShowVerticalCaption(TLabel* label, const std::string& word);
+
+// The columns of the add-registrations dialog's list: the bill-making list's, less those
+// the dialog does not show.
+std::vector<TColumnDef> AddBillColumns();
 
 // Gives each aligned child of `parent` (and theirs, recursively) its bounds, as the form
 // framework does: top, bottom, left and right edges, then the client area.

@@ -1,0 +1,198 @@
+#include "main/uBillTab.h"
+
+#include "common/Codes.h"
+#include "main/uMain.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr int kSeriesImage = 0;
+constexpr int kBillImage = 1;
+constexpr int kFocusedBillImage = 2;
+
+std::string KeyWhere(const TRegistrationKey& key, const TBillTabSql& sql)
+{
+    return "  where OrgCode=" + QuotedStr(key.OrgCode) + "   and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
+           sql.IDNoGlue + key.SqlIDNo() + sql.DiagNoGlue + key.SqlDiagNo();
+}
+
+}  // namespace
+
+std::string TBillKey::SqlBillNo() const { return SqlWholeNumber(BillNo, "单据号"); }
+
+bool IsBillNode(const TdxTreeListNode* node) { return node && node->Strings(kNodeKind) == codes::kNodeBill; }
+
+TBillKey BillKeyOf(const TdxTreeListNode* node)
+{
+    return {node->Strings(kNodeBillCode), node->Strings(kNodeBillNo)};
+}
+
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows)
+{
+    TListUpdate update(tree);
+    tree->ClearNodes();
+    TdxTreeListNode* series = nullptr;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const std::string billCode = rows->FieldByName("BillCode").AsString();
+        if (!series || series->Strings(kNodeBillCode) != billCode) {
+            series = tree->Add();
+            series->SetValues(kNodeCaption, "(" + billCode + ")" + rows->FieldByName("BillName").AsString());
+            series->SetValues(kNodeKind, codes::kNodeSeries);
+            series->SetValues(kNodeBillCode, billCode);
+            series->SetImageIndex(kSeriesImage);
+            series->SetSelectedIndex(kSeriesImage);
+        }
+        TdxTreeListNode* bill = series->AddChild();
+        bill->SetValues(kNodeCaption, rows->FieldByName("WriteDate").AsString());
+        bill->SetValues(kNodeKind, codes::kNodeBill);
+        bill->SetValues(kNodeBillCode, billCode);
+        bill->SetValues(kNodeBillNo, rows->FieldByName("BillNo").AsString());
+        bill->SetImageIndex(kBillImage);
+        bill->SetSelectedIndex(kFocusedBillImage);
+    }
+}
+
+const TBillTabSql kSubmitTabSql{
+    .Status = codes::kStatusMade,
+    .TreeBills = "o_CbZyZdb",
+    .ListRegistrations = "o_CbZyBxDj",
+    .BeforeExpenseName = " ",
+    .CancelRegistrations = "o_cbzybxdj",
+    .CancelBills = "o_cbzyzdb",
+    .CancelOneQuestion = "您确认对当前记录进行取消制单操作吗？",
+    .UnlinkOneHead = " update o_CbZyBxDj  set BillCode = null,BillNo = null,",
+    .IDNoGlue = "   and IDNO=",
+    .DiagNoGlue = " and DiagNo =",
+    .EmptiedBillNoGlue = "   and BillNo=",
+    .QuoteEmptiedBillNo = true,
+    .InterfaceColumn = "InterfaceIn",
+};
+
+const TBillTabSql kReturnedTabSql{
+    .Status = codes::kStatusReturned,
+    .TreeBills = "o_cbzyzdb",
+    .ListRegistrations = "o_cbzybxdj",
+    .BeforeExpenseName = "  ",
+    .CancelRegistrations = "o_CbZyBxDj",
+    .CancelBills = "o_CbZyZdb",
+    .CancelOneQuestion = "确认对当前记录进行取消制单操作吗？",
+    .UnlinkOneHead = " update o_CbZyBxDj set BillCode=null,BillNo=null,",
+    .IDNoGlue = "   and IDNo=",
+    .DiagNoGlue = " and DiagNo=",
+    .EmptiedBillNoGlue = " and BillNo=",
+    .QuoteEmptiedBillNo = false,
+    .InterfaceColumn = "InterferIn",
+};
+
+std::string BillTreeSql(const TBillTabSql& sql, const std::string& orgCode)
+{
+    return std::string(" select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
+                       " Fee,CanFreeFee  from ") +
+           sql.TreeBills + "  where CheckStatus='" + sql.Status + "'    and BillCode=" + QuotedStr(orgCode) +
+           " order by BillCode,BillNo desc ";
+}
+
+std::string BillListSql(const TBillTabSql& sql, const TBillKey& bill)
+{
+    return std::string(" select OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,"
+                       "Sex, cast(Age as varchar(100))+AgeUnit as Age,InDate,DayCount,OutDate,PatientNo,IllCode,"
+                       "IllName, Str(TotalFee,15,2) as TotalFee,Str(CanFreeFee,15,2) as CanFreeFee,"
+                       " Str(FreeFee,15,2) as FreeFee,DoctorName,CheckOneFee,Checkone,InterfaceIn,AreaCode,"
+                       " (case when CheckerCode1 is null then '2' else '1' end) as isCheck,InputerCode,"
+                       "InputerName,") +
+           sql.BeforeExpenseName +
+           "(case ExpenseKind when '21' then '普通住院' when '22' then '单病种住院'     when '23' then"
+           " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from " +
+           sql.ListRegistrations + "  where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" +
+           bill.SqlBillNo() + " order by OutDate ";
+}
+
+std::string UnlinkBillSql(const TBillTabSql& sql, const TBillKey& bill)
+{
+    return std::string(" update ") + sql.CancelRegistrations +
+           " set BillCode = null,BillNo = null  where BillCode=" + QuotedStr(bill.BillCode) +
+           " and BillNo=" + bill.SqlBillNo();
+}
+
+std::string DeleteBillSql(const TBillTabSql& sql, const TBillKey& bill)
+{
+    return std::string(" delete from ") + sql.CancelBills + "  where BillCode=" + QuotedStr(bill.BillCode) +
+           "   and BillNo=" + bill.SqlBillNo();
+}
+
+std::string UnlinkOneSql(const TBillTabSql& sql, const TRegistrationKey& key)
+{
+    return sql.UnlinkOneHead +
+           std::string("     CheckerCode1=null,CheckerName1=null,CheckOneFee=0,CheckDate1=null,Checkone=null,"
+                       "     CheckerCode=null,CheckerName=null,CheckFee=0,CheckDate=null,CheckRemark=null") +
+           KeyWhere(key, sql);
+}
+
+std::string ClearKnockOffSql(const TBillTabSql& sql, const TRegistrationKey& key)
+{
+    return " update o_CbZyBxDjZb  set KnockOffFee1=0,KnockOffFee=0" + KeyWhere(key, sql) +
+           "   and (isnull(KnockOffFee1,0) <> 0 or isnull(KnockOffFee,0) <> 0) ";
+}
+
+std::string BillSumsSql(const TBillKey& bill)
+{
+    const std::string where =
+        " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + QuotedStr(bill.SqlBillNo());
+    return " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select isnull(sum(TotalFee),0) as"
+           " TotalFee,isnull(sum(CanFreeFee),0) as CanFreeFee        from o_CbZyBxDj       " +
+           where + ") a " + where;
+}
+
+std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill)
+{
+    const std::string billNo = sql.QuoteEmptiedBillNo ? QuotedStr(bill.SqlBillNo()) : bill.SqlBillNo();
+    return " delete from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) + sql.EmptiedBillNoGlue + billNo;
+}
+
+std::vector<TColumnField> BillListFields(const TBillTabSql& sql)
+{
+    return {
+        {"CoopMedCode", "CoopMedCode"},   {"IDNo", "IDNo"},
+        {"PatientName", "PatientName"},   {"HouseHolder", "HouseHolder"},
+        {"Sex", "Sex"},                   {"Age", "Age"},
+        {"ExpKind", "ExpenseName"},       {"InDate", "InDate"},
+        {"IllCode", "IllCode"},           {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},         {"CanFreeFee", "CanFreeFee"},
+        {"FreeFee", "FreeFee"},           {"DoctName", "DoctorName"},
+        {"InputerCode", "InputerCode"},   {"InputerName", "InputerName"},
+        {"HospitalCode", "HospitalCode"}, {"HospitalName", "HospitalName"},
+        {sql.InterfaceColumn, "InterfaceIn"}, {"AreaCode", "AreaCode"},
+        {"OutDate", "OutDate"},           {"DayCount", "DayCount"},
+        {"PatientNo", "PatientNo"},       {"DiagNo", "DiagNo"},
+        {"OrgCode", "OrgCode"},
+    };
+}
+
+std::string BillStatusName(const std::optional<std::string>& status)
+{
+    if (!status || status->empty()) return "取消";
+    if (*status == codes::kStatusSubmitted) return "上报";
+    if (*status == codes::kStatusFirstReview) return "一级审核";
+    if (*status == codes::kStatusSecondReview) return "二级审核";
+    const std::string words = codes::CheckStatusWords(*status);
+    return words.empty() ? *status : words;
+}
+
+bool IsInReview(const std::string& status)
+{
+    return status == codes::kStatusFirstReview || status == codes::kStatusSecondReview;
+}
+
+bool IsSubmittable(const std::string& status)
+{
+    return status == codes::kStatusMade || status == codes::kStatusReturned;
+}
+
+std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql)
+{
+    sql = " select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) +
+          "   and BillNo=" + bill.SqlBillNo();
+    OpenQueryInto(into, sql);
+    if (into->RecordCount() == 0) return std::nullopt;
+    return into->FieldByName("CheckStatus").AsString();
+}

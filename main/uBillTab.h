@@ -1,0 +1,97 @@
+// The pattern of the submit tab and the returned-bills tab: a tree of bill series and their
+// bills, the registrations of the focused bill with count and totals, and a popup menu on the
+// tree while a bill is focused. What tells the two tabs apart is data (TBillTabSql).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/uGridFill.h"
+#include "main/uRegistration.h"
+#include "platform/ComCtrls.h"
+#include "platform/DBClient.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "platform/dxEditors.h"
+#include "platform/dxTL.h"
+
+class TfrmMain;
+
+// A bill's key as a bill node holds it (values 2 and 3).
+struct TBillKey {
+    std::string BillCode;
+    std::string BillNo;
+
+    // BillNo as it goes unquoted into a statement (see SqlWholeNumber).
+    std::string SqlBillNo() const;
+};
+
+// Values of the tree's nodes, by index.
+inline constexpr int kNodeCaption = 0;
+inline constexpr int kNodeKind = 1;
+inline constexpr int kNodeBillCode = 2;
+inline constexpr int kNodeBillNo = 3;
+
+bool IsBillNode(const TdxTreeListNode* node);
+TBillKey BillKeyOf(const TdxTreeListNode* node);
+
+// Rebuilds `tree` from rows of BillCode, BillName, BillNo and WriteDate ordered by series:
+// one series node per BillCode, its bills under it in the rows' order.
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows);
+
+// The letter case and blanks of each tab's statements, its status and its question.
+struct TBillTabSql {
+    const char* Status;                // the bills listed: "1" made, "9" returned
+    const char* TreeBills;             // o_CbZyZdb as the tree statement writes it
+    const char* ListRegistrations;     // o_CbZyBxDj as the list statement writes it
+    const char* BeforeExpenseName;     // the blanks before "(case ExpenseKind"
+    const char* CancelRegistrations;   // the tables as the batch cancel writes them
+    const char* CancelBills;
+    const char* CancelOneQuestion;
+    const char* UnlinkOneHead;         // the single cancel's update up to the review fields
+    const char* IDNoGlue;              // "   and IDNO=" or "   and IDNo="
+    const char* DiagNoGlue;            // " and DiagNo =" or " and DiagNo="
+    const char* EmptiedBillNoGlue;     // before BillNo in the delete of an emptied bill
+    bool QuoteEmptiedBillNo;
+    const char* InterfaceColumn;       // the list's check column "是否接口导入", after the list's name
+};
+
+extern const TBillTabSql kSubmitTabSql;
+extern const TBillTabSql kReturnedTabSql;
+
+std::string BillTreeSql(const TBillTabSql& sql, const std::string& orgCode);
+std::string BillListSql(const TBillTabSql& sql, const TBillKey& bill);
+std::string UnlinkBillSql(const TBillTabSql& sql, const TBillKey& bill);
+std::string DeleteBillSql(const TBillTabSql& sql, const TBillKey& bill);
+std::string UnlinkOneSql(const TBillTabSql& sql, const TRegistrationKey& key);
+std::string ClearKnockOffSql(const TBillTabSql& sql, const TRegistrationKey& key);
+std::string BillSumsSql(const TBillKey& bill);
+std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill);
+
+// The list's columns and the fields they show.
+std::vector<TColumnField> BillListFields(const TBillTabSql& sql);
+
+// A tab's controls and data, as the shared handlers use them.
+struct TBillTab {
+    TTabSheet* Sheet = nullptr;
+    TdxTreeList* Tree = nullptr;
+    TdxTreeList* List = nullptr;
+    TClientDataSet* Rows = nullptr;
+    TPopupMenu* Menu = nullptr;
+    TEdit* Count = nullptr;
+    TdxCurrencyEdit* Total = nullptr;
+    TdxCurrencyEdit* CanFee = nullptr;
+    const TBillTabSql* Sql = nullptr;
+    std::vector<TColumnField> Fields;
+    void (TfrmMain::*Refresh)() = nullptr;   // the tab's own refresher
+};
+
+// The name of a status in the refusal "该单据现在状态为:" + name; no status (or no bill) is "取消".
+std::string BillStatusName(const std::optional<std::string>& status);
+bool IsInReview(const std::string& status);     // "3" or "4"
+bool IsSubmittable(const std::string& status);  // "1" or "9": made or returned
+
+// The bill's status read into `into` through `sql` (the reader's statement text); none when
+// the bill does not exist.
+std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql);

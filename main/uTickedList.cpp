@@ -1,0 +1,76 @@
+#include "main/uTickedList.h"
+
+#include "common/Codes.h"
+#include "main/uGridFill.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// A registration without an amount has an empty money text; it adds nothing.
+double MoneyOf(const TdxTreeListNode* node, int column)
+{
+    const std::string text = Trim(node->Strings(column));
+    return text.empty() ? 0.0 : StrToFloat(text);
+}
+
+}  // namespace
+
+void TTickedList::Toggle(const std::string& text) const
+{
+    TdxTreeListNode* node = List->FocusedNode();
+    if (!node) return;
+    node->SetValues(Tick->Index(), text == codes::kTicked ? codes::kTicked : codes::kUnticked);
+    Recount();
+}
+
+void TTickedList::Recount() const
+{
+    if (List->Count() == 0) return;
+    const int tick = Tick->Index();
+    const int totalFee = ColumnIndex(List, "TotalFee");
+    const int canFee = ColumnIndex(List, "CanFee");
+    const int freeFee = ColumnIndex(List, "FreeFee");
+    int count = 0;
+    double total = 0, canFree = 0, free = 0;
+    for (int i = 0; i < List->Count(); ++i) {
+        const TdxTreeListNode* node = List->Items(i);
+        if (node->Strings(tick) != codes::kTicked) continue;
+        ++count;
+        total += MoneyOf(node, totalFee);
+        canFree += MoneyOf(node, canFee);
+        free += MoneyOf(node, freeFee);
+    }
+    Count->SetText(IntToStr(count));
+    Total->SetValue(total);
+    CanFee->SetValue(canFree);
+    FreeFee->SetValue(free);
+}
+
+std::vector<TRegistrationKey> TTickedList::Ticked() const
+{
+    std::vector<TRegistrationKey> keys;
+    const int tick = Tick->Index();
+    for (int i = 0; i < List->Count(); ++i) {
+        const TdxTreeListNode* node = List->Items(i);
+        if (node->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(List, node));
+    }
+    return keys;
+}
+
+std::vector<TColumnField> TickedListFields()
+{
+    return {
+        {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},
+        {"PatientName", "PatientName"}, {"HouseHolder", "HouseHolder"},
+        {"Sex", "Sex"},                 {"Age", "Age"},
+        {"OrgCode", "OrgCode"},         {"InDate", "InDate"},
+        {"IllCode", "IllCode"},         {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},       {"CanFee", "CanFreeFee"},
+        {"FreeFee", "FreeFee"},         {"DoctName", "DoctorName"},
+        {"InputerCode", "InputerCode"}, {"InputerName", "InputerName"},
+        {"HospCode", "HospitalCode"},   {"HospName", "HospitalName"},
+        {"Interface", "InterfaceIn"},   {"AreaCode", "AreaCode"},
+        {"OutDate", "OutDate"},         {"DayCount", "DayCount"},
+        {"PatientNo", "PatientNo"},     {"DiagNo", "DiagNo"},
+    };
+}

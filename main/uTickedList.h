@@ -1,0 +1,32 @@
+// A list with the tick column "选择" and its four totals fields: the bill-making tab and the
+// add-registrations dialog tick and recount the same way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "main/uGridFill.h"
+#include "main/uRegistration.h"
+#include "platform/StdCtrls.h"
+#include "platform/dxEditors.h"
+#include "platform/dxTL.h"
+
+struct TTickedList {
+    TdxTreeList* List;
+    TdxTreeListCheckColumn* Tick;
+    TEdit* Count;
+    TdxCurrencyEdit* Total;
+    TdxCurrencyEdit* CanFee;
+    TdxCurrencyEdit* FreeFee;
+
+    // Stores the toggled value ("1" ticked, "2" not) in the focused row, then recounts.
+    void Toggle(const std::string& text) const;
+    // Nothing on an empty list; otherwise the count of ticked rows and the sums of their
+    // money columns (list name + "TotalFee", "CanFee", "FreeFee"), each cell read as text.
+    void Recount() const;
+    // The registration keys of the ticked rows, from the top.
+    std::vector<TRegistrationKey> Ticked() const;
+};
+
+// The columns of a ticked list and the fields they show, those both lists share.
+std::vector<TColumnField> TickedListFields();

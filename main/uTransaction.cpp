@@ -1,0 +1,22 @@
+#include "main/uTransaction.h"
+
+#include <exception>
+
+#include "module/MHospTessel.h"
+
+TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work)
+{
+    DataCtl->BeginTran();
+    try {
+        if (!work()) {
+            DataCtl->RollbackTran();
+            return TTranResult::Refused;
+        }
+        DataCtl->CommitTran();
+        return TTranResult::Committed;
+    } catch (const std::exception& e) {
+        DataCtl->RollbackTran();
+        FuncStorage->Alert(failureText + "\r\n" + e.what());
+        return TTranResult::Failed;
+    }
+}
