@@ -25,13 +25,7 @@ public:
 
 TfrmAddBill::TfrmAddBill(TComponent* owner) : TForm(owner)
 {
-    SetCaption("添加制单");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetBounds(0, 0, kClientWidth, kClientHeight);
-    SetClientWidth(kClientWidth);
-    SetClientHeight(kClientHeight);
-    SetPosition(TPosition::poScreenCenter);
-    SetColor(clBtnFace);
+    DressDialog(this, "添加制单", kClientWidth, kClientHeight);
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
     BuildLayout();
     BindEvents();

@@ -59,13 +59,7 @@ TdxTreeListCurrencyColumn* MoneyColumn(const TdxTreeList* list, const char* suff
 
 TfrmDjDetail::TfrmDjDetail(TComponent* owner) : TForm(owner)
 {
-    SetCaption("明细信息");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetBounds(0, 0, 870, 438);
-    SetClientWidth(870);
-    SetClientHeight(438);
-    SetPosition(TPosition::poScreenCenter);
-    SetColor(clBtnFace);
+    DressDialog(this, "明细信息", 870, 438);
     BuildLayout();
     ArrangeAligned(this);
     OnShow = [this](TObject* sender) { FormShow(sender); };

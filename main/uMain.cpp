@@ -101,6 +101,10 @@ void TfrmMain::BindEvents()
     edtOrgCode->OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { edtOrgCodeKeyDown(s, k, sh); };
     btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
     btnBack->OnClick = [this](TObject* s) { btnBackClick(s); };
+    btnOutFee->OnClick = [this](TObject* s) { btnOutFeeClick(s); };
+    btnFeeGs->OnClick = [this](TObject* s) { btnFeeGsClick(s); };
+    btnFeeInfo->OnClick = [this](TObject* s) { btnFeeInfoClick(s); };
+    RMReport2->OnGetValue = [this](const std::string& n, Variant& v) { RMReport2GetValue(n, v); };
 
     btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
     btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };

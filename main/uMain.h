@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "platform/RMReport.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
@@ -50,6 +52,8 @@ public:
     TClientDataSet* CDSPrint;
     TClientDataSet* CDSPrintFee;
     TClientDataSet* CDSHomeProperty;
+    TRMReport* RMReport2;            // the settlement sheet and the approval form
+    TRMDBDataSet* RMDBDataSet1;      // CDSPrint, the report dataset
 
     TPopupMenu* pMUp;
     TMenuItem* mCheck;
@@ -237,6 +241,15 @@ public:
     void btnBackCancelClick(TObject* sender);
     void btnBackAddClick(TObject* sender);
 
+    // ---- printing from tabs 2 and 5 (uMainPrint.cpp)
+    void btnOutFeeClick(TObject* sender);
+    void btnFeeGsClick(TObject* sender);
+    void btnFeeInfoClick(TObject* sender);
+    void mJxPClick(TObject* sender);
+    void mCheckPClick(TObject* sender);
+    void mFeeDetailClick(TObject* sender);
+    void RMReport2GetValue(const std::string& name, Variant& value);
+
     // Login fields, read by the tabs and by tests.
     const std::string& AreaCode() const { return FAreaCode; }
     const std::string& OrgCode() const { return FOrgCode; }
@@ -307,6 +320,23 @@ private:
     void CancelBill(TBillTab& tab);
     void CancelRegistration(TBillTab& tab);
     void AddToBill(TBillTab& tab);
+
+    // ---- printing (uMainPrint.cpp); Type 1 reads the working tables, 2 the archive
+    std::optional<int> HistoryBillType() const;
+    void PrintSettlementSheet(TdxTreeList* list, int type);
+    void PrintApprovalForm(TdxTreeList* list, int type);
+    void PrintFeeList(TdxTreeList* list, int type);
+    std::string HomePropertyWords(const TRegistrationKey& key);
+    void OpenSettledFees(const std::string& prefix, const TRegistrationKey& key);
+    std::string ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key,
+                                      const std::string& limitDef, const std::string& expressionsName) const;
+    void ApplyFilter(TClientDataSet* dataSet, const std::string& filter);
+
+    // ---- fee interface (uMainFee.cpp): clears FPrintInfo, then asks the procedure (FFeeProcState
+    // 1) or the fee library; a refusal is shown and the caller goes on.
+    void GetFreeFee(const TRegistrationKey& key, int type);
+    void AskFeeProcedure(const TRegistrationKey& key, int type);
+    void AskFeeLibrary(const TRegistrationKey& key);
 
     std::string FSql;
     std::string FAreaCode;

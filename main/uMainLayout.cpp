@@ -399,6 +399,17 @@ void ArrangeAligned(TControl* parent)
     }
 }
 
+void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight)
+{
+    dialog->SetCaption(caption);
+    dialog->SetBorderStyle(TFormBorderStyle::bsDialog);
+    dialog->SetBounds(0, 0, clientWidth, clientHeight);
+    dialog->SetClientWidth(clientWidth);
+    dialog->SetClientHeight(clientHeight);
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->SetColor(clBtnFace);
+}
+
 // ---- the window
 
 void TfrmMain::CreateSharedComponents()
@@ -411,6 +422,10 @@ void TfrmMain::CreateSharedComponents()
                                  {&CDSPrint, "CDSPrint"}, {&CDSPrintFee, "CDSPrintFee"},
                                  {&CDSHomeProperty, "CDSHomeProperty"}})
         *dataSet = NewComponent<TClientDataSet>(this, name);
+    RMDBDataSet1 = NewComponent<TRMDBDataSet>(this, "RMDBDataSet1");
+    RMDBDataSet1->SetDataSet(CDSPrint);
+    RMReport2 = NewComponent<TRMReport>(this, "RMReport2");
+    RMReport2->SetDataset(RMDBDataSet1);
 
     pMUp = NewComponent<TPopupMenu>(this, "pMUp");
     mCheck = NewMenuItem(this, pMUp, "mCheck", "全部选定");

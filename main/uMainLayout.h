@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
 
@@ -98,6 +99,9 @@ void ShowVerticalCaption(TLabel* label, const std::string& word);
 // The columns of the add-registrations dialog's list: the bill-making list's, less those
 // the dialog does not show.
 std::vector<TColumnDef> AddBillColumns();
+
+// A modal dialog's frame: caption, dialog border, the client size, centred on the screen.
+void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight);
 
 // Gives each aligned child of `parent` (and theirs, recursively) its bounds, as the form
 // framework does: top, bottom, left and right edges, then the client area.

@@ -17,6 +17,12 @@ std::string TRegistrationKey::SqlIDNo() const { return SqlWholeNumber(IDNo, "序
 
 std::string TRegistrationKey::SqlDiagNo() const { return SqlWholeNumber(DiagNo, "就医次序"); }
 
+std::string KeyCondition(const TRegistrationKey& key, const char* idNoColumn)
+{
+    return "OrgCode=" + QuotedStr(key.OrgCode) + " and CoopMedCode=" + QuotedStr(key.CoopMedCode) + "   and " +
+           idNoColumn + "=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo();
+}
+
 std::string TSelectionCondition::Term(const TRegistrationKey& key)
 {
     return "(OrgCode=" + QuotedStr(key.OrgCode) + " and CoopMedCode=" + QuotedStr(key.CoopMedCode) +

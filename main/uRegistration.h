@@ -20,6 +20,10 @@ struct TRegistrationKey {
 // can reach the statement.
 std::string SqlWholeNumber(const std::string& text, const std::string& caption);
 
+// "OrgCode='..' and CoopMedCode='..'   and IDNo=n and DiagNo=n", the registration's own rows
+// in a table; `idNoColumn` as the statement spells it ("IDNo", "IDNO").
+std::string KeyCondition(const TRegistrationKey& key, const char* idNoColumn);
+
 // The registrations ticked for a bill, as the condition that selects them in o_CbZyBxDj.
 // Kept as terms so that a registration found billed or undone meanwhile can be taken out again.
 class TSelectionCondition {

@@ -1,0 +1,217 @@
+// Printing from tabs 2 and 5: the discharge settlement sheet, the compensation approval form
+// (after the fee interface) and the fee list dialog, for the focused registration.
+#include "dialogs/uModalDialog.h"
+#include "dialogs/uPrint.h"
+#include "main/uGridFill.h"
+#include "main/uMain.h"
+#include "module/MHospTessel.h"
+#include "platform/Forms.h"
+#include "platform/RMReport.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr const char* kSettlementTemplate = "Module/结算单.rmf";
+constexpr const char* kApprovalTemplate = "Module/住院审批表.rmf";
+constexpr const char* kOrdinaryHousehold = "一般农户";
+
+std::string TemplatePath(const char* relative) { return Application->ExeFolder() + relative; }
+
+// "o" for the working tables (Type 1), "s" for the archive.
+std::string TablePrefix(int type) { return type == 1 ? "o" : "s"; }
+
+std::string KeyWhere(const TRegistrationKey& key, const char* idNoColumn)
+{
+    return " where " + KeyCondition(key, idNoColumn);
+}
+
+// The limit definition's code (its first character) in words.
+std::string LimitDefWords(const std::string& limitDef)
+{
+    if (limitDef.empty()) return limitDef;
+    switch (limitDef[0]) {
+    case '0': return "不限";
+    case '1': return "限额" + limitDef.substr(1);
+    case '2': return "定额" + limitDef.substr(1);
+    default: return limitDef;
+    }
+}
+
+// Both registration tables of the member, the current stay included.
+std::string MemberSum(const std::string& prefix, const char* column, const char* alias)
+{
+    const std::string table = prefix + "_CbZyJsb";
+    const std::string sameMember = "        where a.CoopMedCode=" + table + ".CoopMedCode and a.IDNo=" + table + ".IDNo ";
+    return std::string(" (select sum(") + column + ") " + "  from (select sum(" + column + ") " + column +
+           " from o_CbZyBxDj a " + sameMember + "        union all " + "        select sum(" + column +
+           ") from s_CbZyBxDj a " + sameMember + ") a)" + alias;
+}
+
+}  // namespace
+
+// ---- commands
+
+void TfrmMain::btnOutFeeClick(TObject*) { PrintSettlementSheet(dxTLUp, 1); }
+void TfrmMain::btnFeeGsClick(TObject*) { PrintApprovalForm(dxTLUp, 1); }
+void TfrmMain::btnFeeInfoClick(TObject*) { PrintFeeList(dxTLUp, 1); }
+
+void TfrmMain::mJxPClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) PrintSettlementSheet(dxTLOldBill, *type);
+}
+
+void TfrmMain::mCheckPClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) PrintApprovalForm(dxTLOldBill, *type);
+}
+
+void TfrmMain::mFeeDetailClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) PrintFeeList(dxTLOldBill, *type);
+}
+
+// Value 8 of the history tree's focused node; nothing when no node is focused.
+std::optional<int> TfrmMain::HistoryBillType() const
+{
+    const TdxTreeListNode* node = dxTLOldOrg->FocusedNode();
+    if (!node) return std::nullopt;
+    return StrToInt(node->Strings(8));
+}
+
+// ---- discharge settlement sheet
+
+void TfrmMain::PrintSettlementSheet(TdxTreeList* list, int type)
+{
+    const TdxTreeListNode* node = list->FocusedNode();
+    if (!node) return;
+    const TRegistrationKey key = RegistrationKeyOf(list, node);
+    RMReport2->LoadFromFile(TemplatePath(kSettlementTemplate));
+    const std::string homeProperty = HomePropertyWords(key);
+    const std::string prefix = TablePrefix(type);
+    FSql = " select CoopMedCode,HospitalName,HouseHolder,PatientName,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
+           " RelationName,Address,convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate,"
+           " DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
+           QuotedStr(homeProperty) + " as HomeProperty " + " from " + prefix + "_CbZyJsb " + KeyWhere(key, "IDNo");
+    OpenQuery(CDSPrint);
+    OpenSettledFees(prefix, key);
+    FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
+                           : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ";
+    OpenQuery(CDSTmp);
+    RMReport2->ShowReport();
+}
+
+// The names of the member's household property categories joined by "/", "一般农户" when the
+// member has none or no record. A code inside another code matches both (1 inside 12).
+std::string TfrmMain::HomePropertyWords(const TRegistrationKey& key)
+{
+    FSql = " select HomeProperty from p_CbNhGrXx  where CoopMedCode=" + QuotedStr(key.CoopMedCode) +
+           " and IDNo=" + key.SqlIDNo();
+    OpenQuery(CDSTmp);
+    const std::string memberCodes = CDSTmp->FieldByName("HomeProperty").AsString();
+    if (memberCodes.empty()) return kOrdinaryHousehold;
+    FSql = " select PropertyCode,PropertyName from p_HomeProperty ";
+    OpenQuery(CDSHomeProperty);
+    std::string words;
+    for (CDSHomeProperty->First(); !CDSHomeProperty->Eof(); CDSHomeProperty->Next())
+        if (memberCodes.find(CDSHomeProperty->FieldByName("PropertyCode").AsString()) != std::string::npos)
+            words += CDSHomeProperty->FieldByName("PropertyName").AsString() + "/";
+    if (!words.empty()) words.pop_back();
+    return words;
+}
+
+void TfrmMain::OpenSettledFees(const std::string& prefix, const TRegistrationKey& key)
+{
+    FSql = " select FeeTypeCode,Fee,CanFreeFee,FreeFee  from " + prefix + "_CbZyJsMxb " + KeyWhere(key, "IDNO");
+    OpenQuery(CDSPrintFee);
+}
+
+// ---- compensation approval form
+
+void TfrmMain::PrintApprovalForm(TdxTreeList* list, int type)
+{
+    const TdxTreeListNode* node = list->FocusedNode();
+    if (!node) return;
+    RMReport2->LoadFromFile(TemplatePath(kApprovalTemplate));
+    const std::string prefix = TablePrefix(type);
+    const TRegistrationKey key = RegistrationKeyOf(list, node);
+    const std::string limitDef = LimitDefWords(node->Strings(ColumnIndex(list, "LimitDef")));
+    const std::string expressionsId = node->Strings(ColumnIndex(list, "ExpressionsID"));
+    FSql = " select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId);
+    CDSTmp->SetData(DataCtl->OpenSql(FSql));
+    const std::string expressionsName = CDSTmp->FieldByName("ExpressionsName").AsString();
+    GetFreeFee(key, type);
+    FSql = ApprovalSettlementSql(prefix, key, limitDef, expressionsName);
+    OpenQuery(CDSPrint);
+    OpenSettledFees(prefix, key);
+    FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
+                           : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ";
+    OpenQuery(CDSTmp);
+    RMReport2->ShowReport();
+}
+
+std::string TfrmMain::ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key,
+                                            const std::string& limitDef, const std::string& expressionsName) const
+{
+    return " select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
+           "  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as InDate,"
+           "  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo," +
+           QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
+           QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(FPrintInfo) + " as PrintInfo," +
+           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
+           " from " + prefix + "_CbZyJsb " + KeyWhere(key, "IDNo");
+}
+
+// ---- the fee-category variables of both forms
+
+void TfrmMain::ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
+{
+    dataSet->SetFiltered(false);
+    dataSet->SetFilter(filter);
+    dataSet->SetFiltered(true);
+}
+
+// F + what + nn: the nn-th top-level fee category (in code order, the last one past the end):
+// FTYPEnn (any case after the F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts.
+void TfrmMain::RMReport2GetValue(const std::string& name, Variant& value)
+{
+    if (name.empty() || name[0] != 'F') return;
+    const size_t digitsAt = name.size() < 2 ? 0 : name.size() - 2;
+    const int ordinal = StrToInt(name.substr(digitsAt));
+    CDSTmp->First();
+    CDSTmp->MoveBy(ordinal - 1);
+    const std::string feeTypeCode = CDSTmp->FieldByName("FeeTypeCode").AsString();
+    const std::string feeTypeName = CDSTmp->FieldByName("FeeTypeName").AsString();
+    const std::string base = name.substr(0, digitsAt);
+    if (UpperCase(base) == "FTYPE") {
+        value = feeTypeName;
+        return;
+    }
+    ApplyFilter(CDSPrintFee, "FeeTypeCode=" + QuotedStr(feeTypeCode));
+    if (CDSPrintFee->RecordCount() == 0) return;
+    CDSPrintFee->First();
+    const double fee = CDSPrintFee->FieldByName("Fee").AsFloat();
+    const double canFreeFee = CDSPrintFee->FieldByName("CanFreeFee").AsFloat();
+    if (base == "FCFee") value = canFreeFee;
+    else if (base == "FUFee") value = fee - canFreeFee;
+    else if (base == "FTFee") value = fee;
+}
+
+// ---- fee list
+
+void TfrmMain::PrintFeeList(TdxTreeList* list, int type)
+{
+    const TdxTreeListNode* node = list->FocusedNode();
+    if (!node) return;
+    const TRegistrationKey key = RegistrationKeyOf(list, node);
+    const std::string inDate = node->Strings(ColumnIndex(list, "InDate"));
+    const std::string outDate = node->Strings(ColumnIndex(list, "OutDate"));
+    ShowDialogModal(frmPrint, [&](TfrmPrint& dialog) {
+        dialog.InOrgCode = key.OrgCode;
+        dialog.InCoopMedCode = key.CoopMedCode;
+        dialog.InIDNo = key.IDNo;
+        dialog.InDiagNo = key.DiagNo;
+        dialog.dtpBegDate->SetDate(StrToDate(inDate));
+        dialog.dtpEndDate->SetDate(StrToDate(outDate));
+        dialog.InType = type;
+    });
+}
