@@ -23,6 +23,17 @@ constexpr size_t kCachedTranslations = 512;
 constexpr size_t kCachedStatements = 96;
 constexpr size_t kLargestCachedText = 16 * 1024;
 
+// Connection settings, in this order. The page cache and the memory map hold a scheme's
+// registrations, so that reloading a list of 100,000 stays reads no file; temporary B-trees
+// (sorts, IN lists) stay in memory.
+constexpr ConnectionSetting kConnectionSettings[] = {
+    {"journal_mode", "wal"},
+    {"synchronous", "1"},                // NORMAL: with WAL, a commit survives a crash of the process
+    {"cache_size", "-262144"},           // KiB: at most 256 MiB of pages, taken as needed
+    {"mmap_size", "268435456"},          // bytes
+    {"temp_store", "2"},                 // MEMORY
+};
+
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
     throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
@@ -228,8 +239,8 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
-    db->ExecSqlite("PRAGMA journal_mode=WAL");
-    db->ExecSqlite("PRAGMA synchronous=NORMAL");
+    for (const ConnectionSetting& setting : kConnectionSettings)
+        db->ExecSqlite(std::string("PRAGMA ") + setting.Pragma + "=" + setting.Value);
     if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
@@ -257,6 +268,8 @@ void Database::SetBusyNotifier(std::function<void(bool waiting)> notifier)
 {
     impl_->busyNotifier = std::move(notifier);
 }
+
+std::span<const ConnectionSetting> ConnectionSettings() { return kConnectionSettings; }
 
 std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create)
 {

@@ -34,7 +34,15 @@ void StrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int width = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
     int decimals = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
     if (width <= 0 || width > 8000 || decimals < 0) return sqlite3_result_null(ctx);
-    ResultText(ctx, FormatTSqlStr(sqlite3_value_double(argv[0]), width, decimals));
+    char small[64];
+    std::string large;
+    char* out = small;
+    if (width > static_cast<int>(sizeof small)) {
+        large.resize(static_cast<size_t>(width));
+        out = large.data();
+    }
+    const size_t n = FormatTSqlStrInto(sqlite3_value_double(argv[0]), width, decimals, out);
+    sqlite3_result_text(ctx, out, static_cast<int>(n), SQLITE_TRANSIENT);
 }
 
 void LenFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -136,8 +144,8 @@ void RegisterTSqlFunctions(sqlite3* db)
     for (int argc = 1; argc <= 3; ++argc)
         sqlite3_create_function_v2(db, "str", argc, pure, nullptr, StrFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "len", 1, pure, nullptr, LenFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, GetDateFunction, nullptr,
-                               nullptr, nullptr);
+    // Deterministic: T-SQL takes getdate() once per statement, and so SQLite computes it once per run.
+    sqlite3_create_function_v2(db, "getdate", 0, pure, nullptr, GetDateFunction, nullptr, nullptr, nullptr);
     for (int argc = 3; argc <= 4; ++argc)
         sqlite3_create_function_v2(db, "tsql_convert", argc, pure, nullptr, ConvertFunction, nullptr, nullptr,
                                    nullptr);

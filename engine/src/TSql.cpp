@@ -3,8 +3,8 @@
 #include "engine/TSql.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -697,64 +697,109 @@ std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
 
 namespace {
 
-// |value| rounded half away from zero to `decimals` places, as digits with a '.'.
-std::string RoundedDecimal(double value, int decimals)
+// The 15 significant digits of |value| (so that binary noise, 1.005 held as 1.00499..., does
+// not decide the rounding of an amount meant as a decimal) and the place of its point.
+struct SignificantDigits {
+    char Digits[15];
+    int IntDigits;   // digits before the point
+};
+
+SignificantDigits DigitsOf(double value)
 {
-    // 15 significant digits first, so that binary noise (1.005 held as 1.00499...) does not
-    // decide the rounding of an amount meant as a decimal.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    std::string digits;
-    digits += buf[0];
-    digits.append(buf + 2, 14);
-    int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    int intDigits = exponent + 1;                    // digits before the point in `digits`
-    int keep = intDigits + decimals;                 // digits kept before rounding
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    SignificantDigits s;
+    s.Digits[0] = buf[0];
+    std::memcpy(s.Digits + 1, buf + 2, 14);
+    int exponent = 0;
+    std::from_chars(buf + 17 + (buf[17] == '+'), end, exponent);
+    s.IntDigits = exponent + 1;
+    return s;
+}
+
+// |value| rounded half away from zero to `decimals` places, as digits with a '.', into `out`
+// (room for 330 characters); returns its length.
+size_t RoundedDecimal(const SignificantDigits& s, int decimals, char* out)
+{
+    char digits[340];
+    int count = 15, intDigits = s.IntDigits;
+    std::memcpy(digits, s.Digits, 15);
+    const int keep = intDigits + decimals;   // digits kept before rounding
     if (keep < 0) {
-        digits = "0";
-        intDigits = 1;
-    } else {
-        if (keep < static_cast<int>(digits.size())) {
-            bool up = digits[static_cast<size_t>(keep)] >= '5';
-            digits.resize(static_cast<size_t>(keep));
-            if (up) {
-                int k = keep - 1;
-                while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
-                if (k >= 0) ++digits[static_cast<size_t>(k)];
-                else { digits.insert(digits.begin(), '1'); ++intDigits; }
+        digits[0] = '0';
+        count = intDigits = 1;
+    } else if (keep < count) {
+        const bool up = digits[keep] >= '5';
+        count = keep;
+        if (up) {
+            int k = keep - 1;
+            while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                std::memmove(digits + 1, digits, static_cast<size_t>(count++));
+                digits[0] = '1';
+                ++intDigits;
             }
         }
-        if (digits.empty()) { digits = "0"; intDigits = 1; }
+        if (count == 0) {
+            digits[0] = '0';
+            count = intDigits = 1;
+        }
     }
-    while (static_cast<int>(digits.size()) < intDigits + decimals) digits += '0';
-    std::string intPart, fracPart;
+    while (count < intDigits + decimals) digits[count++] = '0';
+    size_t n = 0;
     if (intDigits <= 0) {
-        intPart = "0";
-        fracPart = std::string(static_cast<size_t>(-intDigits), '0') + digits;
-        fracPart.resize(static_cast<size_t>(decimals), '0');
+        out[n++] = '0';
     } else {
-        intPart = digits.substr(0, static_cast<size_t>(intDigits));
-        fracPart = digits.substr(static_cast<size_t>(intDigits), static_cast<size_t>(decimals));
+        int first = 0;
+        while (first < intDigits - 1 && digits[first] == '0') ++first;
+        for (int i = first; i < intDigits; ++i) out[n++] = digits[i];
     }
-    size_t nz = intPart.find_first_not_of('0');
-    intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-    return decimals > 0 ? intPart + "." + fracPart : intPart;
+    if (decimals == 0) return n;
+    out[n++] = '.';
+    for (int i = 0; i < decimals; ++i) {
+        const int at = intDigits + i;   // place of this decimal among the digits
+        out[n++] = at < 0 ? '0' : digits[at];
+    }
+    return n;
 }
 
 }  // namespace
 
+size_t FormatTSqlStrInto(double value, int width, int decimals, char* out)
+{
+    if (width <= 0) return 0;
+    const size_t room = static_cast<size_t>(width);
+    decimals = std::clamp(decimals, 0, 16);
+    if (std::isfinite(value)) {
+        const SignificantDigits digits = DigitsOf(value);
+        char text[340];
+        for (int d = decimals; d >= 0; --d) {
+            if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;   // cannot fit, however rounded
+            size_t n = RoundedDecimal(digits, d, text + 1);
+            const bool negative = value < 0 && std::any_of(text + 1, text + 1 + n, [](char c) { return c > '0'; });
+            const char* shown = text + 1;
+            if (negative) {
+                text[0] = '-';
+                shown = text;
+                ++n;
+            }
+            if (n > room) continue;
+            std::memset(out, ' ', room - n);
+            std::memcpy(out + (room - n), shown, n);
+            return room;
+        }
+    }
+    std::memset(out, '*', room);
+    return room;
+}
+
 std::string FormatTSqlStr(double value, int width, int decimals)
 {
-    if (width <= 0) return {};
-    decimals = std::clamp(decimals, 0, 16);
-    for (int d = decimals; d >= 0; --d) {
-        std::string text = RoundedDecimal(value, d);
-        bool negative = value < 0 && text.find_first_not_of("0.") != std::string::npos;
-        if (negative) text.insert(text.begin(), '-');
-        if (static_cast<int>(text.size()) <= width)
-            return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
-    }
-    return std::string(static_cast<size_t>(width), '*');
+    std::string text(static_cast<size_t>(std::max(width, 0)), ' ');
+    text.resize(FormatTSqlStrInto(value, width, decimals, text.data()));
+    return text;
 }
 
 size_t TSqlLen(const std::string& text)

@@ -1,6 +1,9 @@
 // DataCtl over the embedded engine: kinds of values, transactions, errors, procedures.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "EngineFixture.h"
 #include "StatementForms.h"
 #include "engine/Schema.h"
@@ -49,6 +52,26 @@ TEST_F(DataCtlTest, ValuesComeWithTheirKinds)
     EXPECT_EQ(p.Cell(0, 4).AsString(), "李秀英");
     EXPECT_EQ(p.Cell(0, 5).AsString(), "          88.00");
     EXPECT_EQ(p.Fields[7].Kind, TVarKind::Integer);
+}
+
+TEST_F(DataCtlTest, ConnectionSettingsReadBack)
+{
+    for (const engine::ConnectionSetting& setting : engine::ConnectionSettings())
+        EXPECT_EQ(Scalar(*db, std::string("PRAGMA ") + setting.Pragma).AsString(), setting.Value) << setting.Pragma;
+}
+
+// T-SQL takes getdate() once per statement: every row of one run sees the same instant, and the
+// next run of the same (cached) statement a later one.
+TEST_F(DataCtlTest, GetDateIsOneValuePerRunOfAStatement)
+{
+    const std::string sql = " select count(distinct getdate()) as Instants, min(getdate()) as Now from"
+                            " (select 1 from o_CbZyBxDj a, o_CbZyBxDj b, o_CbZyBxDj c, o_CbZyBxDj d) x ";
+    TDataPacket first = ctl->OpenSql(sql);
+    EXPECT_EQ(first.Cell(0, 0).AsInteger(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TDataPacket second = ctl->OpenSql(sql);
+    EXPECT_EQ(second.Cell(0, 0).AsInteger(), 1);
+    EXPECT_LT(first.Cell(0, 1).AsString(), second.Cell(0, 1).AsString());
 }
 
 TEST_F(DataCtlTest, TextComparesWithoutCaseAndTrailingBlanks)

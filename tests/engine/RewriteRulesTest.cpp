@@ -1,6 +1,9 @@
 // The T-SQL rewrite rules and functions, one table of cases each.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "engine/TSql.h"
 
 namespace {
@@ -128,6 +131,52 @@ TEST(TSqlFunctions, Str)
         {1, 15, 4, "         1.0000"},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::FormatTSqlStr(c.Value, c.Width, c.Decimals), c.Out) << c.Value;
+}
+
+TEST(TSqlFunctions, StrOfNonFiniteValuesIsAsterisks)
+{
+    EXPECT_EQ(engine::FormatTSqlStr(HUGE_VAL, 6, 2), "******");
+    EXPECT_EQ(engine::FormatTSqlStr(-HUGE_VAL, 6, 2), "******");
+    EXPECT_EQ(engine::FormatTSqlStr(std::nan(""), 4, 0), "****");
+    EXPECT_EQ(engine::FormatTSqlStr(1e308, 20, 2), std::string(20, '*'));
+    EXPECT_EQ(engine::FormatTSqlStr(1e300, 8000, 2).size(), 8000u);
+}
+
+// An amount of at most four decimals, as a count of ten-thousandths, rounded and shown with
+// integers only: what Str must give for the amount as a decimal.
+std::string StrOfTenThousandths(int64_t amount, int width, int decimals)
+{
+    for (int d = decimals; d >= 0; --d) {
+        int64_t unit = 1;
+        for (int i = d; i < 4; ++i) unit *= 10;
+        const int64_t magnitude = amount < 0 ? -amount : amount;
+        const int64_t rounded = (magnitude + unit / 2) / unit;
+        int64_t scale = 1;
+        for (int i = 0; i < d; ++i) scale *= 10;
+        std::string text = std::to_string(rounded / scale);
+        if (d > 0) {
+            std::string fraction = std::to_string(rounded % scale);
+            text += "." + std::string(static_cast<size_t>(d) - fraction.size(), '0') + fraction;
+        }
+        if (amount < 0 && rounded != 0) text = "-" + text;
+        if (static_cast<int>(text.size()) <= width) return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+    }
+    return std::string(static_cast<size_t>(width), '*');
+}
+
+TEST(TSqlFunctions, StrOfAmountsRoundsTheirDecimalValue)
+{
+    std::mt19937_64 random(13);
+    const int64_t ranges[] = {1000, 1000000, 100000000, 1000000000000, 99999999999999};
+    for (int i = 0; i < 400000; ++i) {
+        const int64_t range = ranges[i % 5];
+        const int64_t amount = static_cast<int64_t>(random() % static_cast<uint64_t>(2 * range + 1)) - range;
+        const int width = 4 + i % 13;
+        const int decimals = i % 5;
+        const double value = static_cast<double>(amount) / 10000.0;
+        ASSERT_EQ(engine::FormatTSqlStr(value, width, decimals), StrOfTenThousandths(amount, width, decimals))
+            << amount << " " << width << " " << decimals;
+    }
 }
 
 TEST(TSqlFunctions, LenIgnoresTrailingBlanksAndCountsCharacters)

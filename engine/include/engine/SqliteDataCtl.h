@@ -5,9 +5,11 @@
 //   auto ctl = std::make_shared<engine::TEngineDataCtl>(db);            // or directly
 //   TDataPacket p = ctl->OpenSql(" select ... ");
 //
-// `Database` is one connection (engine/Connection.h): WAL journal, a busy timeout of 10 s, the
-// T-SQL functions and the text collation registered, translations and prepared statements
-// cached. Several DataCtl objects may share one `Database`; they then share its transaction.
+// `Database` is one connection (engine/Connection.h): the settings of `ConnectionSettings()`
+// (WAL journal, a page cache and memory map large enough for a scheme's registrations,
+// temporary B-trees in memory), a busy timeout of 10 s, the T-SQL functions and the text
+// collation registered, translations and prepared statements cached. Several DataCtl objects
+// may share one `Database`; they then share its transaction.
 // A `Database` is used from one thread at a time.
 //
 // Every statement handed in as T-SQL passes through `TranslateTSql` (engine/TSql.h) first.
@@ -93,6 +95,13 @@ private:
 };
 
 std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create = CreateSchema::IfNew);
+
+// A PRAGMA set on every connection, and the value it reads back as.
+struct ConnectionSetting {
+    const char* Pragma;
+    const char* Value;
+};
+std::span<const ConnectionSetting> ConnectionSettings();
 
 // The DataCtl over a connection, under the name its first users know.
 using TSqliteDataCtl = TEngineDataCtl;

@@ -19,7 +19,9 @@
 //     decimals given up to fit, '*' x width when the integer part does not fit, null stays null
 //   len(x)                           function: characters without the trailing blanks
 //   length(x)                        SQLite's own
-//   getdate()                        function: local time 'yyyy-mm-dd hh:mm:ss.fff'
+//   getdate()                        function: local time 'yyyy-mm-dd hh:mm:ss.fff', one value per
+//                                    run of a statement as in T-SQL (registered deterministic, so
+//                                    SQLite computes it once per run, not once per row)
 //   cast(x as varchar(n))            SQLite's own cast (to text)
 //   text comparison                  collation TSQL on the schema's text columns: ASCII letters
 //                                    without regard to case, trailing blanks ignored
@@ -92,8 +94,10 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect);
 // The rules of context.Target in order; returns `sql` unchanged when no rule applies.
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
 
-// T-SQL STR(value, width, decimals) of a non-null value.
+// T-SQL STR(value, width, decimals) of a non-null value; infinities and NaN show as asterisks.
 std::string FormatTSqlStr(double value, int width = 10, int decimals = 0);
+// The same written into `out`, which has room for `width` characters; returns the length.
+size_t FormatTSqlStrInto(double value, int width, int decimals, char* out);
 // T-SQL LEN: characters (UTF-8 code points) without trailing blanks.
 size_t TSqlLen(const std::string& text);
 // The collation's comparison: <0, 0, >0.
