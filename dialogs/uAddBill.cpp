@@ -1,11 +1,11 @@
 #include "dialogs/uAddBill.h"
 
 #include "common/Codes.h"
+#include "common/Display.h"
 #include "dialogs/uModalDialog.h"
 #include "main/uBillingRights.h"
 #include "main/uGridFill.h"
 #include "main/uMainLayout.h"
-#include "main/uRowLook.h"
 #include "main/uTransaction.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"

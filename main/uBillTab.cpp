@@ -27,7 +27,7 @@ TBillKey BillKeyOf(const TdxTreeListNode* node)
     return {node->Strings(kNodeBillCode), node->Strings(kNodeBillNo)};
 }
 
-void FillBillTree(TdxTreeList* tree, TClientDataSet* rows)
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues)
 {
     TListUpdate update(tree);
     tree->ClearNodes();
@@ -49,6 +49,7 @@ void FillBillTree(TdxTreeList* tree, TClientDataSet* rows)
         bill->SetValues(kNodeBillNo, rows->FieldByName("BillNo").AsString());
         bill->SetImageIndex(kBillImage);
         bill->SetSelectedIndex(kFocusedBillImage);
+        if (addBillValues) addBillValues(*bill, *rows);
     }
 }
 

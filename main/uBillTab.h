@@ -3,6 +3,7 @@
 // tree while a bill is focused. What tells the two tabs apart is data (TBillTabSql).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ bool IsBillNode(const TdxTreeListNode* node);
 TBillKey BillKeyOf(const TdxTreeListNode* node);
 
 // Rebuilds `tree` from rows of BillCode, BillName, BillNo and WriteDate ordered by series:
-// one series node per BillCode, its bills under it in the rows' order.
-void FillBillTree(TdxTreeList* tree, TClientDataSet* rows);
+// one series node per BillCode, its bills under it in the rows' order. `addBillValues`, when
+// given, adds to each bill node what a tab shows beyond that, from the bill's row.
+using TBillValues = std::function<void(TdxTreeListNode& bill, TClientDataSet& row)>;
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues = {});
 
 // The letter case and blanks of each tab's statements, its status and its question.
 struct TBillTabSql {

@@ -1,12 +1,9 @@
 // The main window: construction, start-up, query helper, money formats, row drawing, rights.
 #include "main/uMain.h"
 
-#include <typeinfo>
-
 #include "common/Codes.h"
 #include "common/Common.h"
 #include "main/uMainLayout.h"
-#include "main/uRowLook.h"
 #include "module/MHospTessel.h"
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"
@@ -15,8 +12,6 @@ namespace {
 
 constexpr const char* kUnbilledCaption = "住院登记信息表";
 constexpr const char* kBillCaption = "住院报销登记表";
-
-std::string DigitalFormat() { return FuncStorage->CustomParam("DigitalFormat").AsString(); }
 
 bool IsRightSeparator(char ch) { return ch == ',' || ch == ';' || ch == ' ' || ch == '\t'; }
 
@@ -41,21 +36,6 @@ bool HoldsRight(const std::string& rightsText, int right)
 }
 
 }  // namespace
-
-void SetCurrencyColumnFormat(TdxTreeList* list)
-{
-    for (int i = 0; i < list->ColumnCount(); ++i) {
-        TdxTreeListColumn* column = list->Columns(i);
-        if (typeid(*column) == typeid(TdxTreeListCurrencyColumn))
-            static_cast<TdxTreeListCurrencyColumn*>(column)->SetDisplayFormat(DigitalFormat());
-    }
-}
-
-void SetCurrencyEditFormat(TComponent* owner)
-{
-    for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (auto* edit = dynamic_cast<TdxCurrencyEdit*>(owner->Components(i))) edit->SetDisplayFormat(DigitalFormat());
-}
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
@@ -105,6 +85,14 @@ void TfrmMain::BindEvents()
     btnFeeGs->OnClick = [this](TObject* s) { btnFeeGsClick(s); };
     btnFeeInfo->OnClick = [this](TObject* s) { btnFeeInfoClick(s); };
     RMReport2->OnGetValue = [this](const std::string& n, Variant& v) { RMReport2GetValue(n, v); };
+
+    dxTLOldOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLOldOrgChangeNode(s, o, n);
+    };
+    dxTLOldBill->OnDblClick = [this](TObject* s) { dxTLOldBillDblClick(s); };
+    mJxP->OnClick = [this](TObject* s) { mJxPClick(s); };
+    mCheckP->OnClick = [this](TObject* s) { mCheckPClick(s); };
+    mFeeDetail->OnClick = [this](TObject* s) { mFeeDetailClick(s); };
 
     btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
     btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };
@@ -212,12 +200,6 @@ void TfrmMain::CheckFeeProcedure()
     FSql = std::string(" select name from SysObjects where name ='") + codes::kFeeProcedure + "' ";
     CDSTmp->SetData(DataCtl->OpenSql(FSql));
     FFeeProcState = CDSTmp->RecordCount() > 0 ? 1 : 2;
-}
-
-void OpenQueryInto(TClientDataSet* dataSet, const std::string& sql)
-{
-    dataSet->SetData(DataCtl->OpenSql(sql));
-    DataCtl->CloseSql();
 }
 
 void TfrmMain::OpenQuery(TClientDataSet* dataSet) { OpenQueryInto(dataSet, FSql); }

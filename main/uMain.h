@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Display.h"
+#include "common/Query.h"
 #include "main/uBillTab.h"
 #include "main/uRegistration.h"
 #include "main/uTickedList.h"
@@ -20,22 +22,6 @@
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
-
-// Gives every money column of exactly the money column class (not a derived one) the
-// host's "DigitalFormat"; shared with the add-registrations dialog.
-void SetCurrencyColumnFormat(TdxTreeList* list);
-// Gives every money edit owned by `owner` the host's "DigitalFormat".
-void SetCurrencyEditFormat(TComponent* owner);
-// Runs `sql` through DataCtl.OpenSql, loads the rows into `dataSet`, then ends the query
-// with CloseSql; errors of the host reach the caller. Shared with the dialogs.
-void OpenQueryInto(TClientDataSet* dataSet, const std::string& sql);
-
-// Colours of the login, read once at start-up so that painting asks the host nothing.
-struct TLoginColors {
-    TColor Focused = clHighlight;   // "Color-1"
-    TColor OddRow = clWindow;       // "Color-2"
-    TColor Grid = clWindow;         // "Color-5"
-};
 
 class TfrmMain : public TForm {
 public:
@@ -240,6 +226,10 @@ public:
     void mBackDeleteClick(TObject* sender);
     void btnBackCancelClick(TObject* sender);
     void btnBackAddClick(TObject* sender);
+
+    // ---- tab 5 (uMainHistory.cpp)
+    void dxTLOldOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    void dxTLOldBillDblClick(TObject* sender);
 
     // ---- printing from tabs 2 and 5 (uMainPrint.cpp)
     void btnOutFeeClick(TObject* sender);

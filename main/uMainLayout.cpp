@@ -121,13 +121,6 @@ const TWidthChange kBackBillWidths[]{
     {"InputerName", 0}, {"DiagNo", 94}, {"OrgCode", 83},
 };
 
-TColumnDef& ColumnOf(std::vector<TColumnDef>& columns, std::string_view field)
-{
-    for (auto& c : columns)
-        if (field == c.Field) return c;
-    throw EComponentError("No column " + std::string(field));
-}
-
 // The returned-bills list: the submit list with its own widths and check-column name.
 std::vector<TColumnDef> BackBillColumns()
 {
@@ -250,6 +243,13 @@ TPanel* NewTreeSide(TComponent* owner, TControl* parent, const std::string& pane
 }  // namespace
 
 // ---- shared helpers (also used by tests that check the tables)
+
+TColumnDef& ColumnOf(std::vector<TColumnDef>& columns, std::string_view field)
+{
+    for (auto& c : columns)
+        if (field == c.Field) return c;
+    throw EComponentError("No column " + std::string(field));
+}
 
 TPanel* NewPanel(TComponent* owner, const std::string& name, TControl* parent, TAlign align, int size,
                  const std::string& caption)

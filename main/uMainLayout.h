@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ExtCtrls.h"
@@ -31,8 +32,10 @@ TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* paren
 // Every column is read-only; the caller opens the one that takes input.
 TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def);
 void AddColumns(TComponent* owner, TdxTreeList* list, std::span<const TColumnDef> columns);
+// The row of a column table for `field`, to derive one table from another; EComponentError when absent.
+TColumnDef& ColumnOf(std::vector<TColumnDef>& columns, std::string_view field);
 
-// A bill list with the fixed band and light grey lines (tabs 2 to 5, the add dialog).
+// A bill list with the fixed band and light grey lines (tabs 2 to 5, the add and history detail dialogs).
 TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
                            std::span<const TColumnDef> columns);
 

@@ -60,10 +60,10 @@ void TFixtureDb::AddInstitution(const std::string& orgCode, const std::string& o
 
 void TFixtureDb::AddProcedure(const std::string& name) { Insert("SysObjects", {{"name", name}, {"xtype", "P"}}); }
 
-void AddRegistration(TFixtureDb& db, const TRegistration& r)
+void AddRegistration(TFixtureDb& db, const TRegistration& r, const std::string& family)
 {
     auto orNull = [](const std::string& s) { return s.empty() ? Variant() : Variant(s); };
-    db.Insert("o_CbZyBxDj", {
+    db.Insert(family + "_CbZyBxDj", {
         {"OrgCode", r.OrgCode}, {"CoopMedCode", r.CoopMedCode}, {"IDNo", r.IDNo}, {"DiagNo", r.DiagNo},
         {"HospitalCode", r.OrgCode}, {"HospitalName", "卫生院" + r.OrgCode}, {"PatientName", r.PatientName},
         {"HouseHolder", "户主" + r.CoopMedCode}, {"Sex", "男"}, {"Age", 40}, {"AgeUnit", "岁"},

@@ -67,7 +67,8 @@ struct TRegistration {
     std::string BillCode;                  // "" : no bill
     int BillNo = 0;
 };
-void AddRegistration(TFixtureDb& db, const TRegistration& r);
+// Into the working tables ("o") or the archive tables ("s").
+void AddRegistration(TFixtureDb& db, const TRegistration& r, const std::string& family = "o");
 
 // The small fixture most tests start from: two institutions, three unbilled registrations
 // of 320101 (two discharged, one in hospital), one of 320102, and bill 320101/1 (status "1")
