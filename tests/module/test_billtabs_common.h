@@ -34,6 +34,7 @@ inline const TBillTabCase kReturnedTab{"ReturnedTab", "9",           "tbBack",  
                                        "edtBackNum",  "dxCEBackTotal", "dxCEBackFreeFee", "pMBackBill", "mBackUp",
                                        "mBackDelete", "btnBackCancel", "btnBackAdd", "确认对当前记录进行取消制单操作吗？", 4};
 
+inline void PrintTo(const TBillTabCase& c, std::ostream* os) { *os << c.Name; }
 inline std::string CaseName(const ::testing::TestParamInfo<TBillTabCase>& info) { return info.param.Name; }
 
 // A bill row; its sums are given, not computed, so that tests can see them recomputed.
@@ -74,11 +75,34 @@ inline void InsertBillTabFixture(TFixtureDb& db, const std::string& s)
     db.Exec(" update o_CbZyBxDj set CheckerCode1='r1',CheckerName1='审一',CheckOneFee=90,CheckDate1='2024-02-25',"
             "Checkone='ok',CheckerCode='r2',CheckerName='审二',CheckFee=85,CheckDate='2024-02-26',"
             "CheckRemark='备注' where CoopMedCode in ('A1','A2') ");
-    const std::pair<int, std::pair<double, double>> items[] = {{1, {5, 0}}, {2, {0, 3}}, {3, {0, 0}}};
+    // Fee items of A1: deductions in the first review, in the second, in neither (nulls).
+    const std::pair<int, std::pair<Variant, Variant>> items[] = {
+        {1, {5.0, 0.0}}, {2, {0.0, 3.0}}, {3, {Variant(), Variant()}}};
     for (const auto& [feeNo, knockOff] : items)
         db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "A1"}, {"IDNo", 1}, {"DiagNo", 1},
                                    {"FeeNo", feeNo}, {"ItemCode", "X" + std::to_string(feeNo)}, {"Fee", 10.0},
                                    {"KnockOffFee1", knockOff.first}, {"KnockOffFee", knockOff.second}});
+}
+
+// Every row of a query, cells joined by "|" (a null as "-"), rows by "\n".
+inline std::string RowsText(TFixtureDb& db, const std::string& tsql)
+{
+    const TDataPacket p = db.Query(tsql);
+    std::string text;
+    for (size_t r = 0; r < p.RowCount(); ++r) {
+        for (size_t f = 0; f < p.FieldCount(); ++f)
+            text += (f ? "|" : "") + (p.Cell(r, f).IsNull() ? std::string("-") : p.Cell(r, f).AsString());
+        text += "\n";
+    }
+    return text;
+}
+
+// What a command may change: bills, registrations with their bill keys and review fields, fee items.
+inline std::string Snapshot(TFixtureDb& db)
+{
+    return RowsText(db, " select * from o_CbZyZdb order by BillCode,BillNo ") +
+           RowsText(db, " select * from o_CbZyBxDj order by OrgCode,CoopMedCode ") +
+           RowsText(db, " select * from o_CbZyBxDjZb order by CoopMedCode,FeeNo ");
 }
 
 // A second connection to the window's database file: another clerk, or the review.
