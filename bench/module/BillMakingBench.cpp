@@ -1,18 +1,53 @@
-// Saving a bill of 10,000 ticked stays out of a list of 100,000, and ticking all 100,000,
-// through the window against the embedded engine. Beside each time: the engine's own time
-// for the statements the window sent (replayed straight on the database, same state).
+// The clerk's save click through the window against the embedded engine: a bill of a tenth of
+// the listed stays (10,000 of 100,000 first), the refreshers included, and ticking all 100,000.
+//
+// Beside the click, in the same run:
+//   - its phases: the save's statements, then each reload's statement (engine) and what the
+//     window did with its rows until the next statement (module: dataset, grid fill);
+//   - the floor: the same statements (as the engine runs them) stepped through SQLite's C API
+//     into plain C++ values, and the same writes as primary-key updates in one transaction;
+//   - resident memory per listed stay with both tabs loaded;
+//   - the click at 10,000 to 300,000 stays with its cost per stay.
+//
+// Each database is seeded once into a file under the build folder and copied for each run.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/Schema.h"
 #include "support/ModuleTestSupport.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kListRows = 100000;
-constexpr int kBillRows = 10000;
+constexpr int kClicks = 3;
+
+double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Resident memory of the process in bytes.
+double ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    return 0;
+}
 
 void SeedDischargedStays(engine::Database& db, int rows)
 {
@@ -24,83 +59,296 @@ void SeedDischargedStays(engine::Database& db, int rows)
         "Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,"
         "FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) "
         "select '320101',printf('C%06d',i),1+i%3,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁',"
-        "'2024-03-01','2024-03-08',7,date('2024-03-09','+'||(i%60)||' days'),'Z'||i,'I10','高血压','李医生',"
+        "date('2024-01-01','+'||(i%50)||' days'),date('2024-03-01','+'||(i%40)||' days'),7,"
+        "date('2024-03-09','+'||(i%60)||' days'),'Z'||i,'I10','高血压','李医生',"
         "100+(i%50),80+(i%40),50,0,'21','GS01','0','u01','张三','2','3201' from n",
         count);
+    db.ExecSqlite("ANALYZE");
 }
 
-void ForgetBills(engine::Database& db)
+// The seeded database of `stays`, made once under the build folder.
+fs::path SeededFile(int stays)
 {
-    db.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null ");
-    db.Exec(" delete from o_CbZyZdb ");
-}
-
-// Runs the recorded calls straight on the database; returns the milliseconds they took.
-double ReplayMs(engine::Database& db, const std::vector<std::string>& calls)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string& call : calls) {
-        if (call.starts_with("OpenSql:")) benchmark::DoNotOptimize(db.Query(call.substr(8)));
-        else if (call.starts_with("execSql:")) db.Exec(call.substr(8));
-        else if (call == "BeginTran") db.Begin();
-        else if (call == "CommitTran") db.Commit();
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::vector<std::string> CallsFrom(const mt::TModuleEnv& env, size_t from)
-{
-    return {env.Data->Calls.begin() + static_cast<std::ptrdiff_t>(from), env.Data->Calls.end()};
-}
-
-// The calls up to and including CommitTran: the saving itself, without the reloading tabs.
-std::vector<std::string> UpToCommit(const std::vector<std::string>& calls)
-{
-    std::vector<std::string> saving;
-    for (const std::string& call : calls) {
-        saving.push_back(call);
-        if (call == "CommitTran") break;
-    }
-    return saving;
-}
-
-void BM_SaveBillOf10000From100000(benchmark::State& state)
-{
-    mt::TModuleEnv env;
-    SeedDischargedStays(env.Db.Db(), kListRows);
-    env.Show();
-    TdxTreeList* list = env.Find<TdxTreeList>("dxTLUp");
-    const int tick = mt::ColumnOf(list, "dxTLUpCheck");
-    double engineSaveMs = 0, engineAllMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ForgetBills(env.Db.Db());
-        env.Window().Hide();
-        env.Show();
-        for (int i = 0; i < kBillRows; ++i) list->Items(i)->SetValues(tick, "1");
-        env.Func->Hints.clear();
-        const size_t from = env.Data->Calls.size();
-        state.ResumeTiming();
-
-        env.Find<TButton>("btnSave")->Click();
-
-        state.PauseTiming();
-        if (env.Func->Hints != std::vector<std::string>{"制单成功！"} || list->Count() != kListRows - kBillRows) {
-            state.SkipWithError("the bill was not saved");
-            break;
+    const fs::path dir = MHOSP_BENCH_CACHE_DIR;
+    fs::create_directories(dir);
+    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-v" + std::to_string(engine::kSchemaVersion) + ".db");
+    if (!fs::exists(file)) {
+        const fs::path part = file.string() + ".part";
+        fs::remove(part);
+        {
+            auto db = engine::OpenDatabase(part.string(), engine::CreateSchema::IfNew);
+            SeedDischargedStays(*db, stays);
         }
-        const std::vector<std::string> calls = CallsFrom(env, from);
-        ForgetBills(env.Db.Db());
-        engineSaveMs += ReplayMs(env.Db.Db(), UpToCommit(calls));
-        ForgetBills(env.Db.Db());
-        engineAllMs += ReplayMs(env.Db.Db(), calls);
-        state.ResumeTiming();
+        fs::rename(part, file);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["engine_save_ms"] = engineSaveMs / n;
-    state.counters["engine_click_ms"] = engineAllMs / n;
+    return file;
 }
-BENCHMARK(BM_SaveBillOf10000From100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every DataCtl call with its start and end, in ms from the last Restart.
+struct TTimedCall {
+    std::string What, Sql;
+    double Start = 0, End = 0;
+};
+
+class TTimingDataCtl : public IDataCtl {
+public:
+    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
+    std::vector<TTimedCall> Calls;
+    void Restart()
+    {
+        Calls.clear();
+        origin_ = Clock::now();
+    }
+    TDataPacket OpenSql(const std::string& sql) override
+    {
+        const double start = MsSince(origin_);
+        TDataPacket packet = inner_.OpenSql(sql);
+        Calls.push_back({"OpenSql", sql, start, MsSince(origin_)});
+        return packet;
+    }
+    void CloseSql() override { inner_.CloseSql(); }
+    void execSql(const std::string& sql) override { Timed("execSql", sql, [&] { inner_.execSql(sql); }); }
+    void BeginTran() override { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
+    void CommitTran() override { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
+    void RollbackTran() override { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
+    Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
+
+private:
+    template <class F>
+    void Timed(const char* what, const std::string& sql, F run)
+    {
+        const double start = MsSince(origin_);
+        run();
+        Calls.push_back({what, sql, start, MsSince(origin_)});
+    }
+    engine::TSqliteDataCtl inner_;
+    Clock::time_point origin_ = Clock::now();
+};
+
+struct TClick {
+    double Ms = 0;
+    std::vector<TTimedCall> Calls;
+};
+
+// The window over a copy of the seeded database of `stays`, shown (both tabs loaded).
+class TBenchWindow {
+public:
+    explicit TBenchWindow(int stays) : stays_(stays)
+    {
+        fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
+        const double before = ResidentBytes();
+        db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
+        timing_ = std::make_shared<TTimingDataCtl>(db_);
+        env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
+        env_.Show();
+        BytesPerStay = (ResidentBytes() - before) / stays;
+        list_ = env_.Find<TdxTreeList>("dxTLUp");
+    }
+
+    double BytesPerStay = 0;
+
+    // One save click of the first `ticked` rows, from a list of every stay unbilled.
+    TClick Click(int ticked)
+    {
+        ForgetBills();
+        env_.Window().Hide();
+        env_.Show();
+        const int tick = mt::ColumnOf(list_, "dxTLUpCheck");
+        for (int i = 0; i < ticked; ++i) list_->Items(i)->SetValues(tick, "1");
+        env_.Func->Hints.clear();
+        timing_->Restart();
+        const auto start = Clock::now();
+        env_.Find<TButton>("btnSave")->Click();
+        TClick click{MsSince(start), timing_->Calls};
+        const auto& hints = env_.Func->Hints;
+        if (hints.size() != 1 || !hints[0].starts_with("制单成功！") || list_->Count() != stays_ - ticked)
+            throw std::runtime_error("the bill was not saved");
+        return click;
+    }
+
+    // The click's statements through SQLite's C API, its writes as primary-key updates.
+    double FloorMs(const TClick& click, int ticked)
+    {
+        ForgetBills();
+        std::vector<std::string> reads;
+        for (const TTimedCall& call : click.Calls)
+            reads.push_back(call.What == "OpenSql" ? db_->Translate(call.Sql) : std::string());
+        const std::vector<Keys> keys = FirstUnbilled(ticked);
+        sqlite3* raw = db_->Handle();
+        const auto start = Clock::now();
+        for (size_t i = 0; i < click.Calls.size(); ++i) {
+            const std::string& what = click.Calls[i].What;
+            if (what == "OpenSql") ReadRows(raw, reads[i]);
+            else if (what == "BeginTran") Exec(raw, "BEGIN IMMEDIATE");
+            else if (what == "CommitTran") Exec(raw, "COMMIT");
+            else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);
+            else if (what == "execSql") Exec(raw, "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1')");
+        }
+        return MsSince(start);
+    }
+
+private:
+    struct Keys {
+        std::string CoopMedCode;
+        int64_t IDNo, DiagNo;
+    };
+
+    void ForgetBills()
+    {
+        db_->Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null where BillNo is not null ");
+        db_->Exec(" delete from o_CbZyZdb ");
+    }
+
+    std::vector<Keys> FirstUnbilled(int count)
+    {
+        TDataPacket p = db_->QuerySqlite("select CoopMedCode,IDNo,DiagNo from o_CbZyBxDj order by JsDate limit ?",
+                                         std::vector<Variant>{count});
+        std::vector<Keys> keys;
+        for (size_t r = 0; r < p.RowCount(); ++r)
+            keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsInteger(), p.Cell(r, 2).AsInteger()});
+        return keys;
+    }
+
+    static void Exec(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    }
+
+    // Every column of every row by its type into plain values.
+    static void ReadRows(sqlite3* db, const std::string& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        const int n = sqlite3_column_count(st);
+        std::vector<int64_t> integers;
+        std::vector<double> floats;
+        std::vector<std::string> texts;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: integers.push_back(sqlite3_column_int64(st, i)); break;
+                case SQLITE_FLOAT: floats.push_back(sqlite3_column_double(st, i)); break;
+                case SQLITE_NULL: break;
+                default:
+                    texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                       static_cast<size_t>(sqlite3_column_bytes(st, i)));
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(texts);
+    }
+
+    static void UpdateByKey(sqlite3* db, const std::vector<Keys>& keys)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "update o_CbZyBxDj set BillCode='320101',BillNo=1 where OrgCode='320101' and "
+                           "CoopMedCode=? and IDNo=? and DiagNo=?",
+                           -1, &st, nullptr);
+        for (const Keys& k : keys) {
+            sqlite3_bind_text(st, 1, k.CoopMedCode.data(), static_cast<int>(k.CoopMedCode.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, k.IDNo);
+            sqlite3_bind_int64(st, 3, k.DiagNo);
+            if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+
+    int stays_;
+    mt::TModuleEnv env_;
+    std::shared_ptr<engine::Database> db_;
+    std::shared_ptr<TTimingDataCtl> timing_;
+    TdxTreeList* list_ = nullptr;
+};
+
+// What a statement of the click is for.
+std::string PhaseOf(const TTimedCall& call)
+{
+    const std::string& sql = call.Sql;
+    if (call.What != "OpenSql") return call.What == "execSql" ? "save: " + sql.substr(1, sql.find(' ', 1) - 1) : "save: " + call.What;
+    if (sql.find("order by OutDate desc") != std::string::npos) return "tab 1 list";
+    if (sql.find("from p_Ylfwdw") != std::string::npos) return "tab 1 tree";
+    if (sql.find("order by JsDate") != std::string::npos) return "tab 2 list";
+    if (sql.find("count(*)") != std::string::npos) return "save: count";
+    if (sql.find("max(BillNo)") != std::string::npos && sql.find("BillCode=") != std::string::npos &&
+        sql.find("group by") == std::string::npos)
+        return "save: next bill number";
+    if (sql.find("OutDate,126) >") != std::string::npos) return "save: discharge dates";
+    return "tabs 3 and 5";
+}
+
+// Engine time of each statement, and the window's own time until the next statement.
+void PrintPhases(const TClick& click)
+{
+    std::printf("\nphases of one click (10,000 of 100,000), ms\n%-26s %9s %9s\n", "statement", "engine", "module");
+    double before = 0;
+    for (size_t i = 0; i < click.Calls.size(); ++i) {
+        const TTimedCall& c = click.Calls[i];
+        const double next = i + 1 < click.Calls.size() ? click.Calls[i + 1].Start : click.Ms;
+        if (i == 0) before = c.Start;
+        std::printf("%-26s %9.1f %9.1f\n", PhaseOf(c).c_str(), c.End - c.Start, next - c.End);
+    }
+    std::printf("%-26s %9s %9.1f\n%-26s %9.1f\n\n", "(before the first)", "", before, "click", click.Ms);
+}
+
+void BM_SaveClick10000Of100000(benchmark::State& state)
+{
+    std::vector<double> clicks, floors;
+    double first = 0, bytesPerStay = 0;
+    for (auto _ : state) {
+        TBenchWindow window(kListRows);
+        bytesPerStay = window.BytesPerStay;
+        first = window.Click(kListRows / 10).Ms;
+        TClick last;
+        for (int i = 0; i < kClicks; ++i) {
+            last = window.Click(kListRows / 10);
+            clicks.push_back(last.Ms);
+            floors.push_back(window.FloorMs(last, kListRows / 10));
+        }
+        PrintPhases(last);
+        state.SetIterationTime(Median(clicks) / 1000);
+    }
+    state.counters["first_click_ms"] = first;
+    state.counters["click_ms"] = Median(clicks);
+    state.counters["floor_ms"] = Median(floors);
+    state.counters["click/floor"] = Median(clicks) / Median(floors);
+    state.counters["first/click"] = first / Median(clicks);
+    state.counters["B_per_stay"] = bytesPerStay;
+}
+BENCHMARK(BM_SaveClick10000Of100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The click at a scale: a tenth of the stays ticked.
+void BM_SaveClickAtScale(benchmark::State& state)
+{
+    const int stays = static_cast<int>(state.range(0));
+    std::vector<double> clicks, floors;
+    for (auto _ : state) {
+        TBenchWindow window(stays);
+        for (int i = 0; i < kClicks; ++i) {
+            TClick click = window.Click(stays / 10);
+            clicks.push_back(click.Ms);
+            floors.push_back(window.FloorMs(click, stays / 10));
+        }
+        state.counters["B_per_stay"] = window.BytesPerStay;
+        state.SetIterationTime(Median(clicks) / 1000);
+    }
+    state.counters["stays"] = stays;
+    state.counters["click_ms"] = Median(clicks);
+    state.counters["us_per_stay"] = Median(clicks) * 1000 / stays;
+    state.counters["floor_ms"] = Median(floors);
+    state.counters["click/floor"] = Median(clicks) / Median(floors);
+}
+BENCHMARK(BM_SaveClickAtScale)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_TickAll100000(benchmark::State& state)
 {
@@ -119,7 +367,6 @@ void BM_TickAll100000(benchmark::State& state)
     if (env.Find<TEdit>("edtUpNum")->Text() != "0") state.SkipWithError("the ticks were not counted");
     // Ticking sends nothing to the database.
     state.counters["statements"] = static_cast<double>(env.Data->Calls.size() - from);
-    state.counters["engine_ms"] = 0;
 }
 BENCHMARK(BM_TickAll100000)->Unit(benchmark::kMillisecond);
 
