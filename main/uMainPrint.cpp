@@ -70,11 +70,12 @@ void TfrmMain::mFeeDetailClick(TObject*)
     if (const auto type = HistoryBillType()) PrintFeeList(dxTLOldBill, *type);
 }
 
-// Value 8 of the history tree's focused node; nothing when no node is focused.
+// Value 8 of the history tree's focused node; nothing without a focused stay to print (a
+// series node has no Type, and reading it would only raise a conversion error).
 std::optional<int> TfrmMain::HistoryBillType() const
 {
     const TdxTreeListNode* node = dxTLOldOrg->FocusedNode();
-    if (!node) return std::nullopt;
+    if (!node || !dxTLOldBill->FocusedNode()) return std::nullopt;
     return StrToInt(node->Strings(8));
 }
 

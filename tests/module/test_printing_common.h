@@ -77,14 +77,7 @@ inline void AddSettledStay(TFixtureDb& db, const TSettledStay& stay)
 {
     const TRegistration& r = stay.Registration;
     const std::string p = stay.Prefix;
-    AddRegistration(db, r);
-    if (p == "s") {
-        // The archive holds the stay instead of the working tables.
-        db.Exec("insert into s_CbZyBxDj select * from o_CbZyBxDj where CoopMedCode=" + QuotedStr(r.CoopMedCode) +
-                " and IDNo=" + std::to_string(r.IDNo) + " and DiagNo=" + std::to_string(r.DiagNo));
-        db.Exec("delete from o_CbZyBxDj where CoopMedCode=" + QuotedStr(r.CoopMedCode) + " and IDNo=" +
-                std::to_string(r.IDNo) + " and DiagNo=" + std::to_string(r.DiagNo));
-    }
+    AddRegistration(db, r, p);
     db.Exec("update " + p + "_CbZyBxDj set LimitDef=" + QuotedStr(stay.LimitDef) +
             ",ExpressionsID=" + QuotedStr(stay.ExpressionsID) + " where CoopMedCode=" + QuotedStr(r.CoopMedCode) +
             " and IDNo=" + std::to_string(r.IDNo) + " and DiagNo=" + std::to_string(r.DiagNo));
