@@ -125,6 +125,7 @@ struct Registration {
     double Total = 0, CanFree = 0, Free = 0, Ke = 0, Mz = 0;
     std::string BillStatus;
     int64_t BillNo = 0;
+    bool WorkingCopy = false;   // archived, and still in the working tables too
 };
 
 double Money(double v) { return std::round(v * 100.0) / 100.0; }
@@ -149,10 +150,12 @@ public:
         MakeHouseholds();
         MakeRegistrations();
         NumberBills();
+        KeepWorkingCopies();
         int64_t done = 0;
         const int64_t total = static_cast<int64_t>(regs_.size());
         for (const auto& r : regs_) {
-            WriteRegistration(r);
+            WriteRegistration(r, r.State == Stage::Archived ? "s" : "o");
+            if (r.WorkingCopy) WriteRegistration(r, "o");
             if (options_.Progress && (++done % 2000 == 0 || done == total)) options_.Progress(done, total);
         }
         WriteBills();
@@ -322,10 +325,12 @@ private:
     }
 
     // Bills of 2 to 6 registrations of one institution in discharge order; archived bills take
-    // the low numbers of each series, working bills follow.
+    // the low numbers of each series, working bills follow, the oldest five of them one in each
+    // status, from furthest in review to just made.
     void NumberBills()
     {
         const char* const statuses[] = {"1", "1", "1", "2", "2", "3", "3", "4", "4", "9", "9"};
+        const char* const oneOfEach[] = {"4", "3", "9", "2", "1"};
         std::map<int, int64_t> next;
         for (Stage stage : {Stage::Archived, Stage::Billed}) {
             for (int org = 0; org < static_cast<int>(std::size(kDemoInstitutions)); ++org) {
@@ -334,9 +339,12 @@ private:
                     if (r.State == stage && r.Org == org) list.push_back(&r);
                 std::stable_sort(list.begin(), list.end(),
                                  [](auto* a, auto* b) { return a->OutDate.Days < b->OutDate.Days; });
-                for (size_t i = 0; i < list.size();) {
+                size_t made = 0;
+                for (size_t i = 0; i < list.size(); ++made) {
                     size_t n = std::min(list.size() - i, static_cast<size_t>(rng_.Between(2, 6)));
-                    Bill bill{org, ++next[org], stage == Stage::Archived ? "4" : rng_.Pick(statuses), {}};
+                    const char* status = stage == Stage::Archived ? "4" : rng_.Pick(statuses);
+                    if (stage == Stage::Billed && made < std::size(oneOfEach)) status = oneOfEach[made];
+                    Bill bill{org, ++next[org], status, {}};
                     for (size_t k = 0; k < n; ++k) {
                         list[i + k]->BillNo = bill.No;
                         list[i + k]->BillStatus = bill.Status;
@@ -347,6 +355,19 @@ private:
                     i += n;
                 }
             }
+        }
+    }
+
+    // The archiving of each series' latest archived bill has not yet removed its working copy,
+    // so the bill stands in both families under the same key; not in the archive-only series.
+    void KeepWorkingCopies()
+    {
+        std::map<int, Bill*> latest;
+        for (auto& b : archivedBills_)
+            if (std::string(kDemoInstitutions[b.Org].OrgCode) != kDemoArchiveOnlySeries) latest[b.Org] = &b;
+        for (auto& [org, bill] : latest) {
+            bill->WorkingCopy = true;
+            for (auto* r : bill->Regs) r->WorkingCopy = true;
         }
     }
 
@@ -364,11 +385,12 @@ private:
         int64_t No;
         std::string Status;
         std::vector<Registration*> Regs;
+        bool WorkingCopy = false;
     };
 
-    void WriteRegistration(const Registration& r)
+    // Into the working tables (`p` "o") or the archive tables ("s").
+    void WriteRegistration(const Registration& r, const std::string& p)
     {
-        const std::string p = r.State == Stage::Archived ? "s" : "o";
         const DemoInstitution& inst = kDemoInstitutions[r.Org];
         const Member& m = *r.Who;
         bool out = r.State != Stage::InHospital;
@@ -402,7 +424,7 @@ private:
                        "Checkone,CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark,BillCode,BillNo) values("
                        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        reg);
-        ++(r.State == Stage::Archived ? counts_.ArchivedRegistrations : counts_.Registrations);
+        ++(p == "s" ? counts_.ArchivedRegistrations : counts_.Registrations);
         std::map<std::string, std::array<double, 3>> perType;
         for (const auto& f : r.Items) {
             const char* type = f.Item ? f.Item->FeeType : "08";
@@ -446,28 +468,34 @@ private:
         for (auto* list : {&archivedBills_, &bills_}) {
             const std::string p = list == &archivedBills_ ? "s" : "o";
             for (const auto& b : *list) {
-                double fee = 0, can = 0, check1 = 0, check = 0;
-                TDate written{0};
-                for (const auto* r : b.Regs) {
-                    fee += r->Total;
-                    can += r->CanFree;
-                    double k1 = 0, k = 0;
-                    for (const auto& f : r->Items) { k1 += f.KnockOff1; k += f.KnockOff; }
-                    check1 += r->CanFree - k1;
-                    check += r->CanFree - k1 - k;
-                    written.Days = std::max(written.Days, r->OutDate.Days);
-                }
-                written = TDate{std::min(today_.Days, written.Days + 2)};
-                bool review1 = b.Status == "3" || b.Status == "4";
-                const DemoInstitution& inst = kDemoInstitutions[b.Org];
-                Exec("insert into " + p + "_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
-                     "CheckFee,CheckStatus,PrincipalName) values(?,?,?,?,?,?,?,?,?,?)",
-                     {inst.OrgCode, b.No, inst.OrgName, DateValue(written), Money(fee), Money(can),
-                      review1 ? Money(check1) : 0.0, b.Status == "4" ? Money(check) : 0.0, b.Status,
-                      kDemoClerk.UserName});
-                ++counts_.Bills;
+                WriteBill(b, p);
+                if (b.WorkingCopy) WriteBill(b, "o");
             }
         }
+    }
+
+    void WriteBill(const Bill& b, const std::string& p)
+    {
+        double fee = 0, can = 0, check1 = 0, check = 0;
+        TDate written{0};
+        for (const auto* r : b.Regs) {
+            fee += r->Total;
+            can += r->CanFree;
+            double k1 = 0, k = 0;
+            for (const auto& f : r->Items) { k1 += f.KnockOff1; k += f.KnockOff; }
+            check1 += r->CanFree - k1;
+            check += r->CanFree - k1 - k;
+            written.Days = std::max(written.Days, r->OutDate.Days);
+        }
+        written = TDate{std::min(today_.Days, written.Days + 2)};
+        bool review1 = b.Status == "3" || b.Status == "4";
+        const DemoInstitution& inst = kDemoInstitutions[b.Org];
+        Exec("insert into " + p + "_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
+             "CheckFee,CheckStatus,PrincipalName) values(?,?,?,?,?,?,?,?,?,?)",
+             {inst.OrgCode, b.No, inst.OrgName, DateValue(written), Money(fee), Money(can),
+              review1 ? Money(check1) : 0.0, b.Status == "4" ? Money(check) : 0.0, b.Status,
+              kDemoClerk.UserName});
+        ++counts_.Bills;
     }
 
     Connection& db_;

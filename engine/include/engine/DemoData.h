@@ -8,8 +8,9 @@
 // What it holds: institutions of the areas "3201" and "3202" (the login institution 320101
 // 城关镇卫生院), households and members with property codes, registrations in every state (in
 // hospital; discharged and unbilled; on bills with status "1", "2", "3", "4", "9"; archived in the
-// s_ tables: each series numbers its archived bills first, numbers held only in s_CbZyZdb, and the
-// series of 320103 has archived bills only, so its next number comes from the archive), fee items over
+// s_ tables: each series numbers its archived bills first, numbers otherwise held only in s_CbZyZdb, and the
+// series of 320103 has archived bills only, so its next number comes from the archive; the latest
+// archived bill of every other series still has its working copy under the same key), fee items over
 // several categories with special approvals and review deductions, settlements with rows per fee
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
 // rights rows of the demo users below, and SysObjects rows for the two procedures.
