@@ -13,11 +13,13 @@
 #include "engine/SqliteDataCtl.h"
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
+#include "platform/RMReport.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
 #include "src/DemoUsers.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
+#include "src/ReportBatch.h"
 
 using peers::Std;
 
@@ -31,11 +33,19 @@ HostOptions ParseOptions(const QStringList& arguments)
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
     const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Log in as CODE; the password comes from MHOSP_PASSWORD or standard input."), QStringLiteral("CODE"));
-    p.addOptions({db, demo, shot, page, user});
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print the module's KIND (%1) to the file --pdf names and exit.").arg(QString::fromLatin1(kReportKinds)), QStringLiteral("KIND"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file for --report; needs no display."), QStringLiteral("FILE"));
+    const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Registration of the bill-making list for --report, from 1."), QStringLiteral("N"), QStringLiteral("1"));
+    p.addOptions({db, demo, shot, page, user, report, pdf, row});
     if (!p.parse(arguments)) throw Exception(Std(p.errorText() + QLatin1Char('\n') + p.helpText()));
     if (p.isSet(QStringLiteral("help"))) p.showHelp();
-    HostOptions o{p.value(db), p.isSet(demo), p.value(shot), p.value(page).toInt(), p.value(user)};
+    HostOptions o{p.value(db), p.isSet(demo), p.value(shot), p.value(page).toInt(), p.value(user),
+                  p.value(report), p.value(pdf), p.value(row).toInt()};
     if (o.Page < 1 || o.Page > 5) throw Exception("--page takes a number from 1 to 5");
+    if (o.Report.isEmpty() != o.Pdf.isEmpty()) throw Exception("--report KIND and --pdf FILE go together");
+    if (!o.Report.isEmpty() && o.User.isEmpty())
+        throw Exception("--report needs --user CODE (the password in MHOSP_PASSWORD or on standard input)");
+    if (o.Row < 1) throw Exception("--row takes a number from 1");
     if (!o.Screenshot.isEmpty() && o.User.isEmpty())
         throw Exception("--screenshot needs --user CODE (the password in MHOSP_PASSWORD or on standard input)");
     return o;
@@ -112,7 +122,9 @@ std::optional<HostUser> HostProgram::AskLogin()
 
 void HostProgram::RegisterServices(const HostUser& user)
 {
-    auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, LoadDisplaySettings())});
+    const DisplaySettings display = LoadDisplaySettings();
+    SetReportMoneyFormat(display.DigitalFormat);   // printed amounts look as the lists show them
+    auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, display)});
     RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
     RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
     RegisterOleFactory(kProgIdCodeSearch, [db = db_] {

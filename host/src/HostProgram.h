@@ -22,6 +22,9 @@ struct HostOptions {
     QString Screenshot;      // render the shell to this PNG and exit
     int Page = 2;            // the module page shown in the screenshot, 1-based in tab order
     QString User;            // log in without the dialog (password from MHOSP_PASSWORD or stdin)
+    QString Report;          // print this document of the module (see ReportBatch.h) ...
+    QString Pdf;             // ... into this PDF file and exit
+    int Row = 1;             // the registration of the bill-making list it is printed for, from 1
 };
 
 // Exception with the usage text for bad options.

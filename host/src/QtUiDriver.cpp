@@ -8,6 +8,7 @@
 
 #include "qt/peers/ControlPeer.h"
 #include "qt/peers/Look.h"
+#include "qt/report/ReportPreview.h"
 
 using peers::Qs;
 
@@ -122,7 +123,21 @@ void QtUiDriver::FormHidden(TCustomForm& form)
 
 void QtUiDriver::RunModal(TCustomForm& form)
 {
+    if (modalActor_) {
+        modalActor_(form);
+        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
+        return;
+    }
     while (form.ModalResult() == mrNone) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void QtUiDriver::ShowReport(TRMReport&) {}
+void QtUiDriver::ShowReport(TRMReport& report)
+{
+    report::ReportPreview preview(report, QApplication::activeWindow());
+    if (reportHandler_) {
+        reportHandler_(preview);
+        return;
+    }
+    preview.setWindowModality(Qt::ApplicationModal);
+    preview.exec();
+}

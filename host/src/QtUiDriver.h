@@ -12,6 +12,8 @@
 
 #include "platform/Forms.h"
 
+namespace report { class ReportPreview; }
+
 struct ShownBox {
     std::string Text, Caption;
     int Flags = 0;
@@ -35,6 +37,14 @@ public:
     void AnswerBoxesWith(std::function<int(const ShownBox&)> answer) { answer_ = std::move(answer); }
     const std::vector<ShownBox>& Boxes() const { return boxes_; }
 
+    // Test and batch hook: a shown report's preview is made but not run; `preview` works
+    // with it instead (reads pages, exports). An empty function runs real previews again.
+    void HandleReportsWith(std::function<void(report::ReportPreview&)> preview) { reportHandler_ = std::move(preview); }
+
+    // Batch hook: `act` runs inside each modal form instead of the user (the form closes after
+    // it unless `act` left a modal result). An empty function runs real modal loops again.
+    void ActInModalForms(std::function<void(TCustomForm&)> act) { modalActor_ = std::move(act); }
+
     // Told when an embedded form hides itself (the module's exit buttons).
     std::function<void(TCustomForm&)> EmbeddedHidden;
 
@@ -45,4 +55,6 @@ private:
     std::map<const TCustomForm*, QPointer<QWidget>> embedded_;
     std::function<int(const ShownBox&)> answer_;
     std::vector<ShownBox> boxes_;
+    std::function<void(report::ReportPreview&)> reportHandler_;
+    std::function<void(TCustomForm&)> modalActor_;
 };

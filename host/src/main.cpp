@@ -1,6 +1,7 @@
 // mhosp-host: log in, then work in the modules found beside the program.
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include <QApplication>
 
@@ -8,12 +9,21 @@
 #include "qt/peers/Look.h"
 #include "src/HostProgram.h"
 #include "src/Login.h"
+#include "src/ReportBatch.h"
 
 namespace {
 
 bool HasDisplay()
 {
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// Printing to a PDF file shows nothing, so it runs on Qt's offscreen platform when there is no display.
+bool PrintsToFile(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--pdf" || std::string_view(argv[i]).starts_with("--pdf=")) return true;
+    return false;
 }
 
 constexpr const char* kNoDisplay =
@@ -41,6 +51,10 @@ int Run(QApplication& app)
         SaveScreenshot(shell, options.Page, options.Screenshot);
         return 0;
     }
+    if (!options.Pdf.isEmpty()) {
+        PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf);
+        return 0;
+    }
     return app.exec();
 }
 
@@ -48,6 +62,7 @@ int Run(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    if (!HasDisplay() && PrintsToFile(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!HasDisplay()) {
         std::cerr << kNoDisplay;
         return 2;

@@ -77,13 +77,13 @@ private:
         out_.Pages.push_back(std::move(page));
         y_ = in_.Page.TopMargin;
         bandRow_ = 0;
+        pageHasBody_ = false;
         for (TAccumulator& a : sums_) a.Page = 0;
         const bool first = out_.Pages.size() == 1;
         if (first) Print(t_.Find(TRMBandKind::Title));   // the title comes before the first page header
         const TBand* header = t_.Find(TRMBandKind::PageHeader);
         if (header && (!first || header->OnFirstPage)) Emit(*header);
         for (const TBand* repeated : repeating_) Emit(*repeated);
-        bodyStart_ = y_;
     }
 
     void FinishPage()
@@ -94,8 +94,9 @@ private:
         }
     }
 
-    // Prints a band where it fits, on a new page otherwise; `counted` runs once the page is
-    // settled (a row belongs to the page it is printed on).
+    // Prints a band where it fits, on a new page otherwise (a band taller than a page overflows
+    // a page of its own); `counted` runs once the page is settled (a row belongs to the page it
+    // is printed on).
     void Print(const TBand* band, const std::function<void()>& counted = {})
     {
         if (!band) return;
@@ -104,12 +105,13 @@ private:
             titleDone_ = true;
         }
         const double height = band->Visible ? band->Height : 0;
-        if (y_ + height > ContentBottom() + kEpsilon && y_ > bodyStart_ + kEpsilon) {
+        if (y_ + height > ContentBottom() + kEpsilon && pageHasBody_) {
             FinishPage();
             StartPage();
         }
         if (counted) counted();
         if (band->Visible) Emit(*band);
+        pageHasBody_ = true;
     }
 
     void Emit(const TBand& band)
@@ -347,7 +349,8 @@ private:
     std::map<std::string, TClientDataSet*> datasets_;
     std::vector<TAccumulator> sums_;
     std::vector<const TBand*> repeating_;   // headers printed again on each new page
-    double y_ = 0, bodyStart_ = 0;
+    double y_ = 0;
+    bool pageHasBody_ = false;   // more than the page header and the repeated headers
     int bandRow_ = 0;
     int line_ = 0;
     bool titleDone_ = false;

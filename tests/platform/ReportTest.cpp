@@ -213,6 +213,18 @@ TEST_F(ReportForm, PageSetupChangesTheSheetAndThePageCount)
     EXPECT_THROW(report->SetPageSetup({100, 100, 60, 10, 60, 10}), EReportError);
 }
 
+TEST_F(ReportForm, BandsTallerThanAPageOverflowTheirOwnPageInsteadOfLoopingOnNewOnes)
+{
+    const std::string xml = R"(<report><page size="A5"/>
+        <title height="400"><text w="50" h="5">标题</text></title>
+        <detaildata dataset="RMDBDataSetDetail" height="300"><text w="50" h="5">[RMDBDataSetDetail.ItemName]</text></detaildata>
+        </report>)";
+    Build(xml, FeeItems(2, 2));
+    ASSERT_EQ(Pages().Pages.size(), 3u);
+    EXPECT_EQ(Pages().Pages[1].Text(), "项目1\n");
+    EXPECT_EQ(Pages().Pages[2].Text(), "项目2\n");
+}
+
 TEST_F(ReportForm, ShowReportGivesTheBuiltPagesToTheUiDriver)
 {
     TScriptedUi ui;
