@@ -98,6 +98,15 @@ TEST_F(PrintingTab2, SettlementSheetPrintsTheStayFromItsTemplate)
     EXPECT_EQ(Printed(env.Ui, "Fee"), "100");
     EXPECT_EQ(Printed(env.Ui, "HP"), "一般农户") << "no member record";
     ExpectCategoryVariables(env.Ui);
+    const std::vector<std::string> reads = env.Data->CallsOf("OpenSql:");
+    EXPECT_NE(std::find(reads.begin(), reads.end(),
+                        "OpenSql: select CoopMedCode,HospitalName,HouseHolder,PatientName,Sex,"
+                        "convert(varchar(10),BirthDay,126) as BirthDay, RelationName,Address,"
+                        "convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate, "
+                        "DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee,"
+                        "'一般农户' as HomeProperty  from o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'"
+                        "   and IDNo=1 and DiagNo=1"),
+              reads.end());
 }
 
 TEST_F(PrintingTab2, HouseholdPropertyInWords)
@@ -186,6 +195,22 @@ TEST_F(PrintingTab2, ApprovalFormWithLimitWordsFormulaAndTheMembersSums)
     EXPECT_EQ(Printed(env.Ui, "Total"), "600");
     EXPECT_EQ(Printed(env.Ui, "Free"), "320");
     ExpectCategoryVariables(env.Ui);
+    const std::vector<std::string> reads = env.Data->CallsOf("OpenSql:");
+    EXPECT_NE(std::find(reads.begin(), reads.end(),
+                        "OpenSql: select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as "
+                        "BirthDay,  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as "
+                        "InDate,  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo,'不限' as LimitDef, "
+                        "IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee,'普通住院补偿方案' as ExpressionsName,'' as "
+                        "PrintInfo, (select sum(TotalFee)   from (select sum(TotalFee) TotalFee from o_CbZyBxDj a    "
+                        "     where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo         union all  "
+                        "       select sum(TotalFee) from s_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode "
+                        "and a.IDNo=o_CbZyJsb.IDNo ) a) TSumTotalFee, (select sum(FreeFee)   from (select "
+                        "sum(FreeFee) FreeFee from o_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode and "
+                        "a.IDNo=o_CbZyJsb.IDNo         union all         select sum(FreeFee) from s_CbZyBxDj a        "
+                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree  from "
+                        "o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
+              reads.end())
+        << "the statement as its fragments stand";
 
     for (size_t i = 0; i < std::size(limits); ++i) {
         Print("btnFeeGs", "L" + std::to_string(i));
