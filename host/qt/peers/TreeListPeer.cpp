@@ -271,8 +271,19 @@ private:
             MainView()->setColumnHidden(i, !c.Visible());
             anyFixed = anyFixed || (c.Visible() && InFixedBand(list_, c));
         }
+        OrderColumnsByBand(*header);
         if (anyFixed) PushFrozenView();
         PushSortIndicator();
+    }
+
+    // The fixed band's columns stand at the left edge wherever they are among the list's
+    // columns (a column may join it from the end); each band keeps its columns in index order.
+    void OrderColumnsByBand(QHeaderView& header)
+    {
+        int visual = 0;
+        for (bool fixed : {true, false})
+            for (int i = 0; i < list_.ColumnCount(); ++i)
+                if (InFixedBand(list_, *list_.Columns(i)) == fixed) header.moveSection(header.visualIndex(i), visual++);
     }
 
     // Header, footer, scroll bars and border around the rows.
@@ -312,6 +323,7 @@ private:
             frozen_->header()->resizeSection(i, c.Width());
             frozen_->setColumnHidden(i, !c.Visible() || !InFixedBand(list_, c));
         }
+        OrderColumnsByBand(*frozen_->header());
         PlaceFrozenView();
     }
 
