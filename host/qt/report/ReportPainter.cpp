@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include <QFile>
 #include <QFontDatabase>
@@ -64,21 +65,36 @@ void PaintFrame(QPainter& painter, const TRMPageItem& item, const QRectF& box, d
     if (item.Frame & frBottom) painter.drawLine(box.bottomLeft(), box.bottomRight());
 }
 
-void PaintItem(QPainter& painter, const TRMPageItem& item, double dotsPerMm)
-{
-    const QRectF box(item.Left * dotsPerMm, item.Top * dotsPerMm, item.Width * dotsPerMm, item.Height * dotsPerMm);
-    if (item.Kind == TRMPageItem::TKind::Line) {
-        painter.setPen(PenOf(item, dotsPerMm));
-        painter.drawLine(box.topLeft(), box.bottomRight());
-        return;
+// Paints the items of pages, keeping the font set until an item needs another (building and
+// setting a font is the dearest step of a page).
+class ItemPainter {
+public:
+    ItemPainter(QPainter& painter, double dotsPerMm) : painter_(painter), dotsPerMm_(dotsPerMm) {}
+
+    void Paint(const TRMPageItem& item)
+    {
+        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_, item.Height * dotsPerMm_);
+        if (item.Kind == TRMPageItem::TKind::Line) {
+            painter_.setPen(PenOf(item, dotsPerMm_));
+            painter_.drawLine(box.topLeft(), box.bottomRight());
+            return;
+        }
+        PaintFrame(painter_, item, box, dotsPerMm_);
+        if (item.Text.empty()) return;
+        painter_.setPen(Qt::black);
+        if (!font_ || !(*font_ == item.Font)) {
+            painter_.setFont(FontOf(item.Font, dotsPerMm_));
+            font_ = item.Font;
+        }
+        const double pad = kTextPaddingMm * dotsPerMm_;
+        painter_.drawText(box.adjusted(pad, 0, -pad, 0), FlagsOf(item), peers::LinesOf(item.Text));
     }
-    PaintFrame(painter, item, box, dotsPerMm);
-    if (item.Text.empty()) return;
-    painter.setPen(Qt::black);
-    painter.setFont(FontOf(item.Font, dotsPerMm));
-    const double pad = kTextPaddingMm * dotsPerMm;
-    painter.drawText(box.adjusted(pad, 0, -pad, 0), FlagsOf(item), peers::LinesOf(item.Text));
-}
+
+private:
+    QPainter& painter_;
+    double dotsPerMm_;
+    std::optional<TRMFontSpec> font_;
+};
 
 // CJK fonts draw a radical (U+2F00 ⽣) and the character it looks like (U+751F 生) with one
 // glyph, and Qt's PDF writer maps each glyph back to the first code point that uses it, so a
@@ -140,7 +156,8 @@ void PaintPage(QPainter& painter, const TRMPage& page, double dotsPerMm)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const TRMPageItem& item : page.Items) PaintItem(painter, item, dotsPerMm);
+    ItemPainter items(painter, dotsPerMm);
+    for (const TRMPageItem& item : page.Items) items.Paint(item);
     painter.restore();
 }
 

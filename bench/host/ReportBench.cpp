@@ -1,0 +1,122 @@
+// The total fee list of a stay with 5,000 fee items: laid out on pages and written to PDF,
+// as the host's preview does it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/DBClient.h"
+#include "platform/Forms.h"
+#include "platform/RMReport.h"
+#include "qt/peers/Look.h"
+#include "qt/report/ReportPainter.h"
+
+namespace {
+
+constexpr int kItems = 5000;
+
+TDataPacket Registration()
+{
+    TDataPacket p;
+    for (const char* f : {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo", "HouseHolder",
+                          "InDate", "InHosCount", "DoctorName", "Address"})
+        p.Fields.push_back({f, TVarKind::Text});
+    for (const char* v : {"县人民医院", "320104000011", "罗建国", "男", "87岁", "ZY0000154", "郑军", "2026-01-05", "2",
+                          "董桂兰", "城南街道南湖村6组"})
+        p.Cells.emplace_back(v);
+    return p;
+}
+
+// Every item used once, under a name of its own, over 90 days.
+TDataPacket Items()
+{
+    TDataPacket p;
+    p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
+                {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
+    p.Cells.reserve(static_cast<size_t>(kItems) * p.Fields.size());
+    for (int i = 0; i < kItems; ++i) {
+        const double num = 1 + i % 9, price = 2.5 + (i * 37 % 4000) / 10.0;
+        char day[16];
+        std::snprintf(day, sizeof day, "2026-%02d-%02d", 1 + i / 1700, 1 + i % 28);
+        for (Variant v : {Variant("注射用头孢曲松钠" + std::to_string(10000 + i)), Variant("1g/支"), Variant("支"), Variant(num),
+                          Variant(price), Variant(num * price), Variant(std::string(day)), Variant(i % 7 ? "是" : "否")})
+            p.Cells.push_back(v);
+    }
+    return p;
+}
+
+struct TotalList {
+    TComponent form{nullptr};
+    TRMReport* report = NewComponent<TRMReport>(&form, "RMReport1");
+    TClientDataSet* main = NewComponent<TClientDataSet>(&form, "CDSMain");
+    TClientDataSet* detail = NewComponent<TClientDataSet>(&form, "CDSDetail");
+    QTemporaryDir folder;
+
+    TotalList()
+    {
+        main->SetData(Registration());
+        detail->SetData(Items());
+        NewComponent<TRMDBDataSet>(&form, "RMDBDataSetMain")->SetDataSet(main);
+        NewComponent<TRMDBDataSet>(&form, "RMDBDataSetDetail")->SetDataSet(detail);
+        report->OnGetValue = [](const std::string& name, Variant& value) {
+            if (LowerCase(name) == "username") value = "王建国";
+        };
+        report->LoadFromFile(Application->ExeFolder() + "Module/费用清单(总).rmf");
+    }
+    QString Pdf() const { return folder.filePath(QStringLiteral("费用清单(总).pdf")); }
+};
+
+TotalList* list = nullptr;
+
+void Count(benchmark::State& state)
+{
+    state.counters["pages"] = static_cast<double>(list->report->PreparedReport().Pages.size());
+    state.counters["items"] = kItems;
+}
+
+void BM_LayOutTotalList(benchmark::State& state)
+{
+    for (auto _ : state) list->report->PrepareReport();
+    Count(state);
+}
+BENCHMARK(BM_LayOutTotalList)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTotalListPdf(benchmark::State& state)
+{
+    list->report->PrepareReport();
+    for (auto _ : state) report::WritePdf(list->report->PreparedReport(), list->Pdf());
+    Count(state);
+    state.counters["pdf_KiB"] = static_cast<double>(QFileInfo(list->Pdf()).size()) / 1024.0;
+}
+BENCHMARK(BM_WriteTotalListPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LayOutAndWriteTotalList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        list->report->PrepareReport();
+        report::WritePdf(list->report->PreparedReport(), list->Pdf());
+    }
+    Count(state);
+}
+BENCHMARK(BM_LayOutAndWriteTotalList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    peers::InstallFontSubstitutions();
+    auto made = std::make_unique<TotalList>();
+    list = made.get();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
