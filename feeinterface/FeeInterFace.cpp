@@ -27,10 +27,9 @@ wchar_t* NewWideString(const wchar_t* text)
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] uint8_t FEE_CALL GetFreeFees(const char* orgCode, const char* coopMedCode,
-                                                                      const char* idNo, const char* diagNo,
-                                                                      char** message, double* amount, wchar_t** note,
-                                                                      int32_t)
+extern "C" FEE_EXPORT uint8_t FEE_CALL GetFreeFees(const char* orgCode, const char* coopMedCode, const char* idNo,
+                                                  const char* diagNo, char** message, double* amount, wchar_t** note,
+                                                  int32_t)
 {
     if (!coopMedCode) {
         *message = kNoCard;

@@ -23,6 +23,13 @@
 #define FEE_CALL
 #endif
 
+// How a fee library marks the function as exported.
+#if defined(_WIN32)
+#define FEE_EXPORT __declspec(dllexport)
+#else
+#define FEE_EXPORT [[gnu::visibility("default")]]
+#endif
+
 extern "C" {
 using TGetFreeFees = uint8_t(FEE_CALL*)(const char* orgCode, const char* coopMedCode, const char* idNo,
                                         const char* diagNo, char** message, double* amount, wchar_t** note,
