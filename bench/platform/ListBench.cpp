@@ -51,9 +51,8 @@ const TDataPacket& Packet()
     static const TDataPacket packet = [] {
         TDataPacket p;
         for (int f = 0; f < kFields; ++f) p.Fields.push_back({FieldName(f), TVarKind::Text});
-        p.Cells.reserve(static_cast<size_t>(kRows) * kFields);
         for (int r = 0; r < kRows; ++r)
-            for (int f = 0; f < kFields; ++f) p.Cells.emplace_back(FieldText(r, f));
+            for (int f = 0; f < kFields; ++f) p.AppendText(FieldText(r, f));
         return p;
     }();
     return packet;

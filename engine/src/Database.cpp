@@ -86,27 +86,28 @@ TVarKind KindOf(Declared d)
     }
 }
 
-Variant ReadCell(sqlite3_stmt* st, int col, Declared declared)
+void AppendCell(TDataPacket& packet, sqlite3_stmt* st, int col, Declared declared)
 {
     switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: return {};
+    case SQLITE_NULL: return packet.AppendNull();
     case SQLITE_INTEGER:
-        if (declared == Declared::Float) return sqlite3_column_double(st, col);
-        return static_cast<int64_t>(sqlite3_column_int64(st, col));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+        if (declared == Declared::Float) return packet.AppendFloat(sqlite3_column_double(st, col));
+        return packet.AppendInteger(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT: return packet.AppendFloat(sqlite3_column_double(st, col));
     default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
         if (declared == Declared::Date) {
             TDate d;
-            if (ParseIsoDate(p, n, d)) return d;
+            if (ParseIsoDate(p, n, d)) return packet.AppendDate(d);
         }
-        return std::string(p, n);
+        return packet.AppendText(std::string_view(p, n));
     }
     }
 }
 
-// Rows of a statement that has been stepped to its first result (rc).
+// Rows of a statement that has been stepped to its first result (rc). Computed columns take
+// the kind of what they hold; integers and floats mixed read as floats.
 TDataPacket ReadPacket(sqlite3_stmt* st, int& rc)
 {
     TDataPacket packet;
@@ -114,36 +115,15 @@ TDataPacket ReadPacket(sqlite3_stmt* st, int& rc)
     std::vector<Declared> declared(static_cast<size_t>(n));
     packet.Fields.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
+        TFieldDef& field = packet.Fields[static_cast<size_t>(i)];
         declared[static_cast<size_t>(i)] = DeclaredKind(sqlite3_column_decltype(st, i));
-        packet.Fields[static_cast<size_t>(i)].Name = sqlite3_column_name(st, i);
-        packet.Fields[static_cast<size_t>(i)].Kind = KindOf(declared[static_cast<size_t>(i)]);
+        field.Name = sqlite3_column_name(st, i);
+        field.Kind = KindOf(declared[static_cast<size_t>(i)]);
+        field.KindFromValues = declared[static_cast<size_t>(i)] == Declared::None;
     }
     while (rc == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) packet.Cells.push_back(ReadCell(st, i, declared[static_cast<size_t>(i)]));
+        for (int i = 0; i < n; ++i) AppendCell(packet, st, i, declared[static_cast<size_t>(i)]);
         rc = sqlite3_step(st);
-    }
-    // Computed columns take the kind of what they hold; integers and floats mixed read as floats.
-    size_t rows = packet.RowCount();
-    for (int i = 0; i < n; ++i) {
-        if (declared[static_cast<size_t>(i)] != Declared::None) continue;
-        bool sawInteger = false, sawFloat = false;
-        TVarKind first = TVarKind::Null;
-        for (size_t r = 0; r < rows; ++r) {
-            TVarKind k = packet.Cells[r * static_cast<size_t>(n) + static_cast<size_t>(i)].Kind();
-            if (k == TVarKind::Null) continue;
-            if (first == TVarKind::Null) first = k;
-            sawInteger |= k == TVarKind::Integer;
-            sawFloat |= k == TVarKind::Float;
-        }
-        TVarKind kind = first == TVarKind::Null ? TVarKind::Text : first;
-        if (sawInteger && sawFloat) {
-            kind = TVarKind::Float;
-            for (size_t r = 0; r < rows; ++r) {
-                Variant& cell = packet.Cells[r * static_cast<size_t>(n) + static_cast<size_t>(i)];
-                if (cell.Kind() == TVarKind::Integer) cell = static_cast<double>(cell.AsInteger());
-            }
-        }
-        packet.Fields[static_cast<size_t>(i)].Kind = kind;
     }
     return packet;
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-const Variant kNull;
-
 // Out of line and cold: the checks that raise it run once per cell read.
 [[noreturn, gnu::cold]] void ThrowNoField(int index)
 {
@@ -53,7 +51,26 @@ const std::string& TField::FieldName() const
     return ds_->packet_.Fields[index_].Name;
 }
 
-const Variant& TField::Value() const { return ds_->CurrentValue(index_); }
+Variant TField::Value() const
+{
+    size_t row;
+    const TDataPacket* packet = ds_->CurrentRow(index_, row);
+    return packet ? packet->Cell(row, index_) : Variant();
+}
+
+bool TField::IsNull() const
+{
+    size_t row;
+    const TDataPacket* packet = ds_->CurrentRow(index_, row);
+    return !packet || packet->IsNull(row, index_);
+}
+
+std::string_view TField::AsText(std::string& buffer) const
+{
+    size_t row;
+    const TDataPacket* packet = ds_->CurrentRow(index_, row);
+    return packet ? packet->AsText(row, index_, buffer) : std::string_view();
+}
 
 TClientDataSet::TClientDataSet(TComponent* owner) : TComponent(owner) {}
 
@@ -61,7 +78,7 @@ TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::SetData(TDataPacket packet)
 {
-    if (!packet.Fields.empty() && packet.Cells.size() % packet.Fields.size() != 0)
+    if (!packet.CompleteRows())
         throw EDataSetError("Data packet for " + Name() + " holds an incomplete row");
     if (filtered_) program_->Filter.Bind(packet.Fields);
     std::vector<uint32_t> view = PassingRows(packet, program_.get());
@@ -122,10 +139,12 @@ void TClientDataSet::CheckField(int index) const
     if (index < 0 || index >= FieldCount()) ThrowNoField(index);
 }
 
-const Variant& TClientDataSet::CurrentValue(int field) const
+const TDataPacket* TClientDataSet::CurrentRow(int field, size_t& row) const
 {
     CheckField(field);
-    return view_.empty() ? kNull : packet_.Cell(view_[cursor_], field);
+    if (view_.empty()) return nullptr;
+    row = view_[cursor_];
+    return &packet_;
 }
 
 std::unique_ptr<TClientDataSet::FilterProgram> TClientDataSet::Compile(const std::string& expression) const

@@ -291,7 +291,7 @@ bool Evaluate(const Node& n, const TDataPacket& packet, size_t row)
     case Node::NodeKind::Not: return !Evaluate(*n.Left, packet, row);
     case Node::NodeKind::Compare: break;
     }
-    const Variant& v = packet.Cell(row, n.FieldIndex);
+    const Variant v = packet.Cell(row, n.FieldIndex);
     return !v.IsNull() && Holds(n.Operator, CompareWith(v, n));   // null matches no comparison
 }
 

@@ -56,7 +56,7 @@ void TdxCellValue::SetText(std::string_view text) { *this = TdxCellValue(text); 
 
 TdxCellValue::TdxCellValue(std::string_view text)
 {
-    if (text.size() >= sizeof bytes_) {
+    if (text.size() > sizeof bytes_) {
         StoreLongText(text);
         return;
     }

@@ -11,7 +11,7 @@ TDataPacket FeeItems()
     p.Fields = {{"FeeTypeCode", TVarKind::Text}, {"ItemName", TVarKind::Text}, {"Fee", TVarKind::Float},
                 {"IfPass", TVarKind::Text}, {"Num", TVarKind::Integer}};
     const auto row = [&](const char* type, const char* name, double fee, Variant pass, int64_t num) {
-        for (Variant v : {Variant(type), Variant(name), Variant(fee), pass, Variant(num)}) p.Cells.push_back(v);
+        for (Variant v : {Variant(type), Variant(name), Variant(fee), pass, Variant(num)}) p.Append(v);
     };
     row("01", "青霉素", 12.5, "1", 2);
     row("02", "血常规", 30, "2", 1);
@@ -90,10 +90,52 @@ TEST_F(FeeDataSet, AnEmptyOrClosedDataSetReadsNull)
     EXPECT_TRUE(ds.FieldByName("name").IsNull());
 }
 
+// What goes into a packet comes out as it went in, kind and all, whatever the field's kind.
+TEST(DataPacket, CellsKeepTheirValuesAndKinds)
+{
+    TDataPacket p;
+    p.Fields = {{"Code", TVarKind::Text}, {"No", TVarKind::Integer}, {"Fee", TVarKind::Float}, {"Day", TVarKind::Date}};
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant("320101"), Variant(int64_t{7}), Variant(12.5), Variant(TDate{45000})},
+        {Variant(), Variant(), Variant(), Variant()},
+        {Variant(""), Variant("x7"), Variant(int64_t{3}), Variant("2024-02-30")},   // a kind the field has not
+        {Variant(std::string(70000, 'a')), Variant(int64_t{-1}), Variant(-0.5), Variant(TDate{1})},
+    };
+    for (const auto& row : rows)
+        for (const Variant& v : row) p.Append(v);
+    ASSERT_EQ(p.RowCount(), rows.size());
+    std::string buffer;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t f = 0; f < rows[r].size(); ++f) {
+            EXPECT_EQ(p.Cell(r, f), rows[r][f]) << r << "," << f;
+            EXPECT_EQ(p.KindAt(r, f), rows[r][f].Kind()) << r << "," << f;
+            EXPECT_EQ(p.IsNull(r, f), rows[r][f].IsNull());
+            EXPECT_EQ(p.AsText(r, f, buffer), rows[r][f].AsString()) << r << "," << f;
+        }
+    }
+}
+
+TEST(DataPacket, KindTakenFromValuesMakesIntegersAndFloatsFloats)
+{
+    TDataPacket p;
+    p.Fields = {{"Computed", TVarKind::Text, true}, {"Mixed", TVarKind::Text, true}, {"AllNull", TVarKind::Text, true}};
+    for (Variant v : {Variant(), Variant(int64_t{2}), Variant()}) p.Append(v);
+    for (Variant v : {Variant(int64_t{5}), Variant(1.5), Variant()}) p.Append(v);
+    for (Variant v : {Variant(int64_t{6}), Variant(int64_t{4}), Variant()}) p.Append(v);
+    EXPECT_EQ(p.Fields[0].Kind, TVarKind::Integer);
+    EXPECT_EQ(p.Fields[1].Kind, TVarKind::Float);
+    EXPECT_EQ(p.Fields[2].Kind, TVarKind::Text);
+    EXPECT_TRUE(p.IsNull(0, 0));
+    EXPECT_EQ(p.Cell(2, 0), Variant(int64_t{6}));
+    EXPECT_EQ(p.Cell(0, 1), Variant(2.0));
+    EXPECT_EQ(p.Cell(2, 1), Variant(4.0));
+    EXPECT_EQ(p.Cell(1, 1), Variant(1.5));
+}
+
 TEST_F(FeeDataSet, IncompleteRowsAreRefused)
 {
     TDataPacket bad = FeeItems();
-    bad.Cells.pop_back();
+    bad.Append("03");
     EXPECT_THROW(ds.SetData(bad), EDataSetError);
     EXPECT_EQ(ds.RecordCount(), 4);
 }

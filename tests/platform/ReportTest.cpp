@@ -72,7 +72,7 @@ TDataPacket DetailPacket(const std::vector<FeeItem>& items)
     TDataPacket p;
     p.Fields = {{"ItemName", TVarKind::Text}, {"YyDate", TVarKind::Text}, {"Fee", TVarKind::Float}};
     for (const FeeItem& item : items)
-        for (Variant v : {Variant(item.Name), Variant(item.Date), Variant(item.Fee)}) p.Cells.push_back(v);
+        for (Variant v : {Variant(item.Name), Variant(item.Date), Variant(item.Fee)}) p.Append(v);
     return p;
 }
 
@@ -80,7 +80,8 @@ TDataPacket MainPacket()
 {
     TDataPacket p;
     p.Fields = {{"PatientName", TVarKind::Text}, {"InDate", TVarKind::Text}};
-    p.Cells = {Variant("张三丰"), Variant("2024-03-01")};
+    p.Append("张三丰");
+    p.Append("2024-03-01");
     return p;
 }
 

@@ -271,9 +271,10 @@ TEST(TreeListNodes, ValuesKeepTheirKindAndTextWhateverTheirSize)
     const std::string fifteen = "123456789012345";
     const std::string long_ = "某某县第一人民医院住院部";
     const Variant values[] = {Variant(), Variant(""), Variant("14 bytes text.."), Variant(fifteen), Variant(long_),
-                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29))};
-    for (int i = 0; i < 8; ++i) node->SetValues(i, values[i]);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(node->Values(i), values[i]) << i;
+                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29)),
+                              Variant(fifteen + "6")};
+    for (int i = 0; i < 9; ++i) node->SetValues(i, values[i]);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(node->Values(i), values[i]) << i;
     EXPECT_EQ(node->Strings(4), long_);
     EXPECT_EQ(node->Strings(7), "2024-02-29");
     node->SetValues(40, long_);                  // the row grows and moves its long texts along

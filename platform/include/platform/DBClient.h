@@ -16,10 +16,11 @@ class TField {
 public:
     TField(const TClientDataSet& ds, int index) : ds_(&ds), index_(index) {}
     const std::string& FieldName() const;
-    const Variant& Value() const;            // Null on an empty dataset; at Eof still the last row's
-    bool IsNull() const { return Value().IsNull(); }
+    Variant Value() const;                   // Null on an empty dataset; at Eof still the last row's
+    bool IsNull() const;
     std::string AsString() const { return Value().AsString(); }
-    std::string_view AsText(std::string& buffer) const { return Value().AsText(buffer); }   // see Variant
+    // A text field's text without a copy, "" for Null; other kinds converted into `buffer`.
+    std::string_view AsText(std::string& buffer) const;
     int64_t AsInteger() const { return Value().AsInteger(); }
     double AsFloat() const { return Value().AsFloat(); }
 
@@ -66,7 +67,7 @@ private:
     struct FilterProgram;
     struct FieldNames;                        // names without regard to case -> field index
     void CheckField(int index) const;         // EListError beyond the fields
-    const Variant& CurrentValue(int field) const;
+    const TDataPacket* CurrentRow(int field, size_t& row) const;   // nullptr on an empty dataset
     std::unique_ptr<FilterProgram> Compile(const std::string& expression) const;
     // The rows of `packet` that pass `program` (all with none); computed before any state changes.
     static std::vector<uint32_t> PassingRows(const TDataPacket& packet, const FilterProgram* program);

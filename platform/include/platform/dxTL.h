@@ -16,7 +16,8 @@ class TdxTreeListColumn;
 class TImageList;
 
 // One node value in 16 bytes, so that lists of 100,000 rows stay small: texts of up to
-// 14 bytes inline, longer ones in a heap block of their own, numbers and dates in place.
+// 15 bytes (the money texts of width 15) inline, longer ones in a heap block of their own,
+// numbers and dates in place.
 class TdxCellValue {
 public:
     TdxCellValue() = default;
