@@ -25,7 +25,7 @@ TDataPacket Registration()
         p.Fields.push_back({f, TVarKind::Text});
     for (const char* v : {"城关镇卫生院", "320101000123", "张三丰", "男", "56岁", "ZY2024001", "张大山", "2024-03-01",
                           "2", "李医生", "城关镇东街村12号"})
-        p.Cells.emplace_back(v);
+        p.AppendText(v);
     return p;
 }
 
@@ -39,7 +39,7 @@ TDataPacket Items(int count)
         const std::string day = "2024-03-0" + std::to_string(1 + i / 40);
         for (Variant v : {Variant("静脉输液" + std::to_string(i + 1)), Variant("组"), Variant("次"), Variant(num),
                           Variant(price), Variant(num * price), Variant(day), Variant(i % 5 ? "是" : "否")})
-            p.Cells.push_back(v);
+            p.Append(v);
     }
     return p;
 }
