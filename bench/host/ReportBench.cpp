@@ -29,7 +29,7 @@ TDataPacket Registration()
         p.Fields.push_back({f, TVarKind::Text});
     for (const char* v : {"县人民医院", "320104000011", "罗建国", "男", "87岁", "ZY0000154", "郑军", "2026-01-05", "2",
                           "董桂兰", "城南街道南湖村6组"})
-        p.Cells.emplace_back(v);
+        p.AppendText(v);
     return p;
 }
 
@@ -39,14 +39,13 @@ TDataPacket Items()
     TDataPacket p;
     p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
                 {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
-    p.Cells.reserve(static_cast<size_t>(kItems) * p.Fields.size());
     for (int i = 0; i < kItems; ++i) {
         const double num = 1 + i % 9, price = 2.5 + (i * 37 % 4000) / 10.0;
         char day[16];
         std::snprintf(day, sizeof day, "2026-%02d-%02d", 1 + i / 1700, 1 + i % 28);
         for (Variant v : {Variant("注射用头孢曲松钠" + std::to_string(10000 + i)), Variant("1g/支"), Variant("支"), Variant(num),
                           Variant(price), Variant(num * price), Variant(std::string(day)), Variant(i % 7 ? "是" : "否")})
-            p.Cells.push_back(v);
+            p.Append(v);
     }
     return p;
 }
