@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev unixodbc unixodbc-dev odbcinst
+  postgresql libpq-dev
   libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk fontconfig poppler-utils

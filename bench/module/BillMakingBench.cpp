@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
 
 namespace {
@@ -353,7 +354,7 @@ BENCHMARK(BM_SaveClickAtScale)
 void BM_TickAll100000(benchmark::State& state)
 {
     mt::TModuleEnv env;
-    SeedDischargedStays(env.Db.Db(), kListRows);
+    SeedDischargedStays(static_cast<engine::Database&>(env.Db.Db()), kListRows);   // the bench runs on SQLite
     env.Show();
     auto* tickAll = env.Find<TMenuItem>("mCheck");
     auto* untickAll = env.Find<TMenuItem>("mUnCheck");

@@ -1,6 +1,7 @@
 // What both engines share: the procedure registry and the choice of engine by target.
 #include "engine/Connection.h"
 
+#include "engine/PgDataCtl.h"
 #include "engine/SqliteDataCtl.h"
 #include "platform/SysUtils.h"
 
@@ -40,6 +41,7 @@ bool IsServerUrl(const std::string& target)
 
 std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create)
 {
+    if (IsServerUrl(target)) return OpenPgDatabase(target, create);
     return OpenDatabase(target, create);
 }
 

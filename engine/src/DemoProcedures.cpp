@@ -21,10 +21,10 @@ Variant AnswerFromSettlement(Connection& db, const ProcedureCall& call, const ch
     TDataPacket row = db.QueryNative(std::string("select FreeFee from ") + table +
                                          " where OrgCode=? and CoopMedCode=? and IDNo=? and DiagNo=?",
                                      key);
-    if (row.RowCount() == 0 || row.Cell(0, 0).IsNull()) return Variant("0&未找到该住院登记的出院结算信息，不能计算补偿金额");
+    if (row.RowCount() == 0 || row.Cell(0, 0).IsNull()) return Variant(std::string("0&") + kDemoFeeMissingText);
     char amount[48];
     std::snprintf(amount, sizeof amount, "%.2f", row.Cell(0, 0).AsFloat());
-    return Variant(std::string("1&") + amount + "#经核算，本次住院按统筹补偿方案给予补偿。");
+    return Variant(std::string("1&") + amount + "#" + kDemoFeePrintText);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/Schema.h"
 
+#include "PgServerObjects.h"
+
 namespace engine {
 
 namespace {
@@ -115,7 +117,7 @@ std::string TypeOf(const ColumnDef& c, EngineKind engine)
     switch (c.Kind) {
     case ColumnKind::Text:
         return (pg ? "varchar(" : "VARCHAR(") + std::to_string(c.Length) + (pg ? ") COLLATE tsql" : ") COLLATE TSQL");
-    case ColumnKind::Integer: return pg ? "integer" : "INTEGER";
+    case ColumnKind::Integer: return pg ? "bigint" : "INTEGER";
     case ColumnKind::Money: return pg ? "numeric(19,4)" : "DECIMAL(19,4)";
     case ColumnKind::Date: return pg ? "date" : "DATE";
     }
@@ -159,11 +161,13 @@ const std::vector<TableDef>& SchemeTables()
 std::vector<std::string> SchemaStatements(EngineKind engine)
 {
     std::vector<std::string> all;
+    if (engine == EngineKind::Postgres) all = PgServerObjectStatements();
     for (const auto& t : SchemeTables()) {
         all.push_back(CreateTable(t, engine));
         for (const auto& ix : t.Indexes) all.push_back(CreateIndex(t, ix));
     }
     if (engine == EngineKind::Postgres) {
+        for (auto& s : PgProcedureStatements()) all.push_back(std::move(s));
         all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
         all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
     } else {

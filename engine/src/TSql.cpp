@@ -180,14 +180,14 @@ std::string Join(const std::vector<Token>& tokens)
     return out;
 }
 
-// isnull( is SQLite's postfix `x ISNULL`; the function is ifnull there.
-void RenameIsNull(TokenList& list)
+// isnull( is a postfix `x ISNULL` in SQLite and PostgreSQL; the function is ifnull or coalesce there.
+void RenameIsNull(TokenList& list, std::string_view replacement)
 {
     auto& t = list.Tokens;
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsWord(t[i], "isnull")) continue;
         size_t n = NextSolid(t, i + 1);
-        if (n < t.size() && IsPunct(t[n], "(")) t[i].Text = "ifnull";
+        if (n < t.size() && IsPunct(t[n], "(")) t[i].Text = replacement;
     }
 }
 
@@ -667,6 +667,178 @@ void BalanceOrChains(TokenList& list, size_t maxFlatTerms)
     t = std::move(out);
 }
 
+
+namespace {
+
+// PostgreSQL's name of a T-SQL type that is not a character type; empty for one it lacks.
+std::string_view PgTypeOf(std::string_view type)
+{
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {
+        {"date", "date"},           {"datetime", "timestamp(3)"}, {"smalldatetime", "timestamp(0)"},
+        {"datetime2", "timestamp"}, {"int", "integer"},           {"bigint", "bigint"},
+        {"smallint", "smallint"},   {"tinyint", "smallint"},      {"decimal", "numeric"},
+        {"numeric", "numeric"},     {"float", "double precision"}, {"real", "real"},
+        {"money", "numeric(19,4)"}};
+    for (const auto& [tsql, pg] : types)
+        if (EqualsLower(type, tsql)) return pg;
+    return {};
+}
+
+// The end of the argument starting at i: the next ',' or ')' on its level.
+size_t ArgumentEnd(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t i, size_t close)
+{
+    while (i < close && !IsPunct(t[i], ",")) {
+        if (match[i] > static_cast<ptrdiff_t>(i)) i = static_cast<size_t>(match[i]);
+        ++i;
+    }
+    return i;
+}
+
+bool ConvertOnceToCast(TokenList& list)
+{
+    auto& t = list.Tokens;
+    std::vector<ptrdiff_t> match = MatchGroups(t);
+    for (size_t i = 0; i < t.size(); ++i) {
+        auto head = ReadConvertHead(t, i);
+        if (!head) continue;
+        std::string_view pgType = PgTypeOf(t[head->Type].Text);
+        size_t open = NextSolid(t, i + 1);
+        if (pgType.empty() || match[open] < 0) continue;
+        const size_t close = static_cast<size_t>(match[open]);
+        const size_t end = ArgumentEnd(t, match, head->Comma + 1, close);
+        std::vector<Token> cast = {{TokenKind::Word, "cast"}, {TokenKind::Punct, "("}};
+        cast.insert(cast.end(), t.begin() + static_cast<ptrdiff_t>(head->Comma + 1), t.begin() + static_cast<ptrdiff_t>(end));
+        cast.push_back({TokenKind::Space, " "});
+        cast.push_back({TokenKind::Word, "as"});
+        cast.push_back({TokenKind::Space, " "});
+        cast.push_back({TokenKind::Word, pgType});
+        if (pgType == "numeric" && head->Length != "0")   // decimal(p,s): the type's own arguments
+            cast.push_back({TokenKind::Punct, list.Keep(Join({t.begin() + static_cast<ptrdiff_t>(head->Type + 1),
+                                                               t.begin() + static_cast<ptrdiff_t>(head->Comma)}))});
+        cast.push_back({TokenKind::Punct, ")"});
+        t.erase(t.begin() + static_cast<ptrdiff_t>(i), t.begin() + static_cast<ptrdiff_t>(close + 1));
+        t.insert(t.begin() + static_cast<ptrdiff_t>(i), cast.begin(), cast.end());
+        return true;
+    }
+    return false;
+}
+
+bool IsComparison(const Token& k)
+{
+    for (std::string_view op : {"=", "<>", "!=", "<", ">", "<=", ">="})
+        if (IsPunct(k, op)) return true;
+    return false;
+}
+
+}  // namespace
+
+// convert(type, x[, style]) to a type that is no text becomes cast(x as type): PostgreSQL
+// keeps the value's type, which a function of the type's name could not.
+void ConvertToCast(TokenList& list)
+{
+    while (ConvertOnceToCast(list)) {}
+}
+
+// TextColumn = 5 compares texts in PostgreSQL, which refuses text = integer: the number is quoted.
+void QuoteNumbersBesideText(TokenList& list, const TSqlContext& context)
+{
+    auto& t = list.Tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].Kind != TokenKind::Number) continue;
+        ptrdiff_t op = PrevSolid(t, static_cast<ptrdiff_t>(i) - 1);
+        bool besideText = false;
+        if (op >= 0 && IsComparison(t[static_cast<size_t>(op)])) {
+            ptrdiff_t column = PrevSolid(t, op - 1);
+            besideText = column >= 0 && IsTextColumn(t[static_cast<size_t>(column)], context);
+        } else {
+            size_t next = NextSolid(t, i + 1);
+            size_t column = next < t.size() ? NextSolid(t, next + 1) : t.size();
+            auto dotAfter = [&](size_t k) { size_t d = NextSolid(t, k + 1); return d < t.size() && IsPunct(t[d], ".") ? d : 0; };
+            if (column < t.size())
+                if (size_t dot = dotAfter(column)) column = NextSolid(t, dot + 1);   // a qualified column
+            besideText = column < t.size() && IsComparison(t[next]) && IsTextColumn(t[column], context);
+        }
+        if (besideText) t[i] = {TokenKind::String, list.Keep("'" + std::string(t[i].Text) + "'")};
+    }
+}
+
+// x like 'a%' matches letters without regard to case, as under SQL Server's collation. The
+// text columns' collation is non-deterministic, which PostgreSQL's patterns refuse, so the
+// pattern match runs under the database's own collation, case-blind.
+void CaseBlindLike(TokenList& list)
+{
+    auto& t = list.Tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsWord(t[i], "like")) continue;
+        ptrdiff_t before = PrevSolid(t, static_cast<ptrdiff_t>(i) - 1);
+        if (before >= 0 && IsWord(t[static_cast<size_t>(before)], "not")) before = PrevSolid(t, before - 1);
+        if (before < 0) continue;
+        t[i].Text = "ilike";
+        const Token collate[] = {{TokenKind::Space, " "}, {TokenKind::Word, "collate"}, {TokenKind::Space, " "},
+                                 {TokenKind::QuotedName, "\"default\""}};
+        t.insert(t.begin() + before + 1, std::begin(collate), std::end(collate));
+        i += std::size(collate);
+    }
+}
+
+
+namespace {
+
+bool EndsOrderClause(const Token& k)
+{
+    if (IsPunct(k, ")") || IsPunct(k, ";")) return true;
+    for (std::string_view w : {"limit", "offset", "union", "except", "intersect", "for", "fetch"})
+        if (IsWord(k, w)) return true;
+    return false;
+}
+
+}  // namespace
+
+// SQL Server sorts nulls before every value, PostgreSQL after: each item of an order by that
+// says nothing of nulls gets "nulls first" (ascending) or "nulls last" (descending).
+void NullsSortLow(TokenList& list)
+{
+    auto& t = list.Tokens;
+    const std::vector<ptrdiff_t> match = MatchGroups(t);
+    std::vector<std::pair<size_t, bool>> ends;   // an item's last token, and whether it sorts descending
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsWord(t[i], "order")) continue;
+        size_t by = NextSolid(t, i + 1);
+        if (by >= t.size() || !IsWord(t[by], "by")) continue;
+        bool any = false, descending = false, saysNulls = false;
+        size_t last = by;
+        auto finishItem = [&] {
+            if (any && !saysNulls) ends.emplace_back(last, descending);
+            any = descending = saysNulls = false;
+        };
+        for (size_t k = by + 1; k < t.size(); ++k) {
+            const Token& x = t[k];
+            if (x.Kind == TokenKind::Space) continue;
+            if (match[k] > static_cast<ptrdiff_t>(k)) {
+                any = true;
+                k = last = static_cast<size_t>(match[k]);
+                continue;
+            }
+            if (EndsOrderClause(x)) break;
+            if (IsPunct(x, ",")) {
+                finishItem();
+                continue;
+            }
+            any = true;
+            last = k;
+            descending |= IsWord(x, "desc");
+            saysNulls |= IsWord(x, "nulls");
+        }
+        finishItem();
+    }
+    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [end, descending] : ends) {
+        const Token nulls[] = {{TokenKind::Space, " "}, {TokenKind::Word, "nulls"}, {TokenKind::Space, " "},
+                               {TokenKind::Word, descending ? "last" : "first"}};
+        t.insert(t.begin() + static_cast<ptrdiff_t>(end + 1), std::begin(nulls), std::end(nulls));
+    }
+}
+
 const std::vector<TSqlRule>& RulesOf(Dialect dialect)
 {
     static const std::vector<TSqlRule> sqlite = {
@@ -676,8 +848,18 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
         {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms); }},
     };
-    static const std::vector<TSqlRule> none;
-    return dialect == Dialect::Sqlite ? sqlite : none;
+    // Long or-chains stay flat: PostgreSQL flattens them itself and has no depth limit for them.
+    static const std::vector<TSqlRule> postgres = {
+        {"IsNullToCoalesce", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t, "coalesce"); }},
+        {"ConvertToCast", "convert", [](TokenList& t, const TSqlContext&) { ConvertToCast(t); }},
+        {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
+        {"TextConcatenation", "+", TextConcatenation},
+        {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
+        {"QuoteNumbersBesideText", "", QuoteNumbersBesideText},
+        {"CaseBlindLike", "like", [](TokenList& t, const TSqlContext&) { CaseBlindLike(t); }},
+        {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
+    };
+    return dialect == Dialect::Sqlite ? sqlite : postgres;
 }
 
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context)

@@ -1,4 +1,4 @@
-// mhosp-sql: the administrator's command for a scheme database file.
+// mhosp-sql: the administrator's command for a scheme database: an SQLite file or a PostgreSQL server.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -7,15 +7,20 @@
 
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Connection.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: mhosp-sql FILE [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
+    "usage: mhosp-sql FILE|URL [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
     "                 [-c STATEMENT]... [--proc CALL]\n"
     "\n"
-    "  --init          create the scheme's schema in FILE (a new file)\n"
+    "  FILE            an SQLite database file\n"
+    "  URL             a PostgreSQL server's database, postgresql://USER@HOST[:PORT]/DATABASE;\n"
+    "                  the password comes from libpq's password file (~/.pgpass or PGPASSFILE)\n"
+    "                  or PGPASSWORD, never from the URL\n"
+    "  --init          create the scheme's schema in a new FILE, or in the server's DATABASE\n"
+    "                  (created when the server lacks it)\n"
     "  --demo          add demo data (--scale N multiplies the registrations, about 200 each;\n"
     "                  --seed S makes another, equally deterministic, set); progress on stderr\n"
     "  -c STATEMENT    run one T-SQL statement through the engine; may be repeated\n"
@@ -180,11 +185,11 @@ int main(int argc, char** argv)
             o.stdinStatements = false;
         } else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
         else if (o.file.empty()) o.file = a;
-        else return Usage("only one database file");
+        else return Usage("only one database");
     }
-    if (o.file.empty()) return Usage("no database file");
+    if (o.file.empty()) return Usage("no database file or URL");
     try {
-        auto db = engine::OpenDatabase(o.file, o.init ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        auto db = engine::OpenConnection(o.file, o.init ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
         if (o.demo) {
             if (!engine::HasSchema(*db)) throw EDatabaseError("the database has no schema; run --init first");
             if (o.demoOptions.Scale >= 10)

@@ -14,7 +14,8 @@ protected:
     void SetUp() override { engine::SeedDemoData(*db); }
 
     TempDir dir;
-    std::shared_ptr<engine::Database> db = engine::OpenDatabase(dir.File("demo.db"));
+    testdb::TTestDatabase test{dir.File("")};
+    std::shared_ptr<engine::Connection> db = test.Shared();
 };
 
 TEST_F(DemoData, TheLoginInstitutionHasBillsInEveryStatusInBothFamilies)

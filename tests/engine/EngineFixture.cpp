@@ -54,7 +54,7 @@ const char* kRegistrationColumns =
 //   R8 320103/320103000011/1/2  周桂兰  discharged 2024-02-20, unbilled
 //   S1 320101/320101000001/1/1  王建国  archived on bill 320101/12 (s_ tables, status 4)
 // Bill 320101/5 holds a stale Fee of 1000.00. Series 320101: working bills up to 7, archive up to 12.
-void InsertFixture(engine::Database& db)
+void InsertFixture(engine::Connection& db)
 {
     const std::string today = Q(TodayText());
     const std::string reg = std::string(" insert into o_CbZyBxDj") + kRegistrationColumns + " values ";
@@ -112,7 +112,7 @@ void InsertFixture(engine::Database& db)
             " values('320101','320101000001',1,1,'320101','城关镇卫生院','王建国','王建国','男',61,'岁','2022-06-01',"
             "'2022-06-09',8,'2022-06-09','ZY0000090',1,'I10','原发性高血压','刘德明',800,750,500,0,'21','GS01','0',"
             "'1001','王建国','1','320101003','2001','孙立平',740,'一审通过','320101',12)");
-    const char* more[] = {
+    const std::string more[] = {
         "insert into o_CbZyZdb values('320101',5,'城关镇卫生院','2024-02-05',1000,2200,0,0,'1','王建国'),"
         "('320101',6,'城关镇卫生院','2023-11-10',900,850,830,0,'3','王建国'),"
         "('320101',7,'城关镇卫生院','2023-12-20',5300,5000,0,0,'9','王建国')",
@@ -130,14 +130,14 @@ void InsertFixture(engine::Database& db)
         "('320101','320101000001',1,2,'城关镇卫生院','王建国','王建国','男','1962-04-18','户主','城关镇东街村3组',"
         "'2024-03-02','2024-03-10',8,'ZY0000101','肺炎',2,1350.5,1200,780.25,0,1350.5),"
         "('320101','320101000001',2,1,'城关镇卫生院','王建国','李秀英','女','1966-09-02','配偶','城关镇东街村3组',"
-        "date('now','localtime'),date('now','localtime'),0,'ZY0000102','单胎顺产',1,620,600,420,0,620)",
+        + today + "," + today + ",0,'ZY0000102','单胎顺产',1,620,600,420,0,620)",
         "insert into o_CbZyJsMxb values('320101','320101000001',1,2,'01',134.6,134.6,90),"
         "('320101','320101000001',1,2,'04',65,65,40),('320101','320101000001',1,2,'07',200,0,0)",
         "insert into s_CbZyJsb values"
         "('320101','320101000001',1,1,'城关镇卫生院','王建国','王建国','男','1962-04-18','户主','城关镇东街村3组',"
         "'2022-06-01','2022-06-09',8,'ZY0000090','原发性高血压',1,800,750,500,0,800)",
     };
-    for (const char* s : more) db.Exec(s);
+    for (const auto& s : more) db.Exec(s);
 }
 
 Variant Cell(const TDataPacket& p, size_t row, const std::string& field)
@@ -159,7 +159,7 @@ std::string Text(const TDataPacket& p, size_t row, const std::string& field)
     return Cell(p, row, field).AsString();
 }
 
-Variant Scalar(engine::Database& db, const std::string& sql)
+Variant Scalar(engine::Connection& db, const std::string& sql)
 {
     TDataPacket p = db.Query(sql);
     if (p.RowCount() == 0 || p.FieldCount() == 0) return {};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "StatementForms.h"
+#include "TestDatabase.h"
 #include "engine/SqliteDataCtl.h"
 
 namespace enginetest {
@@ -25,12 +26,12 @@ private:
 };
 
 // Inserts the fixture rows (see EngineFixture.cpp) into a database with the schema.
-void InsertFixture(engine::Database& db);
+void InsertFixture(engine::Connection& db);
 
 // The value of `field` in row `row`; fails the test when the field is missing.
 Variant Cell(const TDataPacket& p, size_t row, const std::string& field);
 std::string Text(const TDataPacket& p, size_t row, const std::string& field);
 // A one-value query.
-Variant Scalar(engine::Database& db, const std::string& sql);
+Variant Scalar(engine::Connection& db, const std::string& sql);
 
 }  // namespace enginetest

@@ -108,6 +108,63 @@ TEST(RewriteRules, StatementsWithoutTSqlStayByteForByte)
     for (const char* s : same) EXPECT_EQ(Apply(s), s);
 }
 
+std::string ApplyPg(const char* in)
+{
+    engine::TSqlContext c = Context();
+    c.Target = engine::Dialect::Postgres;
+    return engine::TranslateTSql(in, c);
+}
+
+std::vector<std::string_view> RuleNames(engine::Dialect d)
+{
+    std::vector<std::string_view> names;
+    for (const auto& rule : engine::RulesOf(d)) names.push_back(rule.Name);
+    return names;
+}
+
+TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
+{
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(RuleNames(engine::Dialect::Sqlite),
+              (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "BalanceOrChains"}));
+    EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
+              (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
+                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow"}));
+}
+
+TEST(RewriteRules, PostgresDialect)
+{
+    const RewriteCase cases[] = {
+        // IsNullToCoalesce
+        {"select isnull(Fee,0) from t where a isnull", "select coalesce(Fee,0) from t where a isnull"},
+        // ConvertToCast, then ConvertTypeArgument for texts
+        {"convert(varchar(10),InDate,126) as InDate", "tsql_convert('varchar',10,InDate,126) as InDate"},
+        {"convert(datetime, x, 120)", "cast( x as timestamp(3))"},
+        {"convert(decimal(19,4), Fee)", "cast( Fee as numeric(19,4))"},
+        {"convert(int, convert(varchar(4), f(a,b)))", "cast( tsql_convert('varchar',4, f(a,b)) as integer)"},
+        // TextConcatenation and UnqualifySetTargets, shared with SQLite
+        {"cast(Age as varchar(100))+AgeUnit as Age", "cast(Age as varchar(100))||AgeUnit as Age"},
+        {"isnull(a.PatientName,'')+AgeUnit", "coalesce(a.PatientName,'')||AgeUnit"},
+        {" update o_CbZyZdb set o_CbZyZdb.Fee=a.Fee from (select 1) a where o_CbZyZdb.BillCode='x'",
+         " update o_CbZyZdb set Fee=a.Fee from (select 1) a where o_CbZyZdb.BillCode='x'"},
+        // QuoteNumbersBesideText: only beside a text column
+        {"where OrgCode=320101 and 2 <> t.orgcode and IDNo=1 and len(OrgCode)=2",
+         "where OrgCode='320101' and '2' <> t.orgcode and IDNo=1 and len(OrgCode)=2"},
+        // CaseBlindLike
+        {" where OrgCode like '3201%' and a.PatientName not like 'x%'",
+         " where OrgCode collate \"default\" ilike '3201%' and a.PatientName collate \"default\" not ilike 'x%'"},
+        // NullsSortLow
+        {" order by OutDate desc,InDate desc ", " order by OutDate desc nulls last,InDate desc nulls last "},
+        {"select (select max(x) from t order by a) from u order by f(a, b), c nulls last, (case when d then 1 end)",
+         "select (select max(x) from t order by a nulls first) from u order by f(a, b) nulls first, c nulls last, "
+         "(case when d then 1 end) nulls first"},
+        // long or-chains stay
+        {"where a=1 or b=2 or c=3 or d=4 or e=5", "where a=1 or b=2 or c=3 or d=4 or e=5"},
+        {"select 'isnull(x) like 5' from t", "select 'isnull(x) like 5' from t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplyPg(c.In), c.Out) << c.In;
+}
+
 TEST(TSqlFunctions, Str)
 {
     struct {

@@ -13,14 +13,14 @@ namespace {
 struct StatementCase {
     std::string Name;
     std::vector<std::string> Statements;   // a sequence runs in one transaction
-    std::function<void(engine::Database&, const TDataPacket&)> Check;
+    std::function<void(engine::Connection&, const TDataPacket&)> Check;
 };
 
 std::ostream& operator<<(std::ostream& os, const StatementCase& c) { return os << c.Name; }
 
 std::string Key(const RegKey& k) { return " where OrgCode=" + Q(k.Org) + " and CoopMedCode=" + Q(k.Card) + " and IDNo=" + k.IDNo + " and DiagNo=" + k.DiagNo; }
 
-Variant RegValue(engine::Database& db, const RegKey& k, const std::string& column, const std::string& table = "o_CbZyBxDj")
+Variant RegValue(engine::Connection& db, const RegKey& k, const std::string& column, const std::string& table = "o_CbZyBxDj")
 {
     return Scalar(db, "select " + column + " from " + table + Key(k));
 }
@@ -134,7 +134,7 @@ const std::vector<StatementCase>& Cases()
         {"SaveBill",
          {NextBillNo("320101"), InsertBill("320101", "13", "城关镇卫生院", "2024-03-12", " 王建国 ", Condition({R1, R2})),
           UpdateBilledRegistrations("320101", "13", Condition({R1, R2}))},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              TDataPacket bill = db.Query("select * from o_CbZyZdb where BillCode='320101' and BillNo=13");
              ASSERT_EQ(bill.RowCount(), 1u);
              EXPECT_DOUBLE_EQ(Cell(bill, 0, "Fee").AsFloat(), 1970.5);
@@ -151,7 +151,7 @@ const std::vector<StatementCase>& Cases()
          {" update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null  where OrgCode=" + Q(R1.Org) + "   and CoopMedCode=" + Q(R1.Card) + "   and IDNo=" + R1.IDNo + " and DiagNo=" + R1.DiagNo,
           " delete from o_CbZyJsMxb  where CoopMedCode=" + Q(R1.Card) + "   and IDNo=" + R1.IDNo + " and DiagNo=" + R1.DiagNo + "   and OrgCode=" + Q(R1.Org),
           " delete from o_CbZyJsb  where OrgCode=" + Q(R1.Org) + "   and CoopMedCode=" + Q(R1.Card) + "   and IDNo=" + R1.IDNo + " and DiagNo=" + R1.DiagNo},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_TRUE(RegValue(db, R1, "OutDate").IsNull());
              EXPECT_TRUE(RegValue(db, R1, "JsDate").IsNull());
              EXPECT_DOUBLE_EQ(RegValue(db, R1, "TotalFee").AsFloat(), 1350.5);
@@ -169,7 +169,7 @@ const std::vector<StatementCase>& Cases()
         {"AddRegistrationsToBill",
          {" update o_CbZyBxDj  set BillCode =" + Q("320101") + ",BillNo=" + "5" + " where " + Condition({R1}),
           " update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee,o_CbZyZdb.CanFreeFee=a.CanFreeFee  from      ( select sum(TotalFee) as TotalFee,sum(CanFreeFee) as CanFreeFee        from o_CbZyBxDj a        where a.BillCode=" + Q("320101") + " and a.BillNo=" + "5" + ") a" + " where o_CbZyZdb.BillCode=" + Q("320101") + " and o_CbZyZdb.BillNo=" + "5"},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_DOUBLE_EQ(Scalar(db, "select Fee from o_CbZyZdb where BillNo=5").AsFloat(), 3850.75);
              EXPECT_DOUBLE_EQ(Scalar(db, "select CanFreeFee from o_CbZyZdb where BillNo=5").AsFloat(), 3400);
              EXPECT_EQ(Scalar(db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "1");
@@ -196,13 +196,13 @@ const std::vector<StatementCase>& Cases()
          {" select CheckStatus from o_CbZyZdb  where BillCode=" + Q("320101") + "   and BillNo=" + "5" + "   and CheckStatus not in (" + " '1','9' " + ") "},
          [](auto&, const TDataPacket& p) { EXPECT_EQ(p.RowCount(), 0u); }},
         {"BatchSubmit", {" update o_cbzyzdb    set CheckStatus='2'  where BillCode=" + Q("320101") + "   and BillNo=" + "5"},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_EQ(Scalar(db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "2");
          }},
         {"BatchCancel",
          {" update o_cbzybxdj set BillCode = null,BillNo = null  where BillCode=" + Q("320101") + " and BillNo=" + "5",
           " delete from o_cbzyzdb  where BillCode=" + Q("320101") + "   and BillNo=" + "5"},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_EQ(Scalar(db, "select count(*) from o_CbZyZdb where BillNo=5").AsInteger(), 0);
              EXPECT_TRUE(RegValue(db, R4, "BillNo").IsNull());
              EXPECT_TRUE(RegValue(db, R5, "BillCode").IsNull());
@@ -212,7 +212,7 @@ const std::vector<StatementCase>& Cases()
          {" update o_CbZyBxDj  set BillCode = null,BillNo = null,     CheckerCode1=null,CheckerName1=null,CheckOneFee=0,CheckDate1=null,Checkone=null,     CheckerCode=null,CheckerName=null,CheckFee=0,CheckDate=null,CheckRemark=null  where OrgCode=" + Q(R5.Org) + "   and CoopMedCode=" + Q(R5.Card) + "   and IDNO=" + R5.IDNo + " and DiagNo =" + R5.DiagNo,
           " update o_CbZyBxDjZb  set KnockOffFee1=0,KnockOffFee=0  where OrgCode=" + Q(R5.Org) + "   and CoopMedCode=" + Q(R5.Card) + "   and IDNO=" + R5.IDNo + " and DiagNo =" + R5.DiagNo + "   and (isnull(KnockOffFee1,0) <> 0 or isnull(KnockOffFee,0) <> 0) ",
           " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select isnull(sum(TotalFee),0) as TotalFee,isnull(sum(CanFreeFee),0) as CanFreeFee        from o_CbZyBxDj        where BillCode=" + Q("320101") + " and BillNo=" + Q("5") + ") a " + " where BillCode=" + Q("320101") + " and BillNo=" + Q("5")},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_DOUBLE_EQ(Scalar(db, "select Fee from o_CbZyZdb where BillNo=5").AsFloat(), 2000);
              EXPECT_DOUBLE_EQ(Scalar(db, "select CanFreeFee from o_CbZyZdb where BillNo=5").AsFloat(), 1800);
              EXPECT_TRUE(RegValue(db, R5, "CheckerCode1").IsNull());
@@ -224,7 +224,7 @@ const std::vector<StatementCase>& Cases()
          {" update o_CbZyBxDj  set BillCode = null,BillNo = null,     CheckerCode1=null,CheckerName1=null,CheckOneFee=0,CheckDate1=null,Checkone=null,     CheckerCode=null,CheckerName=null,CheckFee=0,CheckDate=null,CheckRemark=null  where OrgCode=" + Q(R6.Org) + "   and CoopMedCode=" + Q(R6.Card) + "   and IDNO=" + R6.IDNo + " and DiagNo =" + R6.DiagNo,
           " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select isnull(sum(TotalFee),0) as TotalFee,isnull(sum(CanFreeFee),0) as CanFreeFee        from o_CbZyBxDj        where BillCode=" + Q("320101") + " and BillNo=" + Q("7") + ") a " + " where BillCode=" + Q("320101") + " and BillNo=" + Q("7"),
           " delete from o_CbZyZdb  where BillCode=" + Q("320101") + "   and BillNo=" + Q("7")},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_EQ(Scalar(db, "select count(*) from o_CbZyZdb where BillNo=7").AsInteger(), 0);
              EXPECT_TRUE(RegValue(db, R6, "BillNo").IsNull());
          }},
@@ -243,7 +243,7 @@ const std::vector<StatementCase>& Cases()
         {"ReturnedBatchCancel",
          {" update o_CbZyBxDj set BillCode = null,BillNo = null  where BillCode=" + Q("320101") + " and BillNo=" + "7",
           " delete from o_CbZyZdb  where BillCode=" + Q("320101") + "   and BillNo=" + "7"},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_EQ(Scalar(db, "select count(*) from o_CbZyZdb where BillNo=7").AsInteger(), 0);
              EXPECT_TRUE(RegValue(db, R6, "BillNo").IsNull());
          }},
@@ -252,7 +252,7 @@ const std::vector<StatementCase>& Cases()
           " update o_CbZyBxDjZb  set KnockOffFee1=0,KnockOffFee=0  where OrgCode=" + Q(R6.Org) + "   and CoopMedCode=" + Q(R6.Card) + "   and IDNo=" + R6.IDNo + " and DiagNo=" + R6.DiagNo + "   and (isnull(KnockOffFee1,0) <> 0 or isnull(KnockOffFee,0) <> 0) ",
           " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select isnull(sum(TotalFee),0) as TotalFee,isnull(sum(CanFreeFee),0) as CanFreeFee        from o_CbZyBxDj        where BillCode=" + Q("320101") + " and BillNo=" + Q("7") + ") a " + " where BillCode=" + Q("320101") + " and BillNo=" + Q("7"),
           " delete from o_CbZyZdb  where BillCode=" + Q("320101") + " and BillNo=" + "7"},
-         [](engine::Database& db, const TDataPacket&) {
+         [](engine::Connection& db, const TDataPacket&) {
              EXPECT_EQ(Scalar(db, "select count(*) from o_CbZyZdb where BillNo=7").AsInteger(), 0);
          }},
         {"HistoryBillsUnionAll",
@@ -349,9 +349,10 @@ class StatementForms : public ::testing::TestWithParam<StatementCase> {};
 TEST_P(StatementForms, RunUnchanged)
 {
     TempDir dir;
-    auto db = engine::OpenDatabase(dir.File("scheme.db"), engine::CreateSchema::IfNew);
+    testdb::TTestDatabase test(dir.File(""));
+    auto db = test.Shared();
     InsertFixture(*db);
-    engine::TSqliteDataCtl ctl(db);
+    engine::TEngineDataCtl ctl(db);
     const StatementCase& c = GetParam();
     bool sequence = c.Statements.size() > 1;
     if (sequence) ctl.BeginTran();

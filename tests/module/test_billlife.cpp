@@ -1,6 +1,8 @@
 // The life cycle of a bill on the submit and returned-bills tabs: batch submit, batch cancel,
 // cancelling one registration, the status check of connStyle 1, and what each does when
 // another clerk or the review has changed the bill since the tree was loaded.
+#include <algorithm>
+
 #include "test_billtabs_common.h"
 
 namespace mt {
@@ -201,8 +203,10 @@ TEST_P(BillLife, CancellingABillUnlinksItsRegistrationsKeepingTheirReviewAndDele
     const std::vector<std::string> calls = CallsFrom(env.Data->Calls, click);
     EXPECT_LT(IndexOf(calls, "CommitTran"), calls.size());
     EXPECT_EQ(RefreshedSince(click), Expect({1, 2, GetParam().OwnTab, 5}));
-    EXPECT_EQ(ColumnTexts(env.List("dxTLUp"), "dxTLUpCoopMedCode"), (std::vector<std::string>{"A1", "A2", "U1", "U2"}))
-        << "back on the bill-making tab";
+    // Every stay ties on JsDate (null), so their order is the engine's own.
+    std::vector<std::string> listed = ColumnTexts(env.List("dxTLUp"), "dxTLUpCoopMedCode");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"A1", "A2", "U1", "U2"})) << "back on the bill-making tab";
 }
 
 // Mended: the cancel once deleted a bill that the review had taken meanwhile.

@@ -106,10 +106,7 @@ inline std::string Snapshot(TFixtureDb& db)
 }
 
 // A second connection to the window's database file: another clerk, or the review.
-inline std::shared_ptr<engine::Database> AnotherClerk(TModuleEnv& env)
-{
-    return engine::OpenDatabase(env.Dir.File("scheme.db"), engine::CreateSchema::No);
-}
+inline std::shared_ptr<engine::Connection> AnotherClerk(TModuleEnv& env) { return env.Db.OpenAnother(); }
 
 // The user on one of the bill tabs of a shown window.
 struct TBillTabUser {

@@ -246,7 +246,7 @@ TEST_F(SaveBill, AStayPutBackIntoHospitalMeanwhileStaysOffTheBill)
 
 TEST_F(SaveBill, ADatabaseHeldByAnotherWriterFailsAsTheSaveWithTheTicksKept)
 {
-    auto other = engine::OpenDatabase(env.Db.Db().Path(), engine::CreateSchema::No);
+    auto other = env.Db.OpenAnother();
     env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
     env.Show();
     tab.Tick("C001");

@@ -39,8 +39,8 @@ const std::vector<uint8_t> kDescriptorGbk = {
 // Service objects that log their end, so the unload order shows.
 std::vector<std::string> releaseLog;
 
-struct TLoggedDataCtl : engine::TSqliteDataCtl {
-    using engine::TSqliteDataCtl::TSqliteDataCtl;
+struct TLoggedDataCtl : engine::TEngineDataCtl {
+    using engine::TEngineDataCtl::TEngineDataCtl;
     ~TLoggedDataCtl() override { releaseLog.push_back("DataCtl"); }
 };
 struct TLoggedFuncStorage : mt::TFakeFuncStorage {

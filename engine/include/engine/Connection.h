@@ -15,6 +15,7 @@
 // of that name (PostgreSQL only).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,6 +30,13 @@
 namespace engine {
 
 enum class CreateSchema { No, IfNew };
+
+// Leads the message of a statement that found the database held by another writer.
+inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
+// Lead the messages of a server that cannot be reached, and of a connection lost on the way.
+inline constexpr const char* kServerUnreachableText = "无法连接数据库服务器，请检查网络或联系管理员。";
+inline constexpr const char* kConnectionLostText = "与数据库服务器的连接已断开，本次操作未完成，请重试。";
+inline constexpr const char* kCommitLostText = "提交时与数据库服务器的连接断开，请刷新后查看本次操作是否已保存。";
 enum class EngineKind { Sqlite, Postgres };
 
 struct ProcedureArg {
@@ -74,6 +82,8 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;   // nothing to do when no transaction is open
     virtual bool InTransaction() const = 0;
+    // How long a statement waits for another writer before it fails (10 s unless set).
+    virtual void SetBusyTimeout(std::chrono::milliseconds timeout) = 0;
 
     virtual int SchemaVersion() = 0;
     virtual bool HasTable(const std::string& name) = 0;   // any letter case

@@ -65,6 +65,9 @@ inline constexpr const char* kDemoRestrictedRefused = "320103";
 
 inline constexpr const char* kFeeProcedure = "Pro_Zy_FeeInterFace";
 inline constexpr const char* kArchiveFeeProcedure = "Pro_Zy_SFeeInterFace";
+// The texts of the procedures' answers.
+inline constexpr const char* kDemoFeePrintText = "经核算，本次住院按统筹补偿方案给予补偿。";
+inline constexpr const char* kDemoFeeMissingText = "未找到该住院登记的出院结算信息，不能计算补偿金额";
 
 struct DemoOptions {
     int Scale = 1;            // multiplies the registrations (about 200 per unit of scale)

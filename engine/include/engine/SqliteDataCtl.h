@@ -38,9 +38,6 @@ struct sqlite3;
 
 namespace engine {
 
-// Leads the message of a statement that found the database held by another writer.
-inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
-
 class Database final : public Connection {
 public:
     // Opens (creating the file when missing) the database at `path`.
@@ -73,7 +70,7 @@ public:
     bool InTransaction() const override;
 
     // How long a statement waits for another writer before it fails (10 s unless set).
-    void SetBusyTimeout(std::chrono::milliseconds timeout);
+    void SetBusyTimeout(std::chrono::milliseconds timeout) override;
     // Told `true` when a statement starts to wait for another writer and `false` when it is done.
     void SetBusyNotifier(std::function<void(bool waiting)> notifier);
 

@@ -1,7 +1,8 @@
-// The T-SQL compatibility layer: SQL Server statements rewritten, on tokens, into SQLite's
-// dialect, and the SQL Server functions that SQLite lacks.
+// The T-SQL compatibility layer: SQL Server statements rewritten, on tokens, into SQLite's or
+// PostgreSQL's dialect (one tokenizer, a named rule set per dialect), and the SQL Server
+// functions that SQLite lacks.
 //
-// Supported, and how:
+// SQLite's rule set (Dialect::Sqlite), and how:
 //   isnull(a,b)                      rule RenameIsNull: SQLite's ifnull (isnull is a keyword there)
 //   convert(varchar(n), x, 126)      rule ConvertTypeArgument: tsql_convert('varchar',n,x,126);
 //     (nvarchar/char/nchar/date/datetime/int/decimal/float types too; style 126/120/121/23 give
@@ -26,6 +27,20 @@
 //   text comparison                  collation TSQL on the schema's text columns: ASCII letters
 //                                    without regard to case, trailing blanks ignored
 //   SysObjects                       a table of the schema listing the procedures held
+//
+// PostgreSQL's rule set (Dialect::Postgres; the functions are the server's, engine/PgDataCtl.h):
+//   isnull(a,b)                      rule IsNullToCoalesce: coalesce
+//   convert(t, x[, style]), t no text  rule ConvertToCast: cast(x as t) (date, datetime, int,
+//                                    decimal(p,s), float, money, ...)
+//   convert(varchar(n), x, 126)      rule ConvertTypeArgument, as for SQLite; tsql_convert is a
+//                                    server function
+//   a + b, update T set T.Col=       rules TextConcatenation and UnqualifySetTargets, as for SQLite
+//   TextColumn = 5                   rule QuoteNumbersBesideText: TextColumn = '5'
+//   x like 'a%'                      rule CaseBlindLike: x collate "default" ilike 'a%'
+//   order by a, b desc               rule NullsSortLow: a nulls first, b desc nulls last (nulls
+//                                    sort before every value, as in SQL Server)
+//   Str, len, getdate, text comparison (the ICU collation tsql), dates compared with texts: the
+//   server's objects; long or-chains stay as they are.
 // Nothing inside string literals, quoted names or comments is ever changed.
 #pragma once
 
@@ -74,11 +89,16 @@ TokenList Tokenize(std::string_view sql);
 std::string Join(const std::vector<Token>& tokens);
 
 // The rules, each on the token list in place.
-void RenameIsNull(TokenList& tokens);
+void RenameIsNull(TokenList& tokens, std::string_view replacement = "ifnull");
 void ConvertTypeArgument(TokenList& tokens);
 void TextConcatenation(TokenList& tokens, const TSqlContext& context);
 void UnqualifySetTargets(TokenList& tokens);
 void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms);
+// PostgreSQL's.
+void ConvertToCast(TokenList& tokens);
+void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
+void CaseBlindLike(TokenList& tokens);
+void NullsSortLow(TokenList& tokens);
 
 // A named rule of a dialect. It is tried only on statements whose lower-cased text contains
 // `Trigger`, so most statements are never tokenized.

@@ -30,11 +30,6 @@ TTempDir::~TTempDir()
 
 // ---- database
 
-TFixtureDb::TFixtureDb(const std::string& dir)
-    : db_(engine::OpenDatabase(dir + "/scheme.db", engine::CreateSchema::IfNew))
-{
-}
-
 void TFixtureDb::Insert(const std::string& table, const std::map<std::string, Variant>& values)
 {
     std::string columns, marks;
@@ -44,12 +39,12 @@ void TFixtureDb::Insert(const std::string& table, const std::map<std::string, Va
         marks += marks.empty() ? "?" : ",?";
         params.push_back(value);
     }
-    db_->ExecSqlite("insert into " + table + "(" + columns + ") values(" + marks + ")", params);
+    Db().ExecNative("insert into " + table + "(" + columns + ") values(" + marks + ")", params);
 }
 
 std::string TFixtureDb::Scalar(const std::string& tsql)
 {
-    TDataPacket p = db_->Query(tsql);
+    TDataPacket p = Db().Query(tsql);
     return p.RowCount() == 0 ? std::string() : p.Cell(0, 0).AsString();
 }
 
@@ -166,7 +161,7 @@ Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:
 
 TModuleEnv::TModuleEnv()
     : Db(Dir.Path()),
-      Data(std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TSqliteDataCtl>(Db.Shared())))
+      Data(std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TEngineDataCtl>(Db.Shared())))
 {
     oldExeName_ = Application->ExeName();
     Application->SetExeName(Dir.File("host"));

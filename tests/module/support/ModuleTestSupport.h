@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/SqliteDataCtl.h"
+#include "TestDatabase.h"
+#include "engine/Connection.h"
 #include "main/uMain.h"
 #include "platform/ComObj.h"
 #include "platform/Forms.h"
@@ -29,18 +30,21 @@ private:
     std::string path_;
 };
 
-// The scheme database in a file of `dir`, schema installed.
+// The scheme database, schema installed, on the engine of the test run (TestDatabase.h): a file
+// of `dir`, or a database of its own on the test server.
 class TFixtureDb {
 public:
-    explicit TFixtureDb(const std::string& dir);
-    engine::Database& Db() { return *db_; }
-    const std::shared_ptr<engine::Database>& Shared() const { return db_; }
+    explicit TFixtureDb(const std::string& dir) : db_(dir) {}
+    engine::Connection& Db() { return db_.Conn(); }
+    const std::shared_ptr<engine::Connection>& Shared() const { return db_.Shared(); }
+    // A second connection to the same database, as another clerk's.
+    std::shared_ptr<engine::Connection> OpenAnother() const { return db_.OpenAnother(); }
 
     // One row; values bound as parameters, so texts need no quoting.
     void Insert(const std::string& table, const std::map<std::string, Variant>& values);
     // T-SQL as the module writes it.
-    TDataPacket Query(const std::string& tsql) { return db_->Query(tsql); }
-    void Exec(const std::string& tsql) { db_->Exec(tsql); }
+    TDataPacket Query(const std::string& tsql) { return Db().Query(tsql); }
+    void Exec(const std::string& tsql) { Db().Exec(tsql); }
     // The first column of the first row as text ("" when none).
     std::string Scalar(const std::string& tsql);
 
@@ -48,7 +52,7 @@ public:
     void AddProcedure(const std::string& name);   // listed in SysObjects
 
 private:
-    std::shared_ptr<engine::Database> db_;
+    testdb::TTestDatabase db_;
 };
 
 // A registration with sensible defaults; only the key is required.

@@ -1,0 +1,75 @@
+// The server engine: the scheme's SQL Server statements on a PostgreSQL server through libpq.
+//
+//   auto db = engine::OpenPgDatabase("postgresql://clerk@dbhost:5432/scheme");
+//   RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db));
+//
+// One `PgDatabase` is one libpq connection (a host holds one), used from one thread at a time.
+// The URL carries no password: libpq takes it from its password file (~/.pgpass or PGPASSFILE)
+// or from PGPASSWORD; a URL with a password is refused. The connection runs with DateStyle ISO
+// and UTF-8.
+//
+// T-SQL goes through the PostgreSQL rule set of engine/TSql.h; the functions it calls (str, len,
+// getdate, tsql_convert), the collation tsql of the text columns and the comparisons of dates
+// with texts are server objects that InstallSchema creates with the tables. Result columns keep
+// the letter case the statement (or the schema) gives them, as SQL Server returns them.
+//
+// Writers are serialized: Begin opens a transaction and takes a transaction-scoped advisory
+// lock of the database, so two clerks numbering bills of one series never read the same
+// greatest number; a writer waits up to 10 s for another (then kDatabaseBusyText).
+//
+// A server that is down or refuses raises EDatabaseError with kServerUnreachableText first; a
+// connection lost later fails the running statement with kConnectionLostText (the server rolls
+// an open transaction back, and the connection stays failed until Rollback), and the next
+// statement outside a transaction connects again.
+//
+// Procedures: the database's server functions of the procedures' names, called with the
+// call's arguments by name (the output parameter is the function's value).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Connection.h"
+
+namespace engine {
+
+class PgDatabase final : public Connection {
+public:
+    // Connects; with CreateSchema::IfNew a database without the schema gets it, and a database
+    // the server lacks is created first.
+    static std::shared_ptr<PgDatabase> Open(const std::string& url, CreateSchema create);
+    ~PgDatabase() override;
+
+    EngineKind Kind() const override { return EngineKind::Postgres; }
+
+    TDataPacket Query(const std::string& tsql) override;
+    void Exec(const std::string& tsql) override;
+    std::string Translate(const std::string& tsql) override;
+
+    void ExecNative(const std::string& sql, std::span<const Variant> params = {}) override;
+    TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) override;
+
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    void SetBusyTimeout(std::chrono::milliseconds timeout) override;
+
+    int SchemaVersion() override;
+    bool HasTable(const std::string& name) override;
+
+    // The server's URL without a password, for messages.
+    const std::string& Url() const;
+
+protected:
+    Variant CallServerProcedure(const ProcedureCall& call, const std::string& text) override;
+
+private:
+    struct Impl;
+    explicit PgDatabase(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create = CreateSchema::IfNew);
+
+}  // namespace engine

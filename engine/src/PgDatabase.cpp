@@ -1,0 +1,430 @@
+// The scheme's statements on a PostgreSQL server (the contract stands in engine/PgDataCtl.h).
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "DateText.h"
+#include "engine/PgDataCtl.h"
+#include "engine/Schema.h"
+#include "engine/TSql.h"
+#include "platform/SysUtils.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kCachedTranslations = 512;
+constexpr size_t kLargestCachedText = 16 * 1024;
+// The advisory lock that writers hold for their transaction ("mhosp" in ASCII).
+constexpr const char* kBeginWriting = "BEGIN; SELECT pg_advisory_xact_lock(469853663088)";
+constexpr const char* kLockNotAvailable = "55P03";
+
+[[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
+{
+    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+}
+
+std::string Trimmed(const char* message)
+{
+    std::string s = message ? message : "";
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct ConnDeleter {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnDeleter>;
+
+// The URL's settings by keyword; EDatabaseError for a URL libpq cannot read.
+std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (!options) {
+        std::string why = error ? Trimmed(error) : "out of memory";
+        PQfreemem(error);
+        throw EDatabaseError("The database URL cannot be read: " + why);
+    }
+    std::unordered_map<std::string, std::string> settings;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val) settings[o->keyword] = o->val;
+    PQconninfoFree(options);
+    return settings;
+}
+
+// Connects with the session settings the engine relies on; `database` overrides the URL's.
+Conn Connect(const std::string& url, const char* database = nullptr)
+{
+    std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
+    if (database) keys.push_back("dbname"), values.push_back(database);
+    for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s"},
+                              std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
+        keys.push_back(key), values.push_back(value);
+    keys.push_back(nullptr), values.push_back(nullptr);
+    Conn conn(PQconnectdbParams(keys.data(), values.data(), 1));
+    if (!conn) throw EDatabaseError(std::string(kServerUnreachableText) + "\nout of memory");
+    return conn;
+}
+
+std::string Unreachable(const std::string& url, PGconn* conn)
+{
+    return std::string(kServerUnreachableText) + "\n" + url + ": " + Trimmed(PQerrorMessage(conn));
+}
+
+TVarKind KindOf(Oid type)
+{
+    switch (type) {
+    case 16:     // bool
+    case 20:     // int8
+    case 21:     // int2
+    case 23:     // int4
+    case 26: return TVarKind::Integer;   // oid
+    case 700:    // float4
+    case 701:    // float8
+    case 790:    // money
+    case 1700: return TVarKind::Float;   // numeric
+    case 1082: return TVarKind::Date;
+    default: return TVarKind::Text;
+    }
+}
+
+Variant ReadCell(const char* p, int n, TVarKind kind)
+{
+    switch (kind) {
+    case TVarKind::Integer: {
+        if (*p == 't' || *p == 'f') return static_cast<int64_t>(*p == 't');
+        int64_t v = 0;
+        std::from_chars(p, p + n, v);
+        return v;
+    }
+    case TVarKind::Float: {
+        double v = 0;
+        std::from_chars(p, p + n, v);
+        return v;
+    }
+    case TVarKind::Date: {
+        TDate d;
+        if (ParseIsoDate(p, static_cast<size_t>(n), d)) return d;
+        return std::string(p, static_cast<size_t>(n));
+    }
+    default: return std::string(p, static_cast<size_t>(n));
+    }
+}
+
+// Lower-case names of the schema's columns with their spelling, and the names that hold text
+// in every table that has them (for the '+' rule).
+struct SchemaNames {
+    std::unordered_map<std::string, std::string> Spelling;
+    std::unordered_set<std::string> TextColumns;
+};
+
+const SchemaNames& Names()
+{
+    static const SchemaNames names = [] {
+        SchemaNames n;
+        std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+        for (const auto& t : SchemeTables())
+            for (const auto& c : t.Columns) {
+                std::string lower = LowerCase(c.Name);
+                n.Spelling.emplace(lower, c.Name);
+                kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : 2;
+            }
+        for (const auto& [name, k] : kinds)
+            if (k == 1) n.TextColumns.insert(name);
+        return n;
+    }();
+    return names;
+}
+
+// PostgreSQL folds the names of result columns to lower case; SQL Server returns them as the
+// statement spells them. An alias after `as` spells a name first, then any word of the
+// statement, then the schema.
+void RestoreSpelling(std::vector<TFieldDef>& fields, const std::string& statement)
+{
+    std::unordered_map<std::string, std::string_view> spelled;
+    bool tokenized = false;
+    TokenList tokens;
+    for (auto& f : fields) {
+        if (f.Name.empty() || LowerCase(f.Name) != f.Name) continue;   // quoted in the statement
+        if (!tokenized) {
+            tokens = Tokenize(statement);
+            const auto& t = tokens.Tokens;
+            std::string_view lastWord;
+            for (size_t i = 0; i < t.size(); ++i) {
+                if (t[i].Kind != TokenKind::Word) continue;
+                std::string lower = LowerCase(std::string(t[i].Text));
+                if (LowerCase(std::string(lastWord)) == "as") spelled[lower] = t[i].Text;
+                else spelled.emplace(lower, t[i].Text);
+                lastWord = t[i].Text;
+            }
+            tokenized = true;
+        }
+        if (auto it = spelled.find(f.Name); it != spelled.end()) f.Name = it->second;
+        else if (auto s = Names().Spelling.find(f.Name); s != Names().Spelling.end()) f.Name = s->second;
+    }
+}
+
+TDataPacket ReadPacket(PGresult* r, const std::string& statement)
+{
+    TDataPacket packet;
+    const int n = PQnfields(r), rows = PQntuples(r);
+    packet.Fields.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        packet.Fields[static_cast<size_t>(i)].Name = PQfname(r, i);
+        packet.Fields[static_cast<size_t>(i)].Kind = KindOf(PQftype(r, i));
+    }
+    RestoreSpelling(packet.Fields, statement);
+    packet.Cells.reserve(static_cast<size_t>(n) * static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i)
+            packet.Cells.push_back(PQgetisnull(r, row, i)
+                                       ? Variant()
+                                       : ReadCell(PQgetvalue(r, row, i), PQgetlength(r, row, i),
+                                                  packet.Fields[static_cast<size_t>(i)].Kind));
+    return packet;
+}
+
+std::string ParameterText(const Variant& v)
+{
+    switch (v.Kind()) {
+    case TVarKind::Float: {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%.15g", v.AsFloat());
+        return buf;
+    }
+    case TVarKind::Date: return IsoDateText(v.AsDate());
+    default: return v.AsString();
+    }
+}
+
+// '?' parameters as PostgreSQL's $1, $2, ...
+std::string NumberedParameters(const std::string& sql)
+{
+    TokenList t = Tokenize(sql);
+    int n = 0;
+    for (auto& k : t.Tokens)
+        if (k.Kind == TokenKind::Parameter && k.Text == "?") k.Text = t.Keep("$" + std::to_string(++n));
+    return Join(t.Tokens);
+}
+
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+}  // namespace
+
+struct PgDatabase::Impl {
+    Conn conn;
+    std::string url;
+    TSqlContext context;
+    std::unordered_map<std::string, std::string> translations;
+    bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
+
+    // Connects again when the connection was lost outside a transaction.
+    void EnsureConnected(const std::string& shown)
+    {
+        if (PQstatus(conn.get()) == CONNECTION_OK) return;
+        if (transactionOpen) Fail(kConnectionLostText, shown);
+        PQreset(conn.get());
+        if (PQstatus(conn.get()) != CONNECTION_OK) Fail(Unreachable(url, conn.get()), shown);
+    }
+
+    Result Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, bool single)
+    {
+        EnsureConnected(shown);
+        Result r;
+        if (params.empty() && !single) {
+            r.reset(PQexec(conn.get(), sql.c_str()));
+        } else {
+            std::vector<std::string> texts;
+            std::vector<const char*> values;
+            texts.reserve(params.size());
+            for (const auto& p : params) {
+                texts.push_back(p.IsNull() ? std::string() : ParameterText(p));
+                values.push_back(p.IsNull() ? nullptr : texts.back().c_str());
+            }
+            r.reset(PQexecParams(conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0));
+        }
+        ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        if (PQstatus(conn.get()) != CONNECTION_OK)
+            Fail(std::string(kConnectionLostText) + "\n" + Trimmed(PQerrorMessage(conn.get())), shown);
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const char* primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        std::string message = Trimmed(primary ? primary : PQerrorMessage(conn.get()));
+        if (state && std::string(state) == kLockNotAvailable) message = std::string(kDatabaseBusyText) + "\n" + message;
+        Fail(message, shown);
+    }
+};
+
+PgDatabase::PgDatabase(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PgDatabase::~PgDatabase() = default;
+
+namespace {
+
+// Creates the database that `url` names, through the server's maintenance database.
+void CreateServerDatabase(const std::string& url, const std::string& database)
+{
+    Conn admin = Connect(url, "postgres");
+    if (PQstatus(admin.get()) != CONNECTION_OK) throw EDatabaseError(Unreachable(url, admin.get()));
+    char* quoted = PQescapeIdentifier(admin.get(), database.c_str(), database.size());
+    if (!quoted) throw EDatabaseError(Trimmed(PQerrorMessage(admin.get())));
+    const std::string sql = std::string("CREATE DATABASE ") + quoted + " ENCODING 'UTF8' TEMPLATE template0";
+    PQfreemem(quoted);
+    Result r(PQexec(admin.get(), sql.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(Trimmed(PQresultErrorMessage(r.get())), sql);
+}
+
+}  // namespace
+
+std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create)
+{
+    const auto settings = UrlSettings(url);
+    if (settings.count("password"))
+        throw EDatabaseError("The database URL must not hold the password: put it in libpq's password file "
+                             "(~/.pgpass or PGPASSFILE) or in PGPASSWORD");
+    auto impl = std::make_unique<Impl>();
+    impl->url = url;
+    impl->context.TextColumns = Names().TextColumns;
+    impl->context.Target = Dialect::Postgres;
+    impl->conn = Connect(url);
+    if (PQstatus(impl->conn.get()) != CONNECTION_OK) {
+        const std::string why = Trimmed(PQerrorMessage(impl->conn.get()));
+        const auto database = settings.find("dbname");
+        const bool missing = why.find("does not exist") != std::string::npos && database != settings.end();
+        if (create != CreateSchema::IfNew || !missing) throw EDatabaseError(Unreachable(url, impl->conn.get()));
+        CreateServerDatabase(url, database->second);
+        impl->conn = Connect(url);
+        if (PQstatus(impl->conn.get()) != CONNECTION_OK) throw EDatabaseError(Unreachable(url, impl->conn.get()));
+    }
+    std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
+    if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
+    return db;
+}
+
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create)
+{
+    return PgDatabase::Open(url, create);
+}
+
+const std::string& PgDatabase::Url() const { return impl_->url; }
+
+std::string PgDatabase::Translate(const std::string& tsql)
+{
+    if (tsql.size() > kLargestCachedText) return TranslateTSql(tsql, impl_->context);
+    auto it = impl_->translations.find(tsql);
+    if (it != impl_->translations.end()) return it->second;
+    std::string pg = TranslateTSql(tsql, impl_->context);
+    if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
+    impl_->translations.emplace(tsql, pg);
+    return pg;
+}
+
+TDataPacket PgDatabase::Query(const std::string& tsql)
+{
+    Result r = impl_->Run(Translate(tsql), tsql, {}, true);
+    return ReadPacket(r.get(), tsql);
+}
+
+void PgDatabase::Exec(const std::string& tsql) { impl_->Run(Translate(tsql), tsql, {}, false); }
+
+void PgDatabase::ExecNative(const std::string& sql, std::span<const Variant> params)
+{
+    impl_->Run(params.empty() ? sql : NumberedParameters(sql), sql, params, false);
+}
+
+TDataPacket PgDatabase::QueryNative(const std::string& sql, std::span<const Variant> params)
+{
+    Result r = impl_->Run(params.empty() ? sql : NumberedParameters(sql), sql, params, true);
+    return ReadPacket(r.get(), sql);
+}
+
+void PgDatabase::Begin()
+{
+    if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
+    try {
+        impl_->Run(kBeginWriting, "BEGIN", {}, false);
+    } catch (...) {
+        if (PQstatus(impl_->conn.get()) == CONNECTION_OK) Result(PQexec(impl_->conn.get(), "ROLLBACK"));
+        throw;
+    }
+    impl_->transactionOpen = true;
+}
+
+void PgDatabase::Commit()
+{
+    impl_->transactionOpen = false;
+    Result r(PQexec(impl_->conn.get(), "COMMIT"));
+    if (PQstatus(impl_->conn.get()) != CONNECTION_OK)
+        Fail(std::string(kCommitLostText) + "\n" + Trimmed(PQerrorMessage(impl_->conn.get())), "COMMIT");
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(Trimmed(PQresultErrorMessage(r.get())), "COMMIT");
+    // An aborted transaction answers COMMIT with ROLLBACK and no error.
+    if (std::string(PQcmdStatus(r.get())) == "ROLLBACK") Fail("the transaction had failed and was rolled back", "COMMIT");
+}
+
+void PgDatabase::Rollback()
+{
+    impl_->transactionOpen = false;
+    if (PQstatus(impl_->conn.get()) != CONNECTION_OK) return;   // the server has rolled it back
+    if (PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE) return;
+    impl_->Run("ROLLBACK", "ROLLBACK", {}, false);
+}
+
+bool PgDatabase::InTransaction() const { return impl_->transactionOpen; }
+
+void PgDatabase::SetBusyTimeout(std::chrono::milliseconds timeout)
+{
+    ExecNative("SET lock_timeout = " + std::to_string(timeout.count()));
+}
+
+bool PgDatabase::HasTable(const std::string& name)
+{
+    Variant args[] = {name};
+    return QueryNative("select to_regclass(?) is not null", args).Cell(0, 0).AsInteger() != 0;
+}
+
+int PgDatabase::SchemaVersion()
+{
+    if (!HasTable("mhosp_schema")) return 0;
+    TDataPacket p = QueryNative("select max(version) from mhosp_schema");
+    return p.Cell(0, 0).IsNull() ? 0 : static_cast<int>(p.Cell(0, 0).AsInteger());
+}
+
+Variant PgDatabase::CallServerProcedure(const ProcedureCall& call, const std::string& text)
+{
+    if (!IsPlainName(call.Name)) Fail("Could not find stored procedure '" + call.Name + "'.", text);
+    std::string sql = "select " + call.Name + "(";
+    std::vector<Variant> values;
+    for (const auto& a : call.Args) {
+        if (a.Output) continue;
+        if (!IsPlainName(a.Name)) Fail("Incorrect procedure call: unreadable parameter @" + a.Name, text);
+        sql += (values.empty() ? "" : ", ") + a.Name + " => ?";
+        values.push_back(a.Value);
+    }
+    sql += ")";
+    try {
+        return QueryNative(sql, values).Cell(0, 0);
+    } catch (const EDatabaseError& e) {
+        Fail(e.Message().substr(0, e.Message().rfind("\nSQL: ")), text);
+    }
+}
+
+}  // namespace engine

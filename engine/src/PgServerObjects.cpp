@@ -1,0 +1,120 @@
+// SQL Server's functions and comparisons as PostgreSQL objects. Function parameters take the
+// collation of their arguments, so nothing here matches patterns on a text (the collation tsql
+// is non-deterministic, and PostgreSQL refuses patterns under it).
+#include "PgServerObjects.h"
+
+#include "engine/DemoData.h"
+
+namespace engine {
+
+namespace {
+
+std::string Literal(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+// date <op> text and text <op> date compare as dates, as SQL Server converts the text.
+std::vector<std::string> DateTextComparisons()
+{
+    struct Op {
+        const char* Symbol;
+        const char* Name;
+        const char* Commutator;
+        const char* Negator;
+    };
+    const Op ops[] = {{"=", "eq", "=", "<>"}, {"<>", "ne", "<>", "="}, {"<", "lt", ">", ">="},
+                      {"<=", "le", ">=", ">"}, {">", "gt", "<", "<="},  {">=", "ge", "<=", "<"}};
+    std::vector<std::string> all;
+    for (const Op& op : ops) {
+        const std::string s = op.Symbol, name = op.Name;
+        all.push_back("CREATE FUNCTION tsql_date_" + name + "_text(date, text) RETURNS boolean LANGUAGE sql IMMUTABLE "
+                      "PARALLEL SAFE AS 'SELECT $1 " + s + " $2::date'");
+        all.push_back("CREATE FUNCTION tsql_text_" + name + "_date(text, date) RETURNS boolean LANGUAGE sql IMMUTABLE "
+                      "PARALLEL SAFE AS 'SELECT $1::date " + s + " $2'");
+    }
+    for (const Op& op : ops) {
+        const std::string s = op.Symbol, name = op.Name;
+        all.push_back("CREATE OPERATOR " + s + " (LEFTARG = date, RIGHTARG = text, FUNCTION = tsql_date_" + name +
+                      "_text, COMMUTATOR = " + op.Commutator + ", NEGATOR = " + op.Negator + ")");
+        all.push_back("CREATE OPERATOR " + s + " (LEFTARG = text, RIGHTARG = date, FUNCTION = tsql_text_" + name +
+                      "_date, COMMUTATOR = " + op.Commutator + ", NEGATOR = " + op.Negator + ")");
+    }
+    return all;
+}
+
+}  // namespace
+
+std::vector<std::string> PgServerObjectStatements()
+{
+    std::vector<std::string> all = {
+        // Letters without regard to case (level 2 keeps accents apart); blanks ignorable, so
+        // trailing blanks do not count (nor, unlike SQL Server, blanks inside a text).
+        "CREATE COLLATION tsql (provider = icu, locale = 'und-u-ka-shifted-ks-level2-kv-space', "
+        "deterministic = false)",
+
+        // Str(x, width, decimals): rounded half away from zero, decimals given up to fit, '*' x
+        // width when the integer part does not fit, null stays null. The common case inlines.
+        "CREATE FUNCTION tsql_str_fit(x numeric, width integer, decimals integer) RETURNS text LANGUAGE plpgsql "
+        "IMMUTABLE STRICT PARALLEL SAFE AS $$ DECLARE t text; BEGIN "
+        "FOR d IN REVERSE least(decimals, 16)..0 LOOP t := round(x, d)::text; "
+        "IF length(t) <= width THEN RETURN lpad(t, width); END IF; END LOOP; "
+        "RETURN repeat('*', width); END $$",
+        "CREATE FUNCTION str(x numeric, width integer DEFAULT 10, decimals integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN width <= 0 OR width > 8000 OR decimals < 0 "
+        "THEN NULL WHEN length(round(x, least(decimals, 16))::text) <= width "
+        "THEN lpad(round(x, least(decimals, 16))::text, width) ELSE tsql_str_fit(x, width, decimals) END $$",
+        "CREATE FUNCTION str(x double precision, width integer DEFAULT 10, decimals integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT str(x::numeric, width, decimals) $$",
+
+        // len: characters without the trailing blanks.
+        "CREATE FUNCTION len(x text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+        "$$ SELECT length(rtrim(x, ' ')) $$",
+        // getdate(): local time as the SQLite engine gives it, 'yyyy-mm-dd hh:mm:ss.fff'.
+        "CREATE FUNCTION getdate() RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS "
+        "$$ SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS.MS') $$",
+
+        // tsql_convert(type, n, x[, style]): convert(varchar(n), x, style) of T-SQL. The text is
+        // cut to n characters (30 when no length was given, none for max); char types are padded.
+        "CREATE FUNCTION tsql_fit(type text, n integer, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+        "$$ SELECT CASE WHEN lower(type) IN ('char', 'nchar') AND n > 0 THEN rpad(x, n) "
+        "WHEN n < 0 THEN x ELSE left(x, CASE WHEN n = 0 THEN 30 ELSE n END) END $$",
+        // Dates as yyyy-mm-dd; date-times in style 126 as yyyy-mm-ddThh:mm:ss.
+        "CREATE FUNCTION tsql_convert(type text, n integer, x text, style integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, CASE "
+        "WHEN NOT (x COLLATE \"C\" ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}') THEN x "
+        "WHEN style = 23 OR length(x) = 10 THEN left(x, 10) "
+        "WHEN style = 126 THEN overlay(x PLACING 'T' FROM 11 FOR 1) ELSE x END) $$",
+        "CREATE FUNCTION tsql_convert(type text, n integer, x date, style integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, to_char(x, 'YYYY-MM-DD')) $$",
+        "CREATE FUNCTION tsql_convert(type text, n integer, x numeric, style integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, trim_scale(x)::text) $$",
+        "CREATE FUNCTION tsql_convert(type text, n integer, x double precision, style integer DEFAULT 0) "
+        "RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, x::text) $$",
+        "CREATE FUNCTION tsql_convert(type text, n integer, x bigint, style integer DEFAULT 0) RETURNS text "
+        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, x::text) $$",
+    };
+    for (auto& s : DateTextComparisons()) all.push_back(std::move(s));
+    return all;
+}
+
+std::vector<std::string> PgProcedureStatements()
+{
+    std::vector<std::string> all;
+    for (const auto& [name, table] : {std::pair{kFeeProcedure, "o_CbZyJsb"}, std::pair{kArchiveFeeProcedure, "s_CbZyJsb"}})
+        all.push_back(std::string("CREATE FUNCTION ") + name +
+                      "(OrgCode text, CoopMedCode text, IDNo text, DiagNo text, Type text DEFAULT NULL) RETURNS text "
+                      "LANGUAGE sql STABLE AS $$ SELECT coalesce((SELECT '1&' || to_char(FreeFee, 'FM999999999999990.00') "
+                      "|| '#' || " + Literal(kDemoFeePrintText) + " FROM " + table +
+                      " j WHERE j.OrgCode = $1 AND j.CoopMedCode = $2 AND j.IDNo = $3::integer AND j.DiagNo = "
+                      "$4::integer AND j.FreeFee IS NOT NULL), " + Literal(std::string("0&") + kDemoFeeMissingText) +
+                      ") $$");
+    return all;
+}
+
+}  // namespace engine

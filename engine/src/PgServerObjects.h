@@ -1,0 +1,15 @@
+// The server side of the PostgreSQL dialect: what the translated statements call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The collation tsql, the T-SQL functions and the comparisons of dates with texts; they come
+// before the tables, whose text columns use the collation.
+std::vector<std::string> PgServerObjectStatements();
+// The demo fee procedures as server functions; after the tables they read.
+std::vector<std::string> PgProcedureStatements();
+
+}  // namespace engine

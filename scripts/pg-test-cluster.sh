@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A throw-away PostgreSQL cluster for the tests: a temporary data folder, a free port on the
+# loopback, password authentication, run as the postgres user when started by root.
+#
+#   pg-test-cluster.sh start STATE [MHOSP_SQL]   starts it; STATE/url holds the server's URL
+#                                                (no password), STATE/pgpass libpq's password
+#                                                file; with MHOSP_SQL the database
+#                                                mhosp_template gets the scheme's schema
+#   pg-test-cluster.sh stop STATE                stops it and removes its data folder
+set -euo pipefail
+
+command=${1:?start or stop}
+state=${2:?state folder}
+
+bindir() {
+  local dir
+  dir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -x "$dir/initdb" ] || { echo "PostgreSQL's server is not installed (run scripts/install-deps.sh)" >&2; exit 1; }
+  echo "$dir"
+}
+
+# Runs a server program as the owner of the data folder.
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+free_port() {
+  local port
+  for _ in $(seq 1 50); do
+    port=$((20000 + RANDOM % 30000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+  echo "no free port found on 127.0.0.1" >&2
+  exit 1
+}
+
+stop() {
+  [ -f "$state/data-folder" ] || return 0
+  local data
+  data=$(cat "$state/data-folder")
+  [ -d "$data/pgdata" ] && as_owner "$(bindir)/pg_ctl" -D "$data/pgdata" -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$data"
+  rm -f "$state/data-folder" "$state/url" "$state/pgpass"
+}
+
+start() {
+  local bin data port password user
+  bin=$(bindir)
+  stop
+  mkdir -p "$state"
+  data=$(mktemp -d /tmp/mhosp-pg.XXXXXX)
+  echo "$data" >"$state/data-folder"
+  user=$(id -un)
+  [ "$(id -u)" -eq 0 ] && { chown postgres: "$data"; user=postgres; }
+  password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  (umask 077; echo "$password" >"$data/pwfile")
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$data/pwfile"
+  as_owner "$bin/initdb" -D "$data/pgdata" -U "$user" --pwfile="$data/pwfile" -A scram-sha-256 -E UTF8 \
+    --locale=C.UTF-8 >"$data/initdb.log" 2>&1 || { cat "$data/initdb.log" >&2; exit 1; }
+  rm -f "$data/pwfile"
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    if as_owner "$bin/pg_ctl" -D "$data/pgdata" -l "$data/server.log" -w -t 60 start \
+         -o "-c listen_addresses=127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null; then
+      break
+    fi
+    [ "$attempt" -eq 3 ] && { cat "$data/server.log" >&2; exit 1; }
+  done
+  (umask 077; echo "127.0.0.1:$port:*:$user:$password" >"$state/pgpass")
+  echo "postgresql://$user@127.0.0.1:$port/" >"$state/url"
+  if [ -n "${3:-}" ]; then
+    PGPASSFILE="$state/pgpass" "$3" "postgresql://$user@127.0.0.1:$port/mhosp_template" --init
+  fi
+}
+
+case "$command" in
+  start) start "$@" ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop STATE [MHOSP_SQL]" >&2; exit 2 ;;
+esac
