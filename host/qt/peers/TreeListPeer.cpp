@@ -349,6 +349,12 @@ private:
         QScrollBar* frozenBar = frozen_->verticalScrollBar();
         QObject::connect(mainBar, &QScrollBar::valueChanged, frozenBar, &QScrollBar::setValue);
         QObject::connect(frozenBar, &QScrollBar::valueChanged, mainBar, &QScrollBar::setValue);
+        // The rows' height is known only once the main view is laid out (a dialog's list is
+        // placed before its window is shown).
+        OnEvent(MainView()->viewport(), QEvent::Resize, [this](QEvent*) {
+            PlaceFrozenView();
+            return false;
+        });
         QObject::connect(MainView()->header(), &QHeaderView::sectionResized, frozen_, [this](int i, int, int size) {
             frozen_->header()->resizeSection(i, size);
             PlaceFrozenView();
