@@ -100,26 +100,26 @@ TVarKind KindOf(Oid type)
     }
 }
 
-Variant ReadCell(const char* p, int n, TVarKind kind)
+void AppendCell(TDataPacket& packet, const char* p, int n, TVarKind kind)
 {
     switch (kind) {
     case TVarKind::Integer: {
-        if (*p == 't' || *p == 'f') return static_cast<int64_t>(*p == 't');
+        if (*p == 't' || *p == 'f') return packet.AppendInteger(*p == 't');
         int64_t v = 0;
         std::from_chars(p, p + n, v);
-        return v;
+        return packet.AppendInteger(v);
     }
     case TVarKind::Float: {
         double v = 0;
         std::from_chars(p, p + n, v);
-        return v;
+        return packet.AppendFloat(v);
     }
     case TVarKind::Date: {
         TDate d;
-        if (ParseIsoDate(p, static_cast<size_t>(n), d)) return d;
-        return std::string(p, static_cast<size_t>(n));
+        if (ParseIsoDate(p, static_cast<size_t>(n), d)) return packet.AppendDate(d);
+        return packet.AppendText(std::string_view(p, static_cast<size_t>(n)));
     }
-    default: return std::string(p, static_cast<size_t>(n));
+    default: return packet.AppendText(std::string_view(p, static_cast<size_t>(n)));
     }
 }
 
@@ -186,13 +186,11 @@ TDataPacket ReadPacket(PGresult* r, const std::string& statement)
         packet.Fields[static_cast<size_t>(i)].Kind = KindOf(PQftype(r, i));
     }
     RestoreSpelling(packet.Fields, statement);
-    packet.Cells.reserve(static_cast<size_t>(n) * static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row)
-        for (int i = 0; i < n; ++i)
-            packet.Cells.push_back(PQgetisnull(r, row, i)
-                                       ? Variant()
-                                       : ReadCell(PQgetvalue(r, row, i), PQgetlength(r, row, i),
-                                                  packet.Fields[static_cast<size_t>(i)].Kind));
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row, i)) packet.AppendNull();
+            else AppendCell(packet, PQgetvalue(r, row, i), PQgetlength(r, row, i), packet.Fields[static_cast<size_t>(i)].Kind);
+        }
     return packet;
 }
 
