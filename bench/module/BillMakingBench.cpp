@@ -9,7 +9,8 @@
 //   - resident memory per listed stay with both tabs loaded;
 //   - the click at 10,000 to 300,000 stays with its cost per stay.
 //
-// Each database is seeded once into a file under the build folder and copied for each run.
+// Each database is seeded once (for each form of the schema) into a file under the build folder
+// and copied for each run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -72,7 +73,10 @@ fs::path SeededFile(int stays)
 {
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
-    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-v" + std::to_string(engine::kSchemaVersion) + ".db");
+    std::string schema;
+    for (const std::string& statement : engine::SchemaStatements()) schema += statement;
+    const fs::path file =
+        dir / ("stays-" + std::to_string(stays) + "-" + std::to_string(std::hash<std::string>()(schema) % 1000000) + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);

@@ -47,7 +47,11 @@ std::vector<TableDef> Family(const std::string& p)
           {"ix_" + p + "_CbZyBxDj_UnbilledOrg", "OrgCode", "BillNo IS NULL"},
           {"ix_" + p + "_CbZyBxDj_UnbilledJs", "JsDate", "BillNo IS NULL"},
           {"ix_" + p + "_CbZyBxDj_OutDate", "OutDate", ""},
-          {"ix_" + p + "_CbZyBxDj_Member", "CoopMedCode, IDNo", ""}}},
+          {"ix_" + p + "_CbZyBxDj_Member", "CoopMedCode, IDNo", ""},
+          // The unbilled tab's order (its converted dates, latest first) without a sort.
+          {"ix_" + p + "_CbZyBxDj_UnbilledByDates",
+           "OrgCode, tsql_convert('varchar',10,OutDate,126) DESC, tsql_convert('varchar',10,InDate,126) DESC",
+           "BillNo IS NULL", true}}},
         {p + "_CbZyBxDjZb",
          kRegKey + std::vector<ColumnDef>{
              Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
@@ -164,7 +168,8 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
     if (engine == EngineKind::Postgres) all = PgServerObjectStatements();
     for (const auto& t : SchemeTables()) {
         all.push_back(CreateTable(t, engine));
-        for (const auto& ix : t.Indexes) all.push_back(CreateIndex(t, ix));
+        for (const auto& ix : t.Indexes)
+            if (!ix.SqliteOnly || engine == EngineKind::Sqlite) all.push_back(CreateIndex(t, ix));
     }
     if (engine == EngineKind::Postgres) {
         for (auto& s : PgProcedureStatements()) all.push_back(std::move(s));

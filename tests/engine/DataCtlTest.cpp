@@ -74,6 +74,22 @@ TEST_F(DataCtlTest, GetDateIsOneValuePerRunOfAStatement)
     EXPECT_LT(first.Cell(0, 1).AsString(), second.Cell(0, 1).AsString());
 }
 
+// The lines of SQLite's plan for a statement as the engine runs it.
+std::string PlanOf(engine::Database& db, const std::string& tsql)
+{
+    TDataPacket plan = db.QuerySqlite("explain query plan " + db.Translate(tsql));
+    std::string lines;
+    for (size_t r = 0; r < plan.RowCount(); ++r) lines += plan.Cell(r, 3).AsString() + "\n";
+    return lines;
+}
+
+TEST_F(DataCtlTest, UnbilledListTakesItsOrderFromAnIndex)
+{
+    const std::string plan = PlanOf(*db, UnbilledListOf("320101"));
+    EXPECT_NE(plan.find("ix_o_CbZyBxDj_UnbilledByDates"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
 TEST_F(DataCtlTest, TextComparesWithoutCaseAndTrailingBlanks)
 {
     EXPECT_EQ(ctl->OpenSql("select * from o_CbZyBxDj where CoopMedCode='320101000001  ' and PatientName='李秀英 '").RowCount(), 2u);

@@ -46,6 +46,12 @@ inline std::string Condition(const std::vector<RegKey>& keys)
     return c.substr(3);
 }
 
+// The unbilled tab's list of one institution.
+inline std::string UnbilledListOf(const std::string& org)
+{
+    return " select CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder, Sex,cast(Age as varchar(100))+AgeUnit as Age,convert(varchar(10),InDate,126) as InDate, convert(varchar(10),OutDate,126) as OutDate,IllCode,IllName, Str(TotalFee,15,2) as TotalFee,Str(CanFreeFee,15,2) as CanFreeFee, Str(FreeFee,15,2) as FreeFee,DoctorName,InputerCode,InputerName,InterfaceIn, (case when OutDate is null then '1' else '2' end ) as IfZy, (case InDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfInToday, (case OutDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfOutToday, (case ExpenseKind when '21' then '普通住院' when '22' then '单病种住院'     when '23' then '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from o_CbZyBxDj  where OrgCode=" + Q(org) + " and BillNo is null " + " order by OutDate desc,InDate desc ";
+}
+
 inline std::string RightsRestrictionBillMaking(const std::string& user, const std::string& rightCode)
 {
     return " and OrgCode in (select OrgCode " + std::string("                 from r_UserRights a,r_RoleItem b,r_SubSysInfo c,r_BillCheckList d ") + "                 where a.RoleCode=b.RoleCode and b.SubSysCode=c.SubSysCode " + "                    and b.RoleCode=d.RoleCode and b.RightCode=d.RightCode and b.SubSysCode=d.SubSysCode" + "                    and b.IsBillAll='2' and c.SubSysCode='1' and d.BillCheck='1' " + "                    and a.UserCode=" + Q(user) + "                    and b.RightCode=" + Q(rightCode) + ")";

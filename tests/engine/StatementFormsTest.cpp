@@ -34,7 +34,7 @@ std::vector<std::string> Column(const TDataPacket& p, const std::string& field)
 
 using Strings = std::vector<std::string>;
 
-const std::string kUnbilledListOf320101 = " select CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder, Sex,cast(Age as varchar(100))+AgeUnit as Age,convert(varchar(10),InDate,126) as InDate, convert(varchar(10),OutDate,126) as OutDate,IllCode,IllName, Str(TotalFee,15,2) as TotalFee,Str(CanFreeFee,15,2) as CanFreeFee, Str(FreeFee,15,2) as FreeFee,DoctorName,InputerCode,InputerName,InterfaceIn, (case when OutDate is null then '1' else '2' end ) as IfZy, (case InDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfInToday, (case OutDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfOutToday, (case ExpenseKind when '21' then '普通住院' when '22' then '单病种住院'     when '23' then '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from o_CbZyBxDj  where OrgCode=" + Q("320101") + " and BillNo is null " + " order by OutDate desc,InDate desc ";
+const std::string kUnbilledListOf320101 = UnbilledListOf("320101");
 
 std::string FeeItems(const std::string& prefix, const RegKey& k)
 {

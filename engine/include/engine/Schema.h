@@ -38,6 +38,7 @@ struct IndexDef {
     std::string Name;
     std::string Columns;     // "BillCode, BillNo"
     std::string Where;       // a partial index's condition, or empty
+    bool SqliteOnly = false; // its columns are expressions of the embedded engine's own functions
 };
 
 struct TableDef {
