@@ -510,12 +510,14 @@ public:
     }
 
     // Appends tokens [b, e) to `out`, each chain on this level that is too long rebuilt there.
-    void Level(size_t b, size_t e, std::vector<Token>& out)
+    // `table` is the one table that the enclosing statement reads or changes, if it names one.
+    void Level(size_t b, size_t e, std::vector<Token>& out, std::optional<std::string_view> table = {})
     {
+        if (auto own = TableOfLevel(b, e)) table = *own;
         size_t chainStart = out.size();
         std::vector<size_t> ors;   // where in `out`
         auto endChain = [&] {
-            if (ors.size() + 1 > maxFlatTerms_) Rebuild(out, chainStart, ors);
+            if (ors.size() + 1 > maxFlatTerms_) Rebuild(out, chainStart, ors, table.value_or(""));
             ors.clear();
         };
         for (size_t i = b; i < e;) {
@@ -529,7 +531,7 @@ public:
             } else if (opens) {
                 size_t close = static_cast<size_t>(match_[i]);
                 out.push_back(k);
-                Level(i + 1, close, out);
+                Level(i + 1, close, out, table);
                 out.push_back(t_[close]);
                 i = close + 1;
             } else if (IsWord(k, "or")) {
@@ -552,13 +554,44 @@ public:
 private:
     using Range = std::pair<size_t, size_t>;
 
+    // The statement on tokens [b, e), not counting nested groups: the name of its one table
+    // after from or update; "" when it reads more than one (or update ... from); none when it
+    // names no table at this level.
+    std::optional<std::string_view> TableOfLevel(size_t b, size_t e) const
+    {
+        static constexpr std::string_view endsTable[] = {"where", "set", "group", "order", "union", "having"};
+        std::optional<std::string_view> table;
+        for (size_t i = b; i < e; ++i) {
+            if (match_[i] > static_cast<ptrdiff_t>(i) && static_cast<size_t>(match_[i]) < e) {
+                i = static_cast<size_t>(match_[i]);
+                continue;
+            }
+            if (!IsWord(t_[i], "from") && !IsWord(t_[i], "update")) continue;
+            if (table) return "";   // a second table
+            size_t name = NextSolid(t_, i + 1);
+            if (name >= e || t_[name].Kind != TokenKind::Word) return "";
+            size_t after = NextSolid(t_, name + 1);
+            auto ends = [&](size_t k) {
+                return k >= e || std::any_of(std::begin(endsTable), std::end(endsTable),
+                                             [&](std::string_view w) { return IsWord(t_[k], w); });
+            };
+            if (!ends(after) && t_[after].Kind == TokenKind::Word && !IsWord(t_[after], "join") &&
+                !IsWord(t_[after], "inner") && !IsWord(t_[after], "left") && !IsWord(t_[after], "cross"))
+                after = NextSolid(t_, after + 1);   // an alias
+            if (!ends(after)) return "";
+            table = t_[name].Text;
+            i = name;
+        }
+        return table;
+    }
+
     // The chain in out[start, end) with its ors at `ors`, rebuilt in place; blanks around it stay.
-    void Rebuild(std::vector<Token>& out, size_t start, const std::vector<size_t>& ors)
+    void Rebuild(std::vector<Token>& out, size_t start, const std::vector<size_t>& ors, std::string_view table)
     {
         const std::vector<Range> terms = Terms(out, start, ors);
         const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
         std::vector<Token> rebuilt;
-        if (auto rowValueIn = RowValueIn(out, terms)) rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
+        if (auto rowValueIn = RowValueIn(out, terms, table)) rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
         else Build(out, terms, 0, terms.size(), rebuilt);
         out.resize(terms.front().first);
         out.insert(out.end(), rebuilt.begin(), rebuilt.end());
@@ -583,11 +616,16 @@ private:
         return terms;
     }
 
-    // Terms that all compare the same columns with values become
+    // Terms that all compare the same columns with values become, in a statement on one table T
+    // whose columns they name unqualified,
+    //   (rowid in (select tsql_k.rowid from (values (v1,w1),...) tsql_v join T tsql_k
+    //              on tsql_k.c1=tsql_v.column1 and tsql_k.c2=tsql_v.column2))
+    // one look-up of T's key per row of values; elsewhere
     //   (c1 in (v1,...) and c2 in (...) and (c1,c2) in (values (v1,w1),...))
-    // The per-column lists let SQLite look rows up through an index (it scans for a row-value
-    // list alone); the row-value list keeps the meaning exact.
-    static std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms)
+    // where the per-column lists let SQLite look rows up through an index (it scans for a
+    // row-value list alone) and the row-value list keeps the meaning exact.
+    static std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms,
+                                                 std::string_view table)
     {
         std::vector<Equality> columns, term;   // the first term's, the current term's
         std::vector<std::string> lists;
@@ -614,6 +652,8 @@ private:
             }
             rows += ')';
         }
+        const bool unqualified = std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
+        if (!table.empty() && unqualified) return KeyJoin(table, columns, rows);
         std::string text = "(";
         for (size_t k = 0; k < columns.size(); ++k) {
             AppendColumn(text, columns[k]);
@@ -626,6 +666,17 @@ private:
         }
         ((text += ") in (values ") += rows) += "))";
         return text;
+    }
+
+    static std::string KeyJoin(std::string_view table, const std::vector<Equality>& columns, const std::string& rows)
+    {
+        std::string text = "(rowid in (select tsql_k.rowid from (values ";
+        ((((text += rows) += ") tsql_v join ") += table) += " tsql_k on ");
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (k) text += " and ";
+            (((text += "tsql_k.") += columns[k].Column) += "=tsql_v.column") += std::to_string(k + 1);
+        }
+        return text + "))";
     }
 
     static void Build(const std::vector<Token>& expr, const std::vector<Range>& terms, size_t lo, size_t hi,

@@ -101,6 +101,28 @@ TEST(RewriteRules, LongOrChainsBecomeBalanced)
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }
 
+// In a statement on one table, a long key list is looked up row by row through the table's key.
+TEST(RewriteRules, KeyListsOfOneTableJoinTheTable)
+{
+    const std::string terms = "(a=1 and b='x') or (a=2 and b='y') or (a=3 and b='z') or (a=4 and b='w') or (a=-5 and b='v')";
+    const std::string join = "(rowid in (select tsql_k.rowid from (values (1,'x'),(2,'y'),(3,'z'),(4,'w'),(-5,'v')) tsql_v "
+                             "join T tsql_k on tsql_k.a=tsql_v.column1 and tsql_k.b=tsql_v.column2))";
+    const std::string lists = "(a in (1,2,3,4,-5) and b in ('x','y','z','w','v') and (a,b) in "
+                              "(values (1,'x'),(2,'y'),(3,'z'),(4,'w'),(-5,'v')))";
+    const std::pair<std::string, std::string> cases[] = {
+        {" select count(*) as Cnt from T where (" + terms + ") and c is null",
+         " select count(*) as Cnt from T where (" + join + ") and c is null"},
+        {" update T  set c =1 where " + terms, " update T  set c =1 where " + join},
+        {" insert into U(c) select sum(a) from T x where " + terms, " insert into U(c) select sum(a) from T x where " + join},
+        {" select 1 from U where k in (select a from T where " + terms + ")",
+         " select 1 from U where k in (select a from T where " + join + ")"},
+        // more than one table, or columns qualified: the lists
+        {" select 1 from T, U where " + terms, " select 1 from T, U where " + lists},
+        {" select 1 from T join U on 1=1 where " + terms, " select 1 from T join U on 1=1 where " + lists},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(engine::TranslateTSql(in, Context()), out) << in;
+}
+
 TEST(RewriteRules, StatementsWithoutTSqlStayByteForByte)
 {
     const char* same[] = {" select OrgCode,OrgName  from p_Ylfwdw  where OrgCode='32''01' order by OrgCode ",
