@@ -43,7 +43,8 @@ std::vector<TableDef> Family(const std::string& p)
              Text("CheckerCode", 20), Text("CheckerName", 50), Money("CheckFee"), Date("CheckDate"),
              Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo")},
          kRegKeyColumns,
-         {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo", ""},
+         // The bill index gives a bill's stays in discharge order too, as the bill lists read them.
+         {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo, OutDate", ""},
           {"ix_" + p + "_CbZyBxDj_UnbilledOrg", "OrgCode", "BillNo IS NULL"},
           {"ix_" + p + "_CbZyBxDj_UnbilledJs", "JsDate", "BillNo IS NULL"},
           {"ix_" + p + "_CbZyBxDj_OutDate", "OutDate", ""},

@@ -1,0 +1,264 @@
+// The bill history tab at scale, through the window against the embedded engine: an
+// institution with 2,000 bills (1,000 working, 1,000 archived) covering 100,000 stays, one of
+// the working bills holding 10,000 of them.
+//
+//   BM_RefreshOldOrgTree: the tab's refresher as the window's start-up runs it, timed from its
+//     statement to the next one (the statement, the tree of 2,000 bills, emptying the list);
+//   BM_FocusBillOf10000: a click on the bill of 10,000 stays (its statement, the list, totals).
+//
+// Counters, each the fastest of the runs (engine and floor alternate, so that a loaded machine
+// slows both alike): window_ms (the whole step), engine_ms (DataCtl.OpenSql of the step's
+// statement), floor_ms (the same statement, as the engine runs it, prepared and stepped through
+// SQLite's C API with every column of every row read by its type), engine/floor (aim: <= 1.2)
+// and window/floor.
+//
+// The seeded database is kept under the build folder.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
+#include "support/ModuleTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBills = 2000;
+constexpr int kStays = 100000;
+constexpr int kBigBillStays = 10000;
+constexpr int kBigBill = kBills;   // the highest working bill
+constexpr int kRuns = 15;
+
+double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Bills 1 to 1,000 archived, 1,001 to 2,000 working, all in second review; the first 10,000
+// stays on bill 2,000, the others spread over bills 1 to 1,999.
+void SeedBills(engine::Database& db)
+{
+    db.ExecSqlite("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')");
+    const Variant counts[] = {Variant(kBills), Variant(kBills / 2)};
+    for (const char* family : {"o", "s"})
+        db.ExecSqlite(std::string("with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
+                                  "insert into ") +
+                          family +
+                          "_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,CheckFee,"
+                          "CheckStatus,PrincipalName) select '320101',i,'城关镇卫生院',"
+                          "date('2024-01-01','+'||(i%300)||' days'),5000+i,4000+i,3900+i,3800+i,'4','王建国' from n"
+                          " where (i>?)=" +
+                          (family[0] == 'o' ? "1" : "0"),
+                      counts);
+    const Variant stays[] = {Variant(kStays), Variant(kBigBillStays), Variant(kBigBill), Variant(kBigBillStays),
+                             Variant(kBills - 1), Variant(kBills / 2)};
+    for (const char* family : {"o", "s"})
+        db.ExecSqlite(
+            std::string("with recursive n(i) as (select 1 union all select i+1 from n where i<?), "
+                        "b(i,bill) as (select i,case when i<=? then ? else 1+(i-?-1)%? end from n) "
+                        "insert into ") +
+                family +
+                "_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,"
+                "Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,"
+                "CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,"
+                "AreaCode,CheckerCode1,CheckOneFee,CheckFee,BillCode,BillNo) "
+                "select '320101',printf('C%06d',i),1+i%3,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁',"
+                "date('2024-01-01','+'||(i%50)||' days'),date('2024-03-01','+'||(i%40)||' days'),7,"
+                "date('2024-03-09','+'||(i%60)||' days'),'Z'||i,'I10','高血压','李医生',100+(i%50),80+(i%40),50,"
+                "0,'21','GS01','0','u01','张三','2','3201','2001',78,76,'320101',bill from b where (bill>?)=" +
+                (family[0] == 'o' ? "1" : "0"),
+            stays);
+    db.ExecSqlite("ANALYZE");
+}
+
+fs::path SeededFile()
+{
+    const fs::path dir = MHOSP_BENCH_CACHE_DIR;
+    fs::create_directories(dir);
+    const fs::path file = dir / ("history-" + std::to_string(kBills) + "-" + std::to_string(kStays) + "-v" +
+                                 std::to_string(engine::kSchemaVersion) + ".db");
+    if (!fs::exists(file)) {
+        const fs::path part = file.string() + ".part";
+        fs::remove(part);
+        {
+            auto db = engine::OpenDatabase(part.string(), engine::CreateSchema::IfNew);
+            db->Begin();
+            SeedBills(*db);
+            db->Commit();
+        }
+        fs::rename(part, file);
+    }
+    return file;
+}
+
+// Each OpenSql with its statement, start and end in ms from the last Restart.
+struct TTimedRead {
+    std::string Sql;
+    double Start = 0, End = 0;
+};
+
+class TTimingDataCtl : public IDataCtl {
+public:
+    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
+    std::vector<TTimedRead> Reads;
+    void Restart()
+    {
+        Reads.clear();
+        origin_ = Clock::now();
+    }
+    double Now() const { return MsSince(origin_); }
+    TDataPacket OpenSql(const std::string& sql) override
+    {
+        const double start = Now();
+        TDataPacket packet = inner_.OpenSql(sql);
+        Reads.push_back({sql, start, Now()});
+        return packet;
+    }
+    void CloseSql() override { inner_.CloseSql(); }
+    void execSql(const std::string& sql) override { inner_.execSql(sql); }
+    void BeginTran() override { inner_.BeginTran(); }
+    void CommitTran() override { inner_.CommitTran(); }
+    void RollbackTran() override { inner_.RollbackTran(); }
+    Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
+
+private:
+    engine::TSqliteDataCtl inner_;
+    Clock::time_point origin_ = Clock::now();
+};
+
+// Every column of every row by its type into plain values; the number of rows.
+size_t FloorRead(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const int n = sqlite3_column_count(st);
+    std::vector<int64_t> integers;
+    std::vector<double> floats;
+    std::vector<std::string> texts;
+    size_t rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: integers.push_back(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: floats.push_back(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: break;
+            default:
+                texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                   static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(texts);
+    return rows;
+}
+
+struct TStep {
+    double WindowMs = 0, EngineMs = 0;
+    std::string Sql;
+};
+
+class THistoryWindow {
+public:
+    THistoryWindow()
+    {
+        fs::copy_file(SeededFile(), env_.Dir.File("bench.db"));
+        db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
+        timing_ = std::make_shared<TTimingDataCtl>(db_);
+        env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
+        tree_ = env_.Find<TdxTreeList>("dxTLOldOrg");
+        list_ = env_.Find<TdxTreeList>("dxTLOldBill");
+    }
+
+    // The start-up, from the tab's statement to the next one.
+    TStep Refresh()
+    {
+        env_.Window().Hide();
+        timing_->Restart();
+        env_.Show();
+        const auto& reads = timing_->Reads;
+        for (size_t i = 0; i + 1 < reads.size(); ++i)
+            if (reads[i].Sql.find("as Type") != std::string::npos) {
+                if (tree_->Count() != 1 || tree_->Items(0)->Count() != kBills) throw std::runtime_error("tree not filled");
+                return {reads[i + 1].Start - reads[i].Start, reads[i].End - reads[i].Start, reads[i].Sql};
+            }
+        throw std::runtime_error("the tab's statement was not sent");
+    }
+
+    TStep FocusBigBill()
+    {
+        if (!tree_->TopNode()) Refresh();
+        tree_->FocusNode(tree_->Items(0));   // away from the bill, so that the next focus reloads
+        TdxTreeListNode* bill = tree_->Items(0)->Items(0);
+        if (bill->Strings(3) != std::to_string(kBigBill)) throw std::runtime_error("not the big bill");
+        timing_->Restart();
+        const auto start = Clock::now();
+        tree_->FocusNode(bill);
+        const double ms = MsSince(start);
+        if (list_->Count() != kBigBillStays || timing_->Reads.size() != 1) throw std::runtime_error("list not filled");
+        const TTimedRead& read = timing_->Reads.front();
+        return {ms, read.End - read.Start, read.Sql};
+    }
+
+    double FloorMs(const std::string& tsql)
+    {
+        const std::string sql = db_->Translate(tsql);
+        const auto start = Clock::now();
+        FloorRead(db_->Handle(), sql);
+        return MsSince(start);
+    }
+
+private:
+    mt::TModuleEnv env_;
+    std::shared_ptr<engine::Database> db_;
+    std::shared_ptr<TTimingDataCtl> timing_;
+    TdxTreeList* tree_ = nullptr;
+    TdxTreeList* list_ = nullptr;
+};
+
+template <class TRun>
+void RunSteps(benchmark::State& state, TRun run)
+{
+    std::vector<double> window, engineMs, floor;
+    for (auto _ : state) {
+        THistoryWindow history;
+        run(history);   // warms the page cache and the statement caches
+        for (int i = 0; i < kRuns; ++i) {
+            const TStep step = run(history);
+            window.push_back(step.WindowMs);
+            engineMs.push_back(step.EngineMs);
+            floor.push_back(history.FloorMs(step.Sql));
+        }
+        state.SetIterationTime(Fastest(window) / 1000);
+    }
+    state.counters["window_ms"] = Fastest(window);
+    state.counters["engine_ms"] = Fastest(engineMs);
+    state.counters["floor_ms"] = Fastest(floor);
+    state.counters["engine/floor"] = Fastest(engineMs) / Fastest(floor);
+    state.counters["window/floor"] = Fastest(window) / Fastest(floor);
+}
+
+void BM_RefreshOldOrgTree(benchmark::State& state)
+{
+    RunSteps(state, [](THistoryWindow& h) { return h.Refresh(); });
+}
+BENCHMARK(BM_RefreshOldOrgTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FocusBillOf10000(benchmark::State& state)
+{
+    RunSteps(state, [](THistoryWindow& h) { return h.FocusBigBill(); });
+}
+BENCHMARK(BM_FocusBillOf10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
