@@ -304,6 +304,13 @@ void CollectSums(const TExpr& e, std::vector<TSumKey>& sums)
     }
 }
 
+bool HasAggregate(const TExpr& e)
+{
+    return std::any_of(e.begin(), e.end(), [](const TExprPart& p) {
+        return p.Kind == TExprPart::TKind::Sum || p.Kind == TExprPart::TKind::Count;
+    });
+}
+
 std::string ExprText(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_string(); }
 
 TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, const TRMFontSpec& font)
@@ -323,6 +330,7 @@ TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, cons
     if (kind == TRMBandKind::DetailData && b.Dataset.empty()) r.Fail(n, "detaildata needs a dataset");
     if (!dataBand && (!b.Dataset.empty() || !b.SortBy.empty())) r.Fail(n, "only data bands take dataset and sort");
     if (groupBand && b.GroupBy.empty()) r.Fail(n, "a group band needs by=\"[expression]\"");
+    if (HasAggregate(b.SortBy) || HasAggregate(b.GroupBy)) r.Fail(n, "sort and by take no SUM or COUNT");
     for (const pugi::xml_node& child : n.children()) {
         if (child.type() != pugi::node_element) continue;
         const std::string name = child.name();

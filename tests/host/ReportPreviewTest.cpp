@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "platform/DBClient.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
 #include "src/QtUiDriver.h"
 
@@ -134,6 +136,18 @@ TEST_F(FeeListPreview, ExportsAPdfWhoseTextReadsBack)
     EXPECT_TRUE(text.contains(QStringLiteral("静脉输液120")));
     EXPECT_TRUE(text.contains(QStringLiteral("2,401.00")));   // 2 × 1200.50 in the money format
     EXPECT_TRUE(text.remove(QLatin1Char(' ')).contains(QStringLiteral("第1页共%1页").arg(preview.PageCount())));
+    EXPECT_THROW(preview.ExportPdf(folder.filePath(QStringLiteral("no/such/folder/x.pdf"))), Exception);
+}
+
+TEST_F(FeeListPreview, PrintsEveryPageOnAPrinter)
+{
+    Build(120);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = folder.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(file);
+    report::PaintReport(report->PreparedReport(), printer);
+    EXPECT_EQ(PdfPages(file), static_cast<int>(report->PreparedReport().Pages.size()));
 }
 
 TEST_F(FeeListPreview, ExportsASpreadsheetWithTheItemsAsRowsAndTheAmountsAsNumbers)

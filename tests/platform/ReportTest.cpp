@@ -260,6 +260,7 @@ TEST_F(ReportForm, TemplateFaultsNameTheFileAndLine)
         {"<report><page size='A3'/></report>", "page size must be A4, A5"},
         {"<report><page left='150' right='80'/></report>", "no room on the page"},
         {"<report><title><text frame='left,up'/></title></report>", "frame side \"up\""},
+        {"<report><detaildata dataset='D' sort='[SUM(D.F)]'/></report>", "sort and by take no SUM or COUNT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Xml);

@@ -187,7 +187,11 @@ void WritePdf(const TRMPreparedReport& report, const QString& file)
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("mhosp-host"));
         writer.setTitle(peers::Qs(report.Name));
-        PaintReport(report, writer);
+        try {
+            PaintReport(report, writer);
+        } catch (const Exception&) {
+            throw Exception("The PDF file " + peers::Std(file) + " could not be written");
+        }
     }
     if (!QFile::exists(file) || QFile(file).size() == 0) throw Exception("The PDF file " + peers::Std(file) + " could not be written");
     RepairTextMaps(file);
