@@ -307,6 +307,75 @@ TEST_F(ReportForm, LoadsFromAFileAndKeepsTheOldTemplateWhenALoadFails)
     std::remove(path.c_str());
 }
 
+// A dataset of one row whose every column holds its own name, so that the printed text shows
+// which columns a template prints; the fee lists' quantities and amounts, which they sum, are
+// numbers.
+TDataPacket SelfNamed(const std::vector<std::string>& columns, bool withAmounts)
+{
+    TDataPacket p;
+    for (const std::string& c : columns) p.Fields.push_back({c, TVarKind::Text});
+    if (withAmounts) p.Fields.insert(p.Fields.end(), {{"Num", TVarKind::Float}, {"Fee", TVarKind::Float}});
+    for (const std::string& c : columns) p.Append("<" + c + ">");
+    if (withAmounts) p.Append(2.0), p.Append(12.5);
+    return p;
+}
+
+TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
+{
+    const std::vector<std::string> settlement = {
+        "CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex", "BirthDay", "RelationName", "Address",
+        "InDate", "OutDate", "DayCount", "PatientNo", "IllName", "InHosCount", "Fee", "CanFreeFee", "FreeFee",
+        "MzFee", "HosFee", "HomeProperty"};
+    std::vector<std::string> approval = settlement;
+    approval.pop_back();
+    for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
+    const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
+                                                   "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
+    const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};
+    const std::vector<std::string> itemsTotal = {"ItemName", "Gg", "Unit", "Price", "IfPass"};   // summed over the days
+    struct Case {
+        const char* File;
+        std::vector<std::pair<std::string, std::vector<std::string>>> Datasets;   // link name, columns printed
+        bool FeeCategories;
+    };
+    const Case cases[] = {
+        {"结算单.rmf", {{"RMDBDataSet1", settlement}}, true},
+        {"住院审批表.rmf", {{"RMDBDataSet1", approval}}, true},
+        {"费用清单.rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsDaily}}, false},
+        {"费用清单(总).rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsTotal}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        TComponent form(nullptr);
+        auto* report = NewComponent<TRMReport>(&form, "RMReport");
+        for (const auto& [link, columns] : c.Datasets) {
+            auto* ds = NewComponent<TClientDataSet>(&form, "CDS" + link);
+            ds->SetData(SelfNamed(columns, link == "RMDBDataSetDetail"));
+            NewComponent<TRMDBDataSet>(&form, link)->SetDataSet(ds);
+        }
+        std::vector<std::string> asked;
+        report->OnGetValue = [&](const std::string& name, Variant& value) {
+            asked.push_back(name);
+            if (name.starts_with("F")) value = "<" + name + ">";
+        };
+        report->LoadFromFile(std::string(MHOSP_TEMPLATE_DIR "/") + c.File);
+        report->PrepareReport();
+        const TRMPreparedReport& built = report->PreparedReport();
+        EXPECT_EQ(built.Pages[0].Width, 210);
+        EXPECT_EQ(built.Pages[0].Height, 297);
+        for (const auto& [link, columns] : c.Datasets)
+            for (const std::string& column : columns) EXPECT_TRUE(built.Contains("<" + column + ">")) << column;
+        for (int n = 1; c.FeeCategories && n <= 8; ++n)
+            for (const char* base : {"FTYPE", "FCFee", "FUFee", "FTFee"}) {
+                const std::string name = base + std::string(n < 10 ? "0" : "") + std::to_string(n);
+                EXPECT_TRUE(built.Contains("<" + name + ">")) << name;
+            }
+        if (!c.FeeCategories) {
+            EXPECT_NE(std::find(asked.begin(), asked.end(), "username"), asked.end());
+        }
+    }
+}
+
 TEST_F(ReportForm, ALinkFreedBeforeTheReportIsForgotten)
 {
     report->SetDataset(mainLink);
