@@ -181,7 +181,7 @@ private:
         std::vector<std::string> keys(static_cast<size_t>(t_.GroupCount));
         for (size_t i = 0; i < rows.size(); ++i) {
             MoveTo(ds, rows[i]);
-            const size_t changed = i == 0 ? 0 : FirstChangedGroup(*detail, keys);
+            const size_t changed = i == 0 ? 0 : FirstChangedGroup(groupHeaders, groupFooters, *detail, keys);
             if (i > 0 && changed < keys.size()) {
                 MoveTo(ds, rows[i - 1]);               // a footer shows its group's own values
                 CloseGroups(groupFooters, changed);
@@ -202,10 +202,9 @@ private:
 
     std::string GroupKey(const TBand& group, const TBand& data) { return Evaluate(group.GroupBy, data, nullptr); }
 
-    size_t FirstChangedGroup(const TBand& data, const std::vector<std::string>& keys)
+    size_t FirstChangedGroup(const std::vector<const TBand*>& headers, const std::vector<const TBand*>& footers,
+                             const TBand& data, const std::vector<std::string>& keys)
     {
-        const std::vector<const TBand*> headers = t_.Groups(TRMBandKind::GroupHeader);
-        const std::vector<const TBand*> footers = t_.Groups(TRMBandKind::GroupFooter);
         for (size_t level = 0; level < keys.size(); ++level) {
             const TBand& group = headers[level] ? *headers[level] : *footers[level];
             if (GroupKey(group, data) != keys[level]) return level;
