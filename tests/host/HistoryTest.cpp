@@ -122,12 +122,14 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     const auto twins = BillRowsOf(billNo);
     ASSERT_FALSE(twins.empty());
     Click(tree, twins.back());
-    // The stay of the bill with the most items struck off at the second review.
+    // The stay of the bill with the most items struck off at the second review (and among those
+    // one with a special approval), so that its picture shows the marks.
     const QString card = QString::fromStdString(Scalar(
         " select a.CoopMedCode from s_CbZyBxDjZb a,s_CbZyBxDj b where a.OrgCode=b.OrgCode and"
         " a.CoopMedCode=b.CoopMedCode and a.IDNo=b.IDNo and a.DiagNo=b.DiagNo and b.BillCode='320101' and b.BillNo=" +
-        billNo + " group by a.CoopMedCode order by sum(case when a.KnockOffFee>0 then 1 else 0 end) desc,"
-                 " a.CoopMedCode "));
+        billNo + " group by a.CoopMedCode,a.IDNo,a.DiagNo order by sum(case when a.KnockOffFee>0 then 1 else 0 end)"
+                 " desc, (select count(*) from s_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
+                 " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.Status='3') desc, a.CoopMedCode "));
     QModelIndex row;
     for (int r = 0; r < list->model()->rowCount(); ++r)
         for (int c = 0; c < list->model()->columnCount(); ++c)
