@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/DBClient.h"
 #include "platform/Forms.h"
@@ -164,16 +165,25 @@ TEST_F(FeeListPreview, ExportsASpreadsheetWithTheItemsAsRowsAndTheAmountsAsNumbe
     EXPECT_THROW(preview.ExportSpreadsheet(folder.filePath(QStringLiteral("no/such/folder/x.xlsx"))), Exception);
 }
 
-TEST_F(FeeListPreview, ShowReportOpensThePreviewThroughTheHostsDriver)
+TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)
 {
     QtUiDriver driver;
     Application->SetDriver(&driver);
-    int pages = 0;
-    driver.HandleReportsWith([&](report::ReportPreview& preview) { pages = preview.PageCount(); });
     Build(5);
-    report->ShowReport();
+    QString title;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<report::ReportPreview*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        title = preview->windowTitle();
+        modal = preview->isModal();
+        preview->Action(QStringLiteral("close"))->trigger();
+    });
+    report->ShowReport();   // returns when the user closes the preview
     Application->SetDriver(nullptr);
-    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(title, QStringLiteral("打印预览 - 住院每日费用清单"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
