@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Schema.h"
 #include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
@@ -29,12 +30,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MsSince;
+using bench::TTimedCall;
+using bench::TTimingDataCtl;
 
 constexpr int kListRows = 100000;
 constexpr int kClicks = 3;
-
-double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 double Median(std::vector<double> v)
 {
@@ -89,47 +91,6 @@ fs::path SeededFile(int stays)
     return file;
 }
 
-// Every DataCtl call with its start and end, in ms from the last Restart.
-struct TTimedCall {
-    std::string What, Sql;
-    double Start = 0, End = 0;
-};
-
-class TTimingDataCtl : public IDataCtl {
-public:
-    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
-    std::vector<TTimedCall> Calls;
-    void Restart()
-    {
-        Calls.clear();
-        origin_ = Clock::now();
-    }
-    TDataPacket OpenSql(const std::string& sql) override
-    {
-        const double start = MsSince(origin_);
-        TDataPacket packet = inner_.OpenSql(sql);
-        Calls.push_back({"OpenSql", sql, start, MsSince(origin_)});
-        return packet;
-    }
-    void CloseSql() override { inner_.CloseSql(); }
-    void execSql(const std::string& sql) override { Timed("execSql", sql, [&] { inner_.execSql(sql); }); }
-    void BeginTran() override { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
-    void CommitTran() override { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
-    void RollbackTran() override { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
-    Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
-
-private:
-    template <class F>
-    void Timed(const char* what, const std::string& sql, F run)
-    {
-        const double start = MsSince(origin_);
-        run();
-        Calls.push_back({what, sql, start, MsSince(origin_)});
-    }
-    engine::TSqliteDataCtl inner_;
-    Clock::time_point origin_ = Clock::now();
-};
-
 struct TClick {
     double Ms = 0;
     std::vector<TTimedCall> Calls;
@@ -183,7 +144,7 @@ public:
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
-            if (what == "OpenSql") ReadRows(raw, reads[i]);
+            if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i]);
             else if (what == "BeginTran") Exec(raw, "BEGIN IMMEDIATE");
             else if (what == "CommitTran") Exec(raw, "COMMIT");
             else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);
@@ -217,32 +178,6 @@ private:
     static void Exec(sqlite3* db, const char* sql)
     {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    }
-
-    // Every column of every row by its type into plain values.
-    static void ReadRows(sqlite3* db, const std::string& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        const int n = sqlite3_column_count(st);
-        std::vector<int64_t> integers;
-        std::vector<double> floats;
-        std::vector<std::string> texts;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: integers.push_back(sqlite3_column_int64(st, i)); break;
-                case SQLITE_FLOAT: floats.push_back(sqlite3_column_double(st, i)); break;
-                case SQLITE_NULL: break;
-                default:
-                    texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                       static_cast<size_t>(sqlite3_column_bytes(st, i)));
-                }
-            }
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(texts);
     }
 
     static void UpdateByKey(sqlite3* db, const std::vector<Keys>& keys)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Schema.h"
 #include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
@@ -29,15 +30,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MsSince;
 
 constexpr int kBills = 2000;
 constexpr int kStays = 100000;
 constexpr int kBigBillStays = 10000;
 constexpr int kBigBill = kBills;   // the highest working bill
 constexpr int kRuns = 15;
-
-double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
@@ -98,70 +98,6 @@ fs::path SeededFile()
     return file;
 }
 
-// Each OpenSql with its statement, start and end in ms from the last Restart.
-struct TTimedRead {
-    std::string Sql;
-    double Start = 0, End = 0;
-};
-
-class TTimingDataCtl : public IDataCtl {
-public:
-    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
-    std::vector<TTimedRead> Reads;
-    void Restart()
-    {
-        Reads.clear();
-        origin_ = Clock::now();
-    }
-    double Now() const { return MsSince(origin_); }
-    TDataPacket OpenSql(const std::string& sql) override
-    {
-        const double start = Now();
-        TDataPacket packet = inner_.OpenSql(sql);
-        Reads.push_back({sql, start, Now()});
-        return packet;
-    }
-    void CloseSql() override { inner_.CloseSql(); }
-    void execSql(const std::string& sql) override { inner_.execSql(sql); }
-    void BeginTran() override { inner_.BeginTran(); }
-    void CommitTran() override { inner_.CommitTran(); }
-    void RollbackTran() override { inner_.RollbackTran(); }
-    Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
-
-private:
-    engine::TSqliteDataCtl inner_;
-    Clock::time_point origin_ = Clock::now();
-};
-
-// Every column of every row by its type into plain values; the number of rows.
-size_t FloorRead(sqlite3* db, const std::string& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    const int n = sqlite3_column_count(st);
-    std::vector<int64_t> integers;
-    std::vector<double> floats;
-    std::vector<std::string> texts;
-    size_t rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: integers.push_back(sqlite3_column_int64(st, i)); break;
-            case SQLITE_FLOAT: floats.push_back(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: break;
-            default:
-                texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                   static_cast<size_t>(sqlite3_column_bytes(st, i)));
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(texts);
-    return rows;
-}
-
 struct TStep {
     double WindowMs = 0, EngineMs = 0;
     std::string Sql;
@@ -173,7 +109,7 @@ public:
     {
         fs::copy_file(SeededFile(), env_.Dir.File("bench.db"));
         db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
-        timing_ = std::make_shared<TTimingDataCtl>(db_);
+        timing_ = std::make_shared<bench::TTimingDataCtl>(db_);
         env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
         tree_ = env_.Find<TdxTreeList>("dxTLOldOrg");
         list_ = env_.Find<TdxTreeList>("dxTLOldBill");
@@ -185,7 +121,7 @@ public:
         env_.Window().Hide();
         timing_->Restart();
         env_.Show();
-        const auto& reads = timing_->Reads;
+        const auto& reads = timing_->Calls;   // the start-up writes nothing
         for (size_t i = 0; i + 1 < reads.size(); ++i)
             if (reads[i].Sql.find("as Type") != std::string::npos) {
                 if (tree_->Count() != 1 || tree_->Items(0)->Count() != kBills) throw std::runtime_error("tree not filled");
@@ -204,8 +140,8 @@ public:
         const auto start = Clock::now();
         tree_->FocusNode(bill);
         const double ms = MsSince(start);
-        if (list_->Count() != kBigBillStays || timing_->Reads.size() != 1) throw std::runtime_error("list not filled");
-        const TTimedRead& read = timing_->Reads.front();
+        if (list_->Count() != kBigBillStays || timing_->Calls.size() != 1) throw std::runtime_error("list not filled");
+        const bench::TTimedCall& read = timing_->Calls.front();
         return {ms, read.End - read.Start, read.Sql};
     }
 
@@ -213,14 +149,14 @@ public:
     {
         const std::string sql = db_->Translate(tsql);
         const auto start = Clock::now();
-        FloorRead(db_->Handle(), sql);
+        bench::ReadEveryColumn(db_->Handle(), sql);
         return MsSince(start);
     }
 
 private:
     mt::TModuleEnv env_;
     std::shared_ptr<engine::Database> db_;
-    std::shared_ptr<TTimingDataCtl> timing_;
+    std::shared_ptr<bench::TTimingDataCtl> timing_;
     TdxTreeList* tree_ = nullptr;
     TdxTreeList* list_ = nullptr;
 };

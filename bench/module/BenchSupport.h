@@ -1,0 +1,50 @@
+// What the module's benchmarks share: a DataCtl that times every call, and the floor's way to
+// read a statement through SQLite's C API.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/SqliteDataCtl.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start);
+
+// Every DataCtl call with its start and end, in ms from the last Restart.
+struct TTimedCall {
+    std::string What, Sql;
+    double Start = 0, End = 0;
+};
+
+class TTimingDataCtl : public IDataCtl {
+public:
+    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
+    std::vector<TTimedCall> Calls;
+    void Restart();
+    TDataPacket OpenSql(const std::string& sql) override;
+    void CloseSql() override { inner_.CloseSql(); }
+    void execSql(const std::string& sql) override;
+    void BeginTran() override;
+    void CommitTran() override;
+    void RollbackTran() override;
+    Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
+
+private:
+    template <class F>
+    void Timed(const char* what, const std::string& sql, F run);
+    engine::TSqliteDataCtl inner_;
+    Clock::time_point origin_ = Clock::now();
+};
+
+// Prepares `sql` (SQLite's own text), steps it and reads every column of every row by its type
+// into plain values; the number of rows.
+size_t ReadEveryColumn(sqlite3* db, const std::string& sql);
+
+}  // namespace bench
