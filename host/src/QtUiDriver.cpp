@@ -54,8 +54,9 @@ int EscapeAnswerOf(int flags)
 
 int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags)
 {
+    const peers::UserAnswers answering;
     if (answer_) {
-        boxes_.push_back({text, caption, flags});
+        boxes_.push_back({text, caption, flags, answering.OverBusyCursor()});
         return answer_(boxes_.back());
     }
     QMessageBox box(IconOf(flags), Qs(caption), peers::LinesOf(text), QMessageBox::NoButton,
@@ -123,6 +124,7 @@ void QtUiDriver::FormHidden(TCustomForm& form)
 
 void QtUiDriver::RunModal(TCustomForm& form)
 {
+    const peers::UserAnswers answering;
     if (modalActor_) {
         modalActor_(form);
         if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
@@ -133,6 +135,7 @@ void QtUiDriver::RunModal(TCustomForm& form)
 
 void QtUiDriver::ShowReport(TRMReport& report)
 {
+    const peers::UserAnswers answering;
     report::ReportPreview preview(report, QApplication::activeWindow());
     if (reportHandler_) {
         reportHandler_(preview);

@@ -17,6 +17,7 @@ namespace report { class ReportPreview; }
 struct ShownBox {
     std::string Text, Caption;
     int Flags = 0;
+    bool OverBusyCursor = false;   // came up during a command (shown with the arrow)
 };
 
 class QtUiDriver : public TUiDriver {

@@ -100,6 +100,10 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 
     EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！\r\n本单共 2 条记录。")));
+    // The click ran under the wait cursor, its box under the arrow; afterwards the cursor is the window's own.
+    ASSERT_FALSE(program.Driver().Boxes().empty());
+    EXPECT_TRUE(program.Driver().Boxes().back().OverBusyCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(model.rowCount(), before - 2);
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(first)));
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(second)));

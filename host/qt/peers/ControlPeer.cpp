@@ -1,5 +1,7 @@
 #include "qt/peers/ControlPeer.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QSignalBlocker>
 
@@ -149,6 +151,20 @@ ControlPeer& BuildPeers(TControl& control, QWidget* parent)
     control.SetPeer(peer);
     peer->PushAll();
     return *peer;
+}
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+UserAnswers::UserAnswers()
+    : overBusy_(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+{
+    if (overBusy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+UserAnswers::~UserAnswers()
+{
+    if (overBusy_) QApplication::restoreOverrideCursor();
 }
 
 }  // namespace peers

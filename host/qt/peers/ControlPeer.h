@@ -13,6 +13,29 @@
 
 namespace peers {
 
+// A command the user started runs under the wait cursor (a save of 10,000 stays takes a moment);
+// a box or window it opens for the user's answer shows the arrow (see UserAnswers).
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// While the user answers a box or works in a modal window: the arrow over a busy cursor.
+class UserAnswers {
+public:
+    UserAnswers();
+    ~UserAnswers();
+    UserAnswers(const UserAnswers&) = delete;
+    UserAnswers& operator=(const UserAnswers&) = delete;
+    bool OverBusyCursor() const { return overBusy_; }
+
+private:
+    bool overBusy_;
+};
+
 class ControlPeer : public TControlPeer {
 public:
     ControlPeer(TControl& control, QWidget* widget);

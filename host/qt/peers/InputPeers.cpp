@@ -88,7 +88,10 @@ public:
     ButtonPeer(TButton& button, QWidget* parent) : ControlPeer(button, new QPushButton(parent)), button_(button)
     {
         Button()->setIcon(GlyphOf(button, *Button()->style()));
-        QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { button_.Click(); });
+        QObject::connect(Button(), &QPushButton::clicked, Button(), [this] {
+            BusyCursor busy;
+            button_.Click();
+        });
     }
 
 protected:

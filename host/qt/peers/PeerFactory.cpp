@@ -27,7 +27,10 @@ void ShowPopupMenu(TPopupMenu& menu, const QPoint& globalPos)
         }
         QAction* action = qmenu.addAction(Qs(item->Caption()));
         action->setEnabled(item->Enabled());
-        QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+        QObject::connect(action, &QAction::triggered, [item] {
+            BusyCursor busy;
+            item->Click();
+        });
     }
     qmenu.exec(globalPos);
 }
