@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
+
+#include "engine/Schema.h"
 
 namespace bench {
 
@@ -33,6 +36,13 @@ void TTimingDataCtl::execSql(const std::string& sql) { Timed("execSql", sql, [&]
 void TTimingDataCtl::BeginTran() { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
 void TTimingDataCtl::CommitTran() { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
 void TTimingDataCtl::RollbackTran() { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
+
+std::string SchemaTag()
+{
+    std::string schema;
+    for (const std::string& statement : engine::SchemaStatements()) schema += statement;
+    return std::to_string(std::hash<std::string>()(schema) % 1000000);
+}
 
 size_t ReadEveryColumn(sqlite3* db, const std::string& sql)
 {

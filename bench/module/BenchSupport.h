@@ -43,6 +43,10 @@ private:
     Clock::time_point origin_ = Clock::now();
 };
 
+// A short tag of the schema's statements, so that a seeded database kept between runs is
+// seeded anew when the schema changes.
+std::string SchemaTag();
+
 // Prepares `sql` (SQLite's own text), steps it and reads every column of every row by its type
 // into plain values; the number of rows.
 size_t ReadEveryColumn(sqlite3* db, const std::string& sql);

@@ -75,10 +75,7 @@ fs::path SeededFile(int stays)
 {
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
-    std::string schema;
-    for (const std::string& statement : engine::SchemaStatements()) schema += statement;
-    const fs::path file =
-        dir / ("stays-" + std::to_string(stays) + "-" + std::to_string(std::hash<std::string>()(schema) % 1000000) + ".db");
+    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-" + bench::SchemaTag() + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);

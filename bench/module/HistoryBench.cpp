@@ -6,11 +6,12 @@
 //     statement to the next one (the statement, the tree of 2,000 bills, emptying the list);
 //   BM_FocusBillOf10000: a click on the bill of 10,000 stays (its statement, the list, totals).
 //
-// Counters, each the fastest of the runs (engine and floor alternate, so that a loaded machine
-// slows both alike): window_ms (the whole step), engine_ms (DataCtl.OpenSql of the step's
-// statement), floor_ms (the same statement, as the engine runs it, prepared and stepped through
-// SQLite's C API with every column of every row read by its type), engine/floor (aim: <= 1.2)
-// and window/floor.
+// Counters: window_ms (the whole step), engine_ms (DataCtl.OpenSql of the step's statement) and
+// floor_ms (the same statement, as the engine runs it, prepared and stepped through SQLite's C
+// API with every column of every row read by its type), each the fastest of the runs; and
+// engine/floor (aim: <= 1.2) and window/floor, each the median over the runs of the ratio
+// within a run, where the engine and the floor ran one after the other on an equally loaded
+// machine.
 //
 // The seeded database is kept under the build folder.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/Schema.h"
 #include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
 
@@ -38,6 +38,12 @@ constexpr int kStays = 100000;
 constexpr int kBigBillStays = 10000;
 constexpr int kBigBill = kBills;   // the highest working bill
 constexpr int kRuns = 15;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
@@ -82,8 +88,8 @@ fs::path SeededFile()
 {
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
-    const fs::path file = dir / ("history-" + std::to_string(kBills) + "-" + std::to_string(kStays) + "-v" +
-                                 std::to_string(engine::kSchemaVersion) + ".db");
+    const fs::path file =
+        dir / ("history-" + std::to_string(kBills) + "-" + std::to_string(kStays) + "-" + bench::SchemaTag() + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);
@@ -164,7 +170,7 @@ private:
 template <class TRun>
 void RunSteps(benchmark::State& state, TRun run)
 {
-    std::vector<double> window, engineMs, floor;
+    std::vector<double> window, engineMs, floor, engineRatio, windowRatio;
     for (auto _ : state) {
         THistoryWindow history;
         run(history);   // warms the page cache and the statement caches
@@ -173,14 +179,16 @@ void RunSteps(benchmark::State& state, TRun run)
             window.push_back(step.WindowMs);
             engineMs.push_back(step.EngineMs);
             floor.push_back(history.FloorMs(step.Sql));
+            engineRatio.push_back(engineMs.back() / floor.back());
+            windowRatio.push_back(window.back() / floor.back());
         }
         state.SetIterationTime(Fastest(window) / 1000);
     }
     state.counters["window_ms"] = Fastest(window);
     state.counters["engine_ms"] = Fastest(engineMs);
     state.counters["floor_ms"] = Fastest(floor);
-    state.counters["engine/floor"] = Fastest(engineMs) / Fastest(floor);
-    state.counters["window/floor"] = Fastest(window) / Fastest(floor);
+    state.counters["engine/floor"] = Median(engineRatio);
+    state.counters["window/floor"] = Median(windowRatio);
 }
 
 void BM_RefreshOldOrgTree(benchmark::State& state)
