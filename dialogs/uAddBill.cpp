@@ -48,15 +48,7 @@ void TfrmAddBill::BuildLayout()
 
     Panel15 = NewPanel(this, "Panel15", Panel4, TAlign::alBottom, 21);
     Panel15->SetBevelOuter(TBevelCut::bvNone);
-    TPlacer totals(8, 1);
-    edtUpNum = NewLabelledField<TEdit>(this, Panel15, totals, "LbUpNum", "添加总人次：", LbUpNum, "edtUpNum", 80,
-                                       kDisplayOnly);
-    dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpTotal", "添加总费用：", LbUpTotal,
-                                                    "dxCEUpTotal", 110, kDisplayOnly);
-    dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpCanFee", "添加可报销费用：",
-                                                     LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
-    dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpFreeFee", "添加报销费用：",
-                                                      LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
+    NewTickedTotals(*this, Panel15, {"添加总人次：", "添加总费用：", "添加可报销费用：", "添加报销费用："});
 
     dxTLUp = NewBandedList(this, "dxTLUp", Panel4, AddBillColumns());
     dxTLUp->SetEditing(true);

@@ -498,15 +498,7 @@ void TfrmMain::CreateBillMakingTab()
 
     Panel15 = NewPanel(this, "Panel15", Panel14, TAlign::alBottom, 22);
     Panel15->SetBevelOuter(TBevelCut::bvNone);
-    TPlacer totals(8, 1);
-    edtUpNum = NewLabelledField<TEdit>(this, Panel15, totals, "LbUpNum", "报销总人次：", LbUpNum, "edtUpNum", 80,
-                                       kDisplayOnly);
-    dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpTotal", "报销总费用：", LbUpTotal,
-                                                    "dxCEUpTotal", 110, kDisplayOnly);
-    dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpCanFee", "可报销费用：",
-                                                     LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
-    dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(this, Panel15, totals, "LbUpFreeFee", "报销费用：",
-                                                      LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
+    NewTickedTotals(*this, Panel15, {"报销总人次：", "报销总费用：", "可报销费用：", "报销费用："});
 
     dxTLUp = NewBandedList(this, "dxTLUp", Panel14, kUpColumns);
     dxTLUp->SetEditing(true);

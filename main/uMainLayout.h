@@ -10,6 +10,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "platform/dxEditors.h"
 #include "platform/dxTL.h"
 
 enum class TColumnKind : uint8_t { Text, Check, Money };
@@ -93,6 +94,30 @@ T* NewLabelledField(TComponent* owner, TControl* parent, TPlacer& row, const std
 
 inline constexpr bool kDisplayOnly = true;
 inline constexpr bool kInput = false;
+
+// The captions of a ticked list's totals row, left to right.
+struct TTickedTotalsCaptions {
+    const char* Count;
+    const char* Total;
+    const char* CanFee;
+    const char* FreeFee;
+};
+
+// The totals row of a ticked list in `panel`, display only, into the window's fields named as
+// on the bill-making tab (LbUpNum/edtUpNum ... LbUpFreeFee/dxCEUpFreeFee); the add dialog's too.
+template <class TWindow>
+void NewTickedTotals(TWindow& window, TControl* panel, const TTickedTotalsCaptions& captions)
+{
+    TPlacer row(8, 1);
+    window.edtUpNum = NewLabelledField<TEdit>(&window, panel, row, "LbUpNum", captions.Count, window.LbUpNum,
+                                              "edtUpNum", 80, kDisplayOnly);
+    window.dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpTotal", captions.Total,
+                                                           window.LbUpTotal, "dxCEUpTotal", 110, kDisplayOnly);
+    window.dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpCanFee", captions.CanFee,
+                                                            window.LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
+    window.dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpFreeFee", captions.FreeFee,
+                                                             window.LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
+}
 
 // The vertical caption of a strip: one character per line, a line holding one blank between
 // characters, the label centred vertically in its strip.

@@ -32,16 +32,7 @@ void SavePicture(QWidget& widget, const QString& name)
 
 class HostBillTabs : public ::testing::Test {
 protected:
-    Shell& LogInAndOpen()
-    {
-        const auto user = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
-        EXPECT_TRUE(user.has_value());
-        Shell& shell = program.StartShell(*user);
-        program.Driver().AnswerBoxesWith(AnswerYes);
-        OpenFunction(shell, QStringLiteral("参合住院报销制单"));
-        QApplication::processEvents();
-        return shell;
-    }
+    Shell& LogInAndOpen() { return LogInAndOpenModule(program, QStringLiteral("1001")); }
     // Clicks the tab whose caption is `caption`.
     void ChooseTab(Shell& shell, const QString& caption)
     {

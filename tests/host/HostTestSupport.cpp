@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,17 @@ void TypeText(QWidget* widget, const QString& text)
 int AnswerYes(const ShownBox& box)
 {
     return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+}
+
+Shell& LogInAndOpenModule(HostProgram& program, const QString& code)
+{
+    const auto user = LogInThroughDialog(program, code, QStringLiteral("demo") + code);
+    if (!user) throw std::runtime_error("the demo user " + code.toStdString() + " cannot log in");
+    Shell& shell = program.StartShell(*user);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    OpenFunction(shell, QStringLiteral("参合住院报销制单"));
+    QApplication::processEvents();
+    return shell;
 }
 
 }  // namespace ht

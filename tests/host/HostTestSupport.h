@@ -24,6 +24,10 @@ struct DemoDatabase {
 std::optional<HostUser> LogInThroughDialog(HostProgram& program, const QString& code, const QString& password,
                                            QString* message = nullptr);
 
+// Logs the demo user `code` in (password "demo" + code), starts the shell, answers every box
+// with AnswerYes from then on, and opens the module's function.
+Shell& LogInAndOpenModule(HostProgram& program, const QString& code);
+
 // Double-clicks the function in the shell's function tree.
 void OpenFunction(Shell& shell, const QString& caption);
 

@@ -8,6 +8,21 @@
 namespace mt {
 namespace {
 
+// A window of its own over a fresh fixture, its tab in front, for cases that each change the
+// database.
+struct TOwnWindow {
+    TOwnWindow(const TBillTabCase& tab, const std::string& connStyle = "0") : User{Env, tab}
+    {
+        InsertBillTabFixture(Env.Db, tab.Status);
+        Env.WriteConnStyle(connStyle);
+        Startup = (Env.Show(), Env.Data->Calls);
+        User.Open();
+    }
+    TModuleEnv Env;
+    TBillTabUser User;
+    std::vector<std::string> Startup;
+};
+
 class BillLife : public ::testing::TestWithParam<TBillTabCase> {
 protected:
     void SetUp() override { InsertBillTabFixture(env.Db, Status()); }
@@ -126,12 +141,9 @@ TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
         {"2", "上报", false}, {"3", "一级审核", true}, {"4", "二级审核", true}, {"", "取消", false}};
     for (const TStatusCase& c : cases) {
         SCOPED_TRACE(c.Status);
-        TModuleEnv local;
-        InsertBillTabFixture(local.Db, Status());
-        local.WriteConnStyle("1");
-        const std::vector<std::string> shownAtStart = (local.Show(), local.Data->Calls);
-        TBillTabUser user{local, GetParam()};
-        user.Open();
+        TOwnWindow own(GetParam(), "1");
+        TModuleEnv& local = own.Env;
+        TBillTabUser& user = own.User;
         user.FocusBill(1);
         AnotherClerk(local)->Exec(std::string(" update o_CbZyZdb set CheckStatus='") + c.Status +
                                   "' where BillCode='320101' and BillNo=1 ");
@@ -147,7 +159,7 @@ TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
         EXPECT_TRUE(local.Func->Hints.empty());
         EXPECT_TRUE(local.Data->CallsOf("BeginTran").empty());
         EXPECT_EQ(RefreshersFrom(local.Data->Calls, click),
-                  c.TreesRebuilt ? Shown({3, 4, 5}, shownAtStart) : std::vector<int>{});
+                  c.TreesRebuilt ? Shown({3, 4, 5}, own.Startup) : std::vector<int>{});
     }
 }
 
@@ -159,12 +171,9 @@ TEST_P(BillLife, ABillTakenByTheReviewOrDeletedMeanwhileIsNotSubmittedWhateverTh
         for (const char* change : {" update o_CbZyZdb set CheckStatus='3' where BillNo=1 ",
                                    " delete from o_CbZyZdb where BillNo=1 "}) {
             SCOPED_TRACE(std::string(connStyle) + change);
-            TModuleEnv local;
-            InsertBillTabFixture(local.Db, Status());
-            local.WriteConnStyle(connStyle);
-            const std::vector<std::string> shownAtStart = (local.Show(), local.Data->Calls);
-            TBillTabUser user{local, GetParam()};
-            user.Open();
+            TOwnWindow own(GetParam(), connStyle);
+            TModuleEnv& local = own.Env;
+            TBillTabUser& user = own.User;
             user.FocusBill(1);
             AnotherClerk(local)->Exec(change);
             const std::string before = Snapshot(local.Db);
@@ -177,7 +186,7 @@ TEST_P(BillLife, ABillTakenByTheReviewOrDeletedMeanwhileIsNotSubmittedWhateverTh
             EXPECT_EQ(Snapshot(local.Db), before);
             EXPECT_TRUE(local.Func->Hints.empty());
             EXPECT_TRUE(local.Func->Alerts.empty());
-            EXPECT_EQ(RefreshersFrom(local.Data->Calls, click), Shown({3, 4, 5}, shownAtStart));
+            EXPECT_EQ(RefreshersFrom(local.Data->Calls, click), Shown({3, 4, 5}, own.Startup));
             EXPECT_EQ(user.TreeLines().size(), 3u) << "the bill is gone from the rebuilt tree";
         }
     }
@@ -298,11 +307,9 @@ TEST_P(BillLife, ASingleCancelOfABillThatMovedOnOrOfARegistrationThatLeftItWrite
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Change);
-        TModuleEnv local;
-        InsertBillTabFixture(local.Db, Status());
-        local.Show();
-        TBillTabUser user{local, GetParam()};
-        user.Open();
+        TOwnWindow own(GetParam());
+        TModuleEnv& local = own.Env;
+        TBillTabUser& user = own.User;
         user.FocusBill(1);
         user.FocusRow("A1");
         AnotherClerk(local)->Exec(c.Change);
@@ -364,11 +371,9 @@ TEST_P(BillLife, NoAtEveryConfirmationWritesNothing)
 {
     for (const TCommand& command : kCommands) {
         SCOPED_TRACE(command.Name);
-        TModuleEnv local;
-        InsertBillTabFixture(local.Db, Status());
-        local.Show();
-        TBillTabUser user{local, GetParam()};
-        user.Open();
+        TOwnWindow own(GetParam());
+        TModuleEnv& local = own.Env;
+        TBillTabUser& user = own.User;
         command.Arrange(user);
         const std::string before = Snapshot(local.Db);
         const size_t click = local.Data->Calls.size();
@@ -389,11 +394,9 @@ TEST_P(BillLife, AFailureInsideEachTransactionRollsEverythingBackAndShowsTheErro
         // Where the transaction begins and ends, from a run that succeeds.
         std::vector<std::string> run;
         {
-            TModuleEnv dry;
-            InsertBillTabFixture(dry.Db, Status());
-            dry.Show();
-            TBillTabUser user{dry, GetParam()};
-            user.Open();
+            TOwnWindow own(GetParam());
+            TModuleEnv& dry = own.Env;
+            TBillTabUser& user = own.User;
             command.Arrange(user);
             const size_t click = dry.Data->Calls.size();
             dry.Ui.Answers = {IDYES};
@@ -404,11 +407,9 @@ TEST_P(BillLife, AFailureInsideEachTransactionRollsEverythingBackAndShowsTheErro
         const size_t commit = IndexOf(run, "CommitTran");
         for (size_t failing = begin + 1; failing <= commit; ++failing) {
             SCOPED_TRACE(std::string(command.Name) + " failing at " + run[failing]);
-            TModuleEnv local;
-            InsertBillTabFixture(local.Db, Status());
-            local.Show();
-            TBillTabUser user{local, GetParam()};
-            user.Open();
+            TOwnWindow own(GetParam());
+            TModuleEnv& local = own.Env;
+            TBillTabUser& user = own.User;
             command.Arrange(user);
             const std::string before = Snapshot(local.Db);
             local.Data->FailAt = static_cast<int>(local.Data->Calls.size() + failing + 1);
