@@ -80,13 +80,10 @@ void TfrmMain::ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node)
     tab.Count->SetText("");
     tab.Total->SetValue(0);
     tab.CanFee->SetValue(0);
-    if (!tab.Tree->FocusedNode() || !node) {
-        TListUpdate update(tab.List);
-        tab.List->ClearNodes();
-        return;
-    }
-    tab.Tree->SetPopupMenu(IsBillNode(node) ? tab.Menu : nullptr);
-    if (!IsBillNode(node)) {
+    // Also an emptied tree loses the menu, whose commands would find no bill.
+    const bool billNode = tab.Tree->FocusedNode() && IsBillNode(node);
+    tab.Tree->SetPopupMenu(billNode ? tab.Menu : nullptr);
+    if (!billNode) {
         TListUpdate update(tab.List);
         tab.List->ClearNodes();
         return;

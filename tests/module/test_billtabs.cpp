@@ -78,6 +78,18 @@ TEST_P(BillTab, ABillWithoutRegistrationsListsNothingAndCountsNought)
     EXPECT_EQ(tab.Tree()->PopupMenu(), env.Find<TPopupMenu>(GetParam().Menu));
 }
 
+TEST_P(BillTab, OnceTheLastBillIsCancelledTheEmptyTreeOffersNoMenu)
+{
+    for (int billNo : {3, 2, 1}) {
+        tab.FocusBill(billNo);
+        env.Ui.Answers = {IDYES};
+        tab.Choose(GetParam().CancelItem);
+    }
+    EXPECT_EQ(tab.Tree()->Count(), 0);
+    EXPECT_EQ(tab.Tree()->PopupMenu(), nullptr);
+    EXPECT_EQ(tab.List()->Count(), 0);
+}
+
 TEST_P(BillTab, AnInstitutionWithoutBillsShowsAnEmptyTreeAndList)
 {
     TModuleEnv other;
