@@ -233,7 +233,13 @@ TdxTreeListNode* TdxTreeList::Add() { return NewNode(nodes_, nullptr); }
 
 TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* parent)
 {
-    auto node = std::make_unique<TdxTreeListNode>();
+    std::unique_ptr<TdxTreeListNode> node;
+    if (spare_.empty()) {
+        node = std::make_unique<TdxTreeListNode>();
+    } else {
+        node = std::move(spare_.back());
+        spare_.pop_back();
+    }
     node->list_ = this;
     node->parent_ = parent;
     node->index_ = static_cast<int>(siblings.size());
@@ -247,9 +253,23 @@ void TdxTreeList::ClearNodes()
 {
     const bool hadFocus = focused_ != nullptr;
     focused_ = nullptr;
+    if (Updating()) KeepForReuse(nodes_);
     nodes_.clear();
     NodesChanged();
     if (hadFocus) Notify(TProp::FocusedNode);
+}
+
+// Each node as a new one would be: no values, no children, no images, expanded.
+void TdxTreeList::KeepForReuse(NodeList& nodes)
+{
+    for (auto& node : nodes) {
+        KeepForReuse(node->children_);
+        node->children_.clear();
+        for (TdxCellValue& value : node->values_) value = TdxCellValue();
+        node->imageIndex_ = node->selectedIndex_ = -1;
+        node->expanded_ = true;
+        spare_.push_back(std::move(node));
+    }
 }
 
 int TdxTreeList::AbsoluteCount() const
@@ -290,6 +310,7 @@ void TdxTreeList::BeginUpdate() { ++updateCount_; }
 void TdxTreeList::EndUpdate()
 {
     if (updateCount_ == 0) throw EComponentError("EndUpdate without BeginUpdate on " + Name());
+    if (updateCount_ == 1) spare_.clear();
     if (--updateCount_ == 0 && nodesDirty_) {
         nodesDirty_ = false;
         Notify(TProp::Nodes);

@@ -337,3 +337,30 @@ TEST(TreeListPeer, LearnsOfNodesOnceAfterAnUpdateAndOfSingleCellsOutsideOne)
 }
 
 }  // namespace
+
+// A reload inside BeginUpdate/EndUpdate reuses the cleared nodes: each must come back as new.
+TEST(TreeListNodes, NodesAddedAfterAClearWhileUpdatingStartEmpty)
+{
+    TdxTreeList list(nullptr);
+    list.BeginUpdate();
+    TdxTreeListNode* old = list.Add();
+    old->SetValues(0, "某某县第一人民医院住院部");
+    old->SetValues(3, int64_t{7});
+    old->SetImageIndex(2);
+    old->SetExpanded(false);
+    old->AddChild()->SetValues(0, "child");
+    list.ClearNodes();
+    for (int i = 0; i < 3; ++i) {
+        TdxTreeListNode* node = list.Add();
+        EXPECT_EQ(node->Index(), i);
+        EXPECT_TRUE(node->Values(0).IsNull());
+        EXPECT_TRUE(node->Values(3).IsNull());
+        EXPECT_EQ(node->ImageIndex(), -1);
+        EXPECT_TRUE(node->Expanded());
+        EXPECT_FALSE(node->HasChildren());
+        EXPECT_EQ(node->Parent(), nullptr);
+    }
+    list.EndUpdate();
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.AbsoluteCount(), 3);
+}

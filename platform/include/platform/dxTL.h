@@ -205,7 +205,9 @@ public:
     TdxTreeListNode* Items(int index) const;             // EListError beyond the list
     TdxTreeListNode* Add();                              // a new top-level node, last
     TdxTreeListNode* TopNode() const { return nodes_.empty() ? nullptr : nodes_.front().get(); }
-    void ClearNodes();                                   // the focused node becomes none (no event)
+    // The focused node becomes none (no event). While updating, the nodes are kept for the
+    // next Add, so that a reload does not free and allocate every row again.
+    void ClearNodes();
     int AbsoluteCount() const;                           // all nodes, children included
     // Visits every node depth-first in display order.
     void ForEachNode(const std::function<void(TdxTreeListNode&)>& visit) const;
@@ -273,6 +275,7 @@ private:
     friend class TdxTreeListNode;
     using NodeList = std::vector<std::unique_ptr<TdxTreeListNode>>;
     TdxTreeListNode* NewNode(NodeList& siblings, TdxTreeListNode* parent);
+    void KeepForReuse(NodeList& nodes);
     void NodesChanged();
     void CellChanged(TdxTreeListNode* node, int column);
     void CheckNode(const TdxTreeListNode* node) const;
@@ -282,6 +285,7 @@ private:
     std::vector<TdxTreeListColumn*> columns_;
     std::vector<TdxTreeListBand> bands_;
     std::vector<std::unique_ptr<TdxTreeListNode>> nodes_;
+    NodeList spare_;                                     // cleared nodes for the next Add, until EndUpdate
     TdxTreeListNode* focused_ = nullptr;
     int updateCount_ = 0;
     bool nodesDirty_ = false;
