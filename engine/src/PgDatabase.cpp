@@ -2,6 +2,8 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <functional>
+#include <string_view>
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
@@ -20,8 +22,10 @@ namespace {
 
 constexpr size_t kCachedTranslations = 512;
 constexpr size_t kLargestCachedText = 16 * 1024;
-// The advisory lock that writers hold for their transaction ("mhosp" in ASCII).
-constexpr const char* kBeginWriting = "BEGIN; SELECT pg_advisory_xact_lock(469853663088)";
+// The advisory lock that writers hold for their transaction (its key "mhosp" in ASCII): taken at
+// once when free, else waited for.
+constexpr const char* kBeginWriting = "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)";
+constexpr const char* kWaitForWriter = "SELECT pg_advisory_xact_lock(469853663088)";
 constexpr const char* kLockNotAvailable = "55P03";
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
@@ -233,6 +237,7 @@ struct PgDatabase::Impl {
     TSqlContext context;
     std::unordered_map<std::string, std::string> translations;
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
+    std::function<void(bool)> busyNotifier;
 
     // Connects again when the connection was lost outside a transaction.
     void EnsureConnected(const std::string& shown)
@@ -359,7 +364,8 @@ void PgDatabase::Begin()
 {
     if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
     try {
-        impl_->Run(kBeginWriting, "BEGIN", {}, false);
+        Result r = impl_->Run(kBeginWriting, "BEGIN", {}, false);
+        if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "t") WaitForWriter();
     } catch (...) {
         if (PQstatus(impl_->conn.get()) == CONNECTION_OK) Result(PQexec(impl_->conn.get(), "ROLLBACK"));
         throw;
@@ -386,7 +392,19 @@ void PgDatabase::Rollback()
     impl_->Run("ROLLBACK", "ROLLBACK", {}, false);
 }
 
+void PgDatabase::WaitForWriter()
+{
+    struct Waiting {
+        const std::function<void(bool)>& Notify;
+        explicit Waiting(const std::function<void(bool)>& n) : Notify(n) { if (Notify) Notify(true); }
+        ~Waiting() { if (Notify) Notify(false); }
+    } waiting(impl_->busyNotifier);
+    impl_->Run(kWaitForWriter, "BEGIN", {}, false);
+}
+
 bool PgDatabase::InTransaction() const { return impl_->transactionOpen; }
+
+void PgDatabase::SetBusyNotifier(std::function<void(bool waiting)> notifier) { impl_->busyNotifier = std::move(notifier); }
 
 void PgDatabase::SetBusyTimeout(std::chrono::milliseconds timeout)
 {

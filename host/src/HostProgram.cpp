@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 
 #include "engine/DemoData.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Connection.h"
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
@@ -28,8 +28,8 @@ HostOptions ParseOptions(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
     p.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new)."), QStringLiteral("FILE"));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file."));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new), or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD)."), QStringLiteral("FILE|URL"));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
     const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Log in as CODE; the password comes from MHOSP_PASSWORD or standard input."), QStringLiteral("CODE"));
@@ -70,12 +70,18 @@ void ShowBusyCursor(bool waiting)
     else QApplication::restoreOverrideCursor();
 }
 
-std::shared_ptr<engine::Database> OpenDatabase(const HostOptions& o)
+bool HoldsData(engine::Connection& db) { return db.Query(" select count(*) from p_Ylfwdw ").Cell(0, 0).AsInteger() > 0; }
+
+// A file, or a server's database when `target` is a postgresql:// URL.
+std::shared_ptr<engine::Connection> OpenDatabase(const HostOptions& o)
 {
-    const std::string path = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
-    const bool isNew = !std::filesystem::exists(path);
-    if (o.Demo && !isNew) throw Exception("--demo seeds a new database only, and " + path + " exists");
-    auto db = engine::OpenDatabase(path, engine::CreateSchema::IfNew);
+    const std::string target = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
+    const bool server = engine::IsServerUrl(target);
+    if (o.Demo && !server && std::filesystem::exists(target))
+        throw Exception("--demo seeds a new database only, and " + target + " exists");
+    auto db = engine::OpenConnection(target, engine::CreateSchema::IfNew);
+    if (o.Demo && server && HoldsData(*db))
+        throw Exception("--demo seeds an empty database only, and the server's database holds data");
     if (o.Demo) engine::SeedDemoData(*db);
     db->SetBusyNotifier(ShowBusyCursor);
     return db;
@@ -128,7 +134,7 @@ void HostProgram::RegisterServices(const HostUser& user)
     RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
     RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
     RegisterOleFactory(kProgIdCodeSearch, [db = db_] {
-        return std::make_shared<HostCodeSearch>(std::make_shared<engine::TSqliteDataCtl>(db));
+        return std::make_shared<HostCodeSearch>(std::make_shared<engine::TEngineDataCtl>(db));
     });
 }
 

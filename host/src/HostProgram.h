@@ -14,7 +14,7 @@
 #include "src/Shell.h"
 #include "src/UserStore.h"
 
-namespace engine { class Database; }
+namespace engine { class Connection; }
 
 struct HostOptions {
     QString Database;        // empty: the default under the user's data folder
@@ -38,7 +38,7 @@ public:
     HostProgram& operator=(const HostProgram&) = delete;
 
     UserStore& Users() { return *users_; }
-    engine::Database& Db() { return *db_; }
+    engine::Connection& Db() { return *db_; }
     QtUiDriver& Driver() { return driver_; }
 
     // The login dialog; nothing when the user cancels.
@@ -49,14 +49,15 @@ public:
 private:
     void RegisterServices(const HostUser& user);
 
-    std::shared_ptr<engine::Database> db_;
+    std::shared_ptr<engine::Connection> db_;
     std::unique_ptr<UserStore> users_;
     QtUiDriver driver_;
     peers::QtTextMetrics textMetrics_;
     std::unique_ptr<Shell> shell_;
 };
 
-// The default database file: the setting database/file, else mhosp.db in the user's data folder.
+// The default database: the setting database/file (a file or a postgresql:// URL), else mhosp.db
+// in the user's data folder.
 QString DefaultDatabasePath();
 
 // Opens the module of the shell on its page `page` (tab order, from 1) and writes the shell as a PNG.

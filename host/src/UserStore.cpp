@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Connection.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -27,9 +27,9 @@ std::string HashPassword(const std::string& password)
     return hash.data();
 }
 
-UserStore::UserStore(engine::Database& db) : db_(db)
+UserStore::UserStore(engine::Connection& db) : db_(db)
 {
-    db_.ExecSqlite(
+    db_.ExecNative(
         "create table if not exists h_User (UserCode text primary key, UserName text not null, "
         "PasswordHash text not null, OrgCode text not null, OrgName text not null, AreaCode text not null, "
         "RightCode text not null, IsBillAll text not null, RightParam text not null)");
@@ -39,16 +39,25 @@ void UserStore::Save(const HostUser& u, const std::string& password)
 {
     const Variant row[] = {u.UserCode, u.UserName, HashPassword(password), u.OrgCode,  u.OrgName,
                            u.AreaCode, u.RightCode, u.IsBillAll,           u.RightParam};
-    db_.ExecSqlite("insert or replace into h_User (UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, "
-                   "RightCode, IsBillAll, RightParam) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   row);
+    const Variant key[] = {u.UserCode};
+    db_.Begin();
+    try {
+        db_.ExecNative("delete from h_User where UserCode = ?", key);
+        db_.ExecNative("insert into h_User (UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, "
+                       "RightCode, IsBillAll, RightParam) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       row);
+        db_.Commit();
+    } catch (...) {
+        db_.Rollback();
+        throw;
+    }
 }
 
 std::optional<HostUser> UserStore::Verify(const std::string& userCode, const std::string& password)
 {
     InitSodium();
     const Variant key[] = {userCode};
-    const TDataPacket p = db_.QuerySqlite(
+    const TDataPacket p = db_.QueryNative(
         "select UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, RightCode, IsBillAll, RightParam "
         "from h_User where UserCode = ?",
         key);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace engine { class Database; }
+namespace engine { class Connection; }
 
 struct HostUser {
     std::string UserCode, UserName;
@@ -16,7 +16,7 @@ struct HostUser {
 
 class UserStore {
 public:
-    explicit UserStore(engine::Database& db);   // creates h_User when missing
+    explicit UserStore(engine::Connection& db);   // creates h_User when missing
 
     // Adds or replaces the user; only the password's hash is stored.
     void Save(const HostUser& user, const std::string& password);
@@ -24,7 +24,7 @@ public:
     std::optional<HostUser> Verify(const std::string& userCode, const std::string& password);
 
 private:
-    engine::Database& db_;
+    engine::Connection& db_;
 };
 
 // A password hash in libsodium's string form ("$argon2id$...").

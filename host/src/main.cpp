@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "platform/SysUtils.h"
 #include "qt/peers/Look.h"
@@ -40,10 +41,28 @@ std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
     return user;
 }
 
+// A database that cannot be opened (a server down or refusing) is told in one box before the
+// login: its message's first line, the rest as details.
+std::unique_ptr<HostProgram> OpenProgram(const HostOptions& options)
+{
+    try {
+        return std::make_unique<HostProgram>(options);
+    } catch (const EDatabaseError& e) {
+        if (!options.User.isEmpty()) throw;
+        const QString message = QString::fromStdString(e.Message());
+        const qsizetype lineEnd = message.indexOf(QLatin1Char('\n'));
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("登录"), message.left(lineEnd));
+        if (lineEnd >= 0) box.setDetailedText(message.mid(lineEnd + 1));
+        box.exec();
+        throw;
+    }
+}
+
 int Run(QApplication& app)
 {
     const HostOptions options = ParseOptions(app.arguments());
-    HostProgram program(options);
+    const std::unique_ptr<HostProgram> opened = OpenProgram(options);
+    HostProgram& program = *opened;
     const std::optional<HostUser> user = LogIn(program, options);
     if (!user) return options.User.isEmpty() ? 0 : 1;
     Shell& shell = program.StartShell(*user);

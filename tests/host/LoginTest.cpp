@@ -36,7 +36,7 @@ TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
 
 TEST_F(Login, TheUserTableHoldsHashesAndNoPassword)
 {
-    const TDataPacket rows = program.Db().QuerySqlite("select * from h_User");
+    const TDataPacket rows = program.Db().QueryNative("select * from h_User");
     ASSERT_EQ(rows.RowCount(), 3u);
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const std::string code = rows.Cell(r, 0).AsString();

@@ -84,6 +84,8 @@ public:
     virtual bool InTransaction() const = 0;
     // How long a statement waits for another writer before it fails (10 s unless set).
     virtual void SetBusyTimeout(std::chrono::milliseconds timeout) = 0;
+    // Told `true` when a statement starts to wait for another writer and `false` when it is done.
+    virtual void SetBusyNotifier(std::function<void(bool waiting)> notifier) = 0;
 
     virtual int SchemaVersion() = 0;
     virtual bool HasTable(const std::string& name) = 0;   // any letter case

@@ -54,6 +54,7 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     void SetBusyTimeout(std::chrono::milliseconds timeout) override;
+    void SetBusyNotifier(std::function<void(bool waiting)> notifier) override;
 
     int SchemaVersion() override;
     bool HasTable(const std::string& name) override;
@@ -67,6 +68,7 @@ protected:
 private:
     struct Impl;
     explicit PgDatabase(std::unique_ptr<Impl> impl);
+    void WaitForWriter();   // for the writers' lock, the busy notifier told
     std::unique_ptr<Impl> impl_;
 };
 

@@ -72,7 +72,7 @@ public:
     // How long a statement waits for another writer before it fails (10 s unless set).
     void SetBusyTimeout(std::chrono::milliseconds timeout) override;
     // Told `true` when a statement starts to wait for another writer and `false` when it is done.
-    void SetBusyNotifier(std::function<void(bool waiting)> notifier);
+    void SetBusyNotifier(std::function<void(bool waiting)> notifier) override;
 
     int SchemaVersion() override;
     bool HasTable(const std::string& name) override;
