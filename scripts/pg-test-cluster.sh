@@ -7,6 +7,8 @@
 #                                                file; with MHOSP_SQL the database
 #                                                mhosp_template gets the scheme's schema
 #   pg-test-cluster.sh stop STATE                stops it and removes its data folder
+#   pg-test-cluster.sh halt STATE                stops the server at once, keeping its data
+#   pg-test-cluster.sh resume STATE              starts it again on its port
 set -euo pipefail
 
 command=${1:?start or stop}
@@ -58,10 +60,17 @@ start() {
   as_owner "$bin/initdb" -D "$data/pgdata" -U "$user" --pwfile="$data/pwfile" -A scram-sha-256 -E UTF8 \
     --locale=C.UTF-8 >"$data/initdb.log" 2>&1 || { cat "$data/initdb.log" >&2; exit 1; }
   rm -f "$data/pwfile"
+  echo "include_if_exists = 'mhosp-test.conf'" >>"$data/pgdata/postgresql.conf"
   for attempt in 1 2 3; do
     port=$(free_port)
-    if as_owner "$bin/pg_ctl" -D "$data/pgdata" -l "$data/server.log" -w -t 60 start \
-         -o "-c listen_addresses=127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" >/dev/null; then
+    cat >"$data/pgdata/mhosp-test.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$data'
+max_connections = 200
+fsync = off
+CONF
+    if as_owner "$bin/pg_ctl" -D "$data/pgdata" -l "$data/server.log" -w -t 60 start >/dev/null; then
       break
     fi
     [ "$attempt" -eq 3 ] && { cat "$data/server.log" >&2; exit 1; }
@@ -73,8 +82,12 @@ start() {
   fi
 }
 
+data_of() { cat "$state/data-folder"; }
+
 case "$command" in
   start) start "$@" ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop STATE [MHOSP_SQL]" >&2; exit 2 ;;
+  halt) as_owner "$(bindir)/pg_ctl" -D "$(data_of)/pgdata" -m immediate -w stop >/dev/null ;;
+  resume) as_owner "$(bindir)/pg_ctl" -D "$(data_of)/pgdata" -l "$(data_of)/server.log" -w -t 60 start >/dev/null ;;
+  *) echo "usage: $0 start|stop|halt|resume STATE [MHOSP_SQL]" >&2; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 // The scheme's statements on a PostgreSQL server (the contract stands in engine/PgDataCtl.h).
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -127,10 +128,10 @@ void AppendCell(TDataPacket& packet, const char* p, int n, TVarKind kind)
     }
 }
 
-// Lower-case names of the schema's columns with their spelling, and the names that hold text
-// in every table that has them (for the '+' rule).
+// Lower-case names of the schema's columns with their spelling (the first table's, and each
+// table's), and the names that hold text in every table that has them (for the '+' rule).
 struct SchemaNames {
-    std::unordered_map<std::string, std::string> Spelling;
+    std::unordered_map<std::string, std::string> Spelling, TableColumnSpelling;   // "table.column"
     std::unordered_set<std::string> TextColumns;
 };
 
@@ -143,6 +144,7 @@ const SchemaNames& Names()
             for (const auto& c : t.Columns) {
                 std::string lower = LowerCase(c.Name);
                 n.Spelling.emplace(lower, c.Name);
+                n.TableColumnSpelling.emplace(LowerCase(t.Name) + "." + lower, c.Name);
                 kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : 2;
             }
         for (const auto& [name, k] : kinds)
@@ -152,51 +154,35 @@ const SchemaNames& Names()
     return names;
 }
 
-// PostgreSQL folds the names of result columns to lower case; SQL Server returns them as the
-// statement spells them. An alias after `as` spells a name first, then any word of the
-// statement, then the schema.
-void RestoreSpelling(std::vector<TFieldDef>& fields, const std::string& statement)
+bool HasUpperCase(std::string_view s)
 {
-    std::unordered_map<std::string, std::string_view> spelled;
-    bool tokenized = false;
-    TokenList tokens;
-    for (auto& f : fields) {
-        if (f.Name.empty() || LowerCase(f.Name) != f.Name) continue;   // quoted in the statement
-        if (!tokenized) {
-            tokens = Tokenize(statement);
-            const auto& t = tokens.Tokens;
-            std::string_view lastWord;
-            for (size_t i = 0; i < t.size(); ++i) {
-                if (t[i].Kind != TokenKind::Word) continue;
-                std::string lower = LowerCase(std::string(t[i].Text));
-                if (LowerCase(std::string(lastWord)) == "as") spelled[lower] = t[i].Text;
-                else spelled.emplace(lower, t[i].Text);
-                lastWord = t[i].Text;
-            }
-            tokenized = true;
-        }
-        if (auto it = spelled.find(f.Name); it != spelled.end()) f.Name = it->second;
-        else if (auto s = Names().Spelling.find(f.Name); s != Names().Spelling.end()) f.Name = s->second;
-    }
+    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-TDataPacket ReadPacket(PGresult* r, const std::string& statement)
+// How the statement spells its words: an alias after `as` first, then a spelling with capitals.
+std::unordered_map<std::string, std::string> StatementSpellings(const std::string& statement)
 {
-    TDataPacket packet;
-    const int n = PQnfields(r), rows = PQntuples(r);
-    packet.Fields.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        packet.Fields[static_cast<size_t>(i)].Name = PQfname(r, i);
-        packet.Fields[static_cast<size_t>(i)].Kind = KindOf(PQftype(r, i));
+    std::unordered_map<std::string, std::string> spelled;
+    std::unordered_set<std::string> aliases;
+    const TokenList tokens = Tokenize(statement);
+    const auto& t = tokens.Tokens;
+    std::string_view previous;
+    for (const auto& k : t) {
+        if (k.Kind != TokenKind::Word) continue;
+        std::string lower = LowerCase(std::string(k.Text));
+        const bool alias = LowerCase(std::string(previous)) == "as";
+        previous = k.Text;
+        if (aliases.count(lower)) continue;
+        auto [it, added] = spelled.emplace(lower, k.Text);
+        if (alias) aliases.insert(lower), it->second = k.Text;
+        else if (!added && !HasUpperCase(it->second)) it->second = k.Text;
     }
-    RestoreSpelling(packet.Fields, statement);
-    for (int row = 0; row < rows; ++row)
-        for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i)) packet.AppendNull();
-            else AppendCell(packet, PQgetvalue(r, row, i), PQgetlength(r, row, i), packet.Fields[static_cast<size_t>(i)].Kind);
-        }
-    return packet;
+    return spelled;
 }
+
+}  // namespace
+
+namespace {
 
 std::string ParameterText(const Variant& v)
 {
@@ -237,6 +223,7 @@ struct PgDatabase::Impl {
     TSqlContext context;
     std::unordered_map<std::string, std::string> translations;
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
+    std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
     std::function<void(bool)> busyNotifier;
 
     // Connects again when the connection was lost outside a transaction.
@@ -276,6 +263,61 @@ struct PgDatabase::Impl {
         Fail(message, shown);
     }
 };
+
+// PostgreSQL folds the names of result columns to lower case; SQL Server returns them as the
+// statement spells them, and a table's column (select *) as the table does.
+void PgDatabase::RestoreSpelling(PGresult* r, std::vector<TFieldDef>& fields, const std::string& statement)
+{
+    std::unordered_map<std::string, std::string> spelled;
+    bool read = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        TFieldDef& f = fields[i];
+        if (f.Name.empty() || LowerCase(f.Name) != f.Name) continue;   // quoted in the statement
+        if (!read) spelled = StatementSpellings(statement), read = true;
+        if (auto it = spelled.find(f.Name); it != spelled.end()) {
+            f.Name = it->second;
+            continue;
+        }
+        const std::string table = TableName(PQftable(r, static_cast<int>(i)));
+        const auto& names = Names();
+        if (auto c = names.TableColumnSpelling.find(table + "." + f.Name); c != names.TableColumnSpelling.end())
+            f.Name = c->second;
+        else if (auto s = names.Spelling.find(f.Name); s != names.Spelling.end())
+            f.Name = s->second;
+    }
+}
+
+std::string PgDatabase::TableName(unsigned table)
+{
+    if (table == InvalidOid) return {};
+    auto it = impl_->tableNames.find(table);
+    if (it != impl_->tableNames.end()) return it->second;
+    const std::string oid = std::to_string(table);
+    const char* values[] = {oid.c_str()};
+    Result r(PQexecParams(impl_->conn.get(), "select relname from pg_class where oid = $1::oid", 1, nullptr, values,
+                          nullptr, nullptr, 0));
+    std::string name = PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 0) : "";
+    return impl_->tableNames[table] = name;
+}
+
+TDataPacket PgDatabase::ReadPacket(PGresult* r, const std::string& statement)
+{
+    TDataPacket packet;
+    const int n = PQnfields(r), rows = PQntuples(r);
+    packet.Fields.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        packet.Fields[static_cast<size_t>(i)].Name = PQfname(r, i);
+        packet.Fields[static_cast<size_t>(i)].Kind = KindOf(PQftype(r, i));
+    }
+    RestoreSpelling(r, packet.Fields, statement);
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row, i)) packet.AppendNull();
+            else AppendCell(packet, PQgetvalue(r, row, i), PQgetlength(r, row, i), packet.Fields[static_cast<size_t>(i)].Kind);
+        }
+    return packet;
+}
+
 
 PgDatabase::PgDatabase(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

@@ -28,8 +28,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Connection.h"
+
+struct pg_result;
 
 namespace engine {
 
@@ -69,6 +72,9 @@ private:
     struct Impl;
     explicit PgDatabase(std::unique_ptr<Impl> impl);
     void WaitForWriter();   // for the writers' lock, the busy notifier told
+    TDataPacket ReadPacket(pg_result* r, const std::string& statement);
+    void RestoreSpelling(pg_result* r, std::vector<TFieldDef>& fields, const std::string& statement);
+    std::string TableName(unsigned table);   // lower case; empty for none
     std::unique_ptr<Impl> impl_;
 };
 

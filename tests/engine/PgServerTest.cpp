@@ -1,0 +1,241 @@
+// What the server engine does beyond the statements: clerks saving at once in four processes,
+// the server stopped in the middle of a save, refusals at connection, and the result columns'
+// names. These run on the test server only ("pg.PgServer*").
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineFixture.h"
+#include "StatementForms.h"
+#include "engine/PgDataCtl.h"
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kOrg = "320101";
+
+RegKey Stay(int i)
+{
+    char card[32];
+    std::snprintf(card, sizeof card, "C%06d", i);
+    return {kOrg, card, "1", "1"};
+}
+
+// `count` discharged, unbilled stays with cards C000001, C000002, ... and fees 100 + i % 50.
+void InsertDischarged(engine::Connection& db, int count)
+{
+    Variant args[] = {count};
+    db.ExecNative("insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,PatientName,InDate,OutDate,JsDate,"
+                  "TotalFee,CanFreeFee) select '320101', 'C' || lpad(i::text, 6, '0'), 1, 1, '患者' || i, "
+                  "'2024-03-01', '2024-03-05', '2024-03-05', 100 + i % 50, 90 from generate_series(1, ?::int) i",
+                  args);
+}
+
+// The module's save: the next number, the bill over the stays still unbilled, the stays moved
+// onto it, in one transaction. Nothing is written when none of them is left.
+void SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys)
+{
+    const std::string condition = "(" + Condition(keys) + ") and BillNo is null and OutDate is not null";
+    ctl.BeginTran();
+    try {
+        const int64_t n = ctl.OpenSql(NextBillNo(kOrg)).Cell(0, 0).AsInteger() + 1;
+        ctl.CloseSql();
+        if (ctl.OpenSql(" select count(*) as Cnt from o_CbZyBxDj where " + condition).Cell(0, 0).AsInteger() > 0) {
+            ctl.execSql(InsertBill(kOrg, std::to_string(n), "城关镇卫生院", "2024-03-06", "王建国", condition));
+            ctl.execSql(UpdateBilledRegistrations(kOrg, std::to_string(n), condition));
+        }
+        ctl.CommitTran();
+    } catch (...) {
+        ctl.RollbackTran();
+        throw;
+    }
+}
+
+template <class F>
+pid_t Child(F body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 1;
+        }
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int64_t Count(engine::Connection& db, const std::string& sql) { return Scalar(db, sql).AsInteger(); }
+
+// Four clerks, a hundred bills each, one series. Each bill takes a stay of its own and one that
+// all four clerks try to take (the same one at the same step).
+TEST(PgServer, FourProcessesSaveAHundredBillsEachOfOneSeries)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    constexpr int kClerks = 4, kBills = 100, kContested = kClerks * kBills;
+    InsertDischarged(test.Conn(), kContested + kBills);
+    std::vector<pid_t> clerks;
+    for (int c = 0; c < kClerks; ++c)
+        clerks.push_back(Child([&, c] {
+            engine::TEngineDataCtl ctl(test.OpenAnother());
+            for (int b = 0; b < kBills; ++b) SaveBill(ctl, {Stay(1 + c * kBills + b), Stay(kContested + 1 + b)});
+        }));
+    for (pid_t pid : clerks) EXPECT_EQ(ExitCode(pid), 0) << "no clerk saw an error";
+
+    engine::Connection& db = test.Conn();
+    EXPECT_EQ(Count(db, " select count(distinct BillNo) from o_CbZyZdb where BillCode='320101' "), kClerks * kBills);
+    EXPECT_EQ(Count(db, " select max(BillNo) from o_CbZyZdb "), kClerks * kBills);
+    EXPECT_EQ(Count(db, " select count(*) from o_CbZyBxDj where BillNo is null "), 0) << "every stay on a bill";
+    EXPECT_EQ(Count(db, " select count(*) from o_CbZyBxDj r where not exists (select 1 from o_CbZyZdb z"
+                        " where z.BillCode=r.BillCode and z.BillNo=r.BillNo) "),
+              0);
+    EXPECT_EQ(Count(db, " select count(*) from o_CbZyZdb z where Fee <> (select sum(TotalFee) from o_CbZyBxDj r"
+                        " where r.BillCode=z.BillCode and r.BillNo=z.BillNo) or CanFreeFee <> (select"
+                        " sum(CanFreeFee) from o_CbZyBxDj r where r.BillCode=z.BillCode and r.BillNo=z.BillNo) "),
+              0)
+        << "every bill's sums are its stays'";
+}
+
+// A cluster of the test's own, to stop and start again.
+class OwnServer {
+public:
+    OwnServer() : state_(dir_.File("cluster"))
+    {
+        Script("start");
+        std::FILE* f = std::fopen((state_ + "/url").c_str(), "r");
+        char line[256] = {};
+        if (f && std::fgets(line, sizeof line, f)) url_ = std::string(line, std::strcspn(line, "\n"));
+        if (f) std::fclose(f);
+        if (const char* old = std::getenv("PGPASSFILE")) oldPassFile_ = old;
+        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
+    }
+    ~OwnServer()
+    {
+        Script("stop");
+        setenv("PGPASSFILE", oldPassFile_.c_str(), 1);
+    }
+    void Halt() { Script("halt"); }
+    void Resume() { Script("resume"); }
+    std::string Url(const std::string& database) const { return url_ + database; }
+
+private:
+    void Script(const std::string& command)
+    {
+        const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+    TempDir dir_;
+    std::string state_, url_, oldPassFile_;
+};
+
+TEST(PgServer, AServerStoppedInTheMiddleOfASaveLeavesNoPartOfTheBillAndSaysSo)
+{
+    OwnServer server;
+    auto db = engine::OpenPgDatabase(server.Url("scheme"));   // created with its schema
+    InsertDischarged(*db, 6);
+    engine::TEngineDataCtl ctl(db);
+    SaveBill(ctl, {Stay(1), Stay(2)});
+    const std::string condition = Condition({Stay(3), Stay(4)});
+
+    ctl.BeginTran();
+    ctl.execSql(InsertBill(kOrg, "2", "城关镇卫生院", "2024-03-06", "王建国", condition));
+    server.Halt();
+    try {
+        ctl.execSql(UpdateBilledRegistrations(kOrg, "2", condition));
+        ADD_FAILURE() << "the update ran without a server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind(engine::kConnectionLostText, 0), 0u) << e.Message();
+    }
+    EXPECT_NO_THROW(ctl.RollbackTran());
+    try {
+        ctl.OpenSql(" select count(*) from o_CbZyZdb ");
+        ADD_FAILURE() << "a query ran without a server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind(engine::kServerUnreachableText, 0), 0u) << e.Message();
+    }
+
+    server.Resume();   // the next action connects again
+    EXPECT_EQ(Count(*db, " select count(*) from o_CbZyZdb "), 1) << "bill 2 is not there at all";
+    EXPECT_EQ(Count(*db, " select count(*) from o_CbZyBxDj where BillNo is not null "), 2);
+    SaveBill(ctl, {Stay(3), Stay(4)});
+    EXPECT_EQ(Count(*db, " select max(BillNo) from o_CbZyZdb "), 2);
+}
+
+TEST(PgServer, AServerThatCannotBeReachedOrAPasswordInTheUrlIsRefusedClearly)
+{
+    try {
+        engine::OpenConnection("postgresql://clerk@127.0.0.1:1/scheme");
+        ADD_FAILURE() << "connected to nothing";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind(std::string(engine::kServerUnreachableText) + "\npostgresql://clerk@127.0.0.1:1/scheme: ", 0), 0u)
+            << e.Message();
+    }
+    for (const char* url : {"postgresql://clerk:secret@127.0.0.1:1/scheme", "postgres://127.0.0.1/scheme?password=x"})
+        try {
+            engine::OpenConnection(url);
+            ADD_FAILURE() << url;
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find("must not hold the password"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find("secret"), std::string::npos);
+        }
+}
+
+TEST(PgServer, ResultColumnsAreNamedAsTheStatementSpellsThem)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    const TDataPacket p = test.Conn().Query(
+        " select OrgCode, orgname as OrgName, count(*) as Cnt, max(areacode) AreaCode from p_Ylfwdw group by OrgCode,OrgName ");
+    std::vector<std::string> names;
+    for (const auto& f : p.Fields) names.push_back(f.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"OrgCode", "OrgName", "Cnt", "AreaCode"}));
+    const TDataPacket all = test.Conn().Query(" select * from p_ZyBxGs ");
+    EXPECT_EQ(all.Fields[0].Name, "ExpressionsId") << "the schema's spelling";
+}
+
+TEST(PgServer, TextsCompareWithoutCaseAndTrailingBlanksAndAWriterWaitsForAnother)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw where OrgName='城关镇卫生院  ' "), 1);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from r_RoleItem where RoleCode='r01' "), 1);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw where OrgCode like '3201%' "), 3);
+
+    auto other = test.OpenAnother();
+    other->Begin();
+    test.Conn().SetBusyTimeout(std::chrono::milliseconds(50));
+    std::vector<bool> told;
+    test.Conn().SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+    try {
+        test.Conn().Begin();
+        ADD_FAILURE() << "two writers at once";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind(engine::kDatabaseBusyText, 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(test.Conn().InTransaction());
+    other->Rollback();
+    test.Conn().Begin();
+    test.Conn().Commit();
+}
+
+}  // namespace
