@@ -1,0 +1,284 @@
+// The server engine beside raw libpq and beside the SQLite engine, on databases of 100,000
+// registrations made from the same demo data.
+//
+// Each benchmark times the PostgreSQL engine (DataCtl: translation, statements, data packet)
+// and, in the same iteration, raw libpq: the same statements already translated, run with
+// PQexec, every cell read by its type into a plain vector; and the SQLite engine on its own
+// database. Counters: engine_ms, libpq_ms, sqlite_ms per iteration and engine/libpq (aim: <= 1.2).
+//
+// The server: MHOSP_BENCH_PG=postgresql://USER@HOST:PORT/ (its database mhosp_bench is made and
+// seeded once, about a minute), else a throw-away cluster of scripts/pg-test-cluster.sh that
+// lives as long as the benchmark. The SQLite database is engine_bench's, kept in the
+// temporary directory.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <variant>
+
+#include "StatementForms.h"
+#include "engine/DemoData.h"
+#include "engine/PgDataCtl.h"
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kScale = 500;   // 100,000 registrations
+constexpr uint64_t kSeed = 1;
+const std::string kBillCode = "320101";
+
+// A throw-away cluster for the run when no server is named.
+class BenchServer {
+public:
+    BenchServer()
+    {
+        if (const char* url = std::getenv("MHOSP_BENCH_PG")) {
+            url_ = url;
+            return;
+        }
+        state_ = (std::filesystem::temp_directory_path() / "mhosp-pg-bench").string();
+        Script("start");
+        std::ifstream in(state_ + "/url");
+        std::getline(in, url_);
+        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
+    }
+    ~BenchServer()
+    {
+        if (!state_.empty()) Script("stop");
+    }
+    std::string Url(const std::string& database) const { return url_ + database; }
+
+private:
+    void Script(const std::string& command)
+    {
+        const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
+        if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
+    }
+    std::string url_, state_;
+};
+
+template <class Db>
+void Seed(Db& db)
+{
+    engine::DemoOptions o;
+    o.Scale = kScale;
+    o.Seed = kSeed;
+    engine::SeedDemoData(db, o);
+}
+
+std::shared_ptr<engine::PgDatabase> PgBenchDatabase()
+{
+    static BenchServer server;
+    static std::shared_ptr<engine::PgDatabase> db = [] {
+        auto d = engine::OpenPgDatabase(server.Url("mhosp_bench"), engine::CreateSchema::IfNew);
+        if (d->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) {
+            Seed(*d);
+            d->ExecNative("ANALYZE");
+        }
+        return d;
+    }();
+    return db;
+}
+
+std::shared_ptr<engine::Database> SqliteBenchDatabase()
+{
+    static std::shared_ptr<engine::Database> db = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("mhosp-engine-bench-" + std::to_string(kScale) + "-" + std::to_string(kSeed) + "-v" +
+                     std::to_string(engine::kSchemaVersion) + ".db");
+        bool fresh = !std::filesystem::exists(path);
+        auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
+        if (fresh) {
+            Seed(*d);
+            d->ExecSqlite("ANALYZE");
+        }
+        return d;
+    }();
+    return db;
+}
+
+// A second, bare libpq connection to the bench database.
+PGconn* RawConnection()
+{
+    static PGconn* conn = [] {
+        PGconn* c = PQconnectdb(PgBenchDatabase()->Url().c_str());
+        if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
+        PQclear(PQexec(c, "SET DateStyle = ISO, YMD"));
+        return c;
+    }();
+    return conn;
+}
+
+using RawCell = std::variant<std::monostate, int64_t, double, std::string>;
+
+// Raw libpq's way to run one statement: PQexec, each cell read by its column's type.
+void RawRun(PGconn* conn, const std::string& sql, std::vector<RawCell>& cells)
+{
+    PGresult* r = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        std::string why = PQresultErrorMessage(r);
+        PQclear(r);
+        throw std::runtime_error(why);
+    }
+    const int rows = PQntuples(r), n = PQnfields(r);
+    std::vector<Oid> types(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) types[static_cast<size_t>(i)] = PQftype(r, i);
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row, i)) {
+                cells.emplace_back();
+                continue;
+            }
+            const char* v = PQgetvalue(r, row, i);
+            switch (types[static_cast<size_t>(i)]) {
+            case 20: case 21: case 23: cells.emplace_back(static_cast<int64_t>(std::strtoll(v, nullptr, 10))); break;
+            case 700: case 701: case 1700: cells.emplace_back(std::strtod(v, nullptr)); break;
+            default: cells.emplace_back(std::string(v, static_cast<size_t>(PQgetlength(r, row, i))));
+            }
+        }
+    PQclear(r);
+}
+
+class Stopwatch {
+public:
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    double Stop() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+struct Times {
+    double Engine = 0, Raw = 0, Sqlite = 0;
+};
+
+void Report(benchmark::State& state, const Times& t)
+{
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = t.Engine / n * 1e3;
+    state.counters["libpq_ms"] = t.Raw / n * 1e3;
+    state.counters["sqlite_ms"] = t.Sqlite / n * 1e3;
+    state.counters["engine/libpq"] = t.Engine / t.Raw;
+}
+
+void BM_PgBillMakingList(benchmark::State& state)
+{
+    auto db = PgBenchDatabase();
+    auto sqlite = SqliteBenchDatabase();
+    engine::TEngineDataCtl ctl(db), sqliteCtl(sqlite);
+    const std::string sql = BillMakingList(false);
+    const std::string translated = db->Translate(sql);
+    Times t;
+    size_t rows = 0;
+    Stopwatch w;
+    for (auto _ : state) {
+        w.Start();
+        TDataPacket p = ctl.OpenSql(sql);
+        ctl.CloseSql();
+        const double e = w.Stop();
+        rows = p.RowCount();
+        benchmark::DoNotOptimize(p);
+        std::vector<RawCell> cells;
+        w.Start();
+        RawRun(RawConnection(), translated, cells);
+        t.Raw += w.Stop();
+        benchmark::DoNotOptimize(cells);
+        w.Start();
+        benchmark::DoNotOptimize(sqliteCtl.OpenSql(sql));
+        t.Sqlite += w.Stop();
+        t.Engine += e;
+        state.SetIterationTime(e);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    Report(state, t);
+}
+
+std::vector<RegKey> UnbilledKeys(engine::Connection& db, int count)
+{
+    TDataPacket p = db.QueryNative("select OrgCode,CoopMedCode,IDNo,DiagNo from o_CbZyBxDj where BillNo is null and "
+                                   "OutDate is not null order by JsDate, OrgCode, CoopMedCode, IDNo, DiagNo limit " +
+                                   std::to_string(count));
+    std::vector<RegKey> keys;
+    for (size_t r = 0; r < p.RowCount(); ++r)
+        keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
+    return keys;
+}
+
+void Unbill(engine::Connection& db, int64_t billNo)
+{
+    Variant key[] = {kBillCode, billNo};
+    db.ExecNative("update o_CbZyBxDj set BillCode=null, BillNo=null where BillCode=? and BillNo=?", key);
+    db.ExecNative("delete from o_CbZyZdb where BillCode=? and BillNo=?", key);
+}
+
+// The module's save of a bill: the next number, the bill, the stays onto it, in one transaction.
+int64_t SaveBill(IDataCtl& ctl, const std::string& condition)
+{
+    ctl.BeginTran();
+    TDataPacket p = ctl.OpenSql(NextBillNo(kBillCode));
+    ctl.CloseSql();
+    const int64_t n = p.Cell(0, 0).AsInteger() + 1;
+    ctl.execSql(InsertBill(kBillCode, std::to_string(n), "城关镇卫生院", "2024-06-30", "王建国", condition));
+    ctl.execSql(UpdateBilledRegistrations(kBillCode, std::to_string(n), condition));
+    ctl.CommitTran();
+    return n;
+}
+
+void BM_PgSaveBill(benchmark::State& state)
+{
+    auto db = PgBenchDatabase();
+    auto sqlite = SqliteBenchDatabase();
+    engine::TEngineDataCtl ctl(db), sqliteCtl(sqlite);
+    const auto keys = UnbilledKeys(*db, static_cast<int>(state.range(0)));
+    const auto sqliteKeys = UnbilledKeys(*sqlite, static_cast<int>(state.range(0)));
+    if (keys.size() != static_cast<size_t>(state.range(0)) || sqliteKeys.size() != keys.size()) {
+        state.SkipWithError("not enough unbilled registrations");
+        return;
+    }
+    const std::string condition = Condition(keys), sqliteCondition = Condition(sqliteKeys);
+    Times t;
+    Stopwatch w;
+    for (auto _ : state) {
+        w.Start();
+        const int64_t n = SaveBill(ctl, condition);
+        const double e = w.Stop();
+        Unbill(*db, n);
+
+        // raw libpq: the same statements, translated beforehand, the writers' lock taken alike
+        const std::string number = std::to_string(n);
+        const std::string next = db->Translate(NextBillNo(kBillCode));
+        const std::string insert = db->Translate(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, number, condition));
+        std::vector<RawCell> cells;
+        w.Start();
+        RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
+        RawRun(RawConnection(), next, cells);
+        RawRun(RawConnection(), insert, cells);
+        RawRun(RawConnection(), update, cells);
+        RawRun(RawConnection(), "COMMIT", cells);
+        t.Raw += w.Stop();
+        Unbill(*db, n);
+
+        w.Start();
+        const int64_t s = SaveBill(sqliteCtl, sqliteCondition);
+        t.Sqlite += w.Stop();
+        Unbill(*sqlite, s);
+        t.Engine += e;
+        state.SetIterationTime(e);
+    }
+    Report(state, t);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PgBillMakingList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PgSaveBill)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
