@@ -12,6 +12,7 @@
 // Each database is seeded once (for each form of the schema) into a file under the build folder
 // and copied for each run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ using bench::TTimedCall;
 using bench::TTimingDataCtl;
 
 constexpr int kListRows = 100000;
-constexpr int kClicks = 3;
+constexpr int kClicks = 3;   // medians of 3 clicks (5 below 100,000 stays)
 
 double Median(std::vector<double> v)
 {
@@ -51,6 +52,13 @@ double ResidentBytes()
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
     return 0;
+}
+
+// Bytes of the heap in use: unlike resident memory, not flattered by memory an earlier run freed.
+double HeapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 void SeedDischargedStays(engine::Database& db, int rows)
@@ -99,16 +107,18 @@ public:
     explicit TBenchWindow(int stays) : stays_(stays)
     {
         fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
-        const double before = ResidentBytes();
+        const double resident = ResidentBytes(), heap = HeapBytes();
         db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
         timing_ = std::make_shared<TTimingDataCtl>(db_);
         env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
         env_.Show();
-        BytesPerStay = (ResidentBytes() - before) / stays;
+        BytesPerStay = (ResidentBytes() - resident) / stays;
+        HeapBytesPerStay = (HeapBytes() - heap) / stays;
         list_ = env_.Find<TdxTreeList>("dxTLUp");
     }
 
-    double BytesPerStay = 0;
+    double BytesPerStay = 0;       // resident: the lists, their packets and SQLite's pages
+    double HeapBytesPerStay = 0;   // the heap alone (SQLite's memory-mapped file pages not counted)
 
     // One save click of the first `ticked` rows, from a list of every stay unbilled.
     TClick Click(int ticked)
@@ -220,7 +230,7 @@ std::string PhaseOf(const TTimedCall& call)
 // Engine time of each statement, and the window's own time until the next statement.
 void PrintPhases(const TClick& click)
 {
-    std::printf("\nphases of one click (10,000 of 100,000), ms\n%-26s %9s %9s\n", "statement", "engine", "module");
+    std::printf("\nphases of the median click (10,000 of 100,000), ms\n%-26s %9s %9s\n", "statement", "engine", "module");
     double before = 0;
     for (size_t i = 0; i < click.Calls.size(); ++i) {
         const TTimedCall& c = click.Calls[i];
@@ -233,27 +243,30 @@ void PrintPhases(const TClick& click)
 
 void BM_SaveClick10000Of100000(benchmark::State& state)
 {
-    std::vector<double> clicks, floors;
-    double first = 0, bytesPerStay = 0;
+    std::vector<TClick> clicks;
+    std::vector<double> floors;
+    double first = 0, bytesPerStay = 0, heapPerStay = 0;
     for (auto _ : state) {
         TBenchWindow window(kListRows);
         bytesPerStay = window.BytesPerStay;
+        heapPerStay = window.HeapBytesPerStay;
         first = window.Click(kListRows / 10).Ms;
-        TClick last;
         for (int i = 0; i < kClicks; ++i) {
-            last = window.Click(kListRows / 10);
-            clicks.push_back(last.Ms);
-            floors.push_back(window.FloorMs(last, kListRows / 10));
+            clicks.push_back(window.Click(kListRows / 10));
+            floors.push_back(window.FloorMs(clicks.back(), kListRows / 10));
         }
-        PrintPhases(last);
-        state.SetIterationTime(Median(clicks) / 1000);
     }
+    std::sort(clicks.begin(), clicks.end(), [](const TClick& a, const TClick& b) { return a.Ms < b.Ms; });
+    const TClick& median = clicks[clicks.size() / 2];
+    PrintPhases(median);
+    state.SetIterationTime(median.Ms / 1000);
     state.counters["first_click_ms"] = first;
-    state.counters["click_ms"] = Median(clicks);
+    state.counters["click_ms"] = median.Ms;
     state.counters["floor_ms"] = Median(floors);
-    state.counters["click/floor"] = Median(clicks) / Median(floors);
-    state.counters["first/click"] = first / Median(clicks);
+    state.counters["click/floor"] = median.Ms / Median(floors);
+    state.counters["first/click"] = first / median.Ms;
     state.counters["B_per_stay"] = bytesPerStay;
+    state.counters["heap_B_per_stay"] = heapPerStay;
 }
 BENCHMARK(BM_SaveClick10000Of100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -264,12 +277,12 @@ void BM_SaveClickAtScale(benchmark::State& state)
     std::vector<double> clicks, floors;
     for (auto _ : state) {
         TBenchWindow window(stays);
-        for (int i = 0; i < kClicks; ++i) {
+        for (int i = 0; i < (stays > kListRows ? kClicks : 5); ++i) {
             TClick click = window.Click(stays / 10);
             clicks.push_back(click.Ms);
             floors.push_back(window.FloorMs(click, stays / 10));
         }
-        state.counters["B_per_stay"] = window.BytesPerStay;
+        state.counters["heap_B_per_stay"] = window.HeapBytesPerStay;
         state.SetIterationTime(Median(clicks) / 1000);
     }
     state.counters["stays"] = stays;
