@@ -34,6 +34,14 @@ Variant Connection::CallServerProcedure(const ProcedureCall& call, const std::st
     throw EDatabaseError("Could not find stored procedure '" + call.Name + "'.\nSQL: " + text);
 }
 
+void RefuseNul(const std::string& statement)
+{
+    const size_t at = statement.find('\0');
+    if (at != std::string::npos)
+        throw EDatabaseError("the statement holds a NUL character (at byte " + std::to_string(at) +
+                             ") and is not run\nSQL: " + statement.substr(0, at));
+}
+
 bool IsServerUrl(const std::string& target)
 {
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;

@@ -19,7 +19,6 @@ namespace engine {
 namespace {
 
 constexpr std::chrono::milliseconds kBusyTimeoutMs{10000};
-constexpr size_t kCachedTranslations = 512;
 constexpr size_t kCachedStatements = 96;
 constexpr size_t kLargestCachedText = 16 * 1024;
 
@@ -49,14 +48,6 @@ constexpr ConnectionSetting kConnectionSettings[] = {
 }
 
 // SQLite would end the statement at a NUL and run only what comes before it.
-void RefuseNul(const std::string& statement)
-{
-    const size_t at = statement.find('\0');
-    if (at != std::string::npos)
-        Fail("the statement holds a NUL character (at byte " + std::to_string(at) + ") and is not run",
-             statement.substr(0, at));
-}
-
 bool IsBlank(const char* p)
 {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -155,7 +146,7 @@ void Bind(sqlite3_stmt* st, std::span<const Variant> params)
 
 struct Database::Impl {
     TSqlContext context;
-    std::unordered_map<std::string, std::string> translations;
+    TranslationCache translations;
     // Prepared statements by text, most recently used first.
     std::list<std::pair<std::string, sqlite3_stmt*>> statements;
     std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> statementIndex;
@@ -270,19 +261,13 @@ void Database::ReloadTextColumns()
     impl_->context.TextColumns.clear();
     for (auto& [name, k] : kinds)
         if (k == 1) impl_->context.TextColumns.insert(name);
-    impl_->translations.clear();
+    impl_->translations.Clear();
 }
 
 std::string Database::Translate(const std::string& tsql)
 {
     RefuseNul(tsql);
-    if (tsql.size() > kLargestCachedText) return TranslateTSql(tsql, impl_->context);   // not worth hashing
-    auto it = impl_->translations.find(tsql);
-    if (it != impl_->translations.end()) return it->second;
-    std::string sqlite = TranslateTSql(tsql, impl_->context);
-    if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
-    impl_->translations.emplace(tsql, sqlite);
-    return sqlite;
+    return impl_->translations.Translate(tsql, impl_->context);
 }
 
 namespace {

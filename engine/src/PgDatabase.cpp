@@ -21,8 +21,6 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kCachedTranslations = 512;
-constexpr size_t kLargestCachedText = 16 * 1024;
 // The advisory lock that writers hold for their transaction (its key "mhosp" in ASCII): taken at
 // once when free, else waited for.
 constexpr const char* kBeginWriting = "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)";
@@ -221,7 +219,7 @@ struct PgDatabase::Impl {
     Conn conn;
     std::string url;
     TSqlContext context;
-    std::unordered_map<std::string, std::string> translations;
+    TranslationCache translations;
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
     std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
     std::function<void(bool)> busyNotifier;
@@ -237,6 +235,9 @@ struct PgDatabase::Impl {
 
     Result Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, bool single)
     {
+        RefuseNul(sql);   // libpq takes C strings: a NUL would cut the statement short
+        for (const auto& p : params)
+            if (p.Kind() == TVarKind::Text) RefuseNul(p.AsString());
         EnsureConnected(shown);
         Result r;
         if (params.empty() && !single) {
@@ -374,13 +375,8 @@ const std::string& PgDatabase::Url() const { return impl_->url; }
 
 std::string PgDatabase::Translate(const std::string& tsql)
 {
-    if (tsql.size() > kLargestCachedText) return TranslateTSql(tsql, impl_->context);
-    auto it = impl_->translations.find(tsql);
-    if (it != impl_->translations.end()) return it->second;
-    std::string pg = TranslateTSql(tsql, impl_->context);
-    if (impl_->translations.size() >= kCachedTranslations) impl_->translations.clear();
-    impl_->translations.emplace(tsql, pg);
-    return pg;
+    RefuseNul(tsql);
+    return impl_->translations.Translate(tsql, impl_->context);
 }
 
 TDataPacket PgDatabase::Query(const std::string& tsql)

@@ -926,6 +926,18 @@ std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
     return Join(t.Tokens);
 }
 
+std::string TranslationCache::Translate(const std::string& tsql, const TSqlContext& context)
+{
+    constexpr size_t kCached = 512, kLargestCached = 16 * 1024;
+    if (tsql.size() > kLargestCached) return TranslateTSql(tsql, context);
+    auto it = translations_.find(tsql);
+    if (it != translations_.end()) return it->second;
+    std::string translated = TranslateTSql(tsql, context);
+    if (translations_.size() >= kCached) translations_.clear();
+    translations_.emplace(tsql, translated);
+    return translated;
+}
+
 // ---- functions ----
 
 namespace {

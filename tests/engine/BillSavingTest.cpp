@@ -79,32 +79,6 @@ TEST(BillSaving, TenThousandRegistrationsInOneBill)
               10000u);
 }
 
-// Runs `body` in a child process; returns its pid. The child exits 0 when body returns.
-template <class F>
-pid_t Child(F body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            body();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 1;
-        }
-        std::fflush(nullptr);
-        _exit(rc);
-    }
-    return pid;
-}
-
-int ExitCode(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(BillSaving, TwoProcessesNumberOneSeriesWithoutCollision)
 {
     TempDir dir;

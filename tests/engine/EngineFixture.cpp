@@ -159,6 +159,13 @@ std::string Text(const TDataPacket& p, size_t row, const std::string& field)
     return Cell(p, row, field).AsString();
 }
 
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 Variant Scalar(engine::Connection& db, const std::string& sql)
 {
     TDataPacket p = db.Query(sql);

@@ -56,31 +56,6 @@ void SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys)
     }
 }
 
-template <class F>
-pid_t Child(F body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            body();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 1;
-        }
-        std::fflush(nullptr);
-        _exit(rc);
-    }
-    return pid;
-}
-
-int ExitCode(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 int64_t Count(engine::Connection& db, const std::string& sql) { return Scalar(db, sql).AsInteger(); }
 
 // Four clerks, a hundred bills each, one series. Each bill takes a stay of its own and one that
@@ -195,6 +170,20 @@ TEST(PgServer, AServerThatCannotBeReachedOrAPasswordInTheUrlIsRefusedClearly)
             EXPECT_NE(e.Message().find("must not hold the password"), std::string::npos) << e.Message();
             EXPECT_EQ(e.Message().find("secret"), std::string::npos);
         }
+}
+
+TEST(PgServer, ANulInAStatementOrAValueIsRefusedRatherThanCut)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    const std::string cut = std::string(" delete from p_Ylfwdw ") + '\0' + " where OrgCode='x' ";
+    EXPECT_THROW(test.Conn().Exec(cut), EDatabaseError);
+    const Variant value[] = {std::string("320101") + '\0' + "x"};
+    EXPECT_THROW(test.Conn().ExecNative("update p_Ylfwdw set OrgName = ? where OrgCode = '320101'", value),
+                 EDatabaseError);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw where OrgName='城关镇卫生院' "), 1);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
 }
 
 TEST(PgServer, ResultColumnsAreNamedAsTheStatementSpellsThem)

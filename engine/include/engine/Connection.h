@@ -103,6 +103,9 @@ private:
     std::unordered_map<std::string, StoredProcedure> procedures_;   // by lower-case name
 };
 
+// EDatabaseError when `statement` holds a NUL character, which would cut it short.
+void RefuseNul(const std::string& statement);
+
 // True for "postgresql://..." and "postgres://..." (a server), false for a file path.
 bool IsServerUrl(const std::string& target);
 

@@ -48,6 +48,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,6 +114,17 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect);
 
 // The rules of context.Target in order; returns `sql` unchanged when no rule applies.
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
+
+// The translations of recent statements (up to 512 of up to 16 KB each; a longer statement is
+// translated each time, not worth hashing).
+class TranslationCache {
+public:
+    std::string Translate(const std::string& tsql, const TSqlContext& context);
+    void Clear() { translations_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::string> translations_;
+};
 
 // T-SQL STR(value, width, decimals) of a non-null value; infinities and NaN show as asterisks.
 std::string FormatTSqlStr(double value, int width = 10, int decimals = 0);
