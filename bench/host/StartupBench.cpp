@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/Schema.h"
+#include "support/UnbilledStays.h"
 #include "engine/SqliteDataCtl.h"
 
 extern char** environ;
@@ -52,22 +53,6 @@ int RunHost(const std::vector<std::string>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void AddUnbilledStays(engine::Database& db, int rows)
-{
-    const Variant count[] = {Variant(rows)};
-    db.ExecSqlite(
-        "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-        "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,"
-        "Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,"
-        "FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) "
-        "select '320101',printf('B%06d',i),1+i%3,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁',"
-        "date('2024-01-01','+'||(i%50)||' days'),date('2024-03-01','+'||(i%40)||' days'),7,"
-        "date('2024-03-09','+'||(i%60)||' days'),'Z'||i,'I10','高血压','李医生',"
-        "100+(i%50),80+(i%40),50,0,'21','GS01','0','u01','张三','2','3201' from n",
-        count);
-    db.ExecSqlite("ANALYZE");
-}
-
 fs::path SeededDatabase()
 {
     std::string schema;
@@ -82,7 +67,7 @@ fs::path SeededDatabase()
     const fs::path picture = fs::temp_directory_path() / "mhosp-host-bench-seed.png";
     if (RunHost({"--db", part.string(), "--demo", "--user", "1001", "--screenshot", picture.string()}) != 0)
         throw std::runtime_error("mhosp-host could not make the demo database");
-    AddUnbilledStays(*engine::OpenDatabase(part.string(), engine::CreateSchema::No), kUnbilledStays);
+    bench::AddUnbilledStays(*engine::OpenDatabase(part.string(), engine::CreateSchema::No), kUnbilledStays, "B");
     fs::rename(part, file);
     return file;
 }

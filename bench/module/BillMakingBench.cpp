@@ -25,6 +25,7 @@
 
 #include "BenchSupport.h"
 #include "engine/Schema.h"
+#include "support/UnbilledStays.h"
 #include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
 
@@ -64,18 +65,7 @@ double HeapBytes()
 void SeedDischargedStays(engine::Database& db, int rows)
 {
     db.ExecSqlite("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')");
-    const Variant count[] = {Variant(rows)};
-    db.ExecSqlite(
-        "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-        "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,"
-        "Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,"
-        "FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) "
-        "select '320101',printf('C%06d',i),1+i%3,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁',"
-        "date('2024-01-01','+'||(i%50)||' days'),date('2024-03-01','+'||(i%40)||' days'),7,"
-        "date('2024-03-09','+'||(i%60)||' days'),'Z'||i,'I10','高血压','李医生',"
-        "100+(i%50),80+(i%40),50,0,'21','GS01','0','u01','张三','2','3201' from n",
-        count);
-    db.ExecSqlite("ANALYZE");
+    bench::AddUnbilledStays(db, rows, "C");
 }
 
 // The seeded database of `stays`, made once under the build folder.

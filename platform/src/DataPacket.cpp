@@ -65,6 +65,13 @@ void TDataPacket::FloatsFromIntegers(Column& c)
     Fields[next_].Kind = TVarKind::Float;
 }
 
+void TDataPacket::AppendApart(Column& c, Variant value)
+{
+    SetBit(c.Odd, rows_);
+    PushPlace(c);
+    c.OddCells.emplace_back(static_cast<uint32_t>(rows_), std::move(value));
+}
+
 void TDataPacket::AppendNull()
 {
     Column& c = NextColumn();
@@ -90,10 +97,7 @@ void TDataPacket::AppendInteger(int64_t value)
     switch (Settle(c, TVarKind::Integer)) {
     case TVarKind::Integer: c.Numbers.push_back(value); break;
     case TVarKind::Float: c.Numbers.push_back(std::bit_cast<int64_t>(static_cast<double>(value))); break;
-    default:
-        SetBit(c.Odd, rows_);
-        PushPlace(c);
-        c.OddCells.emplace_back(static_cast<uint32_t>(rows_), Variant(value));
+    default: AppendApart(c, value);
     }
     EndCell();
 }
@@ -101,26 +105,16 @@ void TDataPacket::AppendInteger(int64_t value)
 void TDataPacket::AppendFloat(double value)
 {
     Column& c = NextColumn();
-    if (Settle(c, TVarKind::Float) == TVarKind::Float) {
-        c.Numbers.push_back(std::bit_cast<int64_t>(value));
-    } else {
-        SetBit(c.Odd, rows_);
-        PushPlace(c);
-        c.OddCells.emplace_back(static_cast<uint32_t>(rows_), Variant(value));
-    }
+    if (Settle(c, TVarKind::Float) == TVarKind::Float) c.Numbers.push_back(std::bit_cast<int64_t>(value));
+    else AppendApart(c, value);
     EndCell();
 }
 
 void TDataPacket::AppendDate(TDate value)
 {
     Column& c = NextColumn();
-    if (Settle(c, TVarKind::Date) == TVarKind::Date) {
-        c.Numbers.push_back(value.Days);
-    } else {
-        SetBit(c.Odd, rows_);
-        PushPlace(c);
-        c.OddCells.emplace_back(static_cast<uint32_t>(rows_), Variant(value));
-    }
+    if (Settle(c, TVarKind::Date) == TVarKind::Date) c.Numbers.push_back(value.Days);
+    else AppendApart(c, value);
     EndCell();
 }
 
@@ -133,9 +127,7 @@ void TDataPacket::AppendText(std::string_view text)
         c.Arena.append(text);
         c.TextEnds.push_back(static_cast<uint32_t>(c.Arena.size()));
     } else {
-        SetBit(c.Odd, rows_);
-        PushPlace(c);
-        c.OddCells.emplace_back(static_cast<uint32_t>(rows_), Variant(std::string(text)));
+        AppendApart(c, std::string(text));
     }
     EndCell();
 }

@@ -70,6 +70,7 @@ private:
     // Null when it is stored apart.
     TVarKind Settle(Column& c, TVarKind kind);
     void FloatsFromIntegers(Column& c);
+    void AppendApart(Column& c, Variant value);   // a cell of another kind than the field's
     std::string_view TextOf(const Column& c, size_t row) const;
     const Variant& OddCell(const Column& c, size_t row) const;
 
