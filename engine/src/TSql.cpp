@@ -490,8 +490,10 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
 
 class OrChainBalancer {
 public:
-    OrChainBalancer(TokenList& list, size_t maxFlatTerms)
-        : list_(list), t_(list.Tokens), match_(MatchGroups(t_)), maxFlatTerms_(maxFlatTerms), needsWork_(t_.size(), 0)
+    // With `valuesOnly` a chain becomes a row-value list or stays as it is, never a tree.
+    OrChainBalancer(TokenList& list, size_t maxFlatTerms, bool valuesOnly = false)
+        : list_(list), t_(list.Tokens), match_(MatchGroups(t_)), maxFlatTerms_(maxFlatTerms), valuesOnly_(valuesOnly),
+          needsWork_(t_.size(), 0)
     {
         // A group needs work when it, or a group inside it, holds a chain longer than allowed.
         std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
@@ -591,7 +593,9 @@ private:
         const std::vector<Range> terms = Terms(out, start, ors);
         const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
         std::vector<Token> rebuilt;
-        if (auto rowValueIn = RowValueIn(out, terms, table)) rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
+        if (auto rowValueIn = RowValueIn(out, terms, valuesOnly_ ? std::string_view() : table, valuesOnly_))
+            rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
+        else if (valuesOnly_) return;
         else Build(out, terms, 0, terms.size(), rebuilt);
         out.resize(terms.front().first);
         out.insert(out.end(), rebuilt.begin(), rebuilt.end());
@@ -623,9 +627,10 @@ private:
     // one look-up of T's key per row of values; elsewhere
     //   (c1 in (v1,...) and c2 in (...) and (c1,c2) in (values (v1,w1),...))
     // where the per-column lists let SQLite look rows up through an index (it scans for a
-    // row-value list alone) and the row-value list keeps the meaning exact.
+    // row-value list alone) and the row-value list keeps the meaning exact. `valuesOnly`: the
+    // row-value list alone, ((c1,c2) in (values (v1,w1),...)).
     static std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms,
-                                                 std::string_view table)
+                                                 std::string_view table, bool valuesOnly = false)
     {
         std::vector<Equality> columns, term;   // the first term's, the current term's
         std::vector<std::string> lists;
@@ -655,7 +660,7 @@ private:
         const bool unqualified = std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
         if (!table.empty() && unqualified) return KeyJoin(table, columns, rows);
         std::string text = "(";
-        for (size_t k = 0; k < columns.size(); ++k) {
+        for (size_t k = 0; k < columns.size() && !valuesOnly; ++k) {
             AppendColumn(text, columns[k]);
             ((text += " in (") += lists[k]) += ") and ";
         }
@@ -701,6 +706,7 @@ private:
     const std::vector<Token>& t_;
     std::vector<ptrdiff_t> match_;
     size_t maxFlatTerms_;
+    bool valuesOnly_;
     std::vector<char> needsWork_;   // by group start
 };
 
@@ -715,6 +721,19 @@ void BalanceOrChains(TokenList& list, size_t maxFlatTerms)
     std::vector<Token> out;
     out.reserve(t.size() + t.size() / 4);
     OrChainBalancer(list, maxFlatTerms).Level(0, t.size(), out);
+    t = std::move(out);
+}
+
+// (a=1 and b='x') or (a=2 and b='y') or ... -> ((a,b) in (values (1,'x'),(2,'y'),...)): one
+// hashed list instead of an or per key, which PostgreSQL plans and runs term by term.
+void OrChainsToValues(TokenList& list, size_t maxFlatTerms)
+{
+    auto& t = list.Tokens;
+    size_t ors = std::count_if(t.begin(), t.end(), [](const Token& k) { return IsWord(k, "or"); });
+    if (ors + 1 <= maxFlatTerms) return;
+    std::vector<Token> out;
+    out.reserve(t.size());
+    OrChainBalancer(list, maxFlatTerms, true).Level(0, t.size(), out);
     t = std::move(out);
 }
 
@@ -899,7 +918,6 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
         {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms); }},
     };
-    // Long or-chains stay flat: PostgreSQL flattens them itself and has no depth limit for them.
     static const std::vector<TSqlRule> postgres = {
         {"IsNullToCoalesce", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t, "coalesce"); }},
         {"ConvertToCast", "convert", [](TokenList& t, const TSqlContext&) { ConvertToCast(t); }},
@@ -909,6 +927,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"QuoteNumbersBesideText", "", QuoteNumbersBesideText},
         {"CaseBlindLike", "like", [](TokenList& t, const TSqlContext&) { CaseBlindLike(t); }},
         {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
+        {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms); }},
     };
     return dialect == Dialect::Sqlite ? sqlite : postgres;
 }

@@ -151,7 +151,7 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
               (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "BalanceOrChains"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
               (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
-                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow"}));
+                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "OrChainsToValues"}));
 }
 
 TEST(RewriteRules, PostgresDialect)
@@ -180,8 +180,15 @@ TEST(RewriteRules, PostgresDialect)
         {"select (select max(x) from t order by a) from u order by f(a, b), c nulls last, (case when d then 1 end)",
          "select (select max(x) from t order by a nulls first) from u order by f(a, b) nulls first, c nulls last, "
          "(case when d then 1 end) nulls first"},
-        // long or-chains stay
+        // OrChainsToValues: chains of key terms become a row-value list; others stay
         {"where a=1 or b=2 or c=3 or d=4 or e=5", "where a=1 or b=2 or c=3 or d=4 or e=5"},
+        {" where (OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "
+         "(OrgCode='2' and IDNo=-3) or (orgcode = 'or' and IDNo=4) and BillNo is null",
+         " where (OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "
+         "(OrgCode='2' and IDNo=-3) or (orgcode = 'or' and IDNo=4) and BillNo is null"},
+        {" where ((OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "
+         "(OrgCode='2' and IDNo=-3) or (orgcode = 'or' and IDNo=4)) and BillNo is null",
+         " where (((OrgCode,IDNo) in (values ('1',1),('1',2),('2',1),('2',-3),('or',4)))) and BillNo is null"},
         {"select 'isnull(x) like 5' from t", "select 'isnull(x) like 5' from t"},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplyPg(c.In), c.Out) << c.In;

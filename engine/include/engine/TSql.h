@@ -39,8 +39,11 @@
 //   x like 'a%'                      rule CaseBlindLike: x collate "default" ilike 'a%'
 //   order by a, b desc               rule NullsSortLow: a nulls first, b desc nulls last (nulls
 //                                    sort before every value, as in SQL Server)
+//   long or-chains of key terms     rule OrChainsToValues: ((c1,c2) in (values (v1,w1),...)) when
+//                                    every term compares the same columns with values; other
+//                                    chains stay as they are (PostgreSQL has no depth limit)
 //   Str, len, getdate, text comparison (the ICU collation tsql), dates compared with texts: the
-//   server's objects; long or-chains stay as they are.
+//   server's objects.
 // Nothing inside string literals, quoted names or comments is ever changed.
 #pragma once
 
@@ -100,6 +103,7 @@ void ConvertToCast(TokenList& tokens);
 void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
 void CaseBlindLike(TokenList& tokens);
 void NullsSortLow(TokenList& tokens);
+void OrChainsToValues(TokenList& tokens, size_t maxFlatTerms);
 
 // A named rule of a dialect. It is tried only on statements whose lower-cased text contains
 // `Trigger`, so most statements are never tokenized.
