@@ -37,6 +37,10 @@ bool HoldsRight(const std::string& rightsText, int right)
 
 }  // namespace
 
+// Hidden while its members still exist: hiding re-lays-out the host's lists, whose draw
+// handlers read the window's fields.
+TfrmMain::~TfrmMain() { Hide(); }
+
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
     SetBounds(0, 51, 1024, 640);

@@ -26,6 +26,7 @@
 class TfrmMain : public TForm {
 public:
     explicit TfrmMain(TComponent* owner);
+    ~TfrmMain() override;
 
     // ---- shared non-visual components
     TImageList* ImageList1;

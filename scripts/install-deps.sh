@@ -10,6 +10,7 @@ packages=(
   libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk fontconfig poppler-utils
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cctype>
 #include <chrono>
@@ -196,11 +202,61 @@ Database::~Database()
     sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// A file that the user did not ask to create is never made up: a mistyped path would open as
+// an empty database. A new file is the owner's alone (patients' data, password hashes); SQLite
+// gives its WAL and shared-memory files the same mode.
+void PrepareFile(const std::string& path, CreateSchema create)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (create == CreateSchema::No) throw EDatabaseError("The database file \"" + path + "\" does not exist");
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw EDatabaseError("Cannot create the database file \"" + path + "\": " + std::strerror(errno));
+        close(fd);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) throw EDatabaseError("\"" + path + "\" is not a file");
+    if (st.st_size == 0 && create == CreateSchema::No)
+        throw EDatabaseError("The database file \"" + path + "\" is empty: it holds no scheme database");
+}
+
+}  // namespace
+
+// The checks of a file before anything is read from it or written into it: a SQLite file that
+// SQLite's quick_check finds sound, writable, holding the scheme's tables (installed when asked
+// for) at the schema version of this program.
+void Database::CheckOpened(CreateSchema create)
+{
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw EDatabaseError("The database file \"" + path_ + "\" is read-only: the program must be able to write to it");
+    try {
+        for (const ConnectionSetting& setting : kConnectionSettings)
+            ExecSqlite(std::string("PRAGMA ") + setting.Pragma + "=" + setting.Value);
+        const TDataPacket check = QuerySqlite("PRAGMA quick_check(5)");
+        if (check.RowCount() != 1 || check.Cell(0, 0).AsString() != "ok")
+            throw EDatabaseError("quick_check: " + check.Cell(0, 0).AsString());
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError("The file \"" + path_ + "\" is not a sound database (damaged, or not a database): " +
+                             e.Message());
+    }
+    if (HasSchema(*this)) {
+        try {
+            CheckSchemaVersion(SchemaVersion());
+        } catch (const EDatabaseError& e) {
+            throw EDatabaseError("\"" + path_ + "\": " + e.Message());
+        }
+    } else if (create == CreateSchema::IfNew) InstallSchema(*this);
+    else throw EDatabaseError("The database file \"" + path_ + "\" holds no scheme database (create one with --init)");
+}
+
 std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create)
 {
+    PrepareFile(path, create);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         sqlite3_close_v2(raw);
@@ -210,9 +266,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
-    for (const ConnectionSetting& setting : kConnectionSettings)
-        db->ExecSqlite(std::string("PRAGMA ") + setting.Pragma + "=" + setting.Value);
-    if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
+    db->CheckOpened(create);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
     return db;

@@ -1,6 +1,7 @@
 #include "engine/Schema.h"
 
 #include "PgServerObjects.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
 
@@ -195,5 +196,16 @@ void InstallSchema(Connection& db)
 }
 
 bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
+
+void CheckSchemaVersion(int found)
+{
+    const std::string versions = "schema version " + std::to_string(found) + ", this program's is " +
+                                 std::to_string(kSchemaVersion);
+    if (found < kSchemaVersion)
+        throw EDatabaseError("The database is older than this program (" + versions +
+                             ") and cannot be upgraded; open it with the program that made it");
+    if (found > kSchemaVersion)
+        throw EDatabaseError("The database is newer than this program (" + versions + "); use a newer program");
+}
 
 }  // namespace engine

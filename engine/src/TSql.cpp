@@ -932,6 +932,36 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
     return dialect == Dialect::Sqlite ? sqlite : postgres;
 }
 
+namespace {
+
+// A literal or quoted name token that ends at its closing quote (a doubled one stands for itself).
+bool IsClosed(std::string_view quoted)
+{
+    const char close = quoted[0] == '[' ? ']' : quoted[0];
+    for (size_t j = 1; j < quoted.size(); ++j) {
+        if (quoted[j] != close) continue;
+        if (close != ']' && j + 1 < quoted.size() && quoted[j + 1] == close) {
+            ++j;
+            continue;
+        }
+        return j + 1 == quoted.size();
+    }
+    return false;
+}
+
+// The statement's last token when a rule's text added after it would land inside it: a
+// comment running to the end, or an unterminated literal or quoted name.
+std::string_view OpenTail(const std::vector<Token>& tokens)
+{
+    if (tokens.empty()) return {};
+    const Token& last = tokens.back();
+    const bool comment = last.Kind == TokenKind::Space && (last.Text.starts_with("--") || last.Text.starts_with("/*"));
+    const bool quoted = last.Kind == TokenKind::String || last.Kind == TokenKind::QuotedName;
+    return comment || (quoted && !IsClosed(last.Text)) ? last.Text : std::string_view();
+}
+
+}  // namespace
+
 std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
 {
     const std::string lower = Lower(sql);
@@ -941,6 +971,9 @@ std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
         if (lower.find(rule.Trigger) != std::string::npos) triggered.push_back(&rule);
     if (triggered.empty()) return sql;
     TokenList t = Tokenize(sql);
+    // The rules work on what comes before an open end, which is put back as it stands.
+    if (const std::string_view tail = OpenTail(t.Tokens); !tail.empty())
+        return TranslateTSql(sql.substr(0, sql.size() - tail.size()), context) + std::string(tail);
     for (const TSqlRule* rule : triggered) rule->Apply(t, context);
     return Join(t.Tokens);
 }

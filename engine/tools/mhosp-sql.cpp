@@ -1,5 +1,7 @@
 // mhosp-sql: the administrator's command for a scheme database: an SQLite file or a PostgreSQL server.
+#include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -11,6 +13,9 @@
 
 namespace {
 
+// About 200 registrations each: twenty million stays at the most.
+constexpr long long kLargestScale = 100000;
+
 const char* kUsage =
     "usage: mhosp-sql FILE|URL [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
     "                 [-c STATEMENT]... [--proc CALL]\n"
@@ -21,6 +26,7 @@ const char* kUsage =
     "                  or PGPASSWORD, never from the URL\n"
     "  --init          create the scheme's schema in a new FILE, or in the server's DATABASE\n"
     "                  (created when the server lacks it)\n"
+    "                  without --init and --demo the database must hold the scheme's tables\n"
     "  --demo          add demo data (--scale N multiplies the registrations, about 200 each;\n"
     "                  --seed S makes another, equally deterministic, set); progress on stderr\n"
     "  -c STATEMENT    run one T-SQL statement through the engine; may be repeated\n"
@@ -142,11 +148,13 @@ struct Options {
     std::vector<std::string> calls;
 };
 
-bool ParseNumber(const char* text, long long& out)
+// A whole number within [low, high]; nothing that strtoll would clip or wrap.
+bool ParseNumber(const char* text, long long low, long long high, long long& out)
 {
     char* end = nullptr;
+    errno = 0;
     out = std::strtoll(text, &end, 10);
-    return end && *end == '\0' && end != text;
+    return errno == 0 && end && *end == '\0' && end != text && out >= low && out <= high;
 }
 
 int Usage(const std::string& why)
@@ -168,11 +176,17 @@ int main(int argc, char** argv)
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
-        else if (a == "--scale" || a == "--seed") {
+        else if (a == "--scale") {
             const char* v = value();
-            if (!v || !ParseNumber(v, n) || n < (a == "--scale" ? 1 : 0)) return Usage(a + " needs a whole number");
-            if (a == "--scale") o.demoOptions.Scale = static_cast<int>(n);
-            else o.demoOptions.Seed = static_cast<uint64_t>(n);
+            if (!v || !ParseNumber(v, 1, kLargestScale, n))
+                return Usage("--scale needs a whole number from 1 to " + std::to_string(kLargestScale));
+            o.demoOptions.Scale = static_cast<int>(n);
+        } else if (a == "--seed") {
+            const char* v = value();
+            if (!v || !ParseNumber(v, 0, std::numeric_limits<long long>::max(), n))
+                return Usage("--seed needs a whole number from 0 to " +
+                             std::to_string(std::numeric_limits<long long>::max()));
+            o.demoOptions.Seed = static_cast<uint64_t>(n);
         } else if (a == "-c") {
             const char* v = value();
             if (!v) return Usage("-c needs a statement");
@@ -189,9 +203,8 @@ int main(int argc, char** argv)
     }
     if (o.file.empty()) return Usage("no database file or URL");
     try {
-        auto db = engine::OpenConnection(o.file, o.init ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
         if (o.demo) {
-            if (!engine::HasSchema(*db)) throw EDatabaseError("the database has no schema; run --init first");
             if (o.demoOptions.Scale >= 10)
                 o.demoOptions.Progress = [](int64_t done, int64_t total) {
                     std::fprintf(stderr, "\rdemo data: %lld of %lld registrations", static_cast<long long>(done),

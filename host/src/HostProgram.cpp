@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -58,6 +59,7 @@ QString DefaultDatabasePath()
     if (!configured.isEmpty()) return configured;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder + QStringLiteral("/mhosp.db");
 }
 
@@ -72,14 +74,24 @@ void ShowBusyCursor(bool waiting)
 
 bool HoldsData(engine::Connection& db) { return db.Query(" select count(*) from p_Ylfwdw ").Cell(0, 0).AsInteger() > 0; }
 
-// A file, or a server's database when `target` is a postgresql:// URL.
+// A missing file is made only when the user asks for it: a mistyped path would otherwise
+// become an empty database, on which every login fails.
+bool AgreesToCreate(const std::string& path)
+{
+    return Application->MessageBox("数据库文件“" + path + "”不存在，是否新建一个空的数据库？", "确认",
+                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+// A file, or a server's database when `target` is a postgresql:// URL (whose schema the host
+// installs when the database has none).
 std::shared_ptr<engine::Connection> OpenDatabase(const HostOptions& o)
 {
     const std::string target = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
     const bool server = engine::IsServerUrl(target);
-    if (o.Demo && !server && std::filesystem::exists(target))
-        throw Exception("--demo seeds a new database only, and " + target + " exists");
-    auto db = engine::OpenConnection(target, engine::CreateSchema::IfNew);
+    const bool isNew = !server && !std::filesystem::exists(target);
+    if (o.Demo && !server && !isNew) throw Exception("--demo seeds a new database only, and " + target + " exists");
+    const bool create = server || o.Demo || (isNew && AgreesToCreate(target));
+    auto db = engine::OpenConnection(target, create ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
     if (o.Demo && server && HoldsData(*db))
         throw Exception("--demo seeds an empty database only, and the server's database holds data");
     if (o.Demo) engine::SeedDemoData(*db);
@@ -103,12 +115,20 @@ void Settle()
 
 }  // namespace
 
-HostProgram::HostProgram(const HostOptions& options)
-    : db_(OpenDatabase(options)), users_(std::make_unique<UserStore>(*db_))
+HostProgram::HostProgram(const HostOptions& options, std::function<int(const ShownBox&)> answerBoxes)
 {
-    if (options.Demo) SeedDemoUsers(*users_);
+    driver_.SetUnattended(!options.Screenshot.isEmpty());
+    if (answerBoxes) driver_.AnswerBoxesWith(std::move(answerBoxes));
     Application->SetExeName(Std(QCoreApplication::applicationFilePath()));
     Application->SetDriver(&driver_);
+    try {
+        db_ = OpenDatabase(options);
+        users_ = std::make_unique<UserStore>(*db_);
+        if (options.Demo) SeedDemoUsers(*users_);
+    } catch (...) {
+        Application->SetDriver(nullptr);
+        throw;
+    }
     SetTextMetrics(&textMetrics_);
 }
 

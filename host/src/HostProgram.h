@@ -2,6 +2,7 @@
 // the service objects and the modules beside the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,9 @@ HostOptions ParseOptions(const QStringList& arguments);
 
 class HostProgram {
 public:
-    explicit HostProgram(const HostOptions& options);
+    // Opens the database (asking before it creates a missing file). `answerBoxes`, for tests,
+    // answers the boxes from the start, as QtUiDriver::AnswerBoxesWith.
+    explicit HostProgram(const HostOptions& options, std::function<int(const ShownBox&)> answerBoxes = {});
     ~HostProgram();
     HostProgram(const HostProgram&) = delete;
     HostProgram& operator=(const HostProgram&) = delete;
@@ -49,9 +52,9 @@ public:
 private:
     void RegisterServices(const HostUser& user);
 
+    QtUiDriver driver_;
     std::shared_ptr<engine::Connection> db_;
     std::unique_ptr<UserStore> users_;
-    QtUiDriver driver_;
     peers::QtTextMetrics textMetrics_;
     std::unique_ptr<Shell> shell_;
 };

@@ -1,6 +1,8 @@
 #include "src/HostSettings.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "qt/peers/Look.h"
@@ -20,6 +22,15 @@ QString Setting(QSettings& s, const QString& key, const QString& fallback)
 
 TColor ToTColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
+// The settings and their folder are the user's alone.
+void KeepSettingsPrivate(QSettings& settings)
+{
+    settings.sync();
+    const QFileInfo file(settings.fileName());
+    QFile::setPermissions(file.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(file.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 }  // namespace
 
 DisplaySettings LoadDisplaySettings()
@@ -33,6 +44,8 @@ DisplaySettings LoadDisplaySettings()
         QColor c(Setting(s, key, QString::fromLatin1(kDefaultColors[i])));
         d.Colors[i] = ToTColor(c.isValid() ? c : QColor(QString::fromLatin1(kDefaultColors[i])));
     }
+    s.endGroup();
+    KeepSettingsPrivate(s);
     return d;
 }
 

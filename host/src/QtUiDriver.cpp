@@ -1,5 +1,7 @@
 #include "src/QtUiDriver.h"
 
+#include <iostream>
+
 #include <QApplication>
 #include <QLayout>
 #include <QMessageBox>
@@ -13,6 +15,9 @@
 using peers::Qs;
 
 namespace {
+
+constexpr int kBoxLines = 12;
+constexpr size_t kBoxBytes = 600;
 
 QMessageBox::Icon IconOf(int flags)
 {
@@ -50,20 +55,52 @@ int EscapeAnswerOf(int flags)
     }
 }
 
+size_t DefaultButtonOf(int flags)
+{
+    return (flags & MB_DEFBUTTON2) && ButtonsOf(flags).size() > 1 ? 1 : 0;
+}
+
+// A failed statement's message carries the whole statement, which may run to megabytes: the
+// box shows its head, whole lines as far as they fit, and the full text goes to its details.
+std::string HeadOf(const std::string& text)
+{
+    size_t end = 0;
+    for (int line = 0; line < kBoxLines && end < text.size(); ++line) {
+        const size_t next = text.find('\n', end);
+        end = next == std::string::npos ? text.size() : next + 1;
+    }
+    if (end > kBoxBytes) {
+        end = kBoxBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;   // not inside a character
+    }
+    return end >= text.size() ? text : text.substr(0, end) + "……";
+}
+
 }  // namespace
 
 int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags)
 {
     const peers::UserAnswers answering;
+    showedError_ |= (flags & 0xF0) == MB_ICONERROR;
     if (answer_) {
         boxes_.push_back({text, caption, flags, answering.OverBusyCursor()});
         return answer_(boxes_.back());
     }
-    QMessageBox box(IconOf(flags), Qs(caption), peers::LinesOf(text), QMessageBox::NoButton,
+    if (unattended_) {
+        std::cerr << caption << ": " << text << '\n';
+        return ButtonsOf(flags)[DefaultButtonOf(flags)].Answer;
+    }
+    const std::string head = HeadOf(text);
+    QMessageBox box(IconOf(flags), Qs(caption), peers::LinesOf(head), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    if (head != text) box.setDetailedText(peers::LinesOf(text));
     std::map<QAbstractButton*, int> answers;
-    for (const BoxButton& b : ButtonsOf(flags)) answers[box.addButton(QString::fromUtf8(b.Text), b.Role)] = b.Answer;
-    box.setDefaultButton(static_cast<QPushButton*>(box.buttons().front()));
+    std::vector<QPushButton*> added;
+    for (const BoxButton& b : ButtonsOf(flags)) {
+        added.push_back(box.addButton(QString::fromUtf8(b.Text), b.Role));
+        answers[added.back()] = b.Answer;
+    }
+    box.setDefaultButton(added[DefaultButtonOf(flags)]);
     box.exec();
     const auto it = answers.find(box.clickedButton());
     return it == answers.end() ? EscapeAnswerOf(flags) : it->second;

@@ -33,6 +33,12 @@ public:
     // The form's widget goes into `container` (the shell's module page) instead of a window.
     void EmbedIn(TCustomForm& form, QWidget* container);
 
+    // No one to click (--screenshot): every box goes to standard error and takes its default
+    // answer.
+    void SetUnattended(bool on) { unattended_ = on; }
+    // An error box or an exception display was shown.
+    bool ShowedError() const { return showedError_; }
+
     // Test hook: every box (and every exception display) is recorded and answered by
     // `answer` without being shown. An empty function shows real boxes again.
     void AnswerBoxesWith(std::function<int(const ShownBox&)> answer) { answer_ = std::move(answer); }
@@ -58,4 +64,6 @@ private:
     std::vector<ShownBox> boxes_;
     std::function<void(report::ReportPreview&)> reportHandler_;
     std::function<void(TCustomForm&)> modalActor_;
+    bool unattended_ = false;
+    bool showedError_ = false;
 };

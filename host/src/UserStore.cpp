@@ -53,17 +53,34 @@ void UserStore::Save(const HostUser& u, const std::string& password)
     }
 }
 
+namespace {
+
+// An unknown user code costs the same verification as a wrong password, so that the time of a
+// refusal does not tell which codes exist.
+const std::string& UnknownUserHash()
+{
+    static const std::string hash = [] {
+        std::array<unsigned char, 32> secret{};
+        randombytes_buf(secret.data(), secret.size());
+        return HashPassword(std::string(secret.begin(), secret.end()));
+    }();
+    return hash;
+}
+
+}  // namespace
+
 std::optional<HostUser> UserStore::Verify(const std::string& userCode, const std::string& password)
 {
     InitSodium();
+    UnknownUserHash();   // made before the look-up, so that its making is timed with neither case
     const Variant key[] = {userCode};
     const TDataPacket p = db_.QueryNative(
         "select UserCode, UserName, PasswordHash, OrgCode, OrgName, AreaCode, RightCode, IsBillAll, RightParam "
         "from h_User where UserCode = ?",
         key);
-    if (p.RowCount() != 1) return std::nullopt;
-    const std::string hash = p.Cell(0, 2).AsString();
-    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) return std::nullopt;
+    const std::string hash = p.RowCount() == 1 ? p.Cell(0, 2).AsString() : UnknownUserHash();
+    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0 || p.RowCount() != 1)
+        return std::nullopt;
     auto text = [&](size_t f) { return p.Cell(0, f).AsString(); };
     return HostUser{text(0), text(1), text(3), text(4), text(5), text(6), text(7), text(8)};
 }

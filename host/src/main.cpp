@@ -68,7 +68,7 @@ int Run(QApplication& app)
     Shell& shell = program.StartShell(*user);
     if (!options.Screenshot.isEmpty()) {
         SaveScreenshot(shell, options.Page, options.Screenshot);
-        return 0;
+        return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error
     }
     if (!options.Pdf.isEmpty()) {
         PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf);

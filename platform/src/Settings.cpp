@@ -24,6 +24,10 @@ using Ini = CSimpleIniA;
 void LoadIni(Ini& ini, const std::string& path)
 {
     if (path.empty()) throw Exception("No settings file named");
+    // The reader would take a folder's size for a file's and ask for an impossible buffer.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw Exception("Cannot read settings file " + path + ": it is not a file");
     ini.SetMultiKey(false);
     const SI_Error rc = ini.LoadFile(path.c_str());
     if (rc < 0 && !(rc == SI_FILE && errno == ENOENT))

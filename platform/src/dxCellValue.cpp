@@ -60,7 +60,7 @@ TdxCellValue::TdxCellValue(std::string_view text)
         StoreLongText(text);
         return;
     }
-    std::memcpy(bytes_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());   // an empty view may hold no pointer
     tag_ = static_cast<uint8_t>(kInlineText + text.size());
 }
 

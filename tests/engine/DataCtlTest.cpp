@@ -1,4 +1,6 @@
 // DataCtl over the embedded engine: kinds of values, transactions, errors, procedures.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,9 +34,13 @@ TEST_F(DataCtlTest, NewFileGetsSchemaAndVersion)
 {
     EXPECT_TRUE(engine::HasSchema(*db));
     EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
-    TempDir other;
-    auto bare = engine::OpenDatabase(other.File("bare.db"), engine::CreateSchema::No);
-    EXPECT_FALSE(engine::HasSchema(*bare));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("scheme.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "patients' data and password hashes are the owner's alone";
+    for (const char* companion : {"scheme.db-wal", "scheme.db-shm"}) {
+        ASSERT_EQ(stat(dir.File(companion).c_str(), &st), 0) << companion;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << companion;
+    }
 }
 
 TEST_F(DataCtlTest, ValuesComeWithTheirKinds)

@@ -97,6 +97,10 @@ TEST(RewriteRules, LongOrChainsBecomeBalanced)
          " where (((a=1 and b=2) or (a=1)) or ((a=2 and b=3) or ((a=3 and b=4) or (a=4 and b=5))))"},
         {"select case when a or b or c or d or e then 1 end, f or g",
          "select case when ((a or b) or (c or (d or e))) then 1 end, f or g"},
+        // What the rule adds at the end goes before a closing comment or an unterminated literal.
+        {"where a or b or c or d or e -- note", "where ((a or b) or (c or (d or e))) -- note"},
+        {"where a or b or c or d or e /* note", "where ((a or b) or (c or (d or e))) /* note"},
+        {"where a or b or c or d or 'e''", "where ((a or b) or (c or (d or )))'e''"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }

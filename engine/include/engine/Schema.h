@@ -56,5 +56,8 @@ std::vector<std::string> SchemaStatements(EngineKind engine = EngineKind::Sqlite
 
 void InstallSchema(Connection& db);
 bool HasSchema(Connection& db);
+// EDatabaseError naming both versions unless `found` is kSchemaVersion: an older database
+// would fail only at its first save, a newer one holds what this program does not know.
+void CheckSchemaVersion(int found);
 
 }  // namespace engine

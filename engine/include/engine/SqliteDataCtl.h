@@ -40,7 +40,10 @@ namespace engine {
 
 class Database final : public Connection {
 public:
-    // Opens (creating the file when missing) the database at `path`.
+    // Opens the scheme database at `path`. With CreateSchema::IfNew a missing file is created
+    // (mode 0600) and a file without the scheme's tables gets them; with No both are refused.
+    // Refused too, with EDatabaseError naming the file: a file that is no database or fails
+    // SQLite's quick_check, a read-only file, and a schema version other than kSchemaVersion.
     static std::shared_ptr<Database> Open(const std::string& path, CreateSchema create);
     ~Database() override;
 
@@ -85,6 +88,7 @@ private:
     struct Impl;
     Database(sqlite3* db, std::string path);
     static int WaitWhileBusy(void* impl, int attempt);
+    void CheckOpened(CreateSchema create);
     void Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, TDataPacket* packet);
     sqlite3* db_;
     std::string path_;

@@ -1,0 +1,1 @@
+ select PatientName+'  '+CoopMedCode as Caption, Str(TotalFee,10,2) from o_CbZyBxDj /* note */ -- tail

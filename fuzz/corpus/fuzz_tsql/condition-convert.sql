@@ -1,0 +1,1 @@
+ select CoopMedCode from o_CbZyBxDj  where ( (OrgCode='320101' and CoopMedCode='C''1' and IDNo=1 and DiagNo=1) or (OrgCode='320101' and CoopMedCode='C2' and IDNo=2 and DiagNo=1))  and convert(varchar(10),OutDate,126) > '2024-03-10'

@@ -1,0 +1,1 @@
+ select max(BillNo) as BillNo  from  (         select isnull(max(BillNo),0) as BillNo          from o_CbZyZdb          where BillCode='320101'         union all          select isnull(max(BillNo),0) as BillNo          from s_CbZyZdb          where BillCode='320101') a

@@ -1,0 +1,1 @@
+ update o_CbZyBxDj set o_CbZyBxDj.BillNo=b.BillNo from o_CbZyZdb b where [o_CbZyBxDj].BillCode=b.BillCode and "x"=@P

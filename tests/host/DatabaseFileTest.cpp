@@ -1,0 +1,145 @@
+// The files the host may be pointed at, through its own open path: each is opened or refused
+// with a message that names the fault; nothing is made up without the user's word.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "HostTestSupport.h"
+#include "engine/SqliteDataCtl.h"
+
+namespace ht {
+namespace {
+
+std::string InFolder(const QTemporaryDir& folder, const char* name)
+{
+    return folder.filePath(QString::fromUtf8(name)).toStdString();
+}
+
+void MakeSchemeFile(const std::string& path, const char* sqlite = nullptr)
+{
+    auto db = engine::OpenDatabase(path, engine::CreateSchema::IfNew);
+    if (sqlite) db->ExecSqlite(sqlite);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes, std::streamoff at = 0)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f) f.open(path, std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TFileCase {
+    const char* Name;
+    std::function<void(const std::string& path)> Make;
+    const char* Refusal;   // a piece of the message; "" when the file opens
+};
+
+class DatabaseFile : public ::testing::TestWithParam<TFileCase> {
+protected:
+    QTemporaryDir folder;
+    std::string path = InFolder(folder, "scheme.db");
+};
+
+TEST_P(DatabaseFile, OpensOrIsRefusedNamingTheFault)
+{
+    GetParam().Make(path);
+    HostOptions options;
+    options.Database = QString::fromStdString(path);
+    auto open = [&] { HostProgram program(options, [](const ShownBox&) { return IDNO; }); };
+    if (!*GetParam().Refusal) {
+        EXPECT_NO_THROW(open());
+        return;
+    }
+    try {
+        open();
+        FAIL() << "opened";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().Refusal), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << "names the file: " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseFile,
+    ::testing::Values(
+        TFileCase{"Sound", [](const std::string& p) { MakeSchemeFile(p); }, ""},
+        TFileCase{"MissingAndNotToBeCreated", [](const std::string&) {}, "does not exist"},
+        TFileCase{"Empty", [](const std::string& p) { WriteBytes(p, ""); }, "is empty"},
+        TFileCase{"NotADatabase", [](const std::string& p) { WriteBytes(p, "[system]\nconnStyle=1\n"); },
+                  "not a sound database"},
+        // Pages of the tables overwritten: SQLite's quick_check finds them.
+        TFileCase{"DamagedPages",
+                  [](const std::string& p) {
+                      MakeSchemeFile(p);
+                      for (std::streamoff page = 2; page < 12; ++page) WriteBytes(p, std::string(4096, '\x5a'), page * 4096);
+                  },
+                  "not a sound database"},
+        TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
+                  "schema version 0, this program's is 1"},
+        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 2"); },
+                  "schema version 2, this program's is 1"},
+        TFileCase{"NoSchemeTables", [](const std::string& p) {
+                      auto db = engine::OpenDatabase(p, engine::CreateSchema::IfNew);
+                      db->ExecSqlite("DROP TABLE o_CbZyBxDj");
+                  },
+                  "holds no scheme database"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DatabaseFileOpen, AMissingFileIsCreatedOnlyAfterAYesAndIsTheOwnersAlone)
+{
+    QTemporaryDir folder;
+    const std::string path = InFolder(folder, "new.db");
+    HostOptions options;
+    options.Database = QString::fromStdString(path);
+    std::vector<ShownBox> boxes;
+    HostProgram program(options, [&](const ShownBox& box) {
+        boxes.push_back(box);
+        return IDYES;
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "数据库文件“" + path + "”不存在，是否新建一个空的数据库？");
+    EXPECT_EQ(boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) << "No is the default";
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(DatabaseFileOpen, AReadOnlyFileIsRefused)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes to any file";
+    QTemporaryDir folder;
+    const std::string path = InFolder(folder, "scheme.db");
+    MakeSchemeFile(path);
+    chmod(path.c_str(), 0400);
+    HostOptions options;
+    options.Database = QString::fromStdString(path);
+    try {
+        HostProgram program(options);
+        FAIL() << "opened";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
+    }
+}
+
+// Another clerk's save in progress: the host still opens, and its own writes wait their turn.
+TEST(DatabaseFileOpen, AFileLockedByAnotherWriterStillOpens)
+{
+    QTemporaryDir folder;
+    const std::string path = InFolder(folder, "scheme.db");
+    MakeSchemeFile(path);
+    HostOptions options;
+    options.Database = QString::fromStdString(path);
+    HostProgram{options};   // the host's own table made
+    auto writer = engine::OpenDatabase(path, engine::CreateSchema::No);
+    writer->Begin();
+    HostProgram program(options);
+    EXPECT_EQ(program.Db().Query(" select count(*) from o_CbZyZdb ").Cell(0, 0).AsInteger(), 0);
+    writer->Rollback();
+}
+
+}  // namespace
+}  // namespace ht
