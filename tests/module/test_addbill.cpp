@@ -197,7 +197,8 @@ TEST_P(AddToBill, AFailureInsideTheTransactionRollsBackAndKeepsTheDialogWithItsT
         {6, "execSql: update o_CbZyBxDj  set BillCode ='320101',BillNo=1 where "},
         {7, "execSql: update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee"},
         {8, "CommitTran"}};
-    for (const auto& [k, call] : failing) {
+    for (const auto& [step, call] : failing) {
+        const int k = step;   // a lambda may not capture a structured binding (clang)
         SCOPED_TRACE(call);
         env.Func->Alerts.clear();
         tab.FocusRow("A1");   // the list reloaded after the dialog
