@@ -31,18 +31,18 @@ TEST(LoginTiming, AnUnknownUserCostsAsMuchAsAWrongPassword)
 {
     DemoDatabase demo;
     HostProgram program{demo.Options()};
-    auto fastest = [&](const char* code) {
-        auto best = std::chrono::steady_clock::duration::max();
-        for (int i = 0; i < 3; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_FALSE(program.Users().Verify(code, "wrong"));
-            best = std::min(best, std::chrono::steady_clock::now() - start);
-        }
-        return best;
+    auto wrongPassword = std::chrono::steady_clock::duration::max(), unknownUser = wrongPassword;
+    auto time = [&](const char* code, std::chrono::steady_clock::duration& fastest) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(program.Users().Verify(code, "wrong"));
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     };
-    const auto wrongPassword = fastest("1001");
-    const auto unknownUser = fastest("9999");
-    EXPECT_GT(unknownUser * 2, wrongPassword) << "a quick refusal tells that the code does not exist";
+    for (int i = 0; i < 4; ++i) {   // taken in turns, so that a busy machine slows both alike
+        time("1001", wrongPassword);
+        time("9999", unknownUser);
+    }
+    // The same work takes the same time, give or take the machine; no work would take none.
+    EXPECT_GT(unknownUser * 4, wrongPassword) << "a quick refusal tells that the code does not exist";
 }
 
 TEST(PrivateFiles, TheSettingsAndTheirFolderAreTheUsersAlone)

@@ -113,9 +113,10 @@ TEST_F(PrintingHistory, FeeListOfAnArchivedStayReadsTheArchiveTwins)
     env.Show();
     for (const auto& [billNo, family, card, item] :
          {std::tuple{3, "s", "A01", "项目s"}, std::tuple{2, "o", "W01", "项目o"}}) {
+        const int type = family == std::string("s") ? 2 : 1;   // a lambda may not capture a structured binding (clang)
         env.Ui.OnModal = [&](TCustomForm& form) {
             auto& dialog = dynamic_cast<TfrmPrint&>(form);
-            EXPECT_EQ(dialog.InType, family == std::string("s") ? 2 : 1);
+            EXPECT_EQ(dialog.InType, type);
             dialog.btnPrint->Click();
         };
         Reprint("mFeeDetail", billNo, family, card);
