@@ -23,12 +23,12 @@ constexpr const char* kBilledInHospital =
 // One clerk: a window of its own on the shared file, kRounds times: reload the window, tick
 // every row, `click`, then `reset` what the click did, each after a moment for the other
 // clerk. Exit status 0, or 1 when a bill holds a stay in hospital.
-int Clerk(const std::string& file, const std::function<void(TModuleEnv&)>& click,
-          const std::function<void(engine::Database&)>& reset)
+int Clerk(const TFixtureDb& db, const std::function<void(TModuleEnv&)>& click,
+          const std::function<void(engine::Connection&)>& reset)
 {
-    auto shared = engine::OpenDatabase(file, engine::CreateSchema::No);
+    const std::shared_ptr<engine::Connection> shared = db.OpenAnother();
     TModuleEnv env;
-    env.Data = std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TSqliteDataCtl>(shared));
+    env.Data = std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TEngineDataCtl>(shared));
     env.Show();
     for (int i = 0; i < kRounds; ++i) {
         env.Window().Hide();
@@ -60,31 +60,27 @@ int ExitStatusOf(pid_t pid)
 TEST(ConcurrentClerks, NoBillEverHoldsAStayThatIsNotDischarged)
 {
     TTempDir dir;
-    const std::string file = dir.File("scheme.db");
-    {
-        TFixtureDb db(dir.Path());
-        db.AddInstitution("320101", "城关镇卫生院");
-        for (int i = 0; i < kStays; ++i) AddRegistration(db, {.CoopMedCode = "K" + std::to_string(100 + i)});
-    }
+    TFixtureDb db(dir.Path());   // the children only open connections of their own to it
+    db.AddInstitution("320101", "城关镇卫生院");
+    for (int i = 0; i < kStays; ++i) AddRegistration(db, {.CoopMedCode = "K" + std::to_string(100 + i)});
     const pid_t saver = Start([&] {
         return Clerk(
-            file, [](TModuleEnv& env) { env.Find<TButton>("btnSave")->Click(); },
-            [](engine::Database& db) { db.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null "); });
+            db, [](TModuleEnv& env) { env.Find<TButton>("btnSave")->Click(); },
+            [](engine::Connection& c) { c.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null "); });
     });
     const pid_t undoer = Start([&] {
         return Clerk(
-            file,
+            db,
             [](TModuleEnv& env) {
                 env.Ui.Answers.push_back(IDYES);
                 env.Find<TButton>("btnBack")->Click();
             },
-            [](engine::Database& db) {   // discharged again
-                db.Exec(" update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
+            [](engine::Connection& c) {   // discharged again
+                c.Exec(" update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
             });
     });
     EXPECT_EQ(ExitStatusOf(saver), 0);
     EXPECT_EQ(ExitStatusOf(undoer), 0);
-    TFixtureDb db(dir.Path());
     EXPECT_EQ(db.Scalar(kBilledInHospital), "0");
 }
 
