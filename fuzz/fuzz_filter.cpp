@@ -13,13 +13,11 @@ TDataPacket Rows()
     TDataPacket p;
     p.Fields = {{"Name", TVarKind::Text}, {"N", TVarKind::Integer}, {"F", TVarKind::Float}};
     for (const auto& [name, n, f] : {std::tuple{"张三", 1, 2.5}, {"O'Brien", -7, 0.0}, {"", 0, 1e300}}) {
-        p.Cells.emplace_back(std::string(name));
-        p.Cells.emplace_back(static_cast<int64_t>(n));
-        p.Cells.emplace_back(f);
+        p.AppendText(name);
+        p.AppendInteger(n);
+        p.AppendFloat(f);
     }
-    p.Cells.emplace_back();
-    p.Cells.emplace_back();
-    p.Cells.emplace_back();
+    for (int i = 0; i < 3; ++i) p.AppendNull();
     return p;
 }
 

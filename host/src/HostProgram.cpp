@@ -117,7 +117,7 @@ void Settle()
 
 HostProgram::HostProgram(const HostOptions& options, std::function<int(const ShownBox&)> answerBoxes)
 {
-    driver_.SetUnattended(!options.Screenshot.isEmpty());
+    driver_.SetUnattended(Unattended(options));
     if (answerBoxes) driver_.AnswerBoxesWith(std::move(answerBoxes));
     Application->SetExeName(Std(QCoreApplication::applicationFilePath()));
     Application->SetDriver(&driver_);

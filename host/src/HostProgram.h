@@ -28,6 +28,9 @@ struct HostOptions {
     int Row = 1;             // the registration of the bill-making list it is printed for, from 1
 };
 
+// No one to answer a box: the run writes a picture or a PDF and ends.
+inline bool Unattended(const HostOptions& o) { return !o.Screenshot.isEmpty() || !o.Pdf.isEmpty(); }
+
 // Exception with the usage text for bad options.
 HostOptions ParseOptions(const QStringList& arguments);
 

@@ -72,7 +72,7 @@ int Run(QApplication& app)
     }
     if (!options.Pdf.isEmpty()) {
         PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf);
-        return 0;
+        return program.Driver().ShowedError() ? 1 : 0;
     }
     return app.exec();
 }
