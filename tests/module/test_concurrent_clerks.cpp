@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -43,11 +44,18 @@ int Clerk(const TFixtureDb& db, const std::function<void(TModuleEnv&)>& click,
     return 0;
 }
 
+// The child ends without unwinding: the parent's objects it holds a copy of are the parent's.
 pid_t Start(const std::function<int()>& clerk)
 {
     const pid_t pid = fork();
-    if (pid == 0) _exit(clerk());
-    return pid;
+    if (pid != 0) return pid;
+    int status = 2;
+    try {
+        status = clerk();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "clerk %d: %s\n", static_cast<int>(getpid()), e.what());
+    }
+    _exit(status);
 }
 
 int ExitStatusOf(pid_t pid)
@@ -59,6 +67,8 @@ int ExitStatusOf(pid_t pid)
 
 TEST(ConcurrentClerks, NoBillEverHoldsAStayThatIsNotDischarged)
 {
+    if (testdb::TestEngine() == engine::EngineKind::Postgres)
+        GTEST_SKIP() << "a forked clerk would share the test fixture's one connection to the server with its parent";
     TTempDir dir;
     TFixtureDb db(dir.Path());   // the children only open connections of their own to it
     db.AddInstitution("320101", "城关镇卫生院");
