@@ -6,10 +6,12 @@
 // PQexec, every cell read by its type into a plain vector; and the SQLite engine on its own
 // database. Counters: engine_ms, libpq_ms, sqlite_ms per iteration and engine/libpq (aim: <= 1.2).
 //
-// The server: MHOSP_BENCH_PG=postgresql://USER@HOST:PORT/ (its database mhosp_bench is made and
-// seeded once, about a minute), else a throw-away cluster of scripts/pg-test-cluster.sh that
-// lives as long as the benchmark. The SQLite database is engine_bench's, kept in the
-// temporary directory.
+// The list runs on 100,000 discharged stays without a bill; the save takes 10,000 stays of the
+// demo data at scale 500 (100,000 registrations). The server: MHOSP_BENCH_PG=
+// postgresql://USER@HOST:PORT/ (its databases mhosp_bench and mhosp_bench_list are made and
+// seeded once, some minutes), else a throw-away cluster of scripts/pg-test-cluster.sh that lives
+// as long as the benchmark. The SQLite databases are kept in the temporary directory (the demo
+// one is engine_bench's).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -103,15 +105,55 @@ std::shared_ptr<engine::Database> SqliteBenchDatabase()
     return db;
 }
 
+// 100,000 discharged stays without a bill, in SQL both engines run.
+constexpr const char* kListStays =
+    "with recursive n(i) as (select 1 union all select i+1 from n where i<100000) "
+    "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,Sex,"
+    "Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,"
+    "ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) "
+    "select '320101','C'||i,1,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁','2024-03-01','2024-03-08',7,"
+    "'2024-03-09','Z'||i,'I10','高血压','李医生',100+(i%50),80+(i%40),50,0,'21','GS01','0','u01','张三','2','3201' "
+    "from n";
+
+// The bill-making list's databases: 100,000 stays to list, the same on both engines.
+template <class Db>
+std::shared_ptr<Db> WithListStays(std::shared_ptr<Db> db)
+{
+    if (db->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) {
+        db->ExecNative(kListStays);
+        db->ExecNative("ANALYZE");
+    }
+    return db;
+}
+
+std::shared_ptr<engine::PgDatabase> PgListDatabase()
+{
+    static std::shared_ptr<engine::PgDatabase> db =
+        WithListStays(engine::OpenPgDatabase(PgBenchDatabase()->Url() + "_list", engine::CreateSchema::IfNew));
+    return db;
+}
+
+std::shared_ptr<engine::Database> SqliteListDatabase()
+{
+    static std::shared_ptr<engine::Database> db = WithListStays(engine::OpenDatabase(
+        (std::filesystem::temp_directory_path() / ("mhosp-pg-bench-list-v" + std::to_string(engine::kSchemaVersion) + ".db"))
+            .string()));
+    return db;
+}
+
+// A bare libpq connection to `url`.
+PGconn* RawConnection(const std::string& url)
+{
+    PGconn* c = PQconnectdb(url.c_str());
+    if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
+    PQclear(PQexec(c, "SET DateStyle = ISO, YMD"));
+    return c;
+}
+
 // A second, bare libpq connection to the bench database.
 PGconn* RawConnection()
 {
-    static PGconn* conn = [] {
-        PGconn* c = PQconnectdb(PgBenchDatabase()->Url().c_str());
-        if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
-        PQclear(PQexec(c, "SET DateStyle = ISO, YMD"));
-        return c;
-    }();
+    static PGconn* conn = RawConnection(PgBenchDatabase()->Url());
     return conn;
 }
 
@@ -170,8 +212,9 @@ void Report(benchmark::State& state, const Times& t)
 
 void BM_PgBillMakingList(benchmark::State& state)
 {
-    auto db = PgBenchDatabase();
-    auto sqlite = SqliteBenchDatabase();
+    auto db = PgListDatabase();
+    auto sqlite = SqliteListDatabase();
+    static PGconn* raw = RawConnection(db->Url());
     engine::TEngineDataCtl ctl(db), sqliteCtl(sqlite);
     const std::string sql = BillMakingList(false);
     const std::string translated = db->Translate(sql);
@@ -187,7 +230,7 @@ void BM_PgBillMakingList(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         std::vector<RawCell> cells;
         w.Start();
-        RawRun(RawConnection(), translated, cells);
+        RawRun(raw, translated, cells);
         t.Raw += w.Stop();
         benchmark::DoNotOptimize(cells);
         w.Start();
