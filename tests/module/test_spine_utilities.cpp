@@ -93,15 +93,18 @@ public:
 
 TEST(KillTask, EndsEveryProcessOfTheProgramAndAnswersZeroForNone)
 {
+    // Named after this test process, so that the same test run at once for the other engine
+    // has probes of its own.
+    const std::string name = "MhospProbe" + std::to_string(getpid());
     mt::TTempDir dir;
-    const std::string program = dir.File("MhospProbe");
+    const std::string program = dir.File(name);
     std::filesystem::copy_file("/bin/sleep", program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     TCtrlFunc f(nullptr);
     EXPECT_EQ(f.KillTask("mhosp-no-such-program"), 0);
 
     Probes probes(program);
-    EXPECT_EQ(f.KillTask("mhospprobe"), 1) << "the file name, letters without regard to case";
+    EXPECT_EQ(f.KillTask(LowerCase(name)), 1) << "the file name, letters without regard to case";
     EXPECT_TRUE(probes.EndedBySignal(0));
     EXPECT_TRUE(probes.EndedBySignal(1));
 }
