@@ -363,6 +363,7 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     }
     std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
     if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
+    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion());
     return db;
 }
 

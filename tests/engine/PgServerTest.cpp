@@ -12,6 +12,7 @@
 #include "EngineFixture.h"
 #include "StatementForms.h"
 #include "engine/PgDataCtl.h"
+#include "engine/Schema.h"
 
 using namespace enginetest;
 
@@ -184,6 +185,22 @@ TEST(PgServer, ANulInAStatementOrAValueIsRefusedRatherThanCut)
                  EDatabaseError);
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw where OrgName='城关镇卫生院' "), 1);
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
+}
+
+TEST(PgServer, ADatabaseOfAnotherSchemaVersionIsRefusedNamingBoth)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    for (const int version : {engine::kSchemaVersion - 1, engine::kSchemaVersion + 1}) {
+        test.Conn().ExecNative("update mhosp_schema set version = " + std::to_string(version));
+        try {
+            engine::OpenConnection(test.Target(), engine::CreateSchema::IfNew);
+            ADD_FAILURE() << "version " << version << " opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find(std::to_string(version)), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(std::to_string(engine::kSchemaVersion)), std::string::npos) << e.Message();
+        }
+    }
 }
 
 TEST(PgServer, ResultColumnsAreNamedAsTheStatementSpellsThem)
