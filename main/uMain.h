@@ -287,7 +287,6 @@ private:
     void SetAllChecked(TdxTreeList* list, int column, bool checked);
     std::string GetNextBillNo(const std::string& billCode);
     // Saving a bill and undoing a discharge (uMainSave.cpp)
-    std::vector<TRegistrationKey> TickedRegistrations() const;
     bool CheckBillFields();
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
                                   const std::string& sqlTail, const std::string& question);

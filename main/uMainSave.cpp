@@ -1,12 +1,12 @@
 // Tab 2's two changes: saving the ticked registrations as a new bill, and putting the ticked
 // registrations back into hospital.
 #include <algorithm>
-#include <functional>
 #include <limits>
 
 #include "common/Codes.h"
 #include "main/uGridFill.h"
 #include "main/uMain.h"
+#include "main/uTransaction.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -20,23 +20,6 @@ class ENothingToBill : public Exception {
 public:
     ENothingToBill() : Exception(kNothingLeftToBill) {}
 };
-
-// Runs `work` between BeginTran and CommitTran. On an error, BeginTran's own included (a
-// database busy with another writer): RollbackTran, then Alert(failureText + "\r\n" + the
-// error's message); returns whether it was committed.
-bool RunInTransaction(const std::string& failureText, const std::function<void()>& work)
-{
-    try {
-        DataCtl->BeginTran();
-        work();
-        DataCtl->CommitTran();
-        return true;
-    } catch (const std::exception& e) {
-        DataCtl->RollbackTran();
-        FuncStorage->Alert(failureText + "\r\n" + e.what());
-        return false;
-    }
-}
 
 // A signature is printed on the bill: tabs, line breaks and NULs have no place in it.
 bool HoldsControlCharacter(const std::string& text)
@@ -100,17 +83,6 @@ size_t TfrmMain::CountStillDischargedAndUnbilled(const TSelectionCondition& cond
     FSql = " select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition);
     OpenQuery(CDSTmp);
     return static_cast<size_t>(CDSTmp->FieldByName("Cnt").AsInteger());
-}
-
-std::vector<TRegistrationKey> TfrmMain::TickedRegistrations() const
-{
-    std::vector<TRegistrationKey> keys;
-    const int tick = dxTLUpCheck->Index();
-    for (int i = 0; i < dxTLUp->Count(); ++i) {
-        const TdxTreeListNode* node = dxTLUp->Items(i);
-        if (node->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(dxTLUp, node));
-    }
-    return keys;
 }
 
 // The fill-in date must also read as yyyy-mm-dd: the statements compare and store its text.
@@ -191,7 +163,7 @@ size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
 void TfrmMain::btnSaveClick(TObject*)
 {
     if (dxTLUp->Count() == 0) return;
-    const std::vector<TRegistrationKey> ticked = TickedRegistrations();
+    const std::vector<TRegistrationKey> ticked = BillMakingTicks().Ticked();
     if (ticked.empty()) {
         FuncStorage->Alert("没有要制单的记录，请打勾选择！");
         return;
@@ -228,7 +200,11 @@ void TfrmMain::btnSaveClick(TObject*)
         return;
     }
     size_t taken = 0;
-    if (!RunInTransaction("制单失败！", [&] { taken = MakeBill(condition); })) return;
+    const TTranResult made = RunTransaction("制单失败！", [&] {
+        taken = MakeBill(condition);
+        return true;
+    });
+    if (made != TTranResult::Committed) return;
     FuncStorage->ShowHint(WithCounts("制单成功！", "本单共 ", taken, ticked.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
@@ -254,7 +230,7 @@ void TfrmMain::UndoDischarge(const TRegistrationKey& key)
 void TfrmMain::btnBackClick(TObject*)
 {
     if (dxTLUp->Count() == 0) return;
-    const std::vector<TRegistrationKey> ticked = TickedRegistrations();
+    const std::vector<TRegistrationKey> ticked = BillMakingTicks().Ticked();
     if (ticked.empty()) {
         FuncStorage->Alert("没有要退单的记录，请打勾选择！");
         return;
@@ -262,13 +238,14 @@ void TfrmMain::btnBackClick(TObject*)
     if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     size_t undone = 0;
-    if (!RunInTransaction("退单失败！", [&] {
-            TSelectionCondition condition;
-            for (const TRegistrationKey& key : ticked) condition.Add(key);
-            undone = CountStillDischargedAndUnbilled(condition);
-            for (const TRegistrationKey& key : ticked) UndoDischarge(key);
-        }))
-        return;
+    const TTranResult result = RunTransaction("退单失败！", [&] {
+        TSelectionCondition condition;
+        for (const TRegistrationKey& key : ticked) condition.Add(key);
+        undone = CountStillDischargedAndUnbilled(condition);
+        for (const TRegistrationKey& key : ticked) UndoDischarge(key);
+        return true;
+    });
+    if (result != TTranResult::Committed) return;
     RefreshBillMaking();
     RefreshDjOrgTree();
     FuncStorage->ShowHint(WithCounts("退单成功！", "共退回 ", undone, ticked.size()));

@@ -6,8 +6,8 @@
 
 TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work)
 {
-    DataCtl->BeginTran();
     try {
+        DataCtl->BeginTran();   // inside: a database busy with another writer fails as the change
         if (!work()) {
             DataCtl->RollbackTran();
             return TTranResult::Refused;

@@ -8,5 +8,6 @@ enum class TTranResult { Committed, Refused, Failed };
 
 // Runs `work` between BeginTran and CommitTran. When `work` returns false it found the data
 // overtaken and wrote nothing that may stay: RollbackTran, and the caller tells the user why.
-// On an error: RollbackTran, then Alert(failureText + "\r\n" + the error's message).
+// On an error, BeginTran's own included: RollbackTran, then Alert(failureText + "\r\n" + the
+// error's message).
 TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work);
