@@ -405,7 +405,8 @@ TEST_P(BillLife, AFailureInsideEachTransactionRollsEverythingBackAndShowsTheErro
         }
         const size_t begin = IndexOf(run, "BeginTran");
         const size_t commit = IndexOf(run, "CommitTran");
-        for (size_t failing = begin + 1; failing <= commit; ++failing) {
+        // From BeginTran itself: a database busy with another writer fails there.
+        for (size_t failing = begin; failing <= commit; ++failing) {
             SCOPED_TRACE(std::string(command.Name) + " failing at " + run[failing]);
             TOwnWindow own(GetParam());
             TModuleEnv& local = own.Env;
