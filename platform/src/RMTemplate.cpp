@@ -231,9 +231,9 @@ uint8_t FrameOf(const TReader& r, const pugi::xml_node& n)
     return sides;
 }
 
-TRMFontSpec FontOf(const TReader& r, const pugi::xml_node& n, const TRMFontSpec& base)
+TRMFontStyle FontOf(const TReader& r, const pugi::xml_node& n, const TRMFontStyle& base)
 {
-    TRMFontSpec f = base;
+    TRMFontStyle f = base;
     if (const pugi::xml_attribute a = n.attribute("font")) f.Name = a.value();
     f.Size = r.Size(n, "size", base.Size);
     if (f.Size < 1 || f.Size > 200) r.Fail(n, "font size must lie between 1 and 200 points");
@@ -243,7 +243,7 @@ TRMFontSpec FontOf(const TReader& r, const pugi::xml_node& n, const TRMFontSpec&
     return f;
 }
 
-TObject TextObject(const TReader& r, const pugi::xml_node& n, const TRMFontSpec& font)
+TObject TextObject(const TReader& r, const pugi::xml_node& n, const TRMFontStyle& font)
 {
     TObject o;
     o.Left = r.Number(n, "x", 0);
@@ -313,7 +313,7 @@ bool HasAggregate(const TExpr& e)
 
 std::string ExprText(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_string(); }
 
-TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, const TRMFontSpec& font)
+TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, const TRMFontStyle& font)
 {
     TBand b;
     b.Kind = kind;
@@ -378,7 +378,7 @@ std::shared_ptr<const TTemplate> ParseTemplate(const std::string& xml, const std
     auto t = std::make_shared<TTemplate>();
     t->Name = root.attribute("name").as_string();
     t->Page = kRMPageA4;
-    const TRMFontSpec font = FontOf(r, root, TRMFontSpec{});
+    const TRMFontStyle font = FontOf(r, root, TRMFontStyle{});
     for (const pugi::xml_node& n : root.children()) {
         if (n.type() != pugi::node_element) continue;
         const std::string name = n.name();

@@ -24,7 +24,7 @@ struct TObject {
     TRMPageItem::TKind Kind = TRMPageItem::TKind::Text;
     double Left = 0, Top = 0, Width = 0, Height = 0;   // within the band
     TExpr Text;
-    TRMFontSpec Font;
+    TRMFontStyle Font;
     TRMHAlign HAlign = TRMHAlign::Left;
     TRMVAlign VAlign = TRMVAlign::Center;
     bool WordWrap = false;

@@ -21,13 +21,13 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72;
 constexpr double kTextPaddingMm = 0.6;
 
-QFont FontOf(const TRMFontSpec& spec, double dotsPerMm)
+QFont FontOf(const TRMFontStyle& style, double dotsPerMm)
 {
-    QFont font(peers::Qs(spec.Name));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.Size * kMmPerPoint * dotsPerMm))));
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
+    QFont font(peers::Qs(style.Name));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.Size * kMmPerPoint * dotsPerMm))));
+    font.setBold(style.Bold);
+    font.setItalic(style.Italic);
+    font.setUnderline(style.Underline);
     return font;
 }
 
@@ -93,7 +93,7 @@ public:
 private:
     QPainter& painter_;
     double dotsPerMm_;
-    std::optional<TRMFontSpec> font_;
+    std::optional<TRMFontStyle> font_;
 };
 
 // CJK fonts draw a radical (U+2F00 ⽣) and the character it looks like (U+751F 生) with one

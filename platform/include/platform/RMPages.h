@@ -12,13 +12,13 @@ enum class TRMVAlign : uint8_t { Top, Center, Bottom };
 // Sides of a text's frame, combined as bits.
 enum TRMFrameSide : uint8_t { frLeft = 1, frTop = 2, frRight = 4, frBottom = 8, frAll = 15 };
 
-struct TRMFontSpec {
+struct TRMFontStyle {
     std::string Name = "宋体";
     double Size = 10.5;
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
-    friend bool operator==(const TRMFontSpec&, const TRMFontSpec&) = default;
+    friend bool operator==(const TRMFontStyle&, const TRMFontStyle&) = default;
 };
 
 // The kinds of band, in the order a report prints them.
@@ -34,7 +34,7 @@ struct TRMPageItem {
     TKind Kind = TKind::Text;
     double Left = 0, Top = 0, Width = 0, Height = 0;
     std::string Text;
-    TRMFontSpec Font;
+    TRMFontStyle Font;
     TRMHAlign HAlign = TRMHAlign::Left;
     TRMVAlign VAlign = TRMVAlign::Center;
     bool WordWrap = false;
