@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "BenchStays.h"
 #include "StatementForms.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kScale = 500;   // 100,000 registrations
 constexpr uint64_t kSeed = 1;
-const std::string kBillCode = "320101";
 
 std::shared_ptr<engine::Database> BenchDatabase()
 {
@@ -127,23 +127,6 @@ void BM_BillMakingList(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(rows);
     Report(state, engineTime, floorTime);
-}
-
-std::vector<RegKey> UnbilledKeys(engine::Database& db, int count)
-{
-    TDataPacket p = db.QuerySqlite("select OrgCode,CoopMedCode,IDNo,DiagNo from o_CbZyBxDj where BillNo is null and "
-                                   "OutDate is not null order by JsDate limit " + std::to_string(count));
-    std::vector<RegKey> keys;
-    for (size_t r = 0; r < p.RowCount(); ++r)
-        keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
-    return keys;
-}
-
-void Unbill(engine::Database& db, int64_t billNo)
-{
-    Variant key[] = {kBillCode, billNo};
-    db.ExecSqlite("update o_CbZyBxDj set BillCode=null, BillNo=null where BillCode=? and BillNo=?", key);
-    db.ExecSqlite("delete from o_CbZyZdb where BillCode=? and BillNo=?", key);
 }
 
 void BM_SaveBill(benchmark::State& state)

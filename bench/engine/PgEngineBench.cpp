@@ -21,6 +21,7 @@
 #include <fstream>
 #include <variant>
 
+#include "BenchStays.h"
 #include "StatementForms.h"
 #include "engine/DemoData.h"
 #include "engine/PgDataCtl.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int kScale = 500;   // 100,000 registrations
 constexpr uint64_t kSeed = 1;
-const std::string kBillCode = "320101";
 
 // A throw-away cluster for the run when no server is named.
 class BenchServer {
@@ -241,24 +241,6 @@ void BM_PgBillMakingList(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(rows);
     Report(state, t);
-}
-
-std::vector<RegKey> UnbilledKeys(engine::Connection& db, int count)
-{
-    TDataPacket p = db.QueryNative("select OrgCode,CoopMedCode,IDNo,DiagNo from o_CbZyBxDj where BillNo is null and "
-                                   "OutDate is not null order by JsDate, OrgCode, CoopMedCode, IDNo, DiagNo limit " +
-                                   std::to_string(count));
-    std::vector<RegKey> keys;
-    for (size_t r = 0; r < p.RowCount(); ++r)
-        keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
-    return keys;
-}
-
-void Unbill(engine::Connection& db, int64_t billNo)
-{
-    Variant key[] = {kBillCode, billNo};
-    db.ExecNative("update o_CbZyBxDj set BillCode=null, BillNo=null where BillCode=? and BillNo=?", key);
-    db.ExecNative("delete from o_CbZyZdb where BillCode=? and BillNo=?", key);
 }
 
 // The module's save of a bill: the next number, the bill, the stays onto it, in one transaction.
