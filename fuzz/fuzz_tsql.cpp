@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine::TSqlContext context;
     context.TextColumns = {"patientname", "coopmedcode", "orgcode"};
     context.MaxFlatOrTerms = 4;
-    const std::string translated = engine::TranslateTSql(sql, context);
+    const std::string translated = engine::TranslateTSql(sql, context).Text;
     const engine::TokenList after = engine::Tokenize(translated);
     Require(KeepsInOrder(Literals(tokens), Literals(after)));
     return 0;

@@ -44,11 +44,13 @@ std::string SchemaTag()
     return std::to_string(std::hash<std::string>()(schema) % 1000000);
 }
 
-size_t ReadEveryColumn(sqlite3* db, const std::string& sql)
+size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement)
 {
+    const std::string& sql = statement.Text;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
+    engine::BindKeyRows(st, statement.Rows);
     const int n = sqlite3_column_count(st);
     std::vector<int64_t> integers;
     std::vector<double> floats;

@@ -47,8 +47,8 @@ private:
 // seeded anew when the schema changes.
 std::string SchemaTag();
 
-// Prepares `sql` (SQLite's own text), steps it and reads every column of every row by its type
-// into plain values; the number of rows.
-size_t ReadEveryColumn(sqlite3* db, const std::string& sql);
+// Prepares a translated statement, binds its key rows, steps it and reads every column of every
+// row by its type into plain values; the number of rows.
+size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement);
 
 }  // namespace bench

@@ -133,9 +133,9 @@ public:
     double FloorMs(const TClick& click, int ticked)
     {
         ForgetBills();
-        std::vector<std::string> reads;
+        std::vector<engine::Translation> reads;
         for (const TTimedCall& call : click.Calls)
-            reads.push_back(call.What == "OpenSql" ? db_->Translate(call.Sql) : std::string());
+            reads.push_back(call.What == "OpenSql" ? db_->TranslateWithRows(call.Sql) : engine::Translation());
         const std::vector<Keys> keys = FirstUnbilled(ticked);
         sqlite3* raw = db_->Handle();
         const auto start = Clock::now();

@@ -153,9 +153,9 @@ public:
 
     double FloorMs(const std::string& tsql)
     {
-        const std::string sql = db_->Translate(tsql);
+        const engine::Translation statement = db_->TranslateWithRows(tsql);
         const auto start = Clock::now();
-        bench::ReadEveryColumn(db_->Handle(), sql);
+        bench::ReadEveryColumn(db_->Handle(), statement);
         return MsSince(start);
     }
 

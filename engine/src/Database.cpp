@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "DateText.h"
+#include "KeyRowsTable.h"
 #include "SqliteFunctions.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
@@ -194,7 +195,10 @@ private:
 
 // ---- Database ----
 
-Database::Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), impl_(std::make_unique<Impl>()) {}
+Database::Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), impl_(std::make_unique<Impl>())
+{
+    impl_->context.BindKeyRows = true;
+}
 
 Database::~Database()
 {
@@ -266,6 +270,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
+    RegisterKeyRowsTable(raw);
     db->CheckOpened(create);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
@@ -318,7 +323,9 @@ void Database::ReloadTextColumns()
     impl_->translations.Clear();
 }
 
-std::string Database::Translate(const std::string& tsql)
+std::string Database::Translate(const std::string& tsql) { return TranslateWithRows(tsql).Text; }
+
+Translation Database::TranslateWithRows(const std::string& tsql)
 {
     RefuseNul(tsql);
     return impl_->translations.Translate(tsql, impl_->context);
@@ -343,7 +350,7 @@ sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string&
 
 // Runs `sql` (SQLite dialect) once; for a query, fills `packet`. `shown` is the text for messages.
 void Database::Run(const std::string& sql, const std::string& shown, std::span<const Variant> params,
-                   TDataPacket* packet)
+                   TDataPacket* packet, std::span<const KeyRows> rows)
 {
     RefuseNul(sql);
     sqlite3* db = db_;
@@ -379,6 +386,7 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
                 if (sqlite3_prepare_v2(db, rest, -1, &one, &tail) != SQLITE_OK) FailWith(db, shown);
                 StatementLease lease(one, true);
                 if (one) {
+                    BindKeyRows(one, rows);
                     int rc;
                     while ((rc = sqlite3_step(one)) == SQLITE_ROW) {}
                     if (rc != SQLITE_DONE) FailWith(db, shown);
@@ -401,6 +409,7 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
     }
     StatementLease lease(st, owned);
     if (!params.empty()) Bind(st, params);
+    BindKeyRows(st, rows);
     int rc = sqlite3_step(st);
     if (packet && (rc == SQLITE_ROW || rc == SQLITE_DONE)) *packet = ReadPacket(st, rc);
     else
@@ -411,13 +420,15 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
 TDataPacket Database::Query(const std::string& tsql)
 {
     TDataPacket packet;
-    Run(Translate(tsql), tsql, {}, &packet);
+    const Translation translation = TranslateWithRows(tsql);
+    Run(translation.Text, tsql, {}, &packet, translation.Rows);
     return packet;
 }
 
 void Database::Exec(const std::string& tsql)
 {
-    Run(Translate(tsql), tsql, {}, nullptr);
+    const Translation translation = TranslateWithRows(tsql);
+    Run(translation.Text, tsql, {}, nullptr, translation.Rows);
 }
 
 void Database::ExecSqlite(const std::string& sql, std::span<const Variant> params)

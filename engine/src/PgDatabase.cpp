@@ -377,7 +377,7 @@ const std::string& PgDatabase::Url() const { return impl_->url; }
 std::string PgDatabase::Translate(const std::string& tsql)
 {
     RefuseNul(tsql);
-    return impl_->translations.Translate(tsql, impl_->context);
+    return impl_->translations.Translate(tsql, impl_->context).Text;
 }
 
 TDataPacket PgDatabase::Query(const std::string& tsql)

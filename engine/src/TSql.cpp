@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 
 namespace engine {
 
@@ -488,12 +489,52 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
     }
 }
 
+// A literal as SQLite reads it, added to `rows`: a text, or a decimal integer that SQLite takes
+// as one. False for any other (a real, a hex or too large an integer), which stays in the text.
+bool AddKeyValue(KeyRows& rows, const Equality& e)
+{
+    KeyValue value;
+    const std::string_view literal = e.Literal;
+    if (literal.front() == '\'') {
+        value.IsText = true;
+        value.TextOffset = static_cast<uint32_t>(rows.Texts.size());
+        for (size_t i = 1; i + 1 < literal.size(); ++i) {
+            rows.Texts += literal[i];
+            if (literal[i] == '\'') ++i;   // '' stands for '
+        }
+        value.TextLength = static_cast<uint32_t>(rows.Texts.size() - value.TextOffset);
+        rows.Values.push_back(value);
+        return true;
+    }
+    if (!std::all_of(literal.begin(), literal.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); }))
+        return false;
+    uint64_t magnitude = 0;
+    if (std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec != std::errc()) return false;
+    constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX);
+    if (magnitude > kLargest + (e.Negative ? 1 : 0)) return false;   // SQLite reads it as a real
+    value.Integer = e.Negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    rows.Values.push_back(value);
+    return true;
+}
+
+// The rows of a key list, when SQLite can be given every value of it as data.
+std::optional<KeyRows> KeyRowsOf(std::span<const Equality> all, size_t width)
+{
+    KeyRows rows;
+    rows.Columns = width;
+    rows.Values.reserve(all.size());
+    for (const Equality& e : all)
+        if (!AddKeyValue(rows, e)) return {};
+    return rows;
+}
+
 class OrChainBalancer {
 public:
-    // With `valuesOnly` a chain becomes a row-value list or stays as it is, never a tree.
-    OrChainBalancer(TokenList& list, size_t maxFlatTerms, bool valuesOnly = false)
+    // With `valuesOnly` a chain becomes a row-value list or stays as it is, never a tree; with
+    // `bindKeyRows` the rows of a key join go to the list's Rows where every literal allows.
+    OrChainBalancer(TokenList& list, size_t maxFlatTerms, bool valuesOnly, bool bindKeyRows)
         : list_(list), t_(list.Tokens), match_(MatchGroups(t_)), maxFlatTerms_(maxFlatTerms), valuesOnly_(valuesOnly),
-          needsWork_(t_.size(), 0)
+          bindKeyRows_(bindKeyRows), needsWork_(t_.size(), 0)
     {
         // A group needs work when it, or a group inside it, holds a chain longer than allowed.
         std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
@@ -593,7 +634,7 @@ private:
         const std::vector<Range> terms = Terms(out, start, ors);
         const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
         std::vector<Token> rebuilt;
-        if (auto rowValueIn = RowValueIn(out, terms, valuesOnly_ ? std::string_view() : table, valuesOnly_))
+        if (auto rowValueIn = RowValueIn(out, terms, valuesOnly_ ? std::string_view() : table))
             rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
         else if (valuesOnly_) return;
         else Build(out, terms, 0, terms.size(), rebuilt);
@@ -624,62 +665,85 @@ private:
     // whose columns they name unqualified,
     //   (rowid in (select tsql_k.rowid from (values (v1,w1),...) tsql_v join T tsql_k
     //              on tsql_k.c1=tsql_v.column1 and tsql_k.c2=tsql_v.column2))
-    // one look-up of T's key per row of values; elsewhere
+    // one look-up of T's key per row of values (with bound rows, tsql_rows(:tsql_rowsN) in place
+    // of the values list); elsewhere
     //   (c1 in (v1,...) and c2 in (...) and (c1,c2) in (values (v1,w1),...))
     // where the per-column lists let SQLite look rows up through an index (it scans for a
     // row-value list alone) and the row-value list keeps the meaning exact. `valuesOnly`: the
     // row-value list alone, ((c1,c2) in (values (v1,w1),...)).
-    static std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms,
-                                                 std::string_view table, bool valuesOnly = false)
+    std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms,
+                                          std::string_view table)
     {
-        std::vector<Equality> columns, term;   // the first term's, the current term's
-        std::vector<std::string> lists;
-        std::vector<std::unordered_set<Equality, LiteralHash, SameLiteral>> seen;
-        std::string rows;
+        std::vector<Equality> all;   // term after term, `width` equalities each
+        all.reserve(terms.size() * 4);
+        size_t width = 0;
         for (const auto& [b, e] : terms) {
-            term.clear();
-            if (!ParseEqualities(expr, b, e, term)) return {};
-            if (columns.empty()) {
-                columns = term;
-                lists.resize(columns.size());
-                seen.resize(columns.size());
-                for (auto& values : seen) values.reserve(terms.size());
-            } else if (!std::equal(columns.begin(), columns.end(), term.begin(), term.end(), SameColumn)) {
+            const size_t from = all.size();
+            if (!ParseEqualities(expr, b, e, all)) return {};
+            if (from == 0) width = all.size();
+            else if (!std::equal(all.begin(), all.begin() + static_cast<ptrdiff_t>(width),
+                                 all.begin() + static_cast<ptrdiff_t>(from), all.end(), SameColumn))
                 return {};
-            }
-            rows += rows.empty() ? "(" : ",(";
-            for (size_t k = 0; k < term.size(); ++k) {
-                if (k) rows += ',';
-                AppendLiteral(rows, term[k]);
-                if (!seen[k].insert(term[k]).second) continue;
-                if (!lists[k].empty()) lists[k] += ',';
-                AppendLiteral(lists[k], term[k]);
-            }
-            rows += ')';
         }
+        const std::span<const Equality> columns(all.data(), width);
         const bool unqualified = std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
-        if (!table.empty() && unqualified) return KeyJoin(table, columns, rows);
+        if (!table.empty() && unqualified) {
+            if (bindKeyRows_ && width <= kMaxKeyColumns)
+                if (std::optional<KeyRows> rows = KeyRowsOf(all, width)) {
+                    list_.Rows.push_back(std::move(*rows));
+                    return KeyJoin(table, columns, "tsql_rows(" + KeyRowsParameter(list_.Rows.size() - 1) + ")", "+");
+                }
+            return KeyJoin(table, columns, "(values " + RowsText(all, width) + ")", "");
+        }
         std::string text = "(";
-        for (size_t k = 0; k < columns.size() && !valuesOnly; ++k) {
+        for (size_t k = 0; k < width && !valuesOnly_; ++k) {
             AppendColumn(text, columns[k]);
-            ((text += " in (") += lists[k]) += ") and ";
+            ((text += " in (") += DistinctList(all, width, k)) += ") and ";
         }
         text += '(';
-        for (size_t k = 0; k < columns.size(); ++k) {
+        for (size_t k = 0; k < width; ++k) {
             if (k) text += ',';
             AppendColumn(text, columns[k]);
         }
-        ((text += ") in (values ") += rows) += "))";
+        ((text += ") in (values ") += RowsText(all, width)) += "))";
         return text;
     }
 
-    static std::string KeyJoin(std::string_view table, const std::vector<Equality>& columns, const std::string& rows)
+    // (v1,w1),(v2,w2),...
+    static std::string RowsText(std::span<const Equality> all, size_t width)
     {
-        std::string text = "(rowid in (select tsql_k.rowid from (values ";
-        ((((text += rows) += ") tsql_v join ") += table) += " tsql_k on ");
+        std::string rows;
+        for (size_t i = 0; i < all.size(); ++i) {
+            rows += i % width ? "," : i ? "),(" : "(";
+            AppendLiteral(rows, all[i]);
+        }
+        return rows + ")";
+    }
+
+    // The k-th column's values, each once, in the order of their first term.
+    static std::string DistinctList(std::span<const Equality> all, size_t width, size_t k)
+    {
+        std::unordered_set<Equality, LiteralHash, SameLiteral> seen;
+        seen.reserve(all.size() / width);
+        std::string list;
+        for (size_t i = k; i < all.size(); i += width) {
+            if (!seen.insert(all[i]).second) continue;
+            if (!list.empty()) list += ',';
+            AppendLiteral(list, all[i]);
+        }
+        return list;
+    }
+
+    // `source` is the rows, named tsql_v; `operandPrefix` goes before each of its columns.
+    static std::string KeyJoin(std::string_view table, std::span<const Equality> columns, const std::string& source,
+                               std::string_view operandPrefix)
+    {
+        std::string text = "(rowid in (select tsql_k.rowid from ";
+        ((((text += source) += " tsql_v join ") += table) += " tsql_k on ");
         for (size_t k = 0; k < columns.size(); ++k) {
             if (k) text += " and ";
-            (((text += "tsql_k.") += columns[k].Column) += "=tsql_v.column") += std::to_string(k + 1);
+            ((((text += "tsql_k.") += columns[k].Column) += '=') += operandPrefix) += "tsql_v.column";
+            text += std::to_string(k + 1);
         }
         return text + "))";
     }
@@ -707,20 +771,21 @@ private:
     std::vector<ptrdiff_t> match_;
     size_t maxFlatTerms_;
     bool valuesOnly_;
+    bool bindKeyRows_;
     std::vector<char> needsWork_;   // by group start
 };
 
 }  // namespace
 
 // t1 or t2 or ... or tn -> ((t1 or t2) or (t3 or t4)) ...: the same truth, depth log2(n).
-void BalanceOrChains(TokenList& list, size_t maxFlatTerms)
+void BalanceOrChains(TokenList& list, size_t maxFlatTerms, bool bindKeyRows)
 {
     auto& t = list.Tokens;
     size_t ors = std::count_if(t.begin(), t.end(), [](const Token& k) { return IsWord(k, "or"); });
     if (ors + 1 <= maxFlatTerms) return;
     std::vector<Token> out;
     out.reserve(t.size() + t.size() / 4);
-    OrChainBalancer(list, maxFlatTerms).Level(0, t.size(), out);
+    OrChainBalancer(list, maxFlatTerms, false, bindKeyRows).Level(0, t.size(), out);
     t = std::move(out);
 }
 
@@ -733,7 +798,7 @@ void OrChainsToValues(TokenList& list, size_t maxFlatTerms)
     if (ors + 1 <= maxFlatTerms) return;
     std::vector<Token> out;
     out.reserve(t.size());
-    OrChainBalancer(list, maxFlatTerms, true).Level(0, t.size(), out);
+    OrChainBalancer(list, maxFlatTerms, true, false).Level(0, t.size(), out);
     t = std::move(out);
 }
 
@@ -916,7 +981,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
         {"TextConcatenation", "+", TextConcatenation},
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
-        {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms); }},
+        {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
     };
     static const std::vector<TSqlRule> postgres = {
         {"IsNullToCoalesce", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t, "coalesce"); }},
@@ -962,29 +1027,44 @@ std::string_view OpenTail(const std::vector<Token>& tokens)
 
 }  // namespace
 
-std::string TranslateTSql(const std::string& sql, const TSqlContext& context)
+std::string KeyRowsParameter(size_t index) { return ":tsql_rows" + std::to_string(index + 1); }
+
+namespace {
+
+// Whether `text` holds `lowerWord` in any letter case.
+bool ContainsLower(std::string_view text, std::string_view lowerWord)
 {
-    const std::string lower = Lower(sql);
+    return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                       [](char a, char b) { return LowerChar(a) == b; }) != text.end();
+}
+
+}  // namespace
+
+Translation TranslateTSql(const std::string& sql, const TSqlContext& context)
+{
     const auto& rules = RulesOf(context.Target);
     std::vector<const TSqlRule*> triggered;
     for (const auto& rule : rules)
-        if (lower.find(rule.Trigger) != std::string::npos) triggered.push_back(&rule);
-    if (triggered.empty()) return sql;
+        if (ContainsLower(sql, rule.Trigger)) triggered.push_back(&rule);
+    if (triggered.empty()) return {sql, {}};
     TokenList t = Tokenize(sql);
     // The rules work on what comes before an open end, which is put back as it stands.
-    if (const std::string_view tail = OpenTail(t.Tokens); !tail.empty())
-        return TranslateTSql(sql.substr(0, sql.size() - tail.size()), context) + std::string(tail);
+    if (const std::string_view tail = OpenTail(t.Tokens); !tail.empty()) {
+        Translation before = TranslateTSql(sql.substr(0, sql.size() - tail.size()), context);
+        before.Text += tail;
+        return before;
+    }
     for (const TSqlRule* rule : triggered) rule->Apply(t, context);
-    return Join(t.Tokens);
+    return {Join(t.Tokens), std::move(t.Rows)};
 }
 
-std::string TranslationCache::Translate(const std::string& tsql, const TSqlContext& context)
+Translation TranslationCache::Translate(const std::string& tsql, const TSqlContext& context)
 {
     constexpr size_t kCached = 512, kLargestCached = 16 * 1024;
     if (tsql.size() > kLargestCached) return TranslateTSql(tsql, context);
     auto it = translations_.find(tsql);
     if (it != translations_.end()) return it->second;
-    std::string translated = TranslateTSql(tsql, context);
+    Translation translated = TranslateTSql(tsql, context);
     if (translations_.size() >= kCached) translations_.clear();
     translations_.emplace(tsql, translated);
     return translated;

@@ -21,7 +21,7 @@ engine::TSqlContext Context()
     return c;
 }
 
-std::string Apply(const char* in) { return engine::TranslateTSql(in, Context()); }
+std::string Apply(const char* in) { return engine::TranslateTSql(in, Context()).Text; }
 
 TEST(RewriteRules, IsNullBecomesIfNull)
 {
@@ -124,7 +124,97 @@ TEST(RewriteRules, KeyListsOfOneTableJoinTheTable)
         {" select 1 from T, U where " + terms, " select 1 from T, U where " + lists},
         {" select 1 from T join U on 1=1 where " + terms, " select 1 from T join U on 1=1 where " + lists},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(engine::TranslateTSql(in, Context()), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(engine::TranslateTSql(in, Context()).Text, out) << in;
+}
+
+// The rows of a translation, a row a line: integers as digits, texts in quotes.
+std::string RowsOf(const engine::Translation& translation)
+{
+    std::string text;
+    for (const engine::KeyRows& rows : translation.Rows) {
+        for (size_t i = 0; i < rows.Values.size(); ++i) {
+            const engine::KeyValue& v = rows.Values[i];
+            text += i % rows.Columns ? "," : i ? ";" : "";
+            text += v.IsText ? "'" + rows.Texts.substr(v.TextOffset, v.TextLength) + "'" : std::to_string(v.Integer);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// With bound rows, the key join reads tsql_rows and the rows leave the text; where a literal
+// is neither a text nor an integer SQLite takes as one, the values list stays.
+TEST(RewriteRules, KeyListsOfOneTableLeaveTheTextAsBoundRows)
+{
+    auto terms = [](std::string_view a, std::string_view b) {
+        std::string t;
+        for (int i = 0; i < 5; ++i)
+            t += std::string(i ? " or " : "") + "(a=" + (i ? std::to_string(i) : std::string(a)) + " and b=" +
+                 (i ? "'k" + std::to_string(i) + "'" : std::string(b)) + ")";
+        return t;
+    };
+    const std::string plain = terms("0", "'k0'");
+    auto join = [](int n) {
+        return "(rowid in (select tsql_k.rowid from tsql_rows(:tsql_rows" + std::to_string(n) +
+               ") tsql_v join T tsql_k on tsql_k.a=+tsql_v.column1 and tsql_k.b=+tsql_v.column2))";
+    };
+    const std::string rows = "0,'k0';1,'k1';2,'k2';3,'k3';4,'k4'\n";
+    auto values = [&](std::string_view a) {
+        return "(rowid in (select tsql_k.rowid from (values (" + std::string(a) +
+               ",'k0'),(1,'k1'),(2,'k2'),(3,'k3'),(4,'k4')) tsql_v join T tsql_k on tsql_k.a=tsql_v.column1 and "
+               "tsql_k.b=tsql_v.column2))";
+    };
+    struct Case {
+        std::string In, Out, Rows;
+    };
+    const Case cases[] = {
+        {" select count(*) as Cnt from T where (" + plain + ") and c is null",
+         " select count(*) as Cnt from T where (" + join(1) + ") and c is null", rows},
+        {" update T  set c =1 where " + plain, " update T  set c =1 where " + join(1), rows},
+        {" insert into U(c) select sum(a) from T x where " + plain, " insert into U(c) select sum(a) from T x where " + join(1), rows},
+        {" select 1 from U where k in (select a from T where " + plain + ") and j in (select a from T where " +
+             terms("-7", "'k0'") + ")",
+         " select 1 from U where k in (select a from T where " + join(1) + ") and j in (select a from T where " + join(2) + ")",
+         rows + "-7,'k0';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
+        // literals as SQLite reads them
+        {" delete from T where " + terms("-9223372036854775808", "'it''s'"), " delete from T where " + join(1),
+         "-9223372036854775808,'it's';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
+        {" delete from T where " + terms("007", "''"), " delete from T where " + join(1),
+         "7,'';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
+        // a real, a hex or too large an integer: the values list
+        {" delete from T where " + terms("1.5", "'k0'"), " delete from T where " + values("1.5"), ""},
+        {" delete from T where " + terms("1e3", "'k0'"), " delete from T where " + values("1e3"), ""},
+        {" delete from T where " + terms("0x10", "'k0'"), " delete from T where " + values("0x10"), ""},
+        {" delete from T where " + terms("9223372036854775808", "'k0'"), " delete from T where " + values("9223372036854775808"), ""},
+        // more than one table: the lists, as without bound rows
+        {" select 1 from T, U where " + plain,
+         " select 1 from T, U where (a in (0,1,2,3,4) and b in ('k0','k1','k2','k3','k4') and (a,b) in "
+         "(values (0,'k0'),(1,'k1'),(2,'k2'),(3,'k3'),(4,'k4')))",
+         ""},
+    };
+    engine::TSqlContext context = Context();
+    context.BindKeyRows = true;
+    for (const auto& c : cases) {
+        const engine::Translation translation = engine::TranslateTSql(c.In, context);
+        EXPECT_EQ(translation.Text, c.Out) << c.In;
+        EXPECT_EQ(RowsOf(translation), c.Rows) << c.In;
+    }
+}
+
+// tsql_rows has eight columns: a key of nine keeps its values list.
+TEST(RewriteRules, AKeyWiderThanTheBoundRowsKeepsItsValues)
+{
+    std::string chain;
+    for (int t = 0; t < 5; ++t) {
+        chain += t ? " or (" : "(";
+        for (int c = 1; c <= 9; ++c) chain += (c > 1 ? " and c" : "c") + std::to_string(c) + "=" + std::to_string(t);
+        chain += ")";
+    }
+    engine::TSqlContext context = Context();
+    context.BindKeyRows = true;
+    const engine::Translation translation = engine::TranslateTSql(" delete from T where " + chain, context);
+    EXPECT_TRUE(translation.Rows.empty());
+    EXPECT_NE(translation.Text.find("(values (0,0,0,0,0,0,0,0,0),(1,"), std::string::npos) << translation.Text;
 }
 
 TEST(RewriteRules, StatementsWithoutTSqlStayByteForByte)
@@ -138,7 +228,7 @@ std::string ApplyPg(const char* in)
 {
     engine::TSqlContext c = Context();
     c.Target = engine::Dialect::Postgres;
-    return engine::TranslateTSql(in, c);
+    return engine::TranslateTSql(in, c).Text;
 }
 
 std::vector<std::string_view> RuleNames(engine::Dialect d)

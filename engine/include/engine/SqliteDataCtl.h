@@ -12,7 +12,9 @@
 // may share one `Database`; they then share its transaction.
 // A `Database` is used from one thread at a time.
 //
-// Every statement handed in as T-SQL passes through `TranslateTSql` (engine/TSql.h) first.
+// Every statement handed in as T-SQL passes through `TranslateTSql` (engine/TSql.h) first;
+// the key rows that its translation takes out of the text are bound to the statement, which
+// reads them through the virtual table tsql_rows.
 // A statement that cannot run raises EDatabaseError with SQLite's message and the
 // statement text. `ExecSqlite`/`QuerySqlite` take SQLite's own dialect with `?`
 // parameters and are meant for the engine's own code (schema, demo data, tools).
@@ -33,8 +35,10 @@
 #include <string>
 
 #include "engine/Connection.h"
+#include "engine/TSql.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -53,6 +57,7 @@ public:
     TDataPacket Query(const std::string& tsql) override;
     void Exec(const std::string& tsql) override;
     std::string Translate(const std::string& tsql) override;   // the text SQLite runs (cached)
+    Translation TranslateWithRows(const std::string& tsql);     // and the key rows it is given
 
     // SQLite's own dialect with '?' parameters; no translation.
     void ExecSqlite(const std::string& sql, std::span<const Variant> params = {});
@@ -89,7 +94,8 @@ private:
     Database(sqlite3* db, std::string path);
     static int WaitWhileBusy(void* impl, int attempt);
     void CheckOpened(CreateSchema create);
-    void Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, TDataPacket* packet);
+    void Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, TDataPacket* packet,
+             std::span<const KeyRows> rows = {});
     sqlite3* db_;
     std::string path_;
     std::unique_ptr<Impl> impl_;
@@ -103,6 +109,10 @@ struct ConnectionSetting {
     const char* Value;
 };
 std::span<const ConnectionSetting> ConnectionSettings();
+
+// Binds a translation's key rows to its parameters in `statement`, one of the translated text's
+// statements, prepared by the caller; the rows must outlive its steps.
+void BindKeyRows(sqlite3_stmt* statement, std::span<const KeyRows> rows);
 
 // The DataCtl over a connection, under the name its first users know.
 using TSqliteDataCtl = TEngineDataCtl;

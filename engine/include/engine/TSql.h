@@ -16,6 +16,13 @@
 //   long or-chains                   rule BalanceOrChains: a chain of more than
 //     TSqlContext::MaxFlatOrTerms terms becomes a balanced tree of parenthesised halves, so its
 //     depth grows with log2 of the terms (SQLite refuses expressions deeper than 1000)
+//   long key lists                   rule BalanceOrChains too: a chain whose terms all compare
+//     the same columns with literals, in a statement on one table T naming them unqualified,
+//     becomes (rowid in (select tsql_k.rowid from (values (v1,w1),...) tsql_v join T tsql_k on
+//     tsql_k.c1=tsql_v.column1 and ...)); with TSqlContext::BindKeyRows, and when every literal
+//     is a text or an integer, the rows leave the text: the values list becomes
+//     tsql_rows(:tsql_rows1), the virtual table over Translation::Rows, and each tsql_v.columnN
+//     is compared as +tsql_v.columnN (no affinity, as a literal of a values list)
 //   Str(x[,width[,decimals]])        function: right-aligned, rounded half away from zero,
 //     decimals given up to fit, '*' x width when the integer part does not fit, null stays null
 //   len(x)                           function: characters without the trailing blanks
@@ -48,6 +55,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -64,6 +72,35 @@ struct TSqlContext {
     std::unordered_set<std::string> TextColumns;   // lower-case names of text columns
     size_t MaxFlatOrTerms = 64;
     Dialect Target = Dialect::Sqlite;
+    bool BindKeyRows = false;   // key lists of one table leave the text as Translation::Rows
+};
+
+// One value of a key row, as SQLite reads its literal: an integer, or a text (its bytes in
+// KeyRows::Texts, quotes taken off and '' read as ').
+struct KeyValue {
+    int64_t Integer = 0;
+    uint32_t TextOffset = 0, TextLength = 0;
+    bool IsText = false;
+};
+
+// The rows of one key list taken out of a statement, row after row.
+struct KeyRows {
+    size_t Columns = 0;
+    std::vector<KeyValue> Values;
+    std::string Texts;
+    size_t RowCount() const { return Columns ? Values.size() / Columns : 0; }
+};
+
+// The most key columns that tsql_rows has (column1 ... column8).
+inline constexpr size_t kMaxKeyColumns = 8;
+
+// The parameter that the statement's index-th key list (from 0) is bound to.
+std::string KeyRowsParameter(size_t index);
+
+// A translated statement and the key rows it reads through its tsql_rows parameters.
+struct Translation {
+    std::string Text;
+    std::vector<KeyRows> Rows;
 };
 
 enum class TokenKind { Space, Word, QuotedName, String, Number, Parameter, Punct };
@@ -85,6 +122,8 @@ public:
 
     std::string_view Keep(std::string text) { return kept_.emplace_back(std::move(text)); }
 
+    std::vector<KeyRows> Rows;   // taken out of the text, in the order of their parameters
+
 private:
     std::deque<std::string> kept_;   // a deque: its strings never move
 };
@@ -97,7 +136,7 @@ void RenameIsNull(TokenList& tokens, std::string_view replacement = "ifnull");
 void ConvertTypeArgument(TokenList& tokens);
 void TextConcatenation(TokenList& tokens, const TSqlContext& context);
 void UnqualifySetTargets(TokenList& tokens);
-void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms);
+void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms, bool bindKeyRows = false);
 // PostgreSQL's.
 void ConvertToCast(TokenList& tokens);
 void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
@@ -116,18 +155,18 @@ struct TSqlRule {
 // The rules of a dialect, in the order they run.
 const std::vector<TSqlRule>& RulesOf(Dialect dialect);
 
-// The rules of context.Target in order; returns `sql` unchanged when no rule applies.
-std::string TranslateTSql(const std::string& sql, const TSqlContext& context);
+// The rules of context.Target in order; the text is `sql` unchanged when no rule applies.
+Translation TranslateTSql(const std::string& sql, const TSqlContext& context);
 
-// The translations of recent statements (up to 512 of up to 16 KB each; a longer statement is
-// translated each time, not worth hashing).
+// The translations of recent statements, with their rows (up to 512 of up to 16 KB each; a
+// longer statement is translated each time, not worth hashing).
 class TranslationCache {
 public:
-    std::string Translate(const std::string& tsql, const TSqlContext& context);
+    Translation Translate(const std::string& tsql, const TSqlContext& context);
     void Clear() { translations_.clear(); }
 
 private:
-    std::unordered_map<std::string, std::string> translations_;
+    std::unordered_map<std::string, Translation> translations_;
 };
 
 // T-SQL STR(value, width, decimals) of a non-null value; infinities and NaN show as asterisks.
