@@ -66,7 +66,7 @@ size_t FloorRun(sqlite3* db, const std::string& sql, std::vector<FloorCell>& cel
             case SQLITE_FLOAT: cells.emplace_back(sqlite3_column_double(st, i)); break;
             case SQLITE_NULL: cells.emplace_back(); break;
             default:
-                cells.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                cells.emplace_back(std::string(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                                static_cast<size_t>(sqlite3_column_bytes(st, i))));
             }
         }

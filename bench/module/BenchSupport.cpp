@@ -64,7 +64,7 @@ size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement)
             case SQLITE_FLOAT: floats.push_back(sqlite3_column_double(st, i)); break;
             case SQLITE_NULL: break;
             default:
-                texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                texts.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                    static_cast<size_t>(sqlite3_column_bytes(st, i)));
             }
         }

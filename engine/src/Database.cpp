@@ -93,7 +93,8 @@ void AppendCell(TDataPacket& packet, sqlite3_stmt* st, int col, Declared declare
         return packet.AppendInteger(sqlite3_column_int64(st, col));
     case SQLITE_FLOAT: return packet.AppendFloat(sqlite3_column_double(st, col));
     default: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        // The bytes as stored: sqlite3_column_text would first copy a text to end it with a NUL.
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
         if (declared == Declared::Date) {
             TDate d;

@@ -3,6 +3,7 @@
 #include "engine/TSql.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -1081,8 +1082,51 @@ struct SignificantDigits {
     int IntDigits;   // digits before the point
 };
 
+// The digits of a double at least 1 and below 10^15 from its binary value in integers, rounded
+// to nearest with ties to even as printf rounds: Str's hot case (every fee of a list) without
+// a general decimal conversion.
+std::optional<SignificantDigits> DigitsOfOrdinary(double magnitude)
+{
+    static constexpr uint64_t kPowers[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000};
+    if (!(magnitude >= 1 && magnitude < 1e15)) return {};
+    int exponent10 = 0;   // 10^exponent10 <= magnitude < 10^(exponent10 + 1)
+    while (magnitude >= static_cast<double>(kPowers[exponent10 + 1])) ++exponent10;
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);   // magnitude = mantissa / 2^shift, shift in 3..52
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowers[14 - exponent10];
+    uint64_t digits = static_cast<uint64_t>(scaled >> shift);
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1))) ++digits;
+    SignificantDigits s;
+    s.IntDigits = exponent10 + 1;
+    if (digits == kPowers[15]) {   // rounded up to the next power of ten
+        digits = kPowers[14];
+        ++s.IntDigits;
+    }
+    for (int i = 14; i >= 0; --i, digits /= 10) s.Digits[i] = static_cast<char>('0' + digits % 10);
+    return s;
+}
+
 SignificantDigits DigitsOf(double value)
 {
+    if (auto ordinary = DigitsOfOrdinary(std::fabs(value))) return *ordinary;
     char buf[32];
     const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
     SignificantDigits s;

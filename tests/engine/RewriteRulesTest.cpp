@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "engine/TSql.h"
@@ -356,6 +358,37 @@ TEST(TSqlFunctions, StrOfAmountsRoundsTheirDecimalValue)
         const double value = static_cast<double>(amount) / 10000.0;
         ASSERT_EQ(engine::FormatTSqlStr(value, width, decimals), StrOfTenThousandths(amount, width, decimals))
             << amount << " " << width << " " << decimals;
+    }
+}
+
+// With room for every digit, Str shows the 15 significant digits of the binary value as printf
+// rounds them (to nearest, ties to even): from 1 up to 10^15 these come without printf.
+TEST(TSqlFunctions, StrShowsFifteenSignificantDigitsAsPrintfRoundsThem)
+{
+    std::mt19937_64 random(29);
+    std::vector<double> values = {1, 9.999999999999995, 99999999999999.95, 999999999999999.4, 999999999999999.5,
+                                  123456789012345.5, 123456789012344.5, 1e14, 0.5, 1e15, 1e20};
+    for (int i = 0; i < 300000; ++i) {
+        const double unit = std::ldexp(1.0, static_cast<int>(random() % 50));
+        values.push_back(unit + static_cast<double>(random() % (uint64_t{1} << 52)) * unit / 4503599627370496.0);
+    }
+    for (int i = 0; i < 20000; ++i)   // ties at the fifteenth digit
+        values.push_back(static_cast<double>(100000000000000 + random() % 900000000000000) + 0.5);
+    for (double value : values) {
+        char printed[40];
+        std::snprintf(printed, sizeof printed, "%.14e", value);
+        const int exponent = std::atoi(printed + 17);
+        std::string digits = std::string(1, printed[0]) + std::string(printed + 2, 14);
+        const int decimals = std::max(14 - exponent, 0);
+        std::string expected = exponent >= 0 ? digits.substr(0, static_cast<size_t>(exponent) + 1) : "0";
+        if (exponent >= 14) expected += std::string(static_cast<size_t>(exponent - 14), '0');
+        if (decimals > 0)
+            expected += "." + (exponent >= 0 ? digits.substr(static_cast<size_t>(exponent) + 1)
+                                             : std::string(static_cast<size_t>(-exponent - 1), '0') + digits.substr(0, 15 + exponent + 1));
+        const std::string shown = engine::FormatTSqlStr(value, 40, decimals);
+        ASSERT_EQ(shown.substr(shown.find_first_not_of(' ')), expected) << printed;
+        ASSERT_EQ(engine::FormatTSqlStr(-value, 41, decimals), std::string(40 - expected.size(), ' ') + "-" + expected)
+            << printed;
     }
 }
 
