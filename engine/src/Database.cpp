@@ -84,18 +84,21 @@ TVarKind KindOf(Declared d)
     }
 }
 
-void AppendCell(TDataPacket& packet, sqlite3_stmt* st, int col, Declared declared)
+// The cell read through its value object: one call into the statement per cell instead of
+// three (each checks the statement and its connection's state). The connection is used by one
+// thread at a time, which reading an unprotected value requires.
+void AppendCell(TDataPacket& packet, sqlite3_value* cell, Declared declared)
 {
-    switch (sqlite3_column_type(st, col)) {
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_NULL: return packet.AppendNull();
     case SQLITE_INTEGER:
-        if (declared == Declared::Float) return packet.AppendFloat(sqlite3_column_double(st, col));
-        return packet.AppendInteger(sqlite3_column_int64(st, col));
-    case SQLITE_FLOAT: return packet.AppendFloat(sqlite3_column_double(st, col));
+        if (declared == Declared::Float) return packet.AppendFloat(sqlite3_value_double(cell));
+        return packet.AppendInteger(sqlite3_value_int64(cell));
+    case SQLITE_FLOAT: return packet.AppendFloat(sqlite3_value_double(cell));
     default: {
-        // The bytes as stored: sqlite3_column_text would first copy a text to end it with a NUL.
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-        size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
+        // The bytes as stored: sqlite3_value_text would first copy a text to end it with a NUL.
+        const char* p = static_cast<const char*>(sqlite3_value_blob(cell));
+        const size_t n = static_cast<size_t>(sqlite3_value_bytes(cell));
         if (declared == Declared::Date) {
             TDate d;
             if (ParseIsoDate(p, n, d)) return packet.AppendDate(d);
@@ -121,7 +124,7 @@ TDataPacket ReadPacket(sqlite3_stmt* st, int& rc)
         field.KindFromValues = declared[static_cast<size_t>(i)] == Declared::None;
     }
     while (rc == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) AppendCell(packet, st, i, declared[static_cast<size_t>(i)]);
+        for (int i = 0; i < n; ++i) AppendCell(packet, sqlite3_column_value(st, i), declared[static_cast<size_t>(i)]);
         rc = sqlite3_step(st);
     }
     return packet;

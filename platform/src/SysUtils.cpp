@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -104,13 +105,24 @@ TDate Date()
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// Lists convert a date per row: no formatted printing. The year as "%04d" would give it, the
+// month and the day in two digits.
 std::string DateToStr(TDate d)
 {
     int y, m, day;
     DecodeDate(d, y, m, day);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-    return buf;
+    char text[24];
+    char* end = text;
+    if (y < 0) *end++ = '-';
+    char digits[12];
+    const unsigned magnitude = y < 0 ? 0u - static_cast<unsigned>(y) : static_cast<unsigned>(y);
+    const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    for (ptrdiff_t width = digitsEnd - digits + (y < 0); width < 4; ++width) *end++ = '0';
+    end = std::copy(static_cast<const char*>(digits), digitsEnd, end);
+    const char rest[] = {'-', static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10),
+                         '-', static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)};
+    end = std::copy(rest, rest + sizeof rest, end);
+    return std::string(text, end);
 }
 
 bool TryStrToDate(const std::string& text, TDate& out)

@@ -93,13 +93,13 @@ TdxCellValue& TdxTreeListNode::CellToSet(int column)
 
 void TdxTreeListNode::SetValues(int column, const Variant& value)
 {
-    CellToSet(column).Set(value);
+    CellToSet(column).Set(value, list_->texts_);
     list_->CellChanged(this, column);
 }
 
 void TdxTreeListNode::SetText(int column, std::string_view text)
 {
-    CellToSet(column).SetText(text);
+    CellToSet(column).SetText(text, list_->texts_);
     list_->CellChanged(this, column);
 }
 
@@ -239,6 +239,9 @@ TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* paren
     } else {
         node = std::move(spare_.back());
         spare_.pop_back();
+        node->values_.clear();                // cells own nothing: forgetting them is free
+        node->imageIndex_ = node->selectedIndex_ = -1;
+        node->expanded_ = true;
     }
     node->list_ = this;
     node->parent_ = parent;
@@ -255,19 +258,19 @@ void TdxTreeList::ClearNodes()
     focused_ = nullptr;
     if (Updating()) KeepForReuse(nodes_);
     nodes_.clear();
+    texts_.Rewind();
+    if (!Updating()) texts_.ReleaseUnused();
     NodesChanged();
     if (hadFocus) Notify(TProp::FocusedNode);
 }
 
-// Each node as a new one would be: no values, no children, no images, expanded.
+// NewNode makes a kept node as a new one would be, when it takes it.
 void TdxTreeList::KeepForReuse(NodeList& nodes)
 {
+    spare_.reserve(spare_.size() + nodes.size());
     for (auto& node : nodes) {
         KeepForReuse(node->children_);
         node->children_.clear();
-        for (TdxCellValue& value : node->values_) value = TdxCellValue();
-        node->imageIndex_ = node->selectedIndex_ = -1;
-        node->expanded_ = true;
         spare_.push_back(std::move(node));
     }
 }
@@ -310,7 +313,10 @@ void TdxTreeList::BeginUpdate() { ++updateCount_; }
 void TdxTreeList::EndUpdate()
 {
     if (updateCount_ == 0) throw EComponentError("EndUpdate without BeginUpdate on " + Name());
-    if (updateCount_ == 1) spare_.clear();
+    if (updateCount_ == 1) {
+        spare_.clear();
+        texts_.ReleaseUnused();
+    }
     if (--updateCount_ == 0 && nodesDirty_) {
         nodesDirty_ = false;
         Notify(TProp::Nodes);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"
@@ -189,6 +192,26 @@ TEST(Dates, EncodeDecodeAndText)
     EXPECT_EQ(DateToStr(EncodeDate(2008, 3, 5)), "2008-03-05");
     EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
     EXPECT_THROW(EncodeDate(2023, 13, 1), EConvertError);
+}
+
+// Every day of two centuries, a few days of every year around 1..9999 and the ends of the day
+// range, against formatted printing.
+TEST(Dates, DateToStrWritesWhatFormattedPrintingWrites)
+{
+    std::vector<int32_t> days;
+    for (int32_t d = 0; d <= EncodeDate(2100, 12, 31).Days; ++d) days.push_back(d);
+    const int32_t year1 = EncodeDate(1, 1, 1).Days;
+    for (int32_t d = year1 - 1200 * 366; d <= year1 + 11000 * 366; d += 181) days.push_back(d);
+    for (int32_t d : {INT32_MIN, INT32_MIN + 1, -800000000, 800000000, INT32_MAX - 1, INT32_MAX}) days.push_back(d);
+    for (int32_t d : days) {
+        int y, m, day;
+        DecodeDate(TDate{d}, y, m, day);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", y, m, day);
+        const std::string text = DateToStr(TDate{d});
+        if (text != expected) FAIL() << d << ": " << text << " instead of " << expected;
+    }
+    EXPECT_EQ(DateToStr(EncodeDate(1, 1, 1)), "0001-01-01");
 }
 
 TEST(Dates, StrToDateAcceptsTheSystemFormsAndNamesBadText)

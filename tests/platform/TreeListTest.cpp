@@ -364,3 +364,63 @@ TEST(TreeListNodes, NodesAddedAfterAClearWhileUpdatingStartEmpty)
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.AbsoluteCount(), 3);
 }
+
+// Long texts live in blocks of the list: a reload of as many rows writes over the same blocks,
+// a smaller one gives back what it no longer uses, and clearing outside an update frees them all.
+TEST(TreeListNodes, ReloadsReuseTheBlocksOfLongTexts)
+{
+    TdxTreeList list(nullptr);
+    auto reload = [&](int rows, const std::string& tag) {
+        list.BeginUpdate();
+        list.ClearNodes();
+        for (int i = 0; i < rows; ++i) {
+            TdxTreeListNode* node = list.Add();
+            node->SetText(0, tag + "某某县第一人民医院住院部" + std::to_string(i));
+            node->SetText(1, std::to_string(i));
+        }
+        list.EndUpdate();
+    };
+    reload(20000, "甲");
+    const size_t blocks = list.TextBlockCount();
+    EXPECT_GT(blocks, 4u);
+    reload(20000, "乙");
+    EXPECT_EQ(list.TextBlockCount(), blocks);
+    for (int i : {0, 9999, 19999}) {
+        EXPECT_EQ(list.Items(i)->Strings(0), "乙某某县第一人民医院住院部" + std::to_string(i));
+        EXPECT_EQ(list.Items(i)->Strings(1), std::to_string(i));
+    }
+    reload(100, "丙");
+    EXPECT_EQ(list.TextBlockCount(), 1u);
+    EXPECT_EQ(list.Items(99)->Strings(0), "丙某某县第一人民医院住院部99");
+    list.ClearNodes();
+    EXPECT_EQ(list.TextBlockCount(), 0u);
+}
+
+// Editing cells again and again: each keeps its own text, longer or shorter, whole or a part of
+// what it held, and no neighbour changes.
+TEST(TreeListNodes, EditedTextsKeepToTheirCells)
+{
+    TdxTreeList list(nullptr);
+    TdxTreeListNode* node = list.Add();
+    const std::string hospital = "某某县第一人民医院住院部", illness = "慢性阻塞性肺疾病急性加重";
+    node->SetText(0, hospital);
+    node->SetText(1, illness);
+    node->SetText(0, hospital + hospital);
+    EXPECT_EQ(node->Strings(0), hospital + hospital);
+    node->SetText(0, "城关镇卫生院门诊部");
+    EXPECT_EQ(node->Strings(0), "城关镇卫生院门诊部");
+    node->SetText(0, node->Cell(0).Text().substr(3));       // its own long text, in part
+    EXPECT_EQ(node->Strings(0), "关镇卫生院门诊部");
+    node->SetText(0, node->Cell(0).Text().substr(12));      // in part, short enough to keep inline
+    EXPECT_EQ(node->Strings(0), "院门诊部");
+    node->SetText(2, "1234567890abc");
+    node->SetText(2, node->Cell(2).Text().substr(1));       // its own inline text, in part
+    EXPECT_EQ(node->Strings(2), "234567890abc");
+    node->SetValues(0, int64_t{7});
+    node->SetText(0, hospital);
+    EXPECT_EQ(node->Strings(0), hospital);
+    EXPECT_EQ(node->Strings(1), illness);
+    for (int i = 0; i < 10000; ++i) node->SetText(1, illness.substr(0, 18 + i % 3 * 3));
+    EXPECT_EQ(list.TextBlockCount(), 1u);
+    EXPECT_EQ(node->Strings(1), illness.substr(0, 18));
+}

@@ -15,29 +15,54 @@ class TdxTreeList;
 class TdxTreeListColumn;
 class TImageList;
 
+// The long texts of one list's cells, one after another in blocks that the list owns, so
+// that filling 100,000 rows allocates a few hundred blocks instead of a block per cell, and a
+// reload writes over the blocks of the last one.
+class TdxTextArena {
+public:
+    TdxTextArena() = default;
+    TdxTextArena(const TdxTextArena&) = delete;
+    TdxTextArena& operator=(const TdxTextArena&) = delete;
+    char* Place(size_t size);        // room for `size` bytes, valid until Rewind
+    void Rewind();                   // no text is used any more; the blocks stay for the next
+    void ReleaseUnused();            // frees the blocks after the last one in use
+    size_t BlockCount() const { return blocks_.size(); }
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size = 0;
+    };
+    void NextBlock(size_t size);
+    std::vector<Block> blocks_;
+    size_t current_ = 0;             // the block being filled
+    size_t used_ = 0;                // its bytes in use
+};
+
 // One node value in 16 bytes, so that lists of 100,000 rows stay small: texts of up to
-// 15 bytes (the money texts of width 15) inline, longer ones in a heap block of their own,
-// numbers and dates in place.
+// 15 bytes (the money texts of width 15) inline, longer ones in the list's text arena,
+// numbers and dates in place. A cell owns no memory: dropping one costs nothing.
 class TdxCellValue {
 public:
     TdxCellValue() = default;
-    ~TdxCellValue() { Release(); }
-    TdxCellValue(TdxCellValue&& other) noexcept;
-    TdxCellValue& operator=(TdxCellValue&& other) noexcept;
-    TdxCellValue(const TdxCellValue&) = delete;
+    TdxCellValue(TdxCellValue&&) = default;
+    TdxCellValue& operator=(TdxCellValue&&) = default;
+    TdxCellValue(const TdxCellValue&) = delete;          // two cells never share a long text
     TdxCellValue& operator=(const TdxCellValue&) = delete;
 
-    void Set(const Variant& value);
-    void SetText(std::string_view text);                 // as Set with a Text value, without the Variant
     Variant Get() const;
     TVarKind Kind() const;
     std::string_view Text() const;                       // the text of a Text value, else empty
 
 private:
-    enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kHeapText, kInlineText = 16 };   // kInlineText + length
-    explicit TdxCellValue(std::string_view text);
-    void StoreLongText(std::string_view text);       // the text when too long to keep inline
-    void Release();
+    friend class TdxTreeListNode;
+    enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kLongText, kInlineText = 16 };   // kInlineText + length
+    void Set(const Variant& value, TdxTextArena& arena);
+    void SetText(std::string_view text, TdxTextArena& arena);   // as Set with a Text value, without the Variant
+    void StoreLongText(std::string_view text, TdxTextArena& arena);
+    static constexpr size_t kRoomAt = 12, kLargestRoom = 0xFFFFFF;   // see StoreLongText
+    size_t LongTextRoom() const;
+    void SetLongTextRoom(size_t room);
     unsigned char bytes_[15] = {};
     uint8_t tag_ = kNull;
 };
@@ -205,9 +230,11 @@ public:
     TdxTreeListNode* Items(int index) const;             // EListError beyond the list
     TdxTreeListNode* Add();                              // a new top-level node, last
     TdxTreeListNode* TopNode() const { return nodes_.empty() ? nullptr : nodes_.front().get(); }
-    // The focused node becomes none (no event). While updating, the nodes are kept for the
-    // next Add, so that a reload does not free and allocate every row again.
+    // The focused node becomes none (no event). While updating, the nodes and the blocks of
+    // their texts are kept for the next Add, so that a reload does not free and allocate every
+    // row again.
     void ClearNodes();
+    size_t TextBlockCount() const { return texts_.BlockCount(); }   // blocks held for long texts
     int AbsoluteCount() const;                           // all nodes, children included
     // Visits every node depth-first in display order.
     void ForEachNode(const std::function<void(TdxTreeListNode&)>& visit) const;
@@ -286,6 +313,7 @@ private:
     std::vector<TdxTreeListBand> bands_;
     std::vector<std::unique_ptr<TdxTreeListNode>> nodes_;
     NodeList spare_;                                     // cleared nodes for the next Add, until EndUpdate
+    TdxTextArena texts_;                                 // the cells' long texts
     TdxTreeListNode* focused_ = nullptr;
     int updateCount_ = 0;
     bool nodesDirty_ = false;
