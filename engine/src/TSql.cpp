@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace engine {
 
@@ -419,9 +420,11 @@ struct Equality {
 
 bool SameText(std::string_view a, std::string_view b) { return CompareTSqlText(a.data(), a.size(), b.data(), b.size()) == 0; }
 
+// Spelled alike, as nearly always, or alike to the collation.
 bool SameColumn(const Equality& a, const Equality& b)
 {
-    return SameText(a.Qualifier, b.Qualifier) && SameText(a.Column, b.Column);
+    return (SameBytes(a.Qualifier, b.Qualifier) || SameText(a.Qualifier, b.Qualifier)) &&
+           (SameBytes(a.Column, b.Column) || SameText(a.Column, b.Column));
 }
 
 struct LiteralHash {
@@ -564,10 +567,15 @@ public:
             if (ors.size() + 1 > maxFlatTerms_) Rebuild(out, chainStart, ors, table.value_or(""));
             ors.clear();
         };
+        bool atChainStart = true;
         for (size_t i = b; i < e;) {
+            if (std::exchange(atChainStart, false))
+                if (std::optional<size_t> end = PlainChainFrom(i, e, out, table.value_or(""))) {
+                    i = *end;
+                    continue;
+                }
             const Token& k = t_[i];
-            bool opens = (IsPunct(k, "(") || IsWord(k, "case")) && match_[i] > static_cast<ptrdiff_t>(i) &&
-                         static_cast<size_t>(match_[i]) < e;
+            const bool opens = Opens(i, e);
             if (opens && !needsWork_[i]) {
                 size_t close = static_cast<size_t>(match_[i]);
                 out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(close + 1));
@@ -586,6 +594,7 @@ public:
                 endChain();
                 out.push_back(k);
                 chainStart = out.size();
+                atChainStart = true;
                 ++i;
             } else {
                 out.push_back(k);
@@ -629,10 +638,42 @@ private:
         return table;
     }
 
+    // A '(' or case whose partner lies before e.
+    bool Opens(size_t i, size_t e) const
+    {
+        return (IsPunct(t_[i], "(") || IsWord(t_[i], "case")) && match_[i] > static_cast<ptrdiff_t>(i) &&
+               static_cast<size_t>(match_[i]) < e;
+    }
+
+    // A long chain from token i whose groups need no work (a key list): rebuilt as a row-value
+    // list straight from the statement's tokens into `out`, its terms never copied. The token
+    // after it; none when the chain is short, nests work or is no list of keys.
+    std::optional<size_t> PlainChainFrom(size_t i, size_t e, std::vector<Token>& out, std::string_view table)
+    {
+        std::vector<size_t> ors;
+        size_t end = i;
+        for (; end < e && !IsChainBoundary(t_[end]); ++end) {
+            if (Opens(end, e)) {
+                if (needsWork_[end]) return {};
+                end = static_cast<size_t>(match_[end]);
+            } else if (IsWord(t_[end], "or")) {
+                ors.push_back(end);
+            }
+        }
+        if (ors.size() + 1 <= maxFlatTerms_) return {};
+        const std::vector<Range> terms = Terms(t_, i, end, ors);
+        std::optional<std::string> rebuilt = RowValueIn(t_, terms, valuesOnly_ ? std::string_view() : table);
+        if (!rebuilt) return {};
+        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(terms.front().first));
+        out.push_back({TokenKind::Punct, list_.Keep(std::move(*rebuilt))});
+        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(terms.back().second), t_.begin() + static_cast<ptrdiff_t>(end));
+        return end;
+    }
+
     // The chain in out[start, end) with its ors at `ors`, rebuilt in place; blanks around it stay.
     void Rebuild(std::vector<Token>& out, size_t start, const std::vector<size_t>& ors, std::string_view table)
     {
-        const std::vector<Range> terms = Terms(out, start, ors);
+        const std::vector<Range> terms = Terms(out, start, out.size(), ors);
         const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
         std::vector<Token> rebuilt;
         if (auto rowValueIn = RowValueIn(out, terms, valuesOnly_ ? std::string_view() : table))
@@ -644,8 +685,8 @@ private:
         out.insert(out.end(), trailing.begin(), trailing.end());
     }
 
-    // The terms between the ors, without their blanks.
-    static std::vector<Range> Terms(const std::vector<Token>& expr, size_t start, const std::vector<size_t>& ors)
+    // The terms of expr[start, end) between the ors, without their blanks.
+    static std::vector<Range> Terms(const std::vector<Token>& expr, size_t start, size_t end, const std::vector<size_t>& ors)
     {
         std::vector<Range> terms;
         terms.reserve(ors.size() + 1);
@@ -658,7 +699,7 @@ private:
             addTerm(start, o);
             start = o + 1;
         }
-        addTerm(start, expr.size());
+        addTerm(start, end);
         return terms;
     }
 
@@ -1030,23 +1071,13 @@ std::string_view OpenTail(const std::vector<Token>& tokens)
 
 std::string KeyRowsParameter(size_t index) { return ":tsql_rows" + std::to_string(index + 1); }
 
-namespace {
-
-// Whether `text` holds `lowerWord` in any letter case.
-bool ContainsLower(std::string_view text, std::string_view lowerWord)
-{
-    return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
-                       [](char a, char b) { return LowerChar(a) == b; }) != text.end();
-}
-
-}  // namespace
-
 Translation TranslateTSql(const std::string& sql, const TSqlContext& context)
 {
+    const std::string lower = Lower(sql);
     const auto& rules = RulesOf(context.Target);
     std::vector<const TSqlRule*> triggered;
     for (const auto& rule : rules)
-        if (ContainsLower(sql, rule.Trigger)) triggered.push_back(&rule);
+        if (lower.find(rule.Trigger) != std::string::npos) triggered.push_back(&rule);
     if (triggered.empty()) return {sql, {}};
     TokenList t = Tokenize(sql);
     // The rules work on what comes before an open end, which is put back as it stands.

@@ -134,11 +134,11 @@ Variant TFakeCodeSearch::GetCodeValue(const std::string& caption)
 
 // ---- recording DataCtl
 
-void TRecordingDataCtl::Record(const std::string& call)
+void TRecordingDataCtl::Record(std::string call)
 {
-    Calls.push_back(call);
+    Calls.push_back(std::move(call));   // a save's statement is 700 KB: kept, not copied
     if (FailAt == static_cast<int>(Calls.size()))
-        throw EDatabaseError("scripted failure of call " + std::to_string(FailAt) + ": " + call);
+        throw EDatabaseError("scripted failure of call " + std::to_string(FailAt) + ": " + Calls.back());
 }
 
 std::vector<std::string> TRecordingDataCtl::CallsOf(const std::string& prefix) const

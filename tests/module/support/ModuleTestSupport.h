@@ -146,7 +146,7 @@ public:
     Variant ExecProc(const std::string& call) override;
 
 private:
-    void Record(const std::string& call);
+    void Record(std::string call);
     std::shared_ptr<IDataCtl> inner_;
 };
 
