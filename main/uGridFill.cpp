@@ -1,7 +1,6 @@
 #include "main/uGridFill.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 TdxTreeListColumn* ListColumn(const TdxTreeList* list, const char* suffix)
@@ -20,16 +19,13 @@ TRegistrationKey RegistrationKeyOf(const TdxTreeList* list, const TdxTreeListNod
 void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<const TColumnField> columns)
 {
     // Column and field positions once, not per row: lists run to 100,000 rows.
-    std::vector<std::pair<int, int>> columnOfField;
+    std::vector<TdxColumnField> columnOfField;
     for (const TColumnField& c : columns) {
         data->FieldByName(c.Field);   // an unknown field is an error before anything changes
-        columnOfField.emplace_back(ColumnIndex(list, c.Column), data->FieldIndex(c.Field));
+        columnOfField.push_back({ColumnIndex(list, c.Column), data->FieldIndex(c.Field)});
     }
     TListUpdate update(list);
     list->ClearNodes();
-    std::string converted;   // a field's text when it holds no text; texts go into the cells uncopied
-    for (data->First(); !data->Eof(); data->Next()) {
-        TdxTreeListNode* node = list->Add();
-        for (const auto& [column, field] : columnOfField) node->SetText(column, data->Fields(field).AsText(converted));
-    }
+    list->AddNodes(data->Data(), data->RowsInView(), columnOfField);
+    data->First();
 }

@@ -14,6 +14,7 @@ struct TColumnField {
 
 // With the list's repainting suspended: removes every node, then adds one node per row of
 // `data` from its first (passing) row, each listed column holding its field read as text.
+// The dataset's cursor is on its first row afterwards.
 void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<const TColumnField> columns);
 
 // The list's column named list name + `suffix`; EComponentError when there is none.

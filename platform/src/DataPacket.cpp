@@ -12,17 +12,27 @@ void SetBit(std::vector<uint64_t>& bits, size_t row) { bits[row >> 6] |= uint64_
 
 TDataPacket::Column& TDataPacket::NextColumn()
 {
-    if (Fields.empty()) throw EDataSetError("A data packet without fields takes no values");
+    if (next_ == 0) StartRow();
+    else if (columns_.size() != Fields.size()) FieldsChanged();
+    return columns_[next_];
+}
+
+void TDataPacket::FieldsChanged() { throw EDataSetError("The fields of a data packet changed after its first value"); }
+
+// Once per row: the columns made at the first, their bits grown every 64 rows.
+void TDataPacket::StartRow()
+{
     if (columns_.size() != Fields.size()) {
-        if (rows_ > 0 || next_ > 0) throw EDataSetError("The fields of a data packet changed after its first value");
+        if (Fields.empty()) throw EDataSetError("A data packet without fields takes no values");
+        if (rows_ > 0) FieldsChanged();
         columns_.assign(Fields.size(), Column{});
     }
-    Column& c = columns_[next_];
     if ((rows_ & 63) == 0) {
-        c.Nulls.push_back(0);
-        c.Odd.push_back(0);
+        for (Column& c : columns_) {
+            c.Nulls.push_back(0);
+            c.Odd.push_back(0);
+        }
     }
-    return c;
 }
 
 void TDataPacket::EndCell()
@@ -41,8 +51,15 @@ void TDataPacket::PushPlace(Column& c)
 
 TVarKind TDataPacket::Settle(Column& c, TVarKind kind)
 {
+    const TFieldDef& field = Fields[next_];
+    if (field.KindFromValues) return SettleFromValues(c, kind);
+    return kind == Stored(field.Kind) ? kind : TVarKind::Null;
+}
+
+TVarKind TDataPacket::SettleFromValues(Column& c, TVarKind kind)
+{
     TFieldDef& field = Fields[next_];
-    if (field.KindFromValues && !c.KindTaken) {
+    if (!c.KindTaken) {
         c.KindTaken = true;
         if (Stored(kind) != Stored(field.Kind)) {   // rows so far are null: their places change form
             const size_t places = c.TextEnds.size() + c.Numbers.size();
@@ -53,8 +70,8 @@ TVarKind TDataPacket::Settle(Column& c, TVarKind kind)
         }
         field.Kind = kind;
     }
-    if (field.KindFromValues && field.Kind == TVarKind::Integer && kind == TVarKind::Float) FloatsFromIntegers(c);
-    if (field.KindFromValues && field.Kind == TVarKind::Float && kind == TVarKind::Integer) return TVarKind::Float;
+    if (field.Kind == TVarKind::Integer && kind == TVarKind::Float) FloatsFromIntegers(c);
+    if (field.Kind == TVarKind::Float && kind == TVarKind::Integer) return TVarKind::Float;
     return kind == Stored(field.Kind) ? kind : TVarKind::Null;
 }
 
@@ -171,7 +188,11 @@ std::string_view TDataPacket::AsText(size_t row, size_t field, std::string& buff
     const Column& c = columns_[field];
     if (Bit(c.Nulls, row)) return {};
     if (Bit(c.Odd, row)) return OddCell(c, row).AsText(buffer);
-    if (Stored(Fields[field].Kind) == TVarKind::Text) return TextOf(c, row);
-    buffer = Cell(row, field).AsString();
+    switch (Stored(Fields[field].Kind)) {
+    case TVarKind::Integer: buffer = IntToStr(c.Numbers[row]); break;
+    case TVarKind::Float: buffer = FloatToStr(std::bit_cast<double>(c.Numbers[row])); break;
+    case TVarKind::Date: buffer = DateToStr(TDate{static_cast<int32_t>(c.Numbers[row])}); break;
+    default: return TextOf(c, row);
+    }
     return buffer;
 }

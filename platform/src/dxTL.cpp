@@ -231,6 +231,24 @@ TdxTreeListNode* TdxTreeList::Items(int index) const
 
 TdxTreeListNode* TdxTreeList::Add() { return NewNode(nodes_, nullptr); }
 
+void TdxTreeList::AddNodes(const TDataPacket& packet, std::span<const uint32_t> rows, std::span<const TdxColumnField> columns)
+{
+    for (const TdxColumnField& c : columns) {
+        Columns(c.Column);
+        if (c.Field < 0 || static_cast<size_t>(c.Field) >= packet.FieldCount())
+            throw EListError("Field index out of bounds (" + std::to_string(c.Field) + ")");
+    }
+    for (uint32_t row : rows)
+        if (row >= packet.RowCount()) throw EListError("Row index out of bounds (" + std::to_string(row) + ")");
+    nodes_.reserve(nodes_.size() + rows.size());
+    std::string converted;   // a field's text when it holds no text; texts go into the cells uncopied
+    for (uint32_t row : rows) {
+        TdxTreeListNode* node = NewNode(nodes_, nullptr);
+        for (const TdxColumnField& c : columns)
+            node->values_[static_cast<size_t>(c.Column)].SetText(packet.AsText(row, static_cast<size_t>(c.Field), converted), texts_);
+    }
+}
+
 TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* parent)
 {
     std::unique_ptr<TdxTreeListNode> node;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "platform/dxTL.h"
@@ -423,4 +424,41 @@ TEST(TreeListNodes, EditedTextsKeepToTheirCells)
     for (int i = 0; i < 10000; ++i) node->SetText(1, illness.substr(0, 18 + i % 3 * 3));
     EXPECT_EQ(list.TextBlockCount(), 1u);
     EXPECT_EQ(node->Strings(1), illness.substr(0, 18));
+}
+
+// Nodes straight from a packet's rows: each cell as the field's AsText, Null as the empty text,
+// in the order of the rows given; a bad column, field or row adds nothing.
+TEST(TreeListNodes, NodesFromPacketRowsHoldTheirFieldsAsText)
+{
+    TdxTreeList list(nullptr);
+    std::vector<std::unique_ptr<TdxTreeListColumn>> columns;
+    for (int i = 0; i < 4; ++i) {
+        columns.push_back(std::make_unique<TdxTreeListColumn>(nullptr));
+        columns.back()->SetTreeList(&list);
+    }
+    TDataPacket packet;
+    packet.Fields = {{"Name", TVarKind::Text}, {"Fee", TVarKind::Float}, {"InDate", TVarKind::Date}, {"Age", TVarKind::Integer}};
+    const Variant rows[][4] = {
+        {Variant("某某县第一人民医院住院部"), Variant(12.5), Variant(EncodeDate(2024, 2, 29)), Variant(int64_t{61})},
+        {Variant(), Variant(), Variant(), Variant()},
+        {Variant("张三"), Variant("n/a"), Variant("2024-13-01"), Variant(2.5)},   // cells of other kinds
+    };
+    for (const auto& row : rows)
+        for (const Variant& cell : row) packet.Append(cell);
+    const std::vector<uint32_t> order = {2, 0, 1};
+    const std::vector<TdxColumnField> fields = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
+    list.AddNodes(packet, order, fields);
+    ASSERT_EQ(list.Count(), 3);
+    for (int n = 0; n < 3; ++n)
+        for (const TdxColumnField& f : fields) {
+            const TdxCellValue& cell = list.Items(n)->Cell(f.Column);
+            EXPECT_EQ(cell.Kind(), TVarKind::Text);
+            EXPECT_EQ(cell.Text(), rows[order[n]][f.Field].AsString()) << n << "," << f.Column;
+        }
+    const std::vector<uint32_t> beyond = {0, 3};
+    const std::vector<TdxColumnField> noColumn = {{4, 0}}, noField = {{0, 4}};
+    EXPECT_THROW(list.AddNodes(packet, beyond, fields), EListError);
+    EXPECT_THROW(list.AddNodes(packet, order, noColumn), EListError);
+    EXPECT_THROW(list.AddNodes(packet, order, noField), EListError);
+    EXPECT_EQ(list.Count(), 3);
 }

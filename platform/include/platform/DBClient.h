@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     int RecordCount() const;                  // rows that pass the filter
+    std::span<const uint32_t> RowsInView() const { return view_; }    // their rows of Data(), in order
     int RecNo() const;                        // 1-based position among passing rows, 0 when empty
 
     int FieldCount() const { return static_cast<int>(packet_.FieldCount()); }

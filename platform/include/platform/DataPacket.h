@@ -64,11 +64,14 @@ private:
     static bool Bit(const std::vector<uint64_t>& bits, size_t row) { return (bits[row >> 6] >> (row & 63)) & 1; }
     static TVarKind Stored(TVarKind kind) { return kind == TVarKind::Null ? TVarKind::Text : kind; }
     Column& NextColumn();                        // the column of the cell being appended, its bits grown
+    void StartRow();
+    [[noreturn, gnu::cold]] static void FieldsChanged();
     void EndCell();
     void PushPlace(Column& c);                   // the row's place in the payload, empty
     // The kind the cell is stored as: the field's (after a kind taken from values settled), or
     // Null when it is stored apart.
     TVarKind Settle(Column& c, TVarKind kind);
+    TVarKind SettleFromValues(Column& c, TVarKind kind);
     void FloatsFromIntegers(Column& c);
     void AppendApart(Column& c, Variant value);   // a cell of another kind than the field's
     std::string_view TextOf(const Column& c, size_t row) const;

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/DataPacket.h"
 #include "platform/Variant.h"
 
 class TdxTreeList;
@@ -56,6 +58,7 @@ public:
 
 private:
     friend class TdxTreeListNode;
+    friend class TdxTreeList;
     enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kLongText, kInlineText = 16 };   // kInlineText + length
     void Set(const Variant& value, TdxTextArena& arena);
     void SetText(std::string_view text, TdxTextArena& arena);   // as Set with a Text value, without the Variant
@@ -106,6 +109,12 @@ private:
     bool expanded_ = true;
     std::vector<TdxCellValue> values_;
     std::vector<std::unique_ptr<TdxTreeListNode>> children_;
+};
+
+// A list's column and the packet field whose text it shows.
+struct TdxColumnField {
+    int Column = 0;
+    int Field = 0;
 };
 
 struct TdxCellDrawArgs {
@@ -229,6 +238,10 @@ public:
     int Count() const { return static_cast<int>(nodes_.size()); }
     TdxTreeListNode* Items(int index) const;             // EListError beyond the list
     TdxTreeListNode* Add();                              // a new top-level node, last
+    // A top-level node for each of `rows` of `packet`, in their order, each listed column
+    // holding its field as TDataPacket::AsText reads it (Null as the empty text). The columns
+    // and fields are checked before any node is added. For lists of 100,000 rows: no call per cell.
+    void AddNodes(const TDataPacket& packet, std::span<const uint32_t> rows, std::span<const TdxColumnField> columns);
     TdxTreeListNode* TopNode() const { return nodes_.empty() ? nullptr : nodes_.front().get(); }
     // The focused node becomes none (no event). While updating, the nodes and the blocks of
     // their texts are kept for the next Add, so that a reload does not free and allocate every
