@@ -332,7 +332,9 @@ std::string Database::Translate(const std::string& tsql) { return TranslateWithR
 Translation Database::TranslateWithRows(const std::string& tsql)
 {
     RefuseNul(tsql);
-    return impl_->translations.Translate(tsql, impl_->context);
+    Translation translation = impl_->translations.Translate(tsql, impl_->context);
+    ReadKeyReals(db_, translation.Rows);
+    return translation;
 }
 
 namespace {

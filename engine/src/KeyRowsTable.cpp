@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/SqliteDataCtl.h"
 
@@ -107,11 +109,14 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
         return SQLITE_OK;
     }
     const KeyValue& value = rows.Values[cursor.Row * rows.Columns + static_cast<size_t>(column)];
-    if (value.IsText)
+    switch (value.Kind) {
+    case KeyKind::Integer: sqlite3_result_int64(context, value.Integer); break;
+    case KeyKind::Real: sqlite3_result_double(context, value.Real); break;
+    case KeyKind::Text:
         sqlite3_result_text(context, rows.Texts.data() + value.TextOffset, static_cast<int>(value.TextLength),
                             SQLITE_STATIC);
-    else
-        sqlite3_result_int64(context, value.Integer);
+        break;
+    }
     return SQLITE_OK;
 }
 
@@ -146,6 +151,28 @@ void RegisterKeyRowsTable(sqlite3* db)
 {
     if (sqlite3_create_module_v2(db, "tsql_rows", &kModule, nullptr, nullptr) != SQLITE_OK)
         throw EDatabaseError(std::string("Cannot register tsql_rows: ") + sqlite3_errmsg(db));
+}
+
+// SQLite reads a real literal with its own conversion of the digits, which cast gives too.
+void ReadKeyReals(sqlite3* db, std::vector<KeyRows>& rows)
+{
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> cast(nullptr, sqlite3_finalize);
+    auto fail = [&] { throw EDatabaseError(std::string("Cannot read a real of a key list: ") + sqlite3_errmsg(db)); };
+    for (KeyRows& list : rows)
+        for (KeyValue& value : list.Values) {
+            if (value.Kind != KeyKind::Real) continue;
+            if (!cast) {
+                sqlite3_stmt* prepared = nullptr;
+                if (sqlite3_prepare_v2(db, "select cast(?1 as real)", -1, &prepared, nullptr) != SQLITE_OK) fail();
+                cast.reset(prepared);
+            }
+            sqlite3_bind_text(cast.get(), 1, list.Texts.data() + value.TextOffset, static_cast<int>(value.TextLength),
+                              SQLITE_STATIC);
+            if (sqlite3_step(cast.get()) != SQLITE_ROW) fail();
+            value.Real = sqlite3_column_double(cast.get(), 0);
+            if (value.Negative) value.Real = -value.Real;
+            sqlite3_reset(cast.get());
+        }
 }
 
 void BindKeyRows(sqlite3_stmt* statement, std::span<const KeyRows> rows)

@@ -493,30 +493,64 @@ bool ParseEqualities(const std::vector<Token>& t, size_t b, size_t e, std::vecto
     }
 }
 
-// A literal as SQLite reads it, added to `rows`: a text, or a decimal integer that SQLite takes
-// as one. False for any other (a real, a hex or too large an integer), which stays in the text.
+// SQLite's grammar of a decimal number: digits with an optional point, or a point and digits;
+// then an optional exponent.
+bool IsDecimalNumber(std::string_view s)
+{
+    auto digits = [&](size_t i) {
+        while (i < s.size() && IsDigit(static_cast<unsigned char>(s[i]))) ++i;
+        return i;
+    };
+    size_t i = digits(0);
+    const bool leading = i > 0;
+    if (i < s.size() && s[i] == '.') {
+        const size_t fraction = digits(i + 1);
+        if (!leading && fraction == i + 1) return false;
+        i = fraction;
+    } else if (!leading) {
+        return false;
+    }
+    if (i < s.size() && LowerChar(s[i]) == 'e') {
+        if (i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) ++i;
+        const size_t exponent = digits(i + 1);
+        if (exponent == i + 1) return false;
+        i = exponent;
+    }
+    return i == s.size();
+}
+
+// A literal as SQLite reads it, added to `rows`: a text; a decimal integer that fits (a real
+// when it does not, as SQLite takes it); a real. False for any other (a hex), which stays in
+// the text.
 bool AddKeyValue(KeyRows& rows, const Equality& e)
 {
     KeyValue value;
+    value.Negative = e.Negative;
     const std::string_view literal = e.Literal;
+    value.TextOffset = static_cast<uint32_t>(rows.Texts.size());
     if (literal.front() == '\'') {
-        value.IsText = true;
-        value.TextOffset = static_cast<uint32_t>(rows.Texts.size());
+        value.Kind = KeyKind::Text;
         for (size_t i = 1; i + 1 < literal.size(); ++i) {
             rows.Texts += literal[i];
             if (literal[i] == '\'') ++i;   // '' stands for '
         }
-        value.TextLength = static_cast<uint32_t>(rows.Texts.size() - value.TextOffset);
-        rows.Values.push_back(value);
-        return true;
-    }
-    if (!std::all_of(literal.begin(), literal.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); }))
+    } else if (!IsDecimalNumber(literal)) {
         return false;
-    uint64_t magnitude = 0;
-    if (std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec != std::errc()) return false;
-    constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX);
-    if (magnitude > kLargest + (e.Negative ? 1 : 0)) return false;   // SQLite reads it as a real
-    value.Integer = e.Negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    } else {
+        uint64_t magnitude = 0;
+        const bool digitsOnly =
+            std::all_of(literal.begin(), literal.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
+        const bool fits = digitsOnly &&
+                          std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec == std::errc() &&
+                          magnitude <= static_cast<uint64_t>(INT64_MAX) + (e.Negative ? 1 : 0);
+        if (fits) {
+            value.Integer = e.Negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+        } else {
+            value.Kind = KeyKind::Real;
+            rows.Texts += literal;
+        }
+    }
+    value.TextLength = static_cast<uint32_t>(rows.Texts.size() - value.TextOffset);
     rows.Values.push_back(value);
     return true;
 }

@@ -58,14 +58,19 @@ TEST_F(KeyRowsTest, BoundRowsFindWhatTheirLiteralsFound)
 {
     db->ExecSqlite("create table Kinds(Txt varchar(20) collate TSQL, Num integer, Re real, Nu numeric, Untyped)");
     for (const char* value : {"5", "'5'", "5.0", "' 5'", "'05'", "'abc'", "'ABC  '", "null", "''", "-5",
-                              "9223372036854775807", "-9223372036854775808", "'it''s'", "'5.0'"})
+                              "9223372036854775807", "-9223372036854775808", "'it''s'", "'5.0'", "0.1",
+                              "0.30000000000000004", "2.2250738585072011e-308", "1.7976931348623157e308", "4.9e-324",
+                              "123456789012345678901234567890", "-0.0"})
         db->ExecSqlite(std::string("insert into Kinds values(") + value + "," + value + "," + value + "," + value +
                        "," + value + ")");
     const std::pair<const char*, bool> probes[] = {   // the literal, and whether it is bound
         {"5", true},           {"'5'", true},   {"-5", true},   {"'05'", true},          {"' 5'", true},
         {"'abc'", true},       {"'ABC'", true}, {"''", true},   {"'it''s'", true},       {"0005", true},
         {"9223372036854775807", true},          {"-9223372036854775808", true},          {"'5.0'", true},
-        {"5.0", false},        {"1e0", false},  {"0x5", false}, {"9223372036854775808", false},
+        {"5.0", true},         {"5.", true},    {".5e1", true}, {"-5e0", true},           {"0.1", true},
+        {"0.30000000000000004", true},          {"2.2250738585072011e-308", true},        {"4.9e-324", true},
+        {"1.7976931348623157e308", true},       {"123456789012345678901234567890", true}, {"0.0", true},
+        {"-0.0", true},        {"9223372036854775808", true},                             {"0x5", false},
     };
     for (const char* column : {"Txt", "Num", "Re", "Nu", "Untyped"})
         for (const auto& [probe, bound] : probes) {

@@ -129,7 +129,8 @@ TEST(RewriteRules, KeyListsOfOneTableJoinTheTable)
     for (const auto& [in, out] : cases) EXPECT_EQ(engine::TranslateTSql(in, Context()).Text, out) << in;
 }
 
-// The rows of a translation, a row a line: integers as digits, texts in quotes.
+// The rows of a translation, a row a line: integers as digits, texts in quotes, reals as r and
+// their digits.
 std::string RowsOf(const engine::Translation& translation)
 {
     std::string text;
@@ -137,7 +138,10 @@ std::string RowsOf(const engine::Translation& translation)
         for (size_t i = 0; i < rows.Values.size(); ++i) {
             const engine::KeyValue& v = rows.Values[i];
             text += i % rows.Columns ? "," : i ? ";" : "";
-            text += v.IsText ? "'" + rows.Texts.substr(v.TextOffset, v.TextLength) + "'" : std::to_string(v.Integer);
+            const std::string digits = rows.Texts.substr(v.TextOffset, v.TextLength);
+            if (v.Kind == engine::KeyKind::Text) text += "'" + digits + "'";
+            else if (v.Kind == engine::KeyKind::Real) text += (v.Negative ? "r-" : "r") + digits;
+            else text += std::to_string(v.Integer);
         }
         text += "\n";
     }
@@ -145,7 +149,7 @@ std::string RowsOf(const engine::Translation& translation)
 }
 
 // With bound rows, the key join reads tsql_rows and the rows leave the text; where a literal
-// is neither a text nor an integer SQLite takes as one, the values list stays.
+// is no text or decimal number, the values list stays.
 TEST(RewriteRules, KeyListsOfOneTableLeaveTheTextAsBoundRows)
 {
     auto terms = [](std::string_view a, std::string_view b) {
@@ -183,11 +187,15 @@ TEST(RewriteRules, KeyListsOfOneTableLeaveTheTextAsBoundRows)
          "-9223372036854775808,'it's';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
         {" delete from T where " + terms("007", "''"), " delete from T where " + join(1),
          "7,'';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
-        // a real, a hex or too large an integer: the values list
-        {" delete from T where " + terms("1.5", "'k0'"), " delete from T where " + values("1.5"), ""},
-        {" delete from T where " + terms("1e3", "'k0'"), " delete from T where " + values("1e3"), ""},
+        // reals, and too large an integer, which SQLite reads as a real
+        {" delete from T where " + terms("-1.5e-3", "'k0'"), " delete from T where " + join(1),
+         "r-1.5e-3,'k0';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
+        {" delete from T where " + terms("9223372036854775808", "'k0'"), " delete from T where " + join(1),
+         "r9223372036854775808,'k0';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
+        // a hex, or a number SQLite refuses: the values list
         {" delete from T where " + terms("0x10", "'k0'"), " delete from T where " + values("0x10"), ""},
-        {" delete from T where " + terms("9223372036854775808", "'k0'"), " delete from T where " + values("9223372036854775808"), ""},
+        {" delete from T where " + terms("1e", "'k0'"), " delete from T where " + values("1e"), ""},
+        {" delete from T where " + terms("1.2.3", "'k0'"), " delete from T where " + values("1.2.3"), ""},
         // more than one table: the lists, as without bound rows
         {" select 1 from T, U where " + plain,
          " select 1 from T, U where (a in (0,1,2,3,4) and b in ('k0','k1','k2','k3','k4') and (a,b) in "

@@ -20,7 +20,7 @@
 //     the same columns with literals, in a statement on one table T naming them unqualified,
 //     becomes (rowid in (select tsql_k.rowid from (values (v1,w1),...) tsql_v join T tsql_k on
 //     tsql_k.c1=tsql_v.column1 and ...)); with TSqlContext::BindKeyRows, and when every literal
-//     is a text or an integer, the rows leave the text: the values list becomes
+//     is a text or a decimal number (no hex), the rows leave the text: the values list becomes
 //     tsql_rows(:tsql_rows1), the virtual table over Translation::Rows, and each tsql_v.columnN
 //     is compared as +tsql_v.columnN (no affinity, as a literal of a values list)
 //   Str(x[,width[,decimals]])        function: right-aligned, rounded half away from zero,
@@ -75,12 +75,17 @@ struct TSqlContext {
     bool BindKeyRows = false;   // key lists of one table leave the text as Translation::Rows
 };
 
-// One value of a key row, as SQLite reads its literal: an integer, or a text (its bytes in
-// KeyRows::Texts, quotes taken off and '' read as ').
+// One value of a key row, as SQLite reads its literal: an integer; a text (its bytes in
+// KeyRows::Texts, quotes taken off and '' read as '); or a real, whose digits (in Texts) SQLite
+// itself turns into `Real` before the rows are bound, then negated when `Negative`.
+enum class KeyKind : uint8_t { Integer, Real, Text };
+
 struct KeyValue {
-    int64_t Integer = 0;
+    KeyKind Kind = KeyKind::Integer;
+    bool Negative = false;
     uint32_t TextOffset = 0, TextLength = 0;
-    bool IsText = false;
+    int64_t Integer = 0;
+    double Real = 0;
 };
 
 // The rows of one key list taken out of a statement, row after row.
