@@ -49,12 +49,15 @@ std::shared_ptr<engine::Database> BenchDatabase()
 
 using FloorCell = std::variant<std::monostate, int64_t, double, std::string>;
 
-// The floor's way to run one statement: prepare, step, read each column by its type, finalize.
-size_t FloorRun(sqlite3* db, const std::string& sql, std::vector<FloorCell>& cells)
+// The floor's way to run one translated statement: prepare, bind its key rows, step, read each
+// column by its type, finalize.
+size_t FloorRun(sqlite3* db, const engine::Translation& statement, std::vector<FloorCell>& cells)
 {
+    const std::string& sql = statement.Text;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
+    engine::BindKeyRows(st, statement.Rows);
     const int n = sqlite3_column_count(st);
     size_t rows = 0;
     int rc;
@@ -105,7 +108,7 @@ void BM_BillMakingList(benchmark::State& state)
     auto db = BenchDatabase();
     engine::TSqliteDataCtl ctl(db);
     const std::string sql = BillMakingList(false);
-    const std::string translated = db->Translate(sql);
+    const engine::Translation translated = db->TranslateWithRows(sql);
     double engineTime = 0, floorTime = 0;
     size_t rows = 0;
     Stopwatch w;
@@ -158,9 +161,10 @@ void BM_SaveBill(benchmark::State& state)
 
         // the floor: the same statements, translated beforehand (as the engine translates them)
         w.Start();
-        const std::string insert = db->Translate(InsertBill(kBillCode, n, "城关镇卫生院", "2024-06-30", "王建国", condition));
-        const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, n, condition));
-        const std::string nextSql = db->Translate(next);
+        const engine::Translation insert =
+            db->TranslateWithRows(InsertBill(kBillCode, n, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        const engine::Translation update = db->TranslateWithRows(UpdateBilledRegistrations(kBillCode, n, condition));
+        const engine::Translation nextSql = db->TranslateWithRows(next);
         translateTime += w.Stop();
         std::vector<FloorCell> cells;
         w.Start();
