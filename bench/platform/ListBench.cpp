@@ -1,4 +1,5 @@
-// Loads 100,000 registrations of 30 text fields into a client dataset, fills a tree list
+// Builds a packet of 100,000 registrations cell by cell as the engine does; loads 100,000
+// registrations of 30 text fields into a client dataset, fills a tree list
 // from it with the module's own fill (FillListFromDataSet), sorts it by a header and ticks every row.
 // Memory is the heap's growth (mallinfo2) per filled cell of the list.
 #include <benchmark/benchmark.h>
@@ -112,6 +113,29 @@ void BM_LoadDataSet(benchmark::State& state)
     state.counters["rows"] = kRows;
 }
 
+// Building the packet as the engine does, cell by cell: the texts, a number column, nulls.
+void BM_AppendPacket(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    for (int r = 0; r < 1000; ++r)
+        for (int f = 0; f < kFields; ++f) texts.push_back(FieldText(r, f));
+    for (auto _ : state) {
+        TDataPacket p;
+        for (int f = 0; f < kFields; ++f) p.Fields.push_back({FieldName(f), TVarKind::Text, f % 10 == 3});
+        p.Fields.push_back({"Fee", TVarKind::Float});
+        for (int r = 0; r < kRows; ++r) {
+            for (int f = 0; f < kFields; ++f) {
+                if ((r + f) % 17 == 0) p.AppendNull();
+                else p.AppendText(texts[static_cast<size_t>((r % 1000) * kFields + f)]);
+            }
+            p.AppendFloat(r * 0.5);
+        }
+        benchmark::DoNotOptimize(p.RowCount());
+    }
+    state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(kRows) * (kFields + 1) * 1e-9,
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_FillTreeList(benchmark::State& state)
 {
     TClientDataSet& ds = LoadedDataSet();
@@ -170,6 +194,7 @@ void BM_ToggleEveryRow(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendPacket)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -83,6 +83,7 @@ void TClientDataSet::SetData(TDataPacket packet)
     if (filtered_) program_->Filter.Bind(packet.Fields);
     std::vector<uint32_t> view = PassingRows(packet, program_.get());
     packet_ = std::move(packet);
+    packet_.ReleaseSpareRoom();   // datasets hold lists of 100,000 rows while their window is open
     names_ = std::make_unique<FieldNames>(packet_.Fields);
     active_ = true;
     SetView(std::move(view));

@@ -8,6 +8,14 @@ namespace {
 
 void SetBit(std::vector<uint64_t>& bits, size_t row) { bits[row >> 6] |= uint64_t{1} << (row & 63); }
 
+// Room beyond a quarter of what a column holds is given back: a copy of the whole column,
+// which a vector's doubling makes worth it half of the time.
+template <class Storage>
+void ReleaseSpareRoomOf(Storage& storage)
+{
+    if (storage.capacity() - storage.size() > storage.size() / 4) storage.shrink_to_fit();
+}
+
 }  // namespace
 
 TDataPacket::Column& TDataPacket::NextColumn()
@@ -147,6 +155,18 @@ void TDataPacket::AppendText(std::string_view text)
         AppendApart(c, std::string(text));
     }
     EndCell();
+}
+
+void TDataPacket::ReleaseSpareRoom()
+{
+    for (Column& c : columns_) {
+        ReleaseSpareRoomOf(c.Nulls);
+        ReleaseSpareRoomOf(c.Odd);
+        ReleaseSpareRoomOf(c.Numbers);
+        ReleaseSpareRoomOf(c.TextEnds);
+        ReleaseSpareRoomOf(c.Arena);
+        ReleaseSpareRoomOf(c.OddCells);
+    }
 }
 
 const Variant& TDataPacket::OddCell(const Column& c, size_t row) const

@@ -90,7 +90,8 @@ TEST_F(FeeDataSet, AnEmptyOrClosedDataSetReadsNull)
     EXPECT_TRUE(ds.FieldByName("name").IsNull());
 }
 
-// What goes into a packet comes out as it went in, kind and all, whatever the field's kind.
+// What goes into a packet comes out as it went in, kind and all, whatever the field's kind,
+// also when its spare room was given back halfway.
 TEST(DataPacket, CellsKeepTheirValuesAndKinds)
 {
     TDataPacket p;
@@ -101,16 +102,20 @@ TEST(DataPacket, CellsKeepTheirValuesAndKinds)
         {Variant(""), Variant("x7"), Variant(int64_t{3}), Variant("2024-02-30")},   // a kind the field has not
         {Variant(std::string(70000, 'a')), Variant(int64_t{-1}), Variant(-0.5), Variant(TDate{1})},
     };
-    for (const auto& row : rows)
-        for (const Variant& v : row) p.Append(v);
-    ASSERT_EQ(p.RowCount(), rows.size());
+    constexpr size_t kRows = 2 * 67;   // 67 rows leave room in every column
+    for (size_t r = 0; r < kRows; ++r) {
+        if (r == kRows / 2) p.ReleaseSpareRoom();
+        for (const Variant& v : rows[r % rows.size()]) p.Append(v);
+    }
+    ASSERT_EQ(p.RowCount(), kRows);
     std::string buffer;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t f = 0; f < rows[r].size(); ++f) {
-            EXPECT_EQ(p.Cell(r, f), rows[r][f]) << r << "," << f;
-            EXPECT_EQ(p.KindAt(r, f), rows[r][f].Kind()) << r << "," << f;
-            EXPECT_EQ(p.IsNull(r, f), rows[r][f].IsNull());
-            EXPECT_EQ(p.AsText(r, f, buffer), rows[r][f].AsString()) << r << "," << f;
+    for (size_t r = 0; r < kRows; ++r) {
+        const std::vector<Variant>& row = rows[r % rows.size()];
+        for (size_t f = 0; f < row.size(); ++f) {
+            ASSERT_EQ(p.Cell(r, f), row[f]) << r << "," << f;
+            ASSERT_EQ(p.KindAt(r, f), row[f].Kind()) << r << "," << f;
+            ASSERT_EQ(p.IsNull(r, f), row[f].IsNull());
+            ASSERT_EQ(p.AsText(r, f, buffer), row[f].AsString()) << r << "," << f;
         }
     }
 }

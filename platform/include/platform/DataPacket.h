@@ -51,6 +51,8 @@ public:
     void AppendFloat(double value);
     void AppendDate(TDate value);
     void AppendText(std::string_view text);
+    // Gives back the room that appending keeps for further cells; appending may go on after.
+    void ReleaseSpareRoom();
 
 private:
     struct Column {
