@@ -58,10 +58,16 @@ int TdxTreeListNode::Level() const
 TdxTreeListNode* TdxTreeListNode::Items(int index) const
 {
     if (index < 0 || index >= Count()) throw EListError("Node index out of bounds (" + std::to_string(index) + ")");
-    return children_[index].get();
+    return (*children_)[static_cast<size_t>(index)].get();
 }
 
-TdxTreeListNode* TdxTreeListNode::AddChild() { return list_->NewNode(children_, this); }
+TdxTreeListNode* TdxTreeListNode::AddChild() { return list_->NewNode(Children(), this); }
+
+TdxTreeListNode::NodeList& TdxTreeListNode::Children()
+{
+    if (!children_) children_ = std::make_unique<NodeList>();
+    return *children_;
+}
 
 bool TdxTreeListNode::Focused() const { return list_->FocusedNode() == this; }
 
@@ -73,7 +79,7 @@ void TdxTreeListNode::SetFocused(bool focused)
 
 const TdxCellValue& TdxTreeListNode::Cell(int column) const
 {
-    return column >= 0 && column < static_cast<int>(values_.size()) ? values_[column] : kNoValue;
+    return column >= 0 && static_cast<uint32_t>(column) < valueCount_ ? values_[static_cast<size_t>(column)] : kNoValue;
 }
 
 Variant TdxTreeListNode::Values(int column) const { return Cell(column).Get(); }
@@ -87,8 +93,27 @@ std::string TdxTreeListNode::Strings(int column) const
 TdxCellValue& TdxTreeListNode::CellToSet(int column)
 {
     if (column < 0) ThrowNoColumn(column);
-    if (column >= static_cast<int>(values_.size())) values_.resize(column + 1);
-    return values_[column];
+    if (static_cast<uint32_t>(column) >= valueCount_) GrowValues(static_cast<size_t>(column) + 1);
+    return values_[static_cast<size_t>(column)];
+}
+
+void TdxTreeListNode::GrowValues(size_t count)
+{
+    auto grown = std::make_unique<TdxCellValue[]>(count);
+    std::move(values_.get(), values_.get() + valueCount_, grown.get());
+    values_ = std::move(grown);
+    valueCount_ = static_cast<uint32_t>(count);
+}
+
+// Cells own nothing: forgetting them is free, and a block of the same size is kept.
+void TdxTreeListNode::ClearValues(size_t count)
+{
+    if (valueCount_ != count) {
+        values_ = std::make_unique<TdxCellValue[]>(count);
+        valueCount_ = static_cast<uint32_t>(count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) values_[i] = TdxCellValue();
 }
 
 void TdxTreeListNode::SetValues(int column, const Variant& value)
@@ -257,14 +282,13 @@ TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* paren
     } else {
         node = std::move(spare_.back());
         spare_.pop_back();
-        node->values_.clear();                // cells own nothing: forgetting them is free
         node->imageIndex_ = node->selectedIndex_ = -1;
         node->expanded_ = true;
     }
     node->list_ = this;
     node->parent_ = parent;
     node->index_ = static_cast<int>(siblings.size());
-    node->values_.resize(columns_.size());    // the row is filled column by column
+    node->ClearValues(columns_.size());      // the row is filled column by column
     siblings.push_back(std::move(node));
     NodesChanged();
     return siblings.back().get();
@@ -287,8 +311,10 @@ void TdxTreeList::KeepForReuse(NodeList& nodes)
 {
     spare_.reserve(spare_.size() + nodes.size());
     for (auto& node : nodes) {
-        KeepForReuse(node->children_);
-        node->children_.clear();
+        if (node->children_) {
+            KeepForReuse(*node->children_);
+            node->children_->clear();
+        }
         spare_.push_back(std::move(node));
     }
 }
@@ -305,7 +331,7 @@ void TdxTreeList::ForEachNode(const std::function<void(TdxTreeListNode&)>& visit
     const std::function<void(const NodeList&)> walk = [&](const NodeList& nodes) {
         for (const auto& n : nodes) {
             visit(*n);
-            walk(n->children_);
+            if (n->children_) walk(*n->children_);
         }
     };
     walk(nodes_);
@@ -453,7 +479,8 @@ void TdxTreeList::SortSiblings(NodeList& nodes, int column, bool descending)
     for (uint32_t i : order) sorted.push_back(std::move(nodes[i]));
     nodes = std::move(sorted);
     RenumberChildren(nodes);
-    for (auto& n : nodes) SortSiblings(n->children_, column, descending);
+    for (auto& n : nodes)
+        if (n->children_) SortSiblings(*n->children_, column, descending);
 }
 
 void TdxTreeList::RenumberChildren(NodeList& nodes)

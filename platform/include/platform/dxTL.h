@@ -76,8 +76,8 @@ public:
     TdxTreeListNode* Parent() const { return parent_; }
     int Index() const { return index_; }                 // among its siblings, from 0
     int Level() const;                                   // 0 for a top-level node
-    bool HasChildren() const { return !children_.empty(); }
-    int Count() const { return static_cast<int>(children_.size()); }
+    bool HasChildren() const { return Count() > 0; }
+    int Count() const { return children_ ? static_cast<int>(children_->size()) : 0; }
     TdxTreeListNode* Items(int index) const;             // EListError beyond the children
     TdxTreeListNode* AddChild();                         // appended as the last child
     bool Focused() const;                                // is the list's focused node
@@ -101,14 +101,21 @@ public:
 
 private:
     friend class TdxTreeList;
+    using NodeList = std::vector<std::unique_ptr<TdxTreeListNode>>;
     TdxCellValue& CellToSet(int column);                 // grows the value row as needed
+    void GrowValues(size_t count);
+    void ClearValues(size_t count);                      // `count` values, all Null
+    NodeList& Children();                                // made with the first child
+    // A node of a list of 100,000 rows is small beside its cells: its values in one block, a
+    // list of children only once it has any.
     TdxTreeList* list_ = nullptr;
     TdxTreeListNode* parent_ = nullptr;
+    std::unique_ptr<TdxCellValue[]> values_;
+    std::unique_ptr<NodeList> children_;
+    uint32_t valueCount_ = 0;
     int index_ = 0;
     int16_t imageIndex_ = -1, selectedIndex_ = -1;
     bool expanded_ = true;
-    std::vector<TdxCellValue> values_;
-    std::vector<std::unique_ptr<TdxTreeListNode>> children_;
 };
 
 // A list's column and the packet field whose text it shows.
@@ -313,7 +320,7 @@ protected:
 private:
     friend class TdxTreeListColumn;
     friend class TdxTreeListNode;
-    using NodeList = std::vector<std::unique_ptr<TdxTreeListNode>>;
+    using NodeList = TdxTreeListNode::NodeList;
     TdxTreeListNode* NewNode(NodeList& siblings, TdxTreeListNode* parent);
     void KeepForReuse(NodeList& nodes);
     void NodesChanged();
