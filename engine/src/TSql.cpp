@@ -1147,51 +1147,89 @@ struct SignificantDigits {
     int IntDigits;   // digits before the point
 };
 
-// The digits of a double at least 1 and below 10^15 from its binary value in integers, rounded
-// to nearest with ties to even as printf rounds: Str's hot case (every fee of a list) without
-// a general decimal conversion.
-std::optional<SignificantDigits> DigitsOfOrdinary(double magnitude)
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000};
+
+// The 15 significant digits as one integer (10^14 to 10^15 - 1), for Str's hot case: every fee
+// of a list, at least 1 and below 10^15.
+struct OrdinaryDigits {
+    uint64_t Digits;
+    int IntDigits;
+};
+
+// From the double's binary value in integers, rounded to nearest with ties to even as printf
+// rounds, without a general decimal conversion.
+std::optional<OrdinaryDigits> OrdinaryDigitsOf(double magnitude)
 {
-    static constexpr uint64_t kPowers[] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000,
-                                           1000000000000000};
     if (!(magnitude >= 1 && magnitude < 1e15)) return {};
     int exponent10 = 0;   // 10^exponent10 <= magnitude < 10^(exponent10 + 1)
-    while (magnitude >= static_cast<double>(kPowers[exponent10 + 1])) ++exponent10;
+    while (magnitude >= static_cast<double>(kPowersOfTen[exponent10 + 1])) ++exponent10;
     const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int shift = 1075 - static_cast<int>(bits >> 52);   // magnitude = mantissa / 2^shift, shift in 3..52
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowers[14 - exponent10];
-    uint64_t digits = static_cast<uint64_t>(scaled >> shift);
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[14 - exponent10];
+    OrdinaryDigits d{static_cast<uint64_t>(scaled >> shift), exponent10 + 1};
     const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    if (rest > half || (rest == half && (digits & 1))) ++digits;
-    SignificantDigits s;
-    s.IntDigits = exponent10 + 1;
-    if (digits == kPowers[15]) {   // rounded up to the next power of ten
-        digits = kPowers[14];
-        ++s.IntDigits;
+    if (rest > half || (rest == half && (d.Digits & 1))) ++d.Digits;
+    if (d.Digits == kPowersOfTen[15]) {   // rounded up to the next power of ten
+        d.Digits = kPowersOfTen[14];
+        ++d.IntDigits;
     }
-    for (int i = 14; i >= 0; --i, digits /= 10) s.Digits[i] = static_cast<char>('0' + digits % 10);
-    return s;
+    return d;
+}
+
+// Str of an ordinary value, rounded half away from zero at `decimals` as RoundedDecimal rounds
+// the same digits, with fewer decimals when it does not fit; none when no decimals fit or the
+// rounded digits would not fit in 64 bits (the general way then decides).
+std::optional<size_t> FormatOrdinaryInto(const OrdinaryDigits& digits, bool negative, int width, int decimals, char* out)
+{
+    for (int d = decimals; d >= 0; --d) {
+        if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;   // cannot fit, however rounded
+        const int keep = digits.IntDigits + d;                         // digits kept, 1 or more
+        if (keep > 18) return {};
+        uint64_t rounded = digits.Digits * kPowersOfTen[keep >= 15 ? keep - 15 : 0];
+        if (keep < 15) {
+            const uint64_t dropped = kPowersOfTen[15 - keep];
+            rounded = digits.Digits / dropped + (digits.Digits % dropped >= dropped / 2 ? 1 : 0);
+        }
+        uint64_t whole = rounded / kPowersOfTen[d];
+        int wholeDigits = 1;
+        while (wholeDigits < 19 && whole >= kPowersOfTen[wholeDigits]) ++wholeDigits;
+        const int n = (negative ? 1 : 0) + wholeDigits + (d > 0 ? d + 1 : 0);
+        if (n > width) continue;
+        char* at = out + width;
+        for (uint64_t fraction = rounded % kPowersOfTen[d], i = 0; i < static_cast<uint64_t>(d); ++i, fraction /= 10)
+            *--at = static_cast<char>('0' + fraction % 10);
+        if (d > 0) *--at = '.';
+        do *--at = static_cast<char>('0' + whole % 10);
+        while ((whole /= 10) > 0);
+        if (negative) *--at = '-';
+        std::memset(out, ' ', static_cast<size_t>(at - out));
+        return static_cast<size_t>(width);
+    }
+    return {};
 }
 
 SignificantDigits DigitsOf(double value)
 {
-    if (auto ordinary = DigitsOfOrdinary(std::fabs(value))) return *ordinary;
     char buf[32];
     const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
     SignificantDigits s;
@@ -1258,6 +1296,8 @@ size_t FormatTSqlStrInto(double value, int width, int decimals, char* out)
     if (width <= 0) return 0;
     const size_t room = static_cast<size_t>(width);
     decimals = std::clamp(decimals, 0, 16);
+    if (const auto ordinary = OrdinaryDigitsOf(std::fabs(value)))
+        if (const auto n = FormatOrdinaryInto(*ordinary, value < 0, width, decimals, out)) return *n;
     if (std::isfinite(value)) {
         const SignificantDigits digits = DigitsOf(value);
         char text[340];

@@ -400,6 +400,46 @@ TEST(TSqlFunctions, StrShowsFifteenSignificantDigitsAsPrintfRoundsThem)
     }
 }
 
+// Str of a value from its 15 printed significant digits, with decimal digits only: rounded half
+// up at `decimals`, fewer decimals while it does not fit, else asterisks. For 1 <= |value| < 10^15.
+std::string StrOfPrintedDigits(double value, int width, int decimals)
+{
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.14e", std::fabs(value));
+    const std::string digits = std::string(1, printed[0]) + std::string(printed + 2, 14);
+    const int intDigits = std::atoi(printed + 17) + 1;
+    for (int d = decimals; d >= 0; --d) {
+        const size_t keep = static_cast<size_t>(intDigits + d);
+        std::string kept = digits.substr(0, std::min(keep, digits.size()));
+        kept.resize(keep, '0');
+        if (keep < digits.size() && digits[keep] >= '5') {
+            size_t k = keep;
+            while (k > 0 && kept[k - 1] == '9') kept[--k] = '0';
+            if (k == 0) kept.insert(kept.begin(), '1');
+            else ++kept[k - 1];
+        }
+        std::string text = kept.substr(0, kept.size() - static_cast<size_t>(d));
+        if (d > 0) text += "." + kept.substr(kept.size() - static_cast<size_t>(d));
+        if (value < 0) text = "-" + text;
+        if (static_cast<int>(text.size()) <= width) return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+    }
+    return std::string(static_cast<size_t>(width), '*');
+}
+
+TEST(TSqlFunctions, StrRoundsAnyDoubleAsItsPrintedDigits)
+{
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 300000; ++i) {
+        const double unit = std::ldexp(1.0, static_cast<int>(random() % 50));
+        double value = unit + static_cast<double>(random() % (uint64_t{1} << 52)) * unit / 4503599627370496.0;
+        if (i % 3 == 0) value = std::round(value * 100) / 100 + (i % 2 ? 0.005 : 0.0);   // on and at halves of cents
+        if (i % 2) value = -value;
+        const int width = 1 + static_cast<int>(random() % 24), decimals = static_cast<int>(random() % 8);
+        ASSERT_EQ(engine::FormatTSqlStr(value, width, decimals), StrOfPrintedDigits(value, width, decimals))
+            << value << " " << width << " " << decimals;
+    }
+}
+
 TEST(TSqlFunctions, LenIgnoresTrailingBlanksAndCountsCharacters)
 {
     EXPECT_EQ(engine::TSqlLen("08 "), 2u);
