@@ -36,6 +36,14 @@ SortKey KeyOf(const TdxCellValue& cell)
     return key;
 }
 
+// Room for `more` nodes, growing as push_back would: called once per node's children, an
+// exact reserve would copy the list each time.
+template <class List>
+void ReserveMore(List& list, size_t more)
+{
+    if (list.capacity() - list.size() < more) list.reserve(std::max(2 * list.capacity(), list.size() + more));
+}
+
 bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.Rank != b.Rank) return a.Rank < b.Rank;
@@ -265,7 +273,7 @@ void TdxTreeList::AddNodes(const TDataPacket& packet, std::span<const uint32_t> 
     }
     for (uint32_t row : rows)
         if (row >= packet.RowCount()) throw EListError("Row index out of bounds (" + std::to_string(row) + ")");
-    nodes_.reserve(nodes_.size() + rows.size());
+    ReserveMore(nodes_, rows.size());
     std::string converted;   // a field's text when it holds no text; texts go into the cells uncopied
     for (uint32_t row : rows) {
         TdxTreeListNode* node = NewNode(nodes_, nullptr);
@@ -309,7 +317,7 @@ void TdxTreeList::ClearNodes()
 // NewNode makes a kept node as a new one would be, when it takes it.
 void TdxTreeList::KeepForReuse(NodeList& nodes)
 {
-    spare_.reserve(spare_.size() + nodes.size());
+    ReserveMore(spare_, nodes.size());
     for (auto& node : nodes) {
         if (node->children_) {
             KeepForReuse(*node->children_);
