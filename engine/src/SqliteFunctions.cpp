@@ -53,8 +53,15 @@ void LenFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void GetDateFunction(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, NowText()); }
 
+// The bytes of a text value as stored, without the NUL-ended copy of sqlite3_value_text.
+std::string_view ValueView(sqlite3_value* v)
+{
+    const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
 // First n UTF-8 characters of s.
-std::string CutToCharacters(const std::string& s, int n)
+std::string_view FirstCharacters(std::string_view s, int n)
 {
     if (n <= 0) return s;
     size_t i = 0;
@@ -69,7 +76,7 @@ std::string CutToCharacters(const std::string& s, int n)
     return s.substr(0, i);
 }
 
-int CharacterCount(const std::string& s)
+int CharacterCount(std::string_view s)
 {
     int n = 0;
     for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -85,14 +92,16 @@ std::string NumberText(sqlite3_value* v)
 }
 
 // A date or date-time text in the given style: 126 ISO 8601, 120/121/20/21 ODBC, 23 date only.
-std::string DateStyleText(const std::string& text, int style)
+// A part of `text`, or `buffer` when the style changes a character.
+std::string_view DateStyleText(std::string_view text, int style, std::string& buffer)
 {
     TDate d;
     if (!ParseIsoDate(text.data(), text.size(), d)) return text;
     if (style == 23 || text.size() == 10) return text.substr(0, 10);
-    std::string r = text;
-    if (style == 126) r[10] = 'T';
-    return r;
+    if (style != 126) return text;
+    buffer.assign(text);
+    buffer[10] = 'T';
+    return buffer;
 }
 
 // tsql_convert(type, length, x[, style]): convert(type(length), x, style) of T-SQL.
@@ -100,15 +109,23 @@ void ConvertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     sqlite3_value* x = argv[2];
     if (sqlite3_value_type(x) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    std::string type = ValueText(argv[0]);
+    const std::string type = ValueText(argv[0]);
     int length = sqlite3_value_int(argv[1]);
     int style = argc > 3 ? sqlite3_value_int(argv[3]) : 0;
     if (type == "varchar" || type == "nvarchar" || type == "char" || type == "nchar") {
-        std::string text = sqlite3_value_type(x) == SQLITE_TEXT ? DateStyleText(ValueText(x), style) : NumberText(x);
-        text = CutToCharacters(text, length == 0 ? 30 : length);
-        int chars = CharacterCount(text);
-        if ((type == "char" || type == "nchar") && chars < length) text.append(static_cast<size_t>(length - chars), ' ');
-        return ResultText(ctx, text);
+        // Every listed date passes here: without a copy unless the text changes.
+        std::string buffer;
+        std::string_view text =
+            sqlite3_value_type(x) == SQLITE_TEXT ? DateStyleText(ValueView(x), style, buffer) : (buffer = NumberText(x));
+        text = FirstCharacters(text, length == 0 ? 30 : length);
+        const int chars = CharacterCount(text);
+        if ((type == "char" || type == "nchar") && chars < length) {
+            std::string padded(text);
+            padded.append(static_cast<size_t>(length - chars), ' ');
+            return ResultText(ctx, padded);
+        }
+        // An empty view may have no data, and a null pointer would make the result NULL.
+        return sqlite3_result_text(ctx, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     if (type == "date" || type == "datetime" || type == "smalldatetime" || type == "datetime2") {
         std::string text = ValueText(x);

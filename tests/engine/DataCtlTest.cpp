@@ -68,6 +68,48 @@ TEST_F(DataCtlTest, ConnectionSettingsReadBack)
         EXPECT_EQ(Scalar(*db, std::string("PRAGMA ") + setting.Pragma).AsString(), setting.Value) << setting.Pragma;
 }
 
+// convert(varchar/char(n), x, style) as the engine computes it.
+TEST_F(DataCtlTest, ConvertToCharacters)
+{
+    struct {
+        const char* Call;
+        const char* Out;   // nullptr: NULL
+    } cases[] = {
+        {"tsql_convert('varchar',10,'2024-03-05',126)", "2024-03-05"},
+        {"tsql_convert('varchar',19,'2024-03-05 10:11:12',126)", "2024-03-05T10:11:12"},
+        {"tsql_convert('varchar',10,'2024-03-05 10:11:12',126)", "2024-03-05"},
+        {"tsql_convert('varchar',0,'2024-03-05 10:11:12.123',121)", "2024-03-05 10:11:12.123"},
+        {"tsql_convert('varchar',0,'2024-03-05T10:11:12',126)", "2024-03-05T10:11:12"},
+        {"tsql_convert('varchar',30,'2024-03-05 10:11:12',23)", "2024-03-05"},
+        {"tsql_convert('VarChar',10,'2024-03-05',126)", nullptr},   // not a type it knows
+        {"tsql_convert('varchar',5,'not a date',126)", "not a"},
+        {"tsql_convert('nvarchar',2,'张三丰')", "张三"},
+        {"tsql_convert('varchar',0,'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二')",
+         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十"},
+        {"tsql_convert('char',5,'ab')", "ab   "},
+        {"tsql_convert('nchar',3,'张')", "张  "},
+        {"tsql_convert('char',2,'abc')", "ab"},
+        {"tsql_convert('varchar',10,12.5)", "12.5"},
+        {"tsql_convert('varchar',10,-7)", "-7"},
+        {"tsql_convert('varchar',3,123456)", "123"},
+        {"tsql_convert('varchar',10,null,126)", nullptr},
+        {"tsql_convert('varchar',10,'')", ""},
+    };
+    for (const auto& c : cases) {
+        Variant out;
+        try {
+            out = db->QuerySqlite(std::string("select ") + c.Call).Cell(0, 0);
+        } catch (const EDatabaseError&) {
+            EXPECT_EQ(c.Out, nullptr) << c.Call;
+            continue;
+        }
+        EXPECT_EQ(out.IsNull(), c.Out == nullptr) << c.Call;
+        if (c.Out) {
+            EXPECT_EQ(out.AsString(), c.Out) << c.Call;
+        }
+    }
+}
+
 // The bytes of a file, 0 when there is none.
 off_t FileSize(const std::string& path)
 {
