@@ -46,12 +46,13 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Resident memory of the process in bytes.
-double ResidentBytes()
+// Resident memory of the process in bytes: all of it ("VmRSS:"), or its own data without the
+// pages of mapped files such as SQLite's memory map of the database ("RssAnon:").
+double ResidentBytes(const std::string& kind = "VmRSS:")
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+        if (line.rfind(kind, 0) == 0) return std::stod(line.substr(kind.size())) * 1024.0;
     return 0;
 }
 
@@ -97,17 +98,19 @@ public:
     explicit TBenchWindow(int stays) : stays_(stays)
     {
         fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
-        const double resident = ResidentBytes(), heap = HeapBytes();
+        const double resident = ResidentBytes(), anonymous = ResidentBytes("RssAnon:"), heap = HeapBytes();
         db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
         timing_ = std::make_shared<TTimingDataCtl>(db_);
         env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
         env_.Show();
         BytesPerStay = (ResidentBytes() - resident) / stays;
+        AnonymousBytesPerStay = (ResidentBytes("RssAnon:") - anonymous) / stays;
         HeapBytesPerStay = (HeapBytes() - heap) / stays;
         list_ = env_.Find<TdxTreeList>("dxTLUp");
     }
 
     double BytesPerStay = 0;       // resident: the lists, their packets and SQLite's pages
+    double AnonymousBytesPerStay = 0;   // resident without the mapped pages of the database file
     double HeapBytesPerStay = 0;   // the heap alone (SQLite's memory-mapped file pages not counted)
 
     // One save click of the first `ticked` rows, from a list of every stay unbilled.
@@ -235,10 +238,11 @@ void BM_SaveClick10000Of100000(benchmark::State& state)
 {
     std::vector<TClick> clicks;
     std::vector<double> floors;
-    double first = 0, bytesPerStay = 0, heapPerStay = 0;
+    double first = 0, bytesPerStay = 0, anonymousPerStay = 0, heapPerStay = 0;
     for (auto _ : state) {
         TBenchWindow window(kListRows);
         bytesPerStay = window.BytesPerStay;
+        anonymousPerStay = window.AnonymousBytesPerStay;
         heapPerStay = window.HeapBytesPerStay;
         first = window.Click(kListRows / 10).Ms;
         for (int i = 0; i < kClicks; ++i) {
@@ -256,6 +260,7 @@ void BM_SaveClick10000Of100000(benchmark::State& state)
     state.counters["click/floor"] = median.Ms / Median(floors);
     state.counters["first/click"] = first / median.Ms;
     state.counters["B_per_stay"] = bytesPerStay;
+    state.counters["anon_B_per_stay"] = anonymousPerStay;
     state.counters["heap_B_per_stay"] = heapPerStay;
 }
 BENCHMARK(BM_SaveClick10000Of100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
