@@ -12,7 +12,6 @@
 #include <list>
 #include <unordered_map>
 
-#include "Checkpointer.h"
 #include "DateText.h"
 #include "KeyRowsTable.h"
 #include "SqliteFunctions.h"
@@ -166,7 +165,6 @@ struct Database::Impl {
     std::function<void(bool)> busyNotifier;
     bool waiting = false;   // the running statement has waited for another writer
     std::chrono::steady_clock::time_point waitingSince;
-    std::unique_ptr<BackgroundCheckpointer> checkpointer;
 
     ~Impl()
     {
@@ -278,8 +276,6 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     RegisterTSqlFunctions(raw);
     RegisterKeyRowsTable(raw);
     db->CheckOpened(create);
-    db->impl_->checkpointer = std::make_unique<BackgroundCheckpointer>(path);
-    db->impl_->checkpointer->Watch(raw);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
     return db;

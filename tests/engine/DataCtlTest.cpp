@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <fstream>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -108,48 +106,6 @@ TEST_F(DataCtlTest, ConvertToCharacters)
             EXPECT_EQ(out.AsString(), c.Out) << c.Call;
         }
     }
-}
-
-// The bytes of a file, 0 when there is none.
-off_t FileSize(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-}
-
-// Whether every frame of the log is in the database file: the log's last frame (mxFrame) and
-// the frames copied back (nBackfill), as the shared-memory index file of the log holds them.
-bool LogCopiedBack(const std::string& indexFile)
-{
-    std::ifstream index(indexFile, std::ios::binary);
-    uint32_t lastFrame = 0, copied = 0;
-    index.seekg(16);
-    index.read(reinterpret_cast<char*>(&lastFrame), sizeof lastFrame);
-    index.seekg(96);
-    index.read(reinterpret_cast<char*>(&copied), sizeof copied);
-    return index && lastFrame > 0 && copied == lastFrame;
-}
-
-// Commits of many pages leave copying the log back into the file to the engine's copier; each
-// copy completes, so the next commit writes the log from its start again and it stays as long
-// as one such commit instead of growing with every one.
-TEST_F(DataCtlTest, ALongLogIsCopiedBackAndStartsAgain)
-{
-    db->ExecSqlite("create table Scratch(Filler blob)");
-    const int64_t pageSize = db->QuerySqlite("PRAGMA page_size").Cell(0, 0).AsInteger();
-    for (int commit = 0; commit < 6; ++commit) {
-        db->Begin();
-        db->ExecSqlite("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500)"
-                       " insert into Scratch select randomblob(3000) from n");
-        db->Commit();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!LogCopiedBack(dir.File("scheme.db-shm")) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(LogCopiedBack(dir.File("scheme.db-shm"))) << "commit " << commit;
-    }
-    const int64_t pages = db->QuerySqlite("PRAGMA page_count").Cell(0, 0).AsInteger();
-    EXPECT_GE(FileSize(dir.File("scheme.db")), pages * pageSize);
-    EXPECT_LT(FileSize(dir.File("scheme.db-wal")), 2 * 1600 * (pageSize + 24));
 }
 
 // T-SQL takes getdate() once per statement: every row of one run sees the same instant, and the
