@@ -1,13 +1,47 @@
-// The stays and bill that the engine benchmarks of both engines save and take back again.
+// The data that the engine benchmarks of both engines read, and the stays and bill that they
+// save and take back again.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "StatementForms.h"
 #include "engine/Connection.h"
+#include "engine/DemoData.h"
+#include "engine/Schema.h"
+#include "engine/SqliteDataCtl.h"
 
 namespace enginetest {
+
+inline constexpr int kBenchScale = 500;   // 100,000 registrations
+inline constexpr uint64_t kBenchSeed = 1;
+
+// The demo data at the benchmarks' scale, then fresh statistics for the planner.
+inline void SeedBenchData(engine::Connection& db)
+{
+    engine::DemoOptions o;
+    o.Scale = kBenchScale;
+    o.Seed = kBenchSeed;
+    engine::SeedDemoData(db, o);
+    db.ExecNative("ANALYZE");
+}
+
+// The SQLite database of the benchmarks, seeded once into a file of the temporary folder.
+inline std::shared_ptr<engine::Database> SqliteBenchDatabase()
+{
+    static std::shared_ptr<engine::Database> db = [] {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("mhosp-engine-bench-" + std::to_string(kBenchScale) + "-" + std::to_string(kBenchSeed) +
+                           "-v" + std::to_string(engine::kSchemaVersion) + ".db");
+        const bool fresh = !std::filesystem::exists(path);
+        auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
+        if (fresh) SeedBenchData(*d);
+        return d;
+    }();
+    return db;
+}
 
 inline const std::string kBillCode = "320101";
 

@@ -11,73 +11,15 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <filesystem>
-#include <variant>
 
 #include "BenchStays.h"
 #include "StatementForms.h"
-#include "engine/DemoData.h"
-#include "engine/Schema.h"
+#include "support/ReadEveryColumn.h"
 #include "engine/SqliteDataCtl.h"
 
 using namespace enginetest;
 
 namespace {
-
-constexpr int kScale = 500;   // 100,000 registrations
-constexpr uint64_t kSeed = 1;
-
-std::shared_ptr<engine::Database> BenchDatabase()
-{
-    static std::shared_ptr<engine::Database> db = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("mhosp-engine-bench-" + std::to_string(kScale) + "-" + std::to_string(kSeed) + "-v" +
-                     std::to_string(engine::kSchemaVersion) + ".db");
-        bool fresh = !std::filesystem::exists(path);
-        auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
-        if (fresh) {
-            engine::DemoOptions o;
-            o.Scale = kScale;
-            o.Seed = kSeed;
-            engine::SeedDemoData(*d, o);
-            d->ExecSqlite("ANALYZE");
-        }
-        return d;
-    }();
-    return db;
-}
-
-using FloorCell = std::variant<std::monostate, int64_t, double, std::string>;
-
-// The floor's way to run one translated statement: prepare, bind its key rows, step, read each
-// column by its type, finalize.
-size_t FloorRun(sqlite3* db, const engine::Translation& statement, std::vector<FloorCell>& cells)
-{
-    const std::string& sql = statement.Text;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    engine::BindKeyRows(st, statement.Rows);
-    const int n = sqlite3_column_count(st);
-    size_t rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: cells.emplace_back(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: cells.emplace_back(); break;
-            default:
-                cells.emplace_back(std::string(static_cast<const char*>(sqlite3_column_blob(st, i)),
-                                               static_cast<size_t>(sqlite3_column_bytes(st, i))));
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-    return rows;
-}
 
 class Stopwatch {
 public:
@@ -105,7 +47,7 @@ void Report(benchmark::State& state, double engine, double floor)
 
 void BM_BillMakingList(benchmark::State& state)
 {
-    auto db = BenchDatabase();
+    auto db = SqliteBenchDatabase();
     engine::TSqliteDataCtl ctl(db);
     const std::string sql = BillMakingList(false);
     const engine::Translation translated = db->TranslateWithRows(sql);
@@ -119,9 +61,9 @@ void BM_BillMakingList(benchmark::State& state)
         double e = w.Stop();
         rows = p.RowCount();
         benchmark::DoNotOptimize(p);
-        std::vector<FloorCell> cells;
+        bench::TFloorCells cells;
         w.Start();
-        FloorRun(db->Handle(), translated, cells);
+        bench::ReadEveryColumn(db->Handle(), translated, cells);
         double f = w.Stop();
         benchmark::DoNotOptimize(cells);
         engineTime += e;
@@ -134,7 +76,7 @@ void BM_BillMakingList(benchmark::State& state)
 
 void BM_SaveBill(benchmark::State& state)
 {
-    auto db = BenchDatabase();
+    auto db = SqliteBenchDatabase();
     engine::TSqliteDataCtl ctl(db);
     const auto keys = UnbilledKeys(*db, static_cast<int>(state.range(0)));
     if (keys.size() != static_cast<size_t>(state.range(0))) {
@@ -166,12 +108,12 @@ void BM_SaveBill(benchmark::State& state)
         const engine::Translation update = db->TranslateWithRows(UpdateBilledRegistrations(kBillCode, n, condition));
         const engine::Translation nextSql = db->TranslateWithRows(next);
         translateTime += w.Stop();
-        std::vector<FloorCell> cells;
+        bench::TFloorCells cells;
         w.Start();
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        FloorRun(raw, nextSql, cells);
-        FloorRun(raw, insert, cells);
-        FloorRun(raw, update, cells);
+        bench::ReadEveryColumn(raw, nextSql, cells);
+        bench::ReadEveryColumn(raw, insert, cells);
+        bench::ReadEveryColumn(raw, update, cells);
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         double f = w.Stop();
         Unbill(*db, std::stoll(n));

@@ -32,9 +32,6 @@ using namespace enginetest;
 
 namespace {
 
-constexpr int kScale = 500;   // 100,000 registrations
-constexpr uint64_t kSeed = 1;
-
 // A throw-away cluster for the run when no server is named.
 class BenchServer {
 public:
@@ -65,41 +62,12 @@ private:
     std::string url_, state_;
 };
 
-template <class Db>
-void Seed(Db& db)
-{
-    engine::DemoOptions o;
-    o.Scale = kScale;
-    o.Seed = kSeed;
-    engine::SeedDemoData(db, o);
-}
-
 std::shared_ptr<engine::PgDatabase> PgBenchDatabase()
 {
     static BenchServer server;
     static std::shared_ptr<engine::PgDatabase> db = [] {
         auto d = engine::OpenPgDatabase(server.Url("mhosp_bench"), engine::CreateSchema::IfNew);
-        if (d->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) {
-            Seed(*d);
-            d->ExecNative("ANALYZE");
-        }
-        return d;
-    }();
-    return db;
-}
-
-std::shared_ptr<engine::Database> SqliteBenchDatabase()
-{
-    static std::shared_ptr<engine::Database> db = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("mhosp-engine-bench-" + std::to_string(kScale) + "-" + std::to_string(kSeed) + "-v" +
-                     std::to_string(engine::kSchemaVersion) + ".db");
-        bool fresh = !std::filesystem::exists(path);
-        auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
-        if (fresh) {
-            Seed(*d);
-            d->ExecSqlite("ANALYZE");
-        }
+        if (d->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) SeedBenchData(*d);
         return d;
     }();
     return db;

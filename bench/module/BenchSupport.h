@@ -1,8 +1,6 @@
-// What the module's benchmarks share: a DataCtl that times every call, and the floor's way to
-// read a statement through SQLite's C API.
+// What the module's benchmarks share: a DataCtl that times every call, and a short tag of the
+// schema for the seeded databases they keep.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <memory>
@@ -46,9 +44,5 @@ private:
 // A short tag of the schema's statements, so that a seeded database kept between runs is
 // seeded anew when the schema changes.
 std::string SchemaTag();
-
-// Prepares a translated statement, binds its key rows, steps it and reads every column of every
-// row by its type into plain values; the number of rows.
-size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement);
 
 }  // namespace bench

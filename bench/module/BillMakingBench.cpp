@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "support/ReadEveryColumn.h"
 #include "engine/Schema.h"
 #include "support/UnbilledStays.h"
 #include "engine/SqliteDataCtl.h"
@@ -141,10 +142,11 @@ public:
             reads.push_back(call.What == "OpenSql" ? db_->TranslateWithRows(call.Sql) : engine::Translation());
         const std::vector<Keys> keys = FirstUnbilled(ticked);
         sqlite3* raw = db_->Handle();
+        bench::TFloorCells cells;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
-            if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i]);
+            if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i], cells);
             else if (what == "BeginTran") Exec(raw, "BEGIN IMMEDIATE");
             else if (what == "CommitTran") Exec(raw, "COMMIT");
             else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "support/ReadEveryColumn.h"
 #include "engine/SqliteDataCtl.h"
 #include "support/ModuleTestSupport.h"
 
@@ -155,7 +156,8 @@ public:
     {
         const engine::Translation statement = db_->TranslateWithRows(tsql);
         const auto start = Clock::now();
-        bench::ReadEveryColumn(db_->Handle(), statement);
+        bench::TFloorCells cells;
+        bench::ReadEveryColumn(db_->Handle(), statement, cells);
         return MsSince(start);
     }
 

@@ -1,0 +1,52 @@
+// The benchmarks' floor for reading: a translated statement through SQLite's C API, with its key
+// rows bound as the engine binds them, every column of every row read by its type into plain
+// values (texts as stored, without SQLite's NUL-ended copy).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/SqliteDataCtl.h"
+
+namespace bench {
+
+struct TFloorCells {
+    std::vector<int64_t> Integers;
+    std::vector<double> Floats;
+    std::vector<std::string> Texts;
+};
+
+// Appends the cells of `statement`'s rows to `cells`; the number of rows.
+inline size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement, TFloorCells& cells)
+{
+    const std::string& sql = statement.Text;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    engine::BindKeyRows(st, statement.Rows);
+    const int n = sqlite3_column_count(st);
+    size_t rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: cells.Integers.push_back(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: cells.Floats.push_back(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: break;
+            default:
+                cells.Texts.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                         static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    return rows;
+}
+
+}  // namespace bench
