@@ -161,9 +161,7 @@ TEST_F(HostBillTabs, TheAddDialogAddsATickedStayToTheFocusedBill)
 
     QString title, count;
     bool modal = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
+    WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         modal = dialog->isModal();
         auto* fixed = dialog->findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));

@@ -139,9 +139,7 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     QString title;
     int all = -1, passed = -1, notPassed = -1;
     bool bothReviews = false, tickInTheFixedBand = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
+    WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* items = dialog->findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
         all = items->model()->rowCount();

@@ -196,9 +196,7 @@ TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
     auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
     QString title;
     bool modal = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
+    WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         modal = dialog->isModal();
         dialog->close();   // the close box ends the modal loop

@@ -41,6 +41,15 @@ std::optional<HostUser> LogInThroughDialog(HostProgram& program, const QString& 
     return program.AskLogin();
 }
 
+void WhenModalOpens(std::function<void(QWidget* dialog)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog) << "no modal window is open";
+        act(dialog);
+    });
+}
+
 void OpenFunction(Shell& shell, const QString& caption)
 {
     auto* tree = shell.findChild<QTreeWidget*>(QStringLiteral("functions"));

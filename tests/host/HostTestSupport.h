@@ -1,6 +1,7 @@
 // Driving the host as a user would: the login dialog, the function tree, check boxes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,10 @@ void ClickCheckBox(QTreeView& view, const QModelIndex& index);
 
 // Types any text (Chinese too) into the widget, one character at a time.
 void TypeText(QWidget* widget, const QString& text);
+
+// Hands the modal window to `act` once the event loop runs (as it does while that window is
+// shown); a failure of the test when none is open.
+void WhenModalOpens(std::function<void(QWidget* dialog)> act);
 
 // Answers every box: Yes to questions, OK otherwise.
 int AnswerYes(const ShownBox& box);

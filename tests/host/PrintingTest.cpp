@@ -86,9 +86,7 @@ TEST_F(HostPrinting, TheFeeListDialogOpensOnTheFocusedStaysDatesAndPrintsBothFor
 
     QString title, begin, end;
     bool daily = false, modal = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
+    WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         modal = dialog->isModal();
         begin = dialog->findChild<QDateEdit*>(QStringLiteral("dtpBegDate"))->date().toString(Qt::ISODate);
