@@ -1,10 +1,13 @@
-// Builds a packet of 100,000 registrations cell by cell as the engine does; loads 100,000
+// Builds a packet of 100,000 registrations cell by cell as the engine does (beside the floor: the
+// same cells in plain vectors); loads 100,000
 // registrations of 30 text fields into a client dataset, fills a tree list
 // from it with the module's own fill (FillListFromDataSet), sorts it by a header and ticks every row.
 // Memory is the heap's growth (mallinfo2) per filled cell of the list.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,27 +116,61 @@ void BM_LoadDataSet(benchmark::State& state)
     state.counters["rows"] = kRows;
 }
 
-// Building the packet as the engine does, cell by cell: the texts, a number column, nulls.
+// The same cells as BM_AppendPacket stored as plainly as a column store can: per column one
+// string of texts with their end offsets and a null flag per row, the numbers in a vector.
+struct TPlainColumns {
+    std::vector<std::string> Texts;
+    std::vector<std::vector<uint32_t>> Ends;
+    std::vector<std::vector<bool>> Nulls;
+    std::vector<double> Numbers;
+};
+
+// Building the packet as the engine does, cell by cell: the texts, a number column, nulls; and
+// in the same run the floor, the same cells appended to plain vectors.
 void BM_AppendPacket(benchmark::State& state)
 {
     std::vector<std::string> texts;
     for (int r = 0; r < 1000; ++r)
         for (int f = 0; f < kFields; ++f) texts.push_back(FieldText(r, f));
+    auto isNull = [](int r, int f) { return (r + f) % 17 == 0; };
+    auto textOf = [&](int r, int f) -> const std::string& { return texts[static_cast<size_t>((r % 1000) * kFields + f)]; };
+    double packetSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         TDataPacket p;
         for (int f = 0; f < kFields; ++f) p.Fields.push_back({FieldName(f), TVarKind::Text, f % 10 == 3});
         p.Fields.push_back({"Fee", TVarKind::Float});
         for (int r = 0; r < kRows; ++r) {
             for (int f = 0; f < kFields; ++f) {
-                if ((r + f) % 17 == 0) p.AppendNull();
-                else p.AppendText(texts[static_cast<size_t>((r % 1000) * kFields + f)]);
+                if (isNull(r, f)) p.AppendNull();
+                else p.AppendText(textOf(r, f));
             }
             p.AppendFloat(r * 0.5);
         }
         benchmark::DoNotOptimize(p.RowCount());
+        const double packetTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        packetSeconds += packetTime;
+        state.SetIterationTime(packetTime);
+
+        start = std::chrono::steady_clock::now();
+        TPlainColumns plain{std::vector<std::string>(kFields), std::vector<std::vector<uint32_t>>(kFields),
+                            std::vector<std::vector<bool>>(kFields), {}};
+        for (int r = 0; r < kRows; ++r) {
+            for (int f = 0; f < kFields; ++f) {
+                const bool null = isNull(r, f);
+                plain.Nulls[static_cast<size_t>(f)].push_back(null);
+                if (!null) plain.Texts[static_cast<size_t>(f)] += textOf(r, f);
+                plain.Ends[static_cast<size_t>(f)].push_back(static_cast<uint32_t>(plain.Texts[static_cast<size_t>(f)].size()));
+            }
+            plain.Numbers.push_back(r * 0.5);
+        }
+        benchmark::DoNotOptimize(plain.Numbers.data());
+        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(kRows) * (kFields + 1) * 1e-9,
                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["packet/floor"] = packetSeconds / floorSeconds;
+    state.counters["floor_ms"] = floorSeconds * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_FillTreeList(benchmark::State& state)
@@ -194,7 +231,7 @@ void BM_ToggleEveryRow(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AppendPacket)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendPacket)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FillTreeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TickAll)->Unit(benchmark::kMillisecond)->Iterations(5);
