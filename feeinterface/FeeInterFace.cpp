@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "main/uFeeLibrary.h"
+#include "common/uFeeLibrary.h"
 
 namespace {
 

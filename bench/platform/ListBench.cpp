@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "platform/DBClient.h"
 #include "platform/dxTL.h"
 

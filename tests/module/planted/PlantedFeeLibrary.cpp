@@ -2,7 +2,7 @@
 // marks the environment, and it refuses every stay.
 #include <cstdlib>
 
-#include "main/uFeeLibrary.h"
+#include "common/uFeeLibrary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/uTransaction.h"
+#include "common/uTransaction.h"
 
 #include <exception>
 

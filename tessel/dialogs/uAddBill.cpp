@@ -3,10 +3,10 @@
 #include "common/Codes.h"
 #include "common/Display.h"
 #include "dialogs/uModalDialog.h"
-#include "main/uBillingRights.h"
-#include "main/uGridFill.h"
+#include "common/uBillingRights.h"
+#include "common/uGridFill.h"
 #include "main/uMainLayout.h"
-#include "main/uTransaction.h"
+#include "common/uTransaction.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialogs/uFeeItems.h"
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/ExtCtrls.h"
 
 class TfrmDjOld : public TFeeItemsForm {

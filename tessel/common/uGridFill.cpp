@@ -1,4 +1,4 @@
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 
 #include <string>
 #include <vector>

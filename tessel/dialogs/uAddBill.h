@@ -6,7 +6,7 @@
 
 #include "main/uBillTab.h"
 #include "main/uMain.h"
-#include "main/uTickedList.h"
+#include "common/uTickedList.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"

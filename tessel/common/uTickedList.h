@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "main/uGridFill.h"
-#include "main/uRegistration.h"
+#include "common/uGridFill.h"
+#include "common/uRegistration.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"

@@ -6,7 +6,7 @@
 #include "dialogs/uAddBill.h"
 #include "dialogs/uDjDetail.h"
 #include "main/uMain.h"
-#include "main/uTransaction.h"
+#include "common/uTransaction.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

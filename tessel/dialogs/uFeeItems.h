@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/Display.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "main/uMainLayout.h"
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"

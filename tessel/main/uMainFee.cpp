@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/uFeeLibrary.h"
+#include "common/uFeeLibrary.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/Forms.h"

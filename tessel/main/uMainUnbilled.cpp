@@ -1,7 +1,7 @@
 // Tab 1, "未制单病人查询": institutions with registrations that no bill covers, and those registrations.
 #include "common/Codes.h"
 #include "dialogs/uDjDetail.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"

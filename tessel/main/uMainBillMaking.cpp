@@ -2,10 +2,10 @@
 // the billing institution's code search. Saving and undoing live in uMainSave.cpp.
 #include "common/Codes.h"
 #include "dialogs/uDjDetail.h"
-#include "main/uBillingRights.h"
-#include "main/uGridFill.h"
+#include "common/uBillingRights.h"
+#include "common/uGridFill.h"
 #include "main/uMain.h"
-#include "main/uTickedList.h"
+#include "common/uTickedList.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

@@ -2,7 +2,7 @@
 // status, and the registrations and review amounts of the focused bill. Read-only.
 #include "common/Codes.h"
 #include "dialogs/uDjOld.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"

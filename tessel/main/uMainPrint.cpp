@@ -2,7 +2,7 @@
 // (after the fee interface) and the fee list dialog, for the focused registration.
 #include "dialogs/uModalDialog.h"
 #include "dialogs/uPrint.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/Forms.h"

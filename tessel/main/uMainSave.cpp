@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "common/Codes.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "main/uMain.h"
-#include "main/uTransaction.h"
+#include "common/uTransaction.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

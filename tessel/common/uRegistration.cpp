@@ -1,4 +1,4 @@
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/uFeeItems.h"
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/ExtCtrls.h"
 
 class TfrmDjDetail : public TFeeItemsForm {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/DBClient.h"
 #include "platform/dxTL.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/uPrint.h"
 
 #include "main/uMainLayout.h"
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/SysUtils.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main/uGridFill.h"
-#include "main/uRegistration.h"
+#include "common/uGridFill.h"
+#include "common/uRegistration.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/Menus.h"

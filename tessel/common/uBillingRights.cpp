@@ -1,4 +1,4 @@
-#include "main/uBillingRights.h"
+#include "common/uBillingRights.h"
 
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "main/uRegistration.h"
+#include "common/uRegistration.h"
 #include "platform/ComCtrls.h"
 #include "platform/ComObj.h"
 #include "platform/DBClient.h"

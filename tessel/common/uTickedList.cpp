@@ -1,7 +1,7 @@
-#include "main/uTickedList.h"
+#include "common/uTickedList.h"
 
 #include "common/Codes.h"
-#include "main/uGridFill.h"
+#include "common/uGridFill.h"
 #include "platform/SysUtils.h"
 
 namespace {
