@@ -54,6 +54,15 @@ const std::vector<TableDef>& SchemeTables();
 // The statements that create the schema on `engine`, in order, the version last.
 std::vector<std::string> SchemaStatements(EngineKind engine = EngineKind::Sqlite);
 
+// The numbered upgrade steps, oldest first: step N brings a database of version N-1 to version N.
+// A step's statements are frozen as they were written for that version (never rendered from the
+// current table definitions, which later steps change).
+struct UpgradeStep {
+    int ToVersion;
+    std::vector<std::string> (*Statements)(EngineKind engine);
+};
+const std::vector<UpgradeStep>& SchemaUpgrades();
+
 void InstallSchema(Connection& db);
 bool HasSchema(Connection& db);
 // EDatabaseError naming both versions unless `found` is kSchemaVersion: an older database
