@@ -169,6 +169,12 @@ private:
         db_.ExecNative(sql, v);
     }
 
+    void GrantRole(const DemoUser& u, const char* subSysCode)
+    {
+        Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
+        Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, subSysCode, u.RightCode, u.IsBillAll});
+    }
+
     void WriteReference()
     {
         for (const auto& org : kDemoInstitutions)
@@ -181,10 +187,9 @@ private:
         for (const auto& f : kFormulas) Exec("insert into p_ZyBxGs values(?,?)", {f[0], f[1]});
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoSubSysCode, "新型农村合作医疗"});
         Exec("insert into r_SubSysInfo values(?,?)", {"2", "门诊统筹"});
-        for (const auto& u : kDemoUsers) {
-            Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
-            Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, kDemoSubSysCode, u.RightCode, u.IsBillAll});
-        }
+        Exec("insert into r_SubSysInfo values(?,?)", {kDemoReviewSubSysCode, "住院报销审核"});
+        for (const auto& u : kDemoUsers) GrantRole(u, kDemoSubSysCode);
+        for (const auto& u : kDemoReviewers) GrantRole(u, kDemoReviewSubSysCode);
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",
                  {kDemoRestrictedClerk.Role, kDemoRestrictedClerk.RightCode, kDemoSubSysCode, org, "1"});

@@ -20,6 +20,7 @@
 #include "src/DemoUsers.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
+#include "src/ModuleRights.h"
 #include "src/ReportBatch.h"
 
 using peers::Std;
@@ -151,6 +152,7 @@ void HostProgram::RegisterServices(const HostUser& user)
     const DisplaySettings display = LoadDisplaySettings();
     SetReportMoneyFormat(display.DigitalFormat);   // printed amounts look as the lists show them
     auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, display)});
+    db_->SetSessionUser(user.UserCode);   // the user of the bill events this desk writes
     RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
     RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
     RegisterOleFactory(kProgIdCodeSearch, [db = db_] {
@@ -161,7 +163,8 @@ void HostProgram::RegisterServices(const HostUser& user)
 Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
-    shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, FindModules(Application->ExeFolder())),
+                                     driver_);
     shell_->show();
     Settle();
     return *shell_;
