@@ -2,7 +2,7 @@
 
 #include "common/Codes.h"
 #include "common/Display.h"
-#include "dialogs/uModalDialog.h"
+#include "common/uModalDialog.h"
 #include "common/uBillingRights.h"
 #include "common/uGridFill.h"
 #include "main/uMainLayout.h"

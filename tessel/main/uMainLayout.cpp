@@ -675,7 +675,14 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
 
 void TfrmMain::CreateSubmitTab() { CreateBillTab(*this, kSubmitTab); }
 
-void TfrmMain::CreateReturnedTab() { CreateBillTab(*this, kReturnedTab); }
+void TfrmMain::CreateReturnedTab()
+{
+    CreateBillTab(*this, kReturnedTab);
+    // The latest return reason of the focused bill, after the totals.
+    LbBackReason = NewComponent<TLabel>(this, "LbBackReason");
+    LbBackReason->SetParent(Panel9);
+    LbBackReason->SetBounds(dxCEBackFreeFee->Left() + dxCEBackFreeFee->Width() + 16, 6, 420, 14);
+}
 
 void TfrmMain::CreateHistoryTab()
 {
