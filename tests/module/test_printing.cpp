@@ -104,8 +104,9 @@ TEST_F(PrintingTab2, SettlementSheetPrintsTheStayFromItsTemplate)
                         "convert(varchar(10),BirthDay,126) as BirthDay, RelationName,Address,"
                         "convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate, "
                         "DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee,"
-                        "'一般农户' as HomeProperty  from o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'"
-                        "   and IDNo=1 and DiagNo=1"),
+                        "'一般农户' as HomeProperty, (select convert(varchar(10),JsDate,126) from o_CbZyBxDj "
+                        " where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as JsDate "
+                        " from o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
               reads.end());
 }
 
