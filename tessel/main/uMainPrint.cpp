@@ -179,13 +179,16 @@ void TfrmMain::ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
     dataSet->SetFiltered(true);
 }
 
-// F + what + nn: the nn-th top-level fee category (in code order, the last one past the end):
-// FTYPEnn (any case after the F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts.
+// F + what + nn: the nn-th top-level fee category (in code order): FTYPEnn (any case after the
+// F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts. A form has more category rows
+// than a scheme may have categories: past the last one a row prints empty, so that the column
+// still adds up to the total.
 void TfrmMain::RMReport2GetValue(const std::string& name, Variant& value)
 {
     if (name.empty() || name[0] != 'F') return;
     const size_t digitsAt = name.size() < 2 ? 0 : name.size() - 2;
     const int ordinal = StrToInt(name.substr(digitsAt));
+    if (ordinal > CDSTmp->RecordCount()) return;
     CDSTmp->First();
     CDSTmp->MoveBy(ordinal - 1);
     const std::string feeTypeCode = CDSTmp->FieldByName("FeeTypeCode").AsString();

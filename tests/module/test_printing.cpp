@@ -30,14 +30,14 @@ const std::vector<std::pair<std::string, std::string>> kCategoryLines = {
 // P01's categories 01 to 04 were settled at 40, 30, 20 and 10, CanFreeFee 80 % of each.
 void ExpectCategoryVariables(const TScriptedUi& ui)
 {
-    // The nth top-level category in code order; past the last one, the last one.
+    // The nth top-level category in code order; past the last one, nothing.
     EXPECT_EQ(Printed(ui, "T1"), "西药费");
     EXPECT_EQ(Printed(ui, "T1mixed"), "西药费");
     EXPECT_EQ(Printed(ui, "T4"), "治疗费");
     EXPECT_EQ(Printed(ui, "C2"), "24");
     EXPECT_EQ(Printed(ui, "U2"), "6");
     EXPECT_EQ(Printed(ui, "F2"), "30");
-    EXPECT_EQ(Printed(ui, "F5"), "10") << "FTFee05 of four categories is the fourth";
+    EXPECT_EQ(Printed(ui, "F5"), "") << "FTFee05 of four categories prints empty";
     EXPECT_EQ(Printed(ui, "Lower"), "") << "a small f is not the module's";
     EXPECT_EQ(Printed(ui, "WrongCase"), "");
 }

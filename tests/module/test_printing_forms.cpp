@@ -3,12 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "dialogs/uPrint.h"
 #include "test_printing_common.h"
 
 namespace mt {
 namespace {
+
+// The texts a page prints inside the rectangle (millimetres of the template's band), by row
+// (top) and then by left edge.
+std::vector<std::vector<std::string>> TextsWithin(const TRMPage& page, double top, double bottom)
+{
+    std::map<double, std::map<double, std::string>> rows;
+    for (const TRMPageItem& item : page.Items)
+        if (item.Kind == TRMPageItem::TKind::Text && item.Top >= top && item.Top < bottom)
+            rows[item.Top][item.Left] = item.Text;
+    std::vector<std::vector<std::string>> texts;
+    for (const auto& [rowTop, cells] : rows) {
+        texts.emplace_back();
+        for (const auto& [left, text] : cells) texts.back().push_back(text);
+    }
+    return texts;
+}
 
 std::string TextStartingWith(const TRMPage& page, const std::string& head)
 {
@@ -50,6 +67,22 @@ TEST_F(ShippedForms, SettlementSheetShowsTheDayTheStayWasSettledNotTheDayOfPrint
 {
     const TRMPage& page = Print("btnOutFee");
     EXPECT_EQ(TextStartingWith(page, "结算日期："), "结算日期：2024年03月08日");
+}
+
+// Eight category rows of the form, four categories of the scheme: the rows after the fourth
+// print nothing, so that the amounts add up to the stay's total.
+TEST_F(ShippedForms, CategoryRowsPastTheLastCategoryPrintEmpty)
+{
+    const std::vector<std::string> empty{"", "", "", ""};
+    for (const char* button : {"btnOutFee", "btnFeeGs"}) {
+        const TRMPage& page = Print(button);
+        const double tableTop = 15 + 83;   // the page's top margin and the first category row
+        const auto rows = TextsWithin(page, tableTop, tableTop + 8 * 7);
+        ASSERT_EQ(rows.size(), 8u) << button;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"西药费", "40.00", "32.00", "8.00"})) << button;
+        EXPECT_EQ(rows[3], (std::vector<std::string>{"治疗费", "10.00", "8.00", "2.00"})) << button;
+        for (size_t r = 4; r < 8; ++r) EXPECT_EQ(rows[r], empty) << button << " row " << r + 1;
+    }
 }
 
 }  // namespace
