@@ -85,5 +85,39 @@ TEST_F(ShippedForms, CategoryRowsPastTheLastCategoryPrintEmpty)
     }
 }
 
+// A long stay's fee list runs over several pages; each names the patient and its place.
+TEST_F(ShippedForms, EveryPageOfAFeeListNamesThePatientAndItsPlace)
+{
+    for (int i = 1; i <= 120; ++i) {
+        const std::string code = "X" + std::to_string(i);
+        env.Db.Insert("p_BxXm", {{"ItemCode", code}, {"ItemName", "项目" + std::to_string(i)}, {"Gg", ""}});
+        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "P01"}, {"IDNo", 1}, {"DiagNo", 1},
+                                       {"FeeNo", i}, {"ItemCode", code}, {"ItemName", "项目" + std::to_string(i)},
+                                       {"IfPass", "1"}, {"Unit", "次"}, {"Price", 2.5}, {"Num", 2.0}, {"Fee", 5.0},
+                                       {"YyDate", i % 2 ? "2024-03-02" : "2024-03-05"}});
+    }
+    env.Ui.OnModal = [&](TCustomForm& form) {
+        auto& dialog = dynamic_cast<TfrmPrint&>(form);
+        dialog.btnPrint->Click();
+        dialog.rbAll->Choose();
+        dialog.btnPrint->Click();
+    };
+    FocusCard(env, "dxTLUp", "P01");
+    env.Find<TButton>("btnFeeInfo")->Click();
+    ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
+    ASSERT_EQ(env.Ui.Reports.size(), 2u);
+    for (const TRMPreparedReport& list : env.Ui.Reports) {
+        const size_t pages = list.Pages.size();
+        ASSERT_GE(pages, 2u) << list.Name;
+        for (size_t n = 0; n < pages; ++n) {
+            const std::string text = list.Pages[n].Text();
+            EXPECT_NE(text.find("张一"), std::string::npos) << list.Name << " page " << n + 1;
+            EXPECT_NE(text.find("P01"), std::string::npos) << list.Name << " page " << n + 1;
+            const std::string place = "第 " + std::to_string(n + 1) + " 页 共 " + std::to_string(pages) + " 页";
+            EXPECT_NE(text.find(place), std::string::npos) << list.Name << " page " << n + 1;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mt
