@@ -339,6 +339,27 @@ TEST_F(PrintingTab2, MissingLibraryPrintsSilentlyAndOneWithoutTheFunctionSaysSo)
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
 
+// A refusal without a reason, from the library (an empty message, or none) or the procedure.
+TEST_F(PrintingTab2, RefusalWithoutAReasonSaysSoInsteadOfAnEmptyBox)
+{
+    const std::string refusedWithoutReason = "费用接口拒绝计算本次补偿金额，未说明原因。";
+    Approval();
+    AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "", .IDNo = 2, .PatientName = "无证"}});
+    PlaceLibrary(MHOSP_SILENT_REFUSAL_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
+    env.Show();
+    ASSERT_EQ(env.Window().FeeProcState(), 2);
+    Print("btnFeeGs", "P01");
+    Print("btnFeeGs", "");
+    AnswerProcedure("Pro_Zy_FeeInterFace", "0&");
+    env.Window().Hide();
+    env.Db.AddProcedure("Pro_Zy_FeeInterFace");
+    env.Show();
+    Print("btnFeeGs", "P01");
+    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>(3, refusedWithoutReason));
+    EXPECT_EQ(env.Ui.Reports.size(), 3u) << "the form prints anyway";
+    EXPECT_TRUE(env.Ui.Errors.empty());
+}
+
 // Runs in a current folder that holds a planted library under every name it could be found by.
 class PlantedLibrary : public PrintingTab2 {
 protected:
