@@ -3,8 +3,8 @@
 
 #include "common/Codes.h"
 #include "common/Common.h"
+#include "common/uLayout.h"
 #include "common/uRights.h"
-#include "main/uMainLayout.h"
 #include "module/MHospTessel.h"
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"
