@@ -3,6 +3,7 @@
 // passing and returning a bill (tab "报销审核"), and the archive of reviewed bills ("审核归档").
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ private:
     void ShowFeeItems();
     bool FocusedBill(TShownBill& bill) const;
     bool BillOvertaken(const TShownBill& shown, std::string& why);
+    // BillStatusName, or "归档" for a bill that left the working tables for the archive.
+    std::string StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status);
     void RefuseOvertaken(const std::string& why);
     void WriteReviewedAmounts(const TBillKey& bill);
 
@@ -152,6 +155,9 @@ private:
     TLoginColors FColors;
     TShownBill FShown;
 };
+
+// " where BillCode='..' and BillNo=n": the bill's own rows.
+std::string BillWhere(const TBillKey& bill);
 
 // The local time as the review's reasons record it: yyyy-mm-dd hh:mm:ss.
 std::string ReviewTime();

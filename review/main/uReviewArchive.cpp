@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string BillWhere(const TBillKey& bill)
-{
-    return " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
-}
-
 // Rows of `table` (named or aliased so in the statement) that belong to a registration of the bill.
 std::string OfBillsRegistrations(const TBillKey& bill, const std::string& table)
 {
@@ -144,7 +139,7 @@ bool TfrmReview::ArchiveBill(const TBillKey& bill, std::string& leftOut)
 {
     const std::optional<std::string> status = ReadBillStatus(CDSTmp, bill, FSql);
     if (!status || *status != codes::kStatusSecondReview) {
-        leftOut += BillName(bill) + " 现在状态为:" + BillStatusName(status) + "；";
+        leftOut += BillName(bill) + " 现在状态为:" + StatusNameNow(bill, status) + "；";
         return false;
     }
     FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill);

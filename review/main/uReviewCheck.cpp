@@ -47,17 +47,17 @@ size_t CharacterCount(const std::string& text)
     return count;
 }
 
-std::string BillWhere(const TBillKey& bill)
-{
-    return " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
-}
-
 bool Confirmed(const std::string& question)
 {
     return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace
+
+std::string BillWhere(const TBillKey& bill)
+{
+    return " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+}
 
 std::string ReviewTime()
 {
@@ -271,15 +271,8 @@ bool TfrmReview::FocusedBill(TShownBill& bill) const
 bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
 {
     const std::optional<std::string> status = ReadBillStatus(CDSTmp, shown.Key, FSql);
-    if (!status) {
-        FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(shown.Key);
-        OpenQuery(CDSTmp);
-        why = CDSTmp->FieldByName("Cnt").AsInteger() > 0 ? "归档" : "取消";
-        why = "该单据现在状态为:" + why;
-        return true;
-    }
-    if (*status != shown.Status) {
-        why = "该单据现在状态为:" + BillStatusName(status);
+    if (!status || *status != shown.Status) {
+        why = "该单据现在状态为:" + StatusNameNow(shown.Key, status);
         return true;
     }
     FSql = " select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key);
@@ -290,6 +283,14 @@ bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
         return true;
     }
     return false;
+}
+
+std::string TfrmReview::StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status)
+{
+    if (status) return BillStatusName(status);
+    FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill);
+    OpenQuery(CDSTmp);
+    return CDSTmp->FieldByName("Cnt").AsInteger() > 0 ? "归档" : BillStatusName(status);
 }
 
 void TfrmReview::RefuseOvertaken(const std::string& why)

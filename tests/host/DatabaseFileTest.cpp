@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "not a sound database"},
         TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
-                  "schema version 0, this program's is 1"},
-        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 2"); },
-                  "schema version 2, this program's is 1"},
+                  "schema version 0, this program's is 3"},
+        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 99"); },
+                  "schema version 99, this program's is 3"},
         TFileCase{"NoSchemeTables", [](const std::string& p) {
                       auto db = engine::OpenDatabase(p, engine::CreateSchema::IfNew);
                       db->ExecSqlite("DROP TABLE o_CbZyBxDj");
