@@ -141,6 +141,7 @@ private:
     std::string StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status);
     void RefuseOvertaken(const std::string& why);
     void WriteReviewedAmounts(const TBillKey& bill);
+    void CarryToSecondReview(const TBillKey& bill);
 
     // ---- archive (uReviewArchive.cpp)
     void RefreshArchiveTree();
@@ -158,6 +159,9 @@ private:
 
 // " where BillCode='..' and BillNo=n": the bill's own rows.
 std::string BillWhere(const TBillKey& bill);
+// " where exists (...)": the rows of `table` (named or aliased so in the statement) that belong to
+// a registration of the bill.
+std::string ItemsOfBill(const TBillKey& bill, const std::string& table);
 
 // The local time as the review's reasons record it: yyyy-mm-dd hh:mm:ss.
 std::string ReviewTime();

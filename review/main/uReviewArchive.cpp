@@ -8,14 +8,6 @@
 
 namespace {
 
-// Rows of `table` (named or aliased so in the statement) that belong to a registration of the bill.
-std::string OfBillsRegistrations(const TBillKey& bill, const std::string& table)
-{
-    return " where exists (select 1 from o_CbZyBxDj r where r.OrgCode=" + table + ".OrgCode and r.CoopMedCode=" +
-           table + ".CoopMedCode and r.IDNo=" + table + ".IDNo and r.DiagNo=" + table + ".DiagNo and r.BillCode=" +
-           QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
-}
-
 std::string BillName(const TBillKey& bill) { return bill.BillCode + "/" + bill.BillNo; }
 
 }  // namespace
@@ -145,7 +137,7 @@ bool TfrmReview::ArchiveBill(const TBillKey& bill, std::string& leftOut)
     FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill);
     OpenQuery(CDSTmp);
     const int billsArchived = CDSTmp->FieldByName("Cnt").AsInteger();
-    FSql = " select count(*) as Cnt from s_CbZyBxDj " + OfBillsRegistrations(bill, "s_CbZyBxDj");
+    FSql = " select count(*) as Cnt from s_CbZyBxDj " + ItemsOfBill(bill, "s_CbZyBxDj");
     OpenQuery(CDSTmp);
     if (billsArchived > 0 || CDSTmp->FieldByName("Cnt").AsInteger() > 0) {
         leftOut += BillName(bill) + " 已有同号的归档记录；";
@@ -154,9 +146,9 @@ bool TfrmReview::ArchiveBill(const TBillKey& bill, std::string& leftOut)
     for (const char* table : {codes::kFeeItems, codes::kSpecialApprovals, codes::kSettlements, codes::kSettlementAmounts}) {
         const std::string working = codes::Table(codes::kWorking, table);
         FSql = " insert into " + codes::Table(codes::kArchive, table) + " select a.* from " + working + " a " +
-               OfBillsRegistrations(bill, "a");
+               ItemsOfBill(bill, "a");
         DataCtl->execSql(FSql);
-        FSql = " delete from " + working + OfBillsRegistrations(bill, working);
+        FSql = " delete from " + working + ItemsOfBill(bill, working);
         DataCtl->execSql(FSql);
     }
     FSql = " insert into s_CbZyBxDj select * from o_CbZyBxDj " + BillWhere(bill);

@@ -59,6 +59,13 @@ std::string BillWhere(const TBillKey& bill)
     return " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
 }
 
+std::string ItemsOfBill(const TBillKey& bill, const std::string& table)
+{
+    return " where exists (select 1 from o_CbZyBxDj r where r.OrgCode=" + table + ".OrgCode and r.CoopMedCode=" +
+           table + ".CoopMedCode and r.IDNo=" + table + ".IDNo and r.DiagNo=" + table + ".DiagNo and r.BillCode=" +
+           QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
+}
+
 std::string ReviewTime()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -361,10 +368,12 @@ void TfrmReview::btnKnockOffClick(TObject*)
 }
 
 // Each registration's review amount is its reimbursable fees less what the level struck off its
-// items; the bill's is the sum of its registrations'.
+// items; the bill's is the sum of its registrations'. The first review's amounts and reasons are
+// where the second review starts from.
 void TfrmReview::WriteReviewedAmounts(const TBillKey& bill)
 {
     const TLevelColumns& level = kLevels[FLevel - 1];
+    if (FLevel == 1) CarryToSecondReview(bill);
     FSql = std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
            level.CheckerName + "=" + QuotedStr(FuncStorage->UserName()) + "," + level.CheckDate + "=" +
            QuotedStr(DateToStr(Date())) + "," + level.CheckFee + "=isnull(CanFreeFee,0)-(select isnull(sum(b." +
@@ -374,6 +383,18 @@ void TfrmReview::WriteReviewedAmounts(const TBillKey& bill)
     DataCtl->execSql(FSql);
     FSql = std::string(" update o_CbZyZdb set ") + level.BillFee + "=(select isnull(sum(" + level.CheckFee +
            "),0) from o_CbZyBxDj " + BillWhere(bill) + "),CheckStatus='" + level.PassedStatus + "'" + BillWhere(bill);
+    DataCtl->execSql(FSql);
+}
+
+void TfrmReview::CarryToSecondReview(const TBillKey& bill)
+{
+    FSql = " update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb");
+    DataCtl->execSql(FSql);
+    FSql = " delete from o_CbZyBxDjZbReason" + ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=2";
+    DataCtl->execSql(FSql);
+    FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
+           " select OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime from o_CbZyBxDjZbReason" +
+           ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=1";
     DataCtl->execSql(FSql);
 }
 

@@ -73,6 +73,10 @@ TEST_F(TReviewFixture, TheFirstReviewStrikesOffAnItemWithAReasonAndPassesTheBill
     EXPECT_EQ(Scalar(env, " select Str(CheckOneFee,15,2)+CheckerCode1 from o_CbZyBxDj where CoopMedCode='K11' "),
               "          70.002001");
     EXPECT_TRUE(env.QueueBills().empty());
+    // The second review starts from the first review's amounts and reasons.
+    EXPECT_EQ(KnockOff(env, "K11", 1, "KnockOffFee"), "          10.00");
+    EXPECT_EQ(Scalar(env, " select Reason from o_CbZyBxDjZbReason where CoopMedCode='K11' and FeeNo=1 and CheckLevel=2 "),
+              "超量用药");
     EXPECT_EQ(Story(env.Db, 1).back(), "审核 2>3 2001");
     ExpectReviewInvariants(env.Db);
     ExpectOnlyLifeCycleSteps(env.Db);
