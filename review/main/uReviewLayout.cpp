@@ -9,8 +9,6 @@ namespace {
 constexpr TAlignment L = TAlignment::taLeftJustify;
 constexpr TAlignment C = TAlignment::taCenter;
 constexpr TAlignment R = TAlignment::taRightJustify;
-constexpr int kTreePanelWidth = 233;
-constexpr int kOrgColumnWidth = 250;
 
 using K = TColumnKind;
 
@@ -72,14 +70,6 @@ const std::vector<TColumnDef> kArchiveBillColumns{
     {K::Text, "PrincipalName", "责任签名", 80, L, C},
 };
 
-TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption)
-{
-    auto* sheet = NewComponent<TTabSheet>(owner, name);
-    sheet->SetPageControl(pages);
-    sheet->SetCaption(caption);
-    return sheet;
-}
-
 TRadioButton* NewRadio(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
                        TPlacer& row)
 {
@@ -96,13 +86,7 @@ TfrmReview::~TfrmReview() { Hide(); }
 
 TfrmReview::TfrmReview(TComponent* owner) : TForm(owner)
 {
-    SetBounds(0, 51, 1024, 640);
-    SetClientWidth(1024);
-    SetClientHeight(640);
-    SetBorderStyle(TFormBorderStyle::bsNone);
-    SetColor(clBtnFace);
-    SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
-    SetShowHint(true);
+    DressModuleWindow(this);
 
     ImageList1 = NewComponent<TImageList>(this, "ImageList1");
     for (const char* name : {"CDSQueue", "CDSBill", "CDSFee", "CDSType", "CDSArchive", "CDSTmp"})

@@ -22,13 +22,7 @@ TfrmMain::~TfrmMain() { Hide(); }
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
-    SetBounds(0, 51, 1024, 640);
-    SetClientWidth(1024);
-    SetClientHeight(640);
-    SetBorderStyle(TFormBorderStyle::bsNone);
-    SetColor(clBtnFace);
-    SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
-    SetShowHint(true);
+    DressModuleWindow(this);
 
     CreateSharedComponents();
     CreateUnbilledTab();

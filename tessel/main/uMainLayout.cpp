@@ -11,8 +11,6 @@ namespace {
 constexpr TAlignment L = TAlignment::taLeftJustify;
 constexpr TAlignment C = TAlignment::taCenter;
 constexpr TAlignment R = TAlignment::taRightJustify;
-constexpr int kTreePanelWidth = 233;
-constexpr int kOrgColumnWidth = 250;
 
 using K = TColumnKind;
 
@@ -199,18 +197,6 @@ void TfrmMain::CreateSharedComponents()
     PageControl1->SetParent(this);
     PageControl1->SetAlign(TAlign::alClient);
 }
-
-namespace {
-
-TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption)
-{
-    auto* sheet = NewComponent<TTabSheet>(owner, name);
-    sheet->SetPageControl(pages);
-    sheet->SetCaption(caption);
-    return sheet;
-}
-
-}  // namespace
 
 void TfrmMain::CreateUnbilledTab()
 {

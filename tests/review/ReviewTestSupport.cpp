@@ -16,27 +16,6 @@ TReviewEnv::TReviewEnv(const std::string& user, const std::string& rights)
     Db.Db().SetSessionUser(user);   // as the host does at login
 }
 
-TReviewEnv::~TReviewEnv() { delete window_; }
-
-TfrmReview& TReviewEnv::Window()
-{
-    if (!window_) window_ = new TfrmReview(Application);
-    return *window_;
-}
-
-TfrmReview& TReviewEnv::Show()
-{
-    Window().Show();
-    return *window_;
-}
-
-TdxTreeList* TReviewEnv::List(const std::string& name)
-{
-    auto* list = Find<TdxTreeList>(name);
-    EXPECT_NE(list, nullptr) << "no list " << name;
-    return list;
-}
-
 void TReviewEnv::FocusBill(const std::string& tree, int billNo)
 {
     TdxTreeListNode* found = nullptr;

@@ -16,16 +16,9 @@ namespace rt {
 using namespace mt;
 
 // The reviewer's window on the services environment; the login is reviewer `user` with `rights`.
-class TReviewEnv : public TServicesEnv {
+class TReviewEnv : public TWindowEnv<TfrmReview> {
 public:
     explicit TReviewEnv(const std::string& user = "2001", const std::string& rights = "11,13");
-    ~TReviewEnv() override;
-
-    TfrmReview& Window();
-    TfrmReview& Show();
-    template <class T>
-    T* Find(const std::string& name) { return Window().FindAs<T>(name); }
-    TdxTreeList* List(const std::string& name);
 
     // The user's steps.
     void FocusBill(const std::string& tree, int billNo);
@@ -34,9 +27,6 @@ public:
     void StrikeOff(double amount, const std::string& reason);
     void Click(const std::string& button) { Find<TButton>(button)->Click(); }
     std::vector<std::string> QueueBills();   // "BillCode/BillNo" of the queue's bill nodes
-
-private:
-    TfrmReview* window_ = nullptr;
 };
 
 // Bill 320101/`billNo` in `status`, filled in on `writeDate`, with stays K<billNo>1 (items 1 and 2,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,37 @@ public:
 
 private:
     std::string oldExeName_;
+};
+
+// A module's main window on the services environment, created on first use (owned by
+// Application, freed with the environment).
+template <class TWindow>
+class TWindowEnv : public TServicesEnv {
+public:
+    ~TWindowEnv() override { delete window_; }
+
+    TWindow& Window()
+    {
+        if (!window_) window_ = new TWindow(Application);
+        return *window_;
+    }
+    // Shows the window: the start-up runs; an error of it lands in Ui.Errors.
+    TWindow& Show()
+    {
+        Window().Show();
+        return *window_;
+    }
+    template <class T>
+    T* Find(const std::string& name) { return Window().template FindAs<T>(name); }
+    TdxTreeList* List(const std::string& name)
+    {
+        auto* list = Find<TdxTreeList>(name);
+        if (!list) throw std::runtime_error("no list " + name);
+        return list;
+    }
+
+private:
+    TWindow* window_ = nullptr;
 };
 
 // The cell as the user sees it (text and colours after every draw handler).
