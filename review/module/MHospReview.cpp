@@ -12,24 +12,5 @@ std::shared_ptr<ICodeSearch> CodeSearch;
 TfrmReturnReason* frmReturnReason = nullptr;
 TfrmBillEvents* frmBillEvents = nullptr;
 
-namespace {
-
-constexpr const char* kDescriptor = "MHospReview,Check(审核管理),HReview(参合住院报销审核),2(4),";
-
-TModuleBoundary<TfrmReview> boundary(frmReview);
-
-}  // namespace
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return boundary.Create(windowRef);
-}
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL FreeModule(void** windowRef) { return boundary.Free(windowRef); }
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kModuleOk; }
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)
-{
-    return TModuleBoundary<TfrmReview>::Info(buffer, kDescriptor);
-}
+// The descriptor, handed to the host in its code page (GBK).
+MHOSP_MODULE_EXPORTS(TfrmReview, frmReview, "MHospReview,Check(审核管理),HReview(参合住院报销审核),2(4),")

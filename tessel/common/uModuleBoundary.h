@@ -97,3 +97,21 @@ private:
     TWindow*& current_;
     std::vector<TWindow*> live_;
 };
+
+// Defines the four exports of a library whose main window is `TWindow`, whose module-wide
+// reference to it is `reference`, and whose descriptor (UTF-8) is `descriptor`.
+#define MHOSP_MODULE_EXPORTS(TWindow, reference, descriptor)                                                 \
+    namespace {                                                                                              \
+    TModuleBoundary<TWindow> boundary(reference);                                                            \
+    }                                                                                                        \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t, int32_t, int32_t,     \
+                                                    int32_t, int32_t)                                        \
+    {                                                                                                        \
+        return boundary.Create(windowRef);                                                                   \
+    }                                                                                                        \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL FreeModule(void** windowRef) { return boundary.Free(windowRef); }      \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kModuleOk; }                  \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)                                  \
+    {                                                                                                        \
+        return TModuleBoundary<TWindow>::Info(buffer, descriptor);                                           \
+    }

@@ -13,24 +13,5 @@ TfrmAddBill* frmAddBill = nullptr;
 TfrmDjOld* frmDjOld = nullptr;
 TfrmPrint* frmPrint = nullptr;
 
-namespace {
-
-constexpr const char* kDescriptor = "MHospTessel,Logic(业务管理),HTessel(参合住院报销制单),2(4),";
-
-TModuleBoundary<TfrmMain> boundary(frmMain);
-
-}  // namespace
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return boundary.Create(windowRef);
-}
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL FreeModule(void** windowRef) { return boundary.Free(windowRef); }
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kModuleOk; }
-
-MHOSP_EXPORT int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)
-{
-    return TModuleBoundary<TfrmMain>::Info(buffer, kDescriptor);
-}
+// The descriptor, handed to the host in its code page (GBK).
+MHOSP_MODULE_EXPORTS(TfrmMain, frmMain, "MHospTessel,Logic(业务管理),HTessel(参合住院报销制单),2(4),")
