@@ -31,7 +31,7 @@ TfrmAddBill::TfrmAddBill(TComponent* owner) : TForm(owner)
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
     BuildLayout();
     BindEvents();
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmAddBill::BuildLayout()

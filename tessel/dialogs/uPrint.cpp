@@ -46,7 +46,7 @@ TfrmPrint::TfrmPrint(TComponent* owner) : TForm(owner)
     DressDialog(this, "打印费用清单", 321, 140);
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::GB2312});
     BuildLayout();
-    ArrangeAligned(this);
+    ArrangeAligned();
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 

@@ -6,7 +6,6 @@
 #include <QSignalBlocker>
 
 #include "platform/Menus.h"
-#include "qt/peers/Layout.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 
