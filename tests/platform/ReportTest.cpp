@@ -329,6 +329,8 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
     std::vector<std::string> approval = settlement;
     approval.pop_back();
     for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
+    std::vector<std::string> settlementSheet = settlement;
+    settlementSheet.push_back("JsDate");   // the stay's settlement date
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
     const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};
@@ -339,7 +341,7 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
         bool FeeCategories;
     };
     const Case cases[] = {
-        {"结算单.rmf", {{"RMDBDataSet1", settlement}}, true},
+        {"结算单.rmf", {{"RMDBDataSet1", settlementSheet}}, true},
         {"住院审批表.rmf", {{"RMDBDataSet1", approval}}, true},
         {"费用清单.rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsDaily}}, false},
         {"费用清单(总).rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsTotal}}, false},
