@@ -72,6 +72,7 @@ private:
     void PushColor();
     void PushFont();
     void PushPopupMenu();
+    void PushTabStop();
     void AdoptChildren();
 
     TControl& control_;
