@@ -322,15 +322,14 @@ TDataPacket SelfNamed(const std::vector<std::string>& columns, bool withAmounts)
 
 TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
 {
-    const std::vector<std::string> settlement = {
+    std::vector<std::string> settlement = {
         "CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex", "BirthDay", "RelationName", "Address",
         "InDate", "OutDate", "DayCount", "PatientNo", "IllName", "InHosCount", "Fee", "CanFreeFee", "FreeFee",
         "MzFee", "HosFee", "HomeProperty"};
     std::vector<std::string> approval = settlement;
     approval.pop_back();
     for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
-    std::vector<std::string> settlementSheet = settlement;
-    settlementSheet.push_back("JsDate");   // the stay's settlement date
+    settlement.push_back("JsDate");   // the sheet's settlement date, which the approval form does not print
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
     const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};
@@ -341,7 +340,7 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
         bool FeeCategories;
     };
     const Case cases[] = {
-        {"结算单.rmf", {{"RMDBDataSet1", settlementSheet}}, true},
+        {"结算单.rmf", {{"RMDBDataSet1", settlement}}, true},
         {"住院审批表.rmf", {{"RMDBDataSet1", approval}}, true},
         {"费用清单.rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsDaily}}, false},
         {"费用清单(总).rmf", {{"RMDBDataSetMain", registration}, {"RMDBDataSetDetail", itemsTotal}}, false},
