@@ -15,6 +15,7 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
 #include "src/DemoUsers.h"
@@ -161,6 +162,7 @@ void HostProgram::RegisterServices(const HostUser& user)
 Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
+    peers::SetLayoutOwner(peers::Qs(user.UserCode));
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
     shell_->show();
     Settle();

@@ -289,6 +289,8 @@ public:
     void SetRowSelect(bool v) { rowSelect_ = v; }
     bool Editing() const { return editing_; }            // in-place editing of editable columns
     void SetEditing(bool v) { editing_ = v; }
+    bool ColumnMoving() const { return columnMoving_; }  // the user may drag columns into another order
+    void SetColumnMoving(bool v) { columnMoving_ = v; }
     bool HeaderSorting() const { return headerSorting_; }
     void SetHeaderSorting(bool v) { headerSorting_ = v; }
     TColor GridLineColor() const { return gridLineColor_; }
@@ -341,7 +343,7 @@ private:
     bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showLines_ = true, showFooter_ = false;
     bool showBorder_ = true;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
-    bool rowSelect_ = false, editing_ = false, headerSorting_ = false;
+    bool rowSelect_ = false, editing_ = false, headerSorting_ = false, columnMoving_ = false;
     TColor gridLineColor_ = clNone, treeLineColor_ = clGrayText;
 };
 
