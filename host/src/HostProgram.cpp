@@ -6,6 +6,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -167,6 +170,17 @@ Shell& HostProgram::StartShell(const HostUser& user)
     shell_->show();
     Settle();
     return *shell_;
+}
+
+bool InstallToolkitTranslations()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void SaveScreenshot(Shell& shell, int page, const QString& file)

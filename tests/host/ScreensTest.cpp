@@ -188,6 +188,17 @@ TEST_F(Screens, EveryTabFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
     }
 }
 
+TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
+{
+    for (const char* name : {"edtUpNum", "dxCEUpTotal", "dxCEUpCanFee", "dxCEOldTotal"}) {
+        auto* total = shell->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(total) << name;
+        EXPECT_TRUE(total->isEnabled() && total->isReadOnly()) << name;
+        EXPECT_EQ(total->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Active, QPalette::Text)) << name;
+        EXPECT_EQ(total->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
 TEST_F(Screens, BothDetailDialogsAndTheOthersFitTheScreenShowTheirItemsWholeAndCloseWithEsc)
 {
     QTreeView* up = List("dxTLUp");
@@ -343,6 +354,13 @@ TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
     EXPECT_LT(list->model()->rowCount(), rows);
     for (int r = 0; r < list->model()->rowCount(); ++r)
         EXPECT_NE(list->model()->index(r, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString(), card);
+}
+
+TEST(ToolkitTranslations, TheToolkitsOwnDialogsSpeakChinese)
+{
+    ASSERT_TRUE(InstallToolkitTranslations()) << "install qt6-translations-l10n";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
 }
 
 }  // namespace

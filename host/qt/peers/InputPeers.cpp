@@ -1,4 +1,5 @@
 // Labels, buttons, radio buttons, edits, money edits and date edits.
+#include <QApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -130,6 +131,20 @@ private:
     TRadioButton& radio_;
 };
 
+// A field the clerk may not change but must read (the totals): read-only on the window's
+// colour with its text at full contrast, where a disabled field would grey it out.
+void PushReadOnlyLook(ControlPeer& peer, QLineEdit& line, bool readOnly)
+{
+    const bool enabled = peer.Control().Enabled();
+    line.setEnabled(true);
+    line.setReadOnly(readOnly || !enabled);
+    line.setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette p = line.palette();
+    p.setColor(QPalette::Base, enabled ? QApplication::palette().color(QPalette::Base) : p.color(QPalette::Window));
+    line.setPalette(p);
+    if (enabled) peer.Changed(TProp::Color);
+}
+
 class EditPeer : public ControlPeer {
 public:
     EditPeer(TEdit& edit, QWidget* parent) : ControlPeer(edit, new QLineEdit(parent)), edit_(edit)
@@ -146,8 +161,8 @@ protected:
     {
         if (what == TProp::Caption) {
             if (Line()->text() != Qs(edit_.Text())) Line()->setText(Qs(edit_.Text()));
-        } else if (what == TProp::ReadOnly) {
-            Line()->setReadOnly(edit_.ReadOnly());
+        } else if (what == TProp::ReadOnly || what == TProp::Enabled) {
+            PushReadOnlyLook(*this, *Line(), edit_.ReadOnly());
         } else {
             ControlPeer::Push(what);
         }
@@ -183,6 +198,7 @@ protected:
     void Push(TProp what) override
     {
         if (what == TProp::Value || what == TProp::Caption) Line()->setText(Qs(edit_.DisplayText()));
+        else if (what == TProp::Enabled) PushReadOnlyLook(*this, *Line(), false);
         else ControlPeer::Push(what);
     }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
