@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QCollator>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "platform/dxTL.h"
 #include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
@@ -112,6 +114,14 @@ TPageControl* FirstPageControl(const TControl& control)
     return nullptr;
 }
 
+// Names sort as a Chinese reader expects them: by pinyin, not by code point.
+std::shared_ptr<QCollator> ChineseCollator()
+{
+    auto collator = std::make_shared<QCollator>(QLocale(QLocale::Chinese, QLocale::China));
+    collator->setNumericMode(true);
+    return collator;
+}
+
 void Settle()
 {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -134,6 +144,10 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
         throw;
     }
     SetTextMetrics(&textMetrics_);
+    SetTextCompare([collator = ChineseCollator()](std::string_view a, std::string_view b) {
+        return collator->compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                 QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+    });
 }
 
 HostProgram::~HostProgram()
@@ -141,6 +155,7 @@ HostProgram::~HostProgram()
     shell_.reset();
     for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
     SetTextMetrics(nullptr);
+    SetTextCompare({});
     Application->SetDriver(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -186,6 +187,26 @@ TEST_F(Screens, EveryTabFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
         list->scrollTo(list->model()->index(0, 0));
         if (t.Picture) SavePicture(*shell, QString::fromLatin1(t.Picture));
     }
+}
+
+TEST_F(Screens, AHeaderClickSortsNamesByPinyin)
+{
+    QTreeView* list = List("dxTLUp");
+    const QAbstractItemModel& m = *list->model();
+    const int name = ColumnCaptioned(m, QStringLiteral("患者姓名"));
+    ASSERT_TRUE(list->header()->sectionsClickable());
+    list->scrollTo(m.index(0, name));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(name) + 5, list->header()->height() / 2));
+
+    QStringList names;
+    for (int r = 0; r < m.rowCount(); ++r) names << m.index(r, name).data().toString();
+    QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
+    for (int r = 1; r < names.size(); ++r)
+        EXPECT_LE(pinyin.compare(names[r - 1], names[r]), 0) << names[r - 1].toStdString() << " before " << names[r].toStdString();
+    QStringList byCodePoint = names;
+    byCodePoint.sort();
+    EXPECT_NE(names, byCodePoint) << "the demo's names tell pinyin from code points";
 }
 
 TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)

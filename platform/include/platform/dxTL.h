@@ -347,6 +347,11 @@ private:
     TColor gridLineColor_ = clNone, treeLineColor_ = clGrayText;
 };
 
+// How two texts compare when a list sorts them: below, equal or above 0. The host installs its
+// language's collation (Chinese names by pinyin); without one, texts compare by their bytes.
+using TdxTextCompare = std::function<int(std::string_view, std::string_view)>;
+void SetTextCompare(TdxTextCompare compare);
+
 // Peers of tree lists learn more than "nodes changed": a single cell or the focus.
 class TdxTreeListPeer : public TControlPeer {
 public:
