@@ -85,6 +85,12 @@ void TCustomForm::Hide()
     Application->Driver().FormHidden(*this);
 }
 
+uint16_t TCustomForm::KeyDown(uint16_t key, int shift)
+{
+    if (Visible() && Enabled() && OnKeyDown) RunUserAction([&] { OnKeyDown(this, key, shift); });
+    return key;
+}
+
 void TCustomForm::Close()
 {
     if (OnClose) OnClose(this);

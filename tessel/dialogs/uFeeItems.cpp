@@ -95,6 +95,7 @@ TdxTreeList* TFeeItemsForm::BuildFeeTypeList(TControl* parent)
 {
     dxTLFeeType = NewList(this, "dxTLFeeType", parent);
     dxTLFeeType->SetRowSelect(true);
+    dxTLFeeType->SetColumnMoving(true);   // resizable and movable
     AddColumns(this, dxTLFeeType, kFeeTypeColumns);
     dxTLFeeTypeName = Column<TdxTreeListColumn>(dxTLFeeType, "Name");
     dxTLFeeTypeFee = Column<TdxTreeListCurrencyColumn>(dxTLFeeType, "Fee");   // the grid's own money format
@@ -109,6 +110,7 @@ TdxTreeList* TFeeItemsForm::BuildFeeInfoList(TdxTreeList* list, std::span<const 
 {
     dxTLFeeInfo = list;
     dxTLFeeInfo->SetRowSelect(true);
+    dxTLFeeInfo->SetColumnMoving(true);
     dxTLFeeInfoFeeNo = MoneyColumn(dxTLFeeInfo, "FeeNo", kFeeNoFormat);
     dxTLFeeInfoItemCode = Column<TdxTreeListColumn>(dxTLFeeInfo, "ItemCode");
     dxTLFeeInfoItemName = Column<TdxTreeListColumn>(dxTLFeeInfo, "ItemName");

@@ -127,9 +127,9 @@ bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
 // Sums and key go only to registrations still discharged and without a bill, so that a stay
 // billed by another clerk since the list was loaded is neither moved off its bill nor counted
 // twice, and a stay put back into hospital meanwhile stays off the bill. Returns how many it took.
-size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
+size_t TfrmMain::MakeBill(const TSelectionCondition& condition, std::string& billNo)
 {
-    const std::string billNo = GetNextBillNo(edtOrgCode->Text());
+    billNo = GetNextBillNo(edtOrgCode->Text());
     const size_t taken = CountStillDischargedAndUnbilled(CDSTmp, condition, FSql);
     if (taken == 0) throw ENothingToBill();
     const std::string stillUnbilled = StillDischargedAndUnbilled(condition);
@@ -180,12 +180,14 @@ void TfrmMain::btnSaveClick(TObject*)
         return;
     }
     size_t taken = 0;
+    std::string billNo;
     const TTranResult made = RunTransaction("制单失败！", [&] {
-        taken = MakeBill(condition);
+        taken = MakeBill(condition, billNo);
         return true;
     });
     if (made != TTranResult::Committed) return;
-    FuncStorage->ShowHint(WithCounts("制单成功！", "本单共 ", taken, ticked->Keys.size()));
+    // Two bills of one day look alike in the trees: the hint names the number to file it under.
+    FuncStorage->ShowHint(WithCounts("制单成功！", "单据号 " + billNo + "，本单共 ", taken, ticked->Keys.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
     RefreshUpOrgTree();

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -25,6 +26,17 @@ public:
         Widget()->resize(client.Width, client.Height);
         OnEvent(Widget(), QEvent::Resize, [this](QEvent* e) { return Resized(static_cast<QResizeEvent*>(e)); });
         OnEvent(Widget(), QEvent::Close, [this](QEvent* e) { return CloseAsked(e); });
+        // Keys that no control took come up to the window (F5 from a list).
+        OnEvent(Widget(), QEvent::KeyPress, [this](QEvent* e) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            const uint16_t code = VirtualKeyOf(*key);
+            return code != 0 && form_.KeyDown(code, ShiftStateOf(*key)) == 0;
+        });
+        // Esc leaves a dialog as its cancel would, also where no window manager draws a close box.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), Widget());
+        QObject::connect(escape, &QShortcut::activated, Widget(), [this] {
+            if (form_.Modal() && form_.Visible()) RunUserAction([this] { form_.Close(); });
+        });
     }
 
 protected:

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -78,6 +79,10 @@ private:
     TControl& control_;
     QPointer<QWidget> widget_;
 };
+
+// The framework's key code of the key (0 for keys no handler looks at) and its shift state.
+uint16_t VirtualKeyOf(const QKeyEvent& e);
+int ShiftStateOf(const QKeyEvent& e);
 
 // The control's peer, when it has one of ours.
 ControlPeer* PeerOf(const TControl& control);

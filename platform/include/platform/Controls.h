@@ -24,6 +24,18 @@ enum class TProp : uint8_t {
 // the peer is told what changed and reports user input back through the control's
 // user-action methods. The host gives peers to a form's controls when the form is shown
 // (TUiDriver::FormShown); the platform runs and is tested with no peer at all.
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, int shift)>;
+
+// Key codes the module tests.
+inline constexpr uint16_t VK_BACK = 8;
+inline constexpr uint16_t VK_RETURN = 13;
+inline constexpr uint16_t VK_SHIFT = 16;
+inline constexpr uint16_t VK_CONTROL = 17;
+inline constexpr uint16_t VK_MENU = 18;
+inline constexpr uint16_t VK_ESCAPE = 27;
+inline constexpr uint16_t VK_DELETE = 46;
+inline constexpr uint16_t VK_F5 = 116;
+
 class TControlPeer {
 public:
     virtual ~TControlPeer() = default;

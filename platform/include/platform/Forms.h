@@ -54,8 +54,13 @@ public:
     void FocusControl(TControl* c);                  // used by TControl::SetFocus; nullptr clears
     void ControlRemoved(TControl* c);                // a freed control loses the focus
 
+    // A key that no control of the form took (a function key): runs OnKeyDown with the key by
+    // reference and returns what the handler left of it.
+    uint16_t KeyDown(uint16_t key, int shift = 0);
+
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
+    TKeyEvent OnKeyDown;
 
 private:
     bool modal_ = false;
