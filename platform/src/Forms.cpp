@@ -60,6 +60,11 @@ void RunUserAction(const std::function<void()>& handler)
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
 
+TRect TCustomForm::ClientRect() const
+{
+    return {0, 0, clientWidth_ > 0 ? clientWidth_ : Width(), clientHeight_ > 0 ? clientHeight_ : Height()};
+}
+
 TCustomForm::~TCustomForm()
 {
     if (Visible()) Application->Driver().FormHidden(*this);

@@ -156,10 +156,7 @@ void TFeeItemsForm::AddCategoryButtons(TControl* parent, int top)
 
 std::string TFeeItemsForm::RegistrationWhere(const std::string& alias) const
 {
-    const TRegistrationKey key{InOrgCode, InCoopMedCode, InIDNo, InDiagNo};
-    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + " and " + alias + "CoopMedCode=" +
-           QuotedStr(key.CoopMedCode) + "   and " + alias + "IDNo=" + key.SqlIDNo() + " and " + alias +
-           "DiagNo=" + key.SqlDiagNo();
+    return KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}, {.Alias = alias.c_str()});
 }
 
 void TFeeItemsForm::ReadColors(std::vector<TRowMark> marks)

@@ -59,7 +59,7 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
     CreateHistoryTab();
     PageControl1->SetActivePage(TabSheet3);
     BindEvents();
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmMain::BindEvents()

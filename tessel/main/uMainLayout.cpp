@@ -326,7 +326,7 @@ struct TBillTabLayout {
     TPart<TdxTreeList> List;
     TdxTreeListColumn* TfrmMain::*RowNumber;   // the list's column "序", named list name + "ID"
     std::vector<TColumnDef> (*Columns)();
-    bool QuietList;                // no tree lines, no Tab stop, hints shown
+    bool QuietList;                // no Tab stop, hints shown
     TPart<TButton> CancelButton;
     int CancelTag;
     TPart<TButton> UploadButton;
@@ -416,7 +416,6 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
     list->SetRowSelect(true);
     form.*t.RowNumber = list->ColumnByName(t.List.Name + std::string("ID"));
     if (t.QuietList) {
-        list->SetShowLines(false);
         list->SetTabStop(false);
         list->SetShowHint(true);
     }
@@ -465,7 +464,6 @@ void TfrmMain::CreateHistoryTab()
     dxTLOldBill = NewBandedList(this, "dxTLOldBill", Panel34, OldBillColumns());
     dxTLOldBill->SetRowSelect(true);
     dxTLOldBill->SetEditing(true);
-    dxTLOldBill->SetShowLines(false);
     dxTLOldBill->SetTabStop(false);
     dxTLOldBill->SetShowHint(true);
     dxTLOldBill->SetPopupMenu(pMPrint);

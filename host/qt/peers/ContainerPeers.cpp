@@ -10,7 +10,6 @@
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
-#include "qt/peers/Layout.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 
@@ -23,7 +22,7 @@ class FormPeer : public ControlPeer {
 public:
     FormPeer(TCustomForm& form, QWidget* parent) : ControlPeer(form, new QWidget(parent)), form_(form)
     {
-        const TRect client = ClientRectOf(form);
+        const TRect client = form.ClientRect();
         Widget()->resize(client.Width, client.Height);
         OnEvent(Widget(), QEvent::Resize, [this](QEvent* e) { return Resized(static_cast<QResizeEvent*>(e)); });
         OnEvent(Widget(), QEvent::Close, [this](QEvent* e) { return CloseAsked(e); });

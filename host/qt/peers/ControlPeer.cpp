@@ -6,7 +6,6 @@
 #include <QSignalBlocker>
 
 #include "platform/Menus.h"
-#include "qt/peers/Layout.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 
@@ -67,6 +66,13 @@ void ControlPeer::PushAll()
                     TProp::Bounds, TProp::Visible, TProp::Children, TProp::ActivePage, TProp::FocusedNode}) {
         Changed(p);
     }
+    PushTabStop();
+}
+
+// Tab passes over a control without a tab stop; a click still focuses it.
+void ControlPeer::PushTabStop()
+{
+    if (!control_.TabStop() && (widget_->focusPolicy() & Qt::TabFocus)) widget_->setFocusPolicy(Qt::ClickFocus);
 }
 
 void ControlPeer::Push(TProp what)

@@ -73,6 +73,7 @@ private:
     void PushColor();
     void PushFont();
     void PushPopupMenu();
+    void PushTabStop();
     void AdoptChildren();
 
     TControl& control_;

@@ -234,10 +234,11 @@ private:
     void Configure(QTreeView& view)
     {
         view.setUniformRowHeights(true);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        // A row-select list selects and shows the focus on whole rows, another the focused cell.
+        view.setSelectionBehavior(list_.RowSelect() ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
         view.setSelectionMode(QAbstractItemView::SingleSelection);
         view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view.setAllColumnsShowFocus(true);
+        view.setAllColumnsShowFocus(list_.RowSelect());
         view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view.setItemDelegate(new CellDelegate(list_, &view));
         view.setStyle(SharedBranchStyle());
@@ -452,13 +453,21 @@ private:
         if (list_.Updating()) return;   // EndUpdate tells the nodes and the focus at once
         model_.LookChanged();            // the draw handlers colour the focused row
         pushing_ = true;
-        // In the column the user is in: the view scrolls to the row, not back to the first column.
-        const int column = std::max(0, MainView()->currentIndex().column());
-        const QModelIndex index = model_.IndexOf(list_.FocusedNode(), column);
+        const QModelIndex index = FocusedCell();
         MainView()->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            index, list_.RowSelect() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                     : QItemSelectionModel::ClearAndSelect);
         pushing_ = false;
         if (index.isValid()) MainView()->scrollTo(index);
+    }
+
+    // The focused node's cell in the column the user is in (the first while not on that node).
+    QModelIndex FocusedCell() const
+    {
+        const QModelIndex index = model_.IndexOf(list_.FocusedNode());
+        const QModelIndex current = MainView()->currentIndex();
+        if (!index.isValid() || !current.isValid() || model_.NodeOf(current) != list_.FocusedNode()) return index;
+        return index.siblingAtColumn(current.column());
     }
 
     void PushColumns()

@@ -39,6 +39,8 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);             // on a modal form: ends the loop
 
+    // The client size, or the form's size while no client size is set.
+    TRect ClientRect() const override;
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
     void SetClientWidth(int v) { clientWidth_ = v; Notify(TProp::Bounds); }

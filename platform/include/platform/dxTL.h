@@ -277,8 +277,6 @@ public:
     void SetShowGrid(bool v) { showGrid_ = v; }
     bool ShowRoot() const { return showRoot_; }
     void SetShowRoot(bool v) { showRoot_ = v; }
-    bool ShowLines() const { return showLines_; }
-    void SetShowLines(bool v) { showLines_ = v; }
     bool ShowFooter() const { return showFooter_; }
     void SetShowFooter(bool v) { showFooter_ = v; }
     bool ShowBorder() const { return showBorder_; }
@@ -340,7 +338,7 @@ private:
     int updateCount_ = 0;
     bool nodesDirty_ = false;
     TImageList* images_ = nullptr;
-    bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showLines_ = true, showFooter_ = false;
+    bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showFooter_ = false;
     bool showBorder_ = true;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
     bool rowSelect_ = false, editing_ = false, headerSorting_ = false, columnMoving_ = false;
