@@ -42,7 +42,7 @@ TfrmBillEvents::TfrmBillEvents(TComponent* owner) : TForm(owner)
     dxTLEvents->SetRowSelect(true);
     CDSEvents = NewComponent<TClientDataSet>(this, "CDSEvents");
     OnShow = [this](TObject* s) { FormShow(s); };
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 // The stays' names come from the working or the archive registrations, where the stay is now.

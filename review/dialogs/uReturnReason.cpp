@@ -17,7 +17,7 @@ TfrmReturnReason::TfrmReturnReason(TComponent* owner) : TForm(owner)
     btnCancel = NewButton<TButton>(this, Panel1, "btnCancel", "取消(&C)", buttons, 75);
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
     btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmReturnReason::btnOkClick(TObject*)

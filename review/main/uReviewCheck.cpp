@@ -218,7 +218,6 @@ void TfrmReview::ShowFeeItems()
     }
     const TRegistrationKey key = RegistrationKeyOf(dxTLCheckBill, row);
     const TLevelColumns& level = kLevels[FLevel - 1];
-    // KeyCondition names the columns bare: qualify each for the join.
     FSql = " select a.FeeNo,a.ItemCode,a.ItemName,a.FeeTypeName, Str(a.Fee,15,2) as Fee,"
            " Str(a.CanFreeFee,15,2) as CanFreeFee,a.IfPass, isnull(a.KnockOffFee1,0) as KnockOffFee1,"
            " isnull(a.KnockOffFee,0) as KnockOffFee,"
@@ -226,9 +225,8 @@ void TfrmReview::ShowFeeItems()
            " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode and t.Status='3') then 1 else 2 end)"
            " as IsTp, r.Reason  from o_CbZyBxDjZb a left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode"
            " and r.CoopMedCode=a.CoopMedCode and r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo"
-           " and r.CheckLevel=" + IntToStr(FLevel) + " where a.OrgCode=" + QuotedStr(key.OrgCode) +
-           " and a.CoopMedCode=" + QuotedStr(key.CoopMedCode) + " and a.IDNo=" + key.SqlIDNo() +
-           " and a.DiagNo=" + key.SqlDiagNo() + " order by a.FeeNo ";
+           " and r.CheckLevel=" + IntToStr(FLevel) + " where " + KeyCondition(key, {.Alias = "a."}) +
+           " order by a.FeeNo ";
     OpenQuery(CDSFee);
     static const TColumnField feeFields[] = {
         {"FeeNo", "FeeNo"},         {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"},
@@ -247,7 +245,7 @@ void TfrmReview::ShowFeeItems()
     }
     FSql = std::string(" select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
                        " Str(sum(isnull(") +
-           level.KnockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key, "IDNo") +
+           level.KnockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
            " group by FeeTypeName order by FeeTypeName ";
     OpenQuery(CDSType);
     static const TColumnField typeFields[] = {
@@ -336,7 +334,7 @@ void TfrmReview::btnKnockOffClick(TObject*)
     std::string why;
     const TTranResult result = RunTransaction("剔除失败！", [&] {
         if (BillOvertaken(bill, why)) return false;
-        const std::string itemWhere = " where " + KeyCondition(key, "IDNo") + " and FeeNo=" + feeNo;
+        const std::string itemWhere = " where " + KeyCondition(key) + " and FeeNo=" + feeNo;
         FSql = " select CanFreeFee from o_CbZyBxDjZb " + itemWhere;
         OpenQuery(CDSTmp);
         if (CDSTmp->RecordCount() == 0 || amount > CDSTmp->FieldByName("CanFreeFee").AsFloat() + 0.005) {

@@ -105,7 +105,7 @@ TfrmReview::TfrmReview(TComponent* owner) : TForm(owner)
     CreateArchiveTab();
     PageControl1->SetActivePage(tbCheck);
     BindEvents();
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmReview::CreateCheckTab()

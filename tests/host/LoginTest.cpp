@@ -1,8 +1,8 @@
 // Logging in: refused passwords, and passwords kept as hashes only.
 #include <gtest/gtest.h>
 
+#include "engine/Database.h"
 #include "engine/DemoData.h"
-#include "engine/SqliteDataCtl.h"
 #include "HostTestSupport.h"
 #include "src/Login.h"
 

@@ -329,7 +329,7 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
     std::vector<std::string> approval = settlement;
     approval.pop_back();
     for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
-    settlement.push_back("JsDate");   // the settlement sheet prints the stay's settlement date
+    settlement.push_back("JsDate");   // the sheet's settlement date, which the approval form does not print
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
     const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};
