@@ -138,7 +138,7 @@ void TfrmReview::CreateCheckTab()
     PanelCheckItems = NewPanel(this, "PanelCheckItems", PanelCheck, TAlign::alBottom, 210);
     dxTLCheckType = NewList(this, "dxTLCheckType", PanelCheckItems);
     dxTLCheckType->SetAlign(TAlign::alRight);
-    dxTLCheckType->SetWidth(320);
+    dxTLCheckType->SetWidth(260);
     AddColumns(this, dxTLCheckType, kCheckTypeColumns);
     dxTLCheckFee = NewList(this, "dxTLCheckFee", PanelCheckItems);
     AddColumns(this, dxTLCheckFee, kCheckFeeColumns);

@@ -31,6 +31,15 @@
 namespace ht {
 namespace {
 
+// The shell at the size the README's pictures have, then the picture.
+void SaveShellPicture(Shell& shell, const QString& name)
+{
+    shell.resize(1280, 800);
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
+    shell.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/") + name);
+}
+
 void SavePicture(QWidget& widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
@@ -265,12 +274,12 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
         feeNo = FeeNoToStrike(first, card, billNo);
         const int item = first.RowWith("dxTLCheckFee", "FeeNo", feeNo);
         ASSERT_GE(item, 0);
-        first.ClickRow("dxTLCheckFee", item, 2);
+        first.ClickRow("dxTLCheckFee", item, 0);
         first.Type("dxCEKnockOff", QStringLiteral("10"));
         first.Type("edtReason", QStringLiteral("超量用药"));
         first.Click("btnKnockOff");
-        first.ClickRow("dxTLCheckFee", item == 0 ? 1 : 0, 2);
-        SavePicture(first.Window(), QStringLiteral("review-first.png"));
+        first.ClickRow("dxTLCheckFee", item == 0 ? 1 : 0, 0);
+        SaveShellPicture(first.Window(), QStringLiteral("review-first.png"));
         first.Click("btnPass");
         EXPECT_EQ(first.Scalar(" select CheckStatus from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo), "3");
     }
@@ -287,7 +296,7 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
         second.ClickBill("dxTLArchiveOrg", billNo);
         ASSERT_EQ(second.Widget<QTreeView>("dxTLArchiveBill")->model()->rowCount(), 1);
         second.TickRow("dxTLArchiveBill", 0);
-        SavePicture(second.Window(), QStringLiteral("review-archive.png"));
+        SaveShellPicture(second.Window(), QStringLiteral("review-archive.png"));
         second.Click("btnArchive");
         EXPECT_EQ(second.Scalar(" select count(*) from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo), "0");
         EXPECT_EQ(second.Scalar(" select count(*) from s_CbZyBxDj where CoopMedCode='" + card + "' and BillNo=" + billNo),
@@ -357,7 +366,7 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         clerk.ChooseTab(QStringLiteral("退单制单"));
         clerk.ClickBill("dxTLBackOrg", billNo);
         EXPECT_EQ(clerk.Window().Module(0).Window().FindAs<TLabel>("LbBackReason")->Caption(), "退单原因：缺出院小结");
-        SavePicture(clerk.Window(), QStringLiteral("tab4-returned-reason.png"));
+        SaveShellPicture(clerk.Window(), QStringLiteral("tab4-returned-reason.png"));
         clerk.ClickRow("dxTLBackBill", 0);
         const std::string another = StayToBill(clerk);
         WhenModalOpens([&](QWidget* dialog) {
