@@ -179,11 +179,6 @@ std::string BillStatusName(const std::optional<std::string>& status)
     return words.empty() ? *status : words;
 }
 
-bool IsInReview(const std::string& status)
-{
-    return status == codes::kStatusFirstReview || status == codes::kStatusSecondReview;
-}
-
 bool IsSubmittable(const std::string& status)
 {
     return status == codes::kStatusMade || status == codes::kStatusReturned;

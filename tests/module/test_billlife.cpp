@@ -129,16 +129,15 @@ TEST_P(BillLife, WithConnStyleOneAMadeOrReturnedBillPassesTheCheck)
 struct TStatusCase {
     const char* Status;
     const char* Name;
-    bool TreesRebuilt;
 };
 
 class StatusCheck : public BillLife {};
 
-// The review or another clerk moved the bill on after the tree was loaded.
+// The review or another clerk moved the bill on after the tree was loaded: whatever it became,
+// the trees are rebuilt and no longer list it.
 TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
 {
-    const TStatusCase cases[] = {
-        {"2", "上报", false}, {"3", "一级审核", true}, {"4", "二级审核", true}, {"", "取消", false}};
+    const TStatusCase cases[] = {{"2", "上报"}, {"3", "一级审核"}, {"4", "二级审核"}, {"", "取消"}};
     for (const TStatusCase& c : cases) {
         SCOPED_TRACE(c.Status);
         TOwnWindow own(GetParam(), "1");
@@ -158,8 +157,8 @@ TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
         EXPECT_EQ(Snapshot(local.Db), before);
         EXPECT_TRUE(local.Func->Hints.empty());
         EXPECT_TRUE(local.Data->CallsOf("BeginTran").empty());
-        EXPECT_EQ(RefreshersFrom(local.Data->Calls, click),
-                  c.TreesRebuilt ? Shown({3, 4, 5}, own.Startup) : std::vector<int>{});
+        EXPECT_EQ(RefreshersFrom(local.Data->Calls, click), Shown({3, 4, 5}, own.Startup));
+        EXPECT_EQ(user.TreeLines().size(), 3u) << "the bill is gone from the rebuilt tree";
     }
 }
 
