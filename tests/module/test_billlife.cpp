@@ -162,6 +162,34 @@ TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
     }
 }
 
+// A bill number that no statement can take: each command on the bill shows one box, opens no
+// dialog and writes nothing.
+TEST_P(BillLife, ABillNumberThatIsNoWholeNumberIsRefusedInOneBox)
+{
+    const std::string refused = "单据号“1.5”不是整数，不能用于查询！";
+    for (const char* connStyle : {"0", "1"}) {
+        for (const std::string command : {GetParam().SubmitItem, GetParam().CancelItem, GetParam().CancelButton,
+                                          GetParam().AddButton}) {
+            SCOPED_TRACE(std::string(connStyle) + " " + command);
+            TOwnWindow own(GetParam(), connStyle);
+            TModuleEnv& local = own.Env;
+            own.User.FocusBill(1);
+            own.User.FocusRow("A1");
+            own.User.BillNode(1)->SetValues(kNodeBillNo, "1.5");
+            const std::string before = Snapshot(local.Db);
+            bool dialogShown = false;
+            local.Ui.OnModal = [&](TCustomForm&) { dialogShown = true; };
+            local.Ui.Answers = {IDYES};
+            if (command.rfind("btn", 0) == 0) own.User.Click(command);
+            else own.User.Choose(command);
+            EXPECT_TRUE(local.Func->Alerts.empty());
+            EXPECT_EQ(local.Ui.Errors, std::vector<std::string>{refused});
+            EXPECT_FALSE(dialogShown);
+            EXPECT_EQ(Snapshot(local.Db), before);
+        }
+    }
+}
+
 // Mended: without connStyle 1 the update once put a bill under review back to "2" and
 // reported a deleted bill as submitted.
 TEST_P(BillLife, ABillTakenByTheReviewOrDeletedMeanwhileIsNotSubmittedWhateverTheConnStyle)
