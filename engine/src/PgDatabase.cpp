@@ -66,13 +66,14 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
     return settings;
 }
 
-// Connects with the session settings the engine relies on; `database` overrides the URL's.
+// Connects with the session settings the engine relies on; `database` overrides the URL's. The
+// server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s"},
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
