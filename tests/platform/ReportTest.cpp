@@ -325,9 +325,8 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
     const std::vector<std::string> settlement = {
         "CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex", "BirthDay", "RelationName", "Address",
         "InDate", "OutDate", "DayCount", "PatientNo", "IllName", "InHosCount", "Fee", "CanFreeFee", "FreeFee",
-        "MzFee", "HosFee", "HomeProperty"};
-    std::vector<std::string> approval = settlement;
-    approval.pop_back();
+        "MzFee", "HosFee", "HomeProperty", "JsDate"};
+    std::vector<std::string> approval(settlement.begin(), settlement.end() - 2);   // no property, no settlement date
     for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
