@@ -29,7 +29,7 @@ constexpr const char* kLockNotAvailable = "55P03";
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
-    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+    FailStatement(databaseMessage, statement);
 }
 
 std::string Trimmed(const char* message)
@@ -346,8 +346,8 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
-        throw EDatabaseError("The database URL must not hold the password: put it in libpq's password file "
-                             "(~/.pgpass or PGPASSFILE) or in PGPASSWORD");
+        throw EDatabaseError(kPasswordInUrlText, "The database URL must not hold the password: put it in libpq's "
+                                                 "password file (~/.pgpass or PGPASSFILE) or in PGPASSWORD");
     auto impl = std::make_unique<Impl>();
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;

@@ -171,6 +171,7 @@ TEST(PgServer, AServerThatCannotBeReachedOrAPasswordInTheUrlIsRefusedClearly)
             ADD_FAILURE() << url;
         } catch (const EDatabaseError& e) {
             EXPECT_NE(e.Message().find("must not hold the password"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Summary(), engine::kPasswordInUrlText) << "the clerk's box says it in Chinese";
             EXPECT_EQ(e.Message().find("secret"), std::string::npos);
         }
 }

@@ -78,7 +78,7 @@ TEST(MessageBoxes, AHugeMessageShowsItsHeadWithTheWholeTextInTheDetails)
         box->defaultButton()->click();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(driver.MessageBox(text, "错误", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(driver.MessageBox(text, "错误", MB_OK | MB_ICONERROR, {}), IDOK);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("制单失败！\ndatabase or disk is full\nSQL:  update o_CbZyBxDj"))) << shown.left(80).toStdString();
     EXPECT_LE(shown.size(), 700);
