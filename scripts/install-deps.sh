@@ -11,7 +11,7 @@ run_packages=(
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libpq-dev
   libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fontconfig qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
