@@ -38,12 +38,13 @@ void TfrmReview::ShowArchiveBills(TdxTreeListNode* node)
         dxTLArchiveBill->ClearNodes();
         return;
     }
-    const TBillKey bill = BillKeyOf(node);
+    const std::string billCode = node->Strings(kNodeBillCode);
     FSql = std::string(" select BillCode,BillNo,BillName, convert(varchar(10),WriteDate,126) as WriteDate,"
                        " Str(Fee,15,2) as Fee,Str(CanFreeFee,15,2) as CanFreeFee,Str(CheckFee1,15,2) as CheckFee1,"
                        " Str(CheckFee,15,2) as CheckFee,PrincipalName  from o_CbZyZdb  where CheckStatus='") +
-           codes::kStatusSecondReview + "' and BillCode=" + QuotedStr(bill.BillCode) +
-           (IsBillNode(node) ? " and BillNo=" + bill.SqlBillNo() : std::string()) + " order by WriteDate,BillNo ";
+           codes::kStatusSecondReview + "' and BillCode=" + QuotedStr(billCode) +
+           (IsBillNode(node) ? " and BillNo=" + BillKeyOf(node).SqlBillNo() : std::string()) +
+           " order by WriteDate,BillNo ";
     OpenQuery(CDSTmp);
     static const TColumnField fields[] = {
         {"BillCode", "BillCode"}, {"BillNo", "BillNo"},       {"BillName", "BillName"},
@@ -89,7 +90,7 @@ void TfrmReview::btnArchiveAllClick(TObject*)
         dxDEArchive->SetFocus();
         return;
     }
-    const std::string billCode = BillKeyOf(node).BillCode;
+    const std::string billCode = node->Strings(kNodeBillCode);   // a series node holds no bill number
     if (Application->MessageBox("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？",
                                 "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
