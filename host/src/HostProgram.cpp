@@ -17,7 +17,7 @@
 #include "platform/RMReport.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
-#include "src/DemoUsers.h"
+#include "src/AccountDialogs.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
 #include "src/ReportBatch.h"
@@ -123,8 +123,7 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
     Application->SetDriver(&driver_);
     try {
         db_ = OpenDatabase(options);
-        users_ = std::make_unique<UserStore>(*db_);
-        if (options.Demo) SeedDemoUsers(*users_);
+        accounts_ = std::make_unique<engine::Accounts>(*db_);
     } catch (...) {
         Application->SetDriver(nullptr);
         throw;
@@ -142,9 +141,11 @@ HostProgram::~HostProgram()
 
 std::optional<HostUser> HostProgram::AskLogin()
 {
-    LoginDialog dialog(*users_);
+    LoginDialog dialog(*accounts_);
     return dialog.exec() == QDialog::Accepted ? dialog.User() : std::nullopt;
 }
+
+std::optional<HostUser> HostProgram::AskFirstAdministrator() { return ::AskFirstAdministrator(*accounts_); }
 
 void HostProgram::RegisterServices(const HostUser& user)
 {
@@ -162,6 +163,7 @@ Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    AddAccountCommands(*shell_, *accounts_, user);
     shell_->show();
     Settle();
     return *shell_;

@@ -34,7 +34,7 @@ TEST(LoginTiming, AnUnknownUserCostsAsMuchAsAWrongPassword)
     auto wrongPassword = std::chrono::steady_clock::duration::max(), unknownUser = wrongPassword;
     auto time = [&](const char* code, std::chrono::steady_clock::duration& fastest) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(program.Users().Verify(code, "wrong"));
+        EXPECT_NE(program.Accounts().LogIn(code, "wrong", "test").Outcome, engine::LoginOutcome::Accepted);
         fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     };
     for (int i = 0; i < 4; ++i) {   // taken in turns, so that a busy machine slows both alike
