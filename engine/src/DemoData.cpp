@@ -186,7 +186,7 @@ private:
             const StoredPassword password = MakeStoredPassword(std::string("demo") + u.UserCode);
             Exec("insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values(?,?,?,?,?)",
                  {u.UserCode, u.UserName, kDemoOrgCode, password.Salt, password.KeyHash});
-            Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.UserName, u.RightParam});
+            Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.RoleName, u.RightParam});
             Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
             Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, kDemoSubSysCode, u.RightCode, u.IsBillAll});
         }

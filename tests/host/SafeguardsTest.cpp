@@ -126,6 +126,15 @@ TEST_F(Screenshot, AStartUpErrorGoesToStandardErrorAndFailsTheRun)
     EXPECT_TRUE(err.contains(QStringLiteral("p_Ylfwdw"))) << err.toStdString();
 }
 
+TEST_F(Screenshot, ADatabaseWithoutUsersIsRefusedWithNoOneToMakeTheFirstAdministrator)
+{
+    const QString empty = demo.Folder.filePath(QStringLiteral("empty.db"));
+    engine::OpenConnection(empty.toStdString(), engine::CreateSchema::IfNew);
+    EXPECT_EQ(Run(empty), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("数据库中还没有用户"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(picture));
+}
+
 TEST_F(Screenshot, ASoundStartUpWritesThePictureAndSucceeds)
 {
     { HostProgram{demo.Options()}; }
