@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/Connection.h"
-#include "engine/PgDataCtl.h"
+#include "engine/PgDatabase.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
+#include "engine/Database.h"
 #include "engine/Schema.h"
-#include "engine/SqliteDataCtl.h"
 
 namespace ht {
 namespace {
