@@ -505,6 +505,22 @@ std::vector<LoginLogEntry> Accounts::LoginLog(size_t limit)
     return log;
 }
 
+std::shared_ptr<Connection> OwnerConnection(Connection& db)
+{
+    auto* server = dynamic_cast<PgDatabase*>(&db);
+    if (!server) return nullptr;
+    const TDataPacket who = Rows(db, "select pg_get_userbyid(datdba), current_user from pg_database "
+                                     "where datname = current_database()");
+    const std::string owner = who.Cell(0, 0).AsString();
+    if (owner == who.Cell(0, 1).AsString()) return nullptr;
+    std::string url = server->Url();
+    const size_t start = url.find("://") + 3;
+    const size_t at = url.find('@', start), slash = url.find('/', start);
+    if (at != std::string::npos && at < slash) url.erase(start, at + 1 - start);
+    url.insert(start, owner + "@");
+    return OpenConnection(url, CreateSchema::No);
+}
+
 std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>& askPassword)
 {
     auto* server = dynamic_cast<PgDatabase*>(&owner);

@@ -183,21 +183,39 @@ void ChangePassword(engine::Accounts& accounts, const HostUser& user)
 
 }  // namespace
 
-void AddAccountCommands(Shell& shell, engine::Accounts& accounts, const HostUser& user)
+namespace {
+
+void ManageUsers(engine::Connection& db, Shell& shell)
 {
+    std::shared_ptr<engine::Connection> owner;
+    try {
+        owner = engine::OwnerConnection(db);
+    } catch (const std::exception& e) {
+        Application->MessageBox("用户管理需要以数据库所有者连接服务器，请在本机的密码文件中加入其密码，或用 mhosp-sql 管理用户。\n" +
+                                    FirstLine(e.what()),
+                                "用户管理", MB_OK | MB_ICONERROR);
+        return;
+    }
+    engine::Accounts accounts(owner ? *owner : db);
+    UserAdminDialog dialog(accounts, &shell);
+    dialog.exec();
+}
+
+}  // namespace
+
+void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user)
+{
+    auto accounts = std::make_shared<engine::Accounts>(db);
     QMenu* menu = shell.SystemMenu();
     QAction* exit = menu->actions().value(0);
     auto* change = new QAction(QStringLiteral("修改密码(&P)"), menu);
     change->setObjectName(QStringLiteral("changePassword"));
-    QObject::connect(change, &QAction::triggered, &shell, [&accounts, user] { ChangePassword(accounts, user); });
+    QObject::connect(change, &QAction::triggered, &shell, [accounts, user] { ChangePassword(*accounts, user); });
     menu->insertAction(exit, change);
     if (user.Administrator) {
         auto* manage = new QAction(QStringLiteral("用户管理(&U)"), menu);
         manage->setObjectName(QStringLiteral("manageUsers"));
-        QObject::connect(manage, &QAction::triggered, &shell, [&accounts, &shell] {
-            UserAdminDialog dialog(accounts, &shell);
-            dialog.exec();
-        });
+        QObject::connect(manage, &QAction::triggered, &shell, [&db, &shell] { ManageUsers(db, shell); });
         menu->insertAction(exit, manage);
     }
     menu->insertSeparator(exit);

@@ -49,8 +49,10 @@ private:
 // logs them in; nothing when cancelled.
 std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts);
 
-// "修改密码" for everyone and, for administrators, "用户管理", in the shell's "系统" menu.
-void AddAccountCommands(Shell& shell, engine::Accounts& accounts, const HostUser& user);
+// "修改密码" for everyone and, for administrators, "用户管理", in the shell's "系统" menu. On a
+// server "用户管理" connects as the database's owner (its password in libpq's password file), as
+// the admin tool does: the desks' role cannot change users.
+void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user);
 
 // The users with their roles and institutions, the roles with their rights; commands to add a
 // user, reset a password, disable, enable, unlock, grant roles, add a role or an institution.

@@ -163,7 +163,7 @@ Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
-    AddAccountCommands(*shell_, *accounts_, user);
+    AddAccountCommands(*shell_, *db_, user);
     shell_->show();
     Settle();
     return *shell_;

@@ -302,6 +302,13 @@ TEST_F(PgServerDesk, ADeskLogsInThroughTheServerFunctionsButCannotTouchUsersOrRi
     EXPECT_EQ(desk->QueryNative("select count(*) from r_BillCheckList").Cell(0, 0).AsInteger(), 1);
     desk->ExecNative("insert into o_CbZyZdb(BillCode, BillNo, CheckStatus) values ('320102', 1, '1')");
     desk->ExecNative("delete from o_CbZyZdb where BillCode = '320102'");
+
+    // The host's 用户管理 at a desk connects as the owner, as the tool does.
+    EXPECT_FALSE(engine::OwnerConnection(db.Conn())) << "the owner's own connection serves";
+    const auto owner = engine::OwnerConnection(*desk);
+    ASSERT_TRUE(owner);
+    engine::Accounts(*owner).Unlock("2001");
+    EXPECT_EQ(deskAccounts.LogIn("2001", "new-secret", "desk-9").Outcome, engine::LoginOutcome::Accepted);
 }
 
 }  // namespace

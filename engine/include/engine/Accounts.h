@@ -25,6 +25,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,11 @@ private:
 
     Connection& db_;
 };
+
+// On a server where `db` is not the database owner's connection (a desk's): a connection to the
+// same database as its owner, the password from libpq's password file, for administering the
+// users; nullptr when `db` may administer them itself (a file, or the owner's connection).
+std::shared_ptr<Connection> OwnerConnection(Connection& db);
 
 // On a server: the role the desks connect as (the database's name + "_desk"), made when missing
 // with the password `askPassword` gives, and granted the scheme's working tables, reading only of
