@@ -312,3 +312,22 @@ TEST_F(PgServerDesk, ADeskLogsInThroughTheServerFunctionsButCannotTouchUsersOrRi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PgServerDesk, TheFirstAdministratorIsMadeFromADeskOnlyWhileNoUserExists)
+{
+    auto desk = OpenAsDesk(db);
+    engine::Accounts deskAccounts(*desk);
+    EXPECT_FALSE(deskAccounts.HasUsers());
+    deskAccounts.AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
+    const engine::LoginResult login = deskAccounts.LogIn("admin", "first-admin", "desk-9");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_TRUE(login.User.Administrator);
+    EXPECT_EQ(login.User.OrgName, "县合作医疗管理办公室");
+    EXPECT_THROW(deskAccounts.AddFirstAdministrator({"second", "又一个", "320100", {}}, "", "first-admin"),
+                 engine::EAccountError);
+    EXPECT_EQ(Count("select count(*) from h_User"), 1);
+}
+
+}  // namespace
