@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <set>
+#include <sstream>
 
 #include "engine/Connection.h"
 #include "engine/PgDatabase.h"
@@ -154,16 +155,11 @@ void CheckPasswordStrength(const std::string& userCode, const std::string& passw
 std::string NormalizedRights(const std::string& rights)
 {
     std::set<int> numbers;
-    size_t start = 0;
-    while (start <= rights.size()) {
-        const size_t comma = std::min(rights.find(',', start), rights.size());
-        const std::string item = Trimmed(rights.substr(start, comma - start));
-        start = comma + 1;
-        if (item.empty()) {
-            if (comma == rights.size() && numbers.empty() && Trimmed(rights).empty()) break;
-            throw EAccountError("权限“" + rights + "”不合格：应为逗号分隔的权限号，如 1,2。");
-        }
-        if (item.size() > 3 || !std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); }))
+    std::stringstream items(Trimmed(rights));
+    for (std::string item; std::getline(items, item, ',');) {
+        item = Trimmed(item);
+        if (item.empty() || item.size() > 3 ||
+            !std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isdigit(c); }))
             throw EAccountError("权限“" + rights + "”不合格：应为逗号分隔的权限号，如 1,2。");
         numbers.insert(std::stoi(item));
     }

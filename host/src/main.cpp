@@ -33,8 +33,17 @@ constexpr const char* kNoDisplay =
     "  or take a picture of the window instead:\n"
     "  QT_QPA_PLATFORM=offscreen MHOSP_PASSWORD=... mhosp-host --db FILE --user CODE --screenshot shell.png\n";
 
+constexpr const char* kNoUserYetText =
+    "数据库中还没有用户。请在桌面上启动 mhosp-host 创建第一个管理员，或用 mhosp-sql DB user add 添加用户。";
+
+// On a database without users the first administrator is made and logged in; with no one at
+// the screen that cannot be.
 std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
 {
+    if (!program.Accounts().HasUsers()) {
+        if (Unattended(options) || !options.User.isEmpty()) throw Exception(kNoUserYetText);
+        return program.AskFirstAdministrator();
+    }
     if (options.User.isEmpty()) return program.AskLogin();
     return ScriptedLogin(program.Accounts(), peers::Std(options.User), ReadScriptedPassword());
 }
@@ -56,30 +65,14 @@ std::unique_ptr<HostProgram> OpenProgram(const HostOptions& options)
     }
 }
 
-constexpr const char* kNoUserYetText =
-    "数据库中还没有用户。请在桌面上启动 mhosp-host 创建第一个管理员，或用 mhosp-sql DB user add 添加用户。";
-
-int RunShell(QApplication& app, HostProgram& program, const HostOptions& options, const HostUser& user);
-
 int Run(QApplication& app)
 {
     const HostOptions options = ParseOptions(app.arguments());
     const std::unique_ptr<HostProgram> opened = OpenProgram(options);
     HostProgram& program = *opened;
-    if (!program.Accounts().HasUsers()) {
-        if (Unattended(options) || !options.User.isEmpty()) throw Exception(kNoUserYetText);
-        const std::optional<HostUser> first = program.AskFirstAdministrator();
-        if (!first) return 0;
-        return RunShell(app, program, options, *first);
-    }
     const std::optional<HostUser> user = LogIn(program, options);
     if (!user) return options.User.isEmpty() ? 0 : 1;
-    return RunShell(app, program, options, *user);
-}
-
-int RunShell(QApplication& app, HostProgram& program, const HostOptions& options, const HostUser& user)
-{
-    Shell& shell = program.StartShell(user);
+    Shell& shell = program.StartShell(*user);
     if (!options.Screenshot.isEmpty()) {
         SaveScreenshot(shell, options.Page, options.Screenshot);
         return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error

@@ -23,6 +23,22 @@ TEST_F(Login, AWrongPasswordIsRefusedWithAClearMessage)
     EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
 }
 
+TEST_F(Login, FiveWrongPasswordsLockACodeWithOneMessageForKnownAndUnknownCodes)
+{
+    for (const QString code : {QStringLiteral("1003"), QStringLiteral("9999")}) {
+        QString message;
+        for (int i = 1; i < engine::kFailuresBeforeLock; ++i)
+            LogInThroughDialog(program, code, QStringLiteral("guess"), &message);
+        EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
+        LogInThroughDialog(program, code, QStringLiteral("guess"), &message);
+        EXPECT_EQ(message, QString::fromUtf8(kLoginLockedText)) << code.toStdString();
+        EXPECT_FALSE(LogInThroughDialog(program, code, QStringLiteral("demo") + code, &message));
+        EXPECT_EQ(message, QString::fromUtf8(kLoginLockedText));
+    }
+    program.Accounts().Unlock("1003");
+    EXPECT_TRUE(LogInThroughDialog(program, QStringLiteral("1003"), QStringLiteral("demo1003")));
+}
+
 TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
 {
     const auto user = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
