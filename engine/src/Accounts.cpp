@@ -435,20 +435,36 @@ void Accounts::AddRole(const RoleInfo& role)
     InTransaction([&] {
         if (Exists(db_, "select 1 from h_Role where RoleCode = ?", {role.Code}))
             throw EAccountError("角色代码“" + role.Code + "”已存在。");
-        for (const std::string& org : role.Orgs)
-            if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {org}))
-                throw EAccountError("机构“" + org + "”不存在。");
         Run(db_, "insert into h_Role(RoleCode, RoleName, RightParam) values (?, ?, ?)",
             {role.Code, Trimmed(role.Name).empty() ? role.Code : Trimmed(role.Name), rights});
         if (!Exists(db_, "select 1 from r_SubSysInfo where SubSysCode = ?", {kBillingSubSysCode}))
             Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)", {kBillingSubSysCode, "住院报销"});
         Run(db_, "insert into r_RoleItem(RoleCode, SubSysCode, RightCode, IsBillAll) values (?, ?, ?, ?)",
             {role.Code, kBillingSubSysCode, kBillingRightCode, billAll});
-        std::set<std::string> seen;
-        for (const std::string& org : role.Orgs)
-            if (seen.insert(Folded(org)).second)
-                Run(db_, "insert into r_BillCheckList(RoleCode, RightCode, SubSysCode, OrgCode, BillCheck) values (?, ?, ?, ?, '1')",
-                    {role.Code, kBillingRightCode, kBillingSubSysCode, org});
+        WriteRoleOrgs(role.Code, role.Orgs);
+    });
+}
+
+void Accounts::WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs)
+{
+    for (const std::string& org : orgs)
+        if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {org})) throw EAccountError("机构“" + org + "”不存在。");
+    Run(db_, "delete from r_BillCheckList where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
+    std::set<std::string> seen;
+    for (const std::string& org : orgs)
+        if (seen.insert(Folded(org)).second)
+            Run(db_, "insert into r_BillCheckList(RoleCode, RightCode, SubSysCode, OrgCode, BillCheck) values (?, ?, ?, ?, '1')",
+                {role, kBillingRightCode, kBillingSubSysCode, org});
+}
+
+void Accounts::SetRoleOrgs(const std::string& role, const std::vector<std::string>& orgs)
+{
+    InTransaction([&] {
+        if (!Exists(db_, "select 1 from r_RoleItem where RoleCode = ? and SubSysCode = ? and RightCode = ?",
+                    {role, kBillingSubSysCode, kBillingRightCode}))
+            throw EAccountError("角色“" + role + "”不存在或不是本系统新增的制单角色。");
+        Run(db_, "update r_RoleItem set IsBillAll = '2' where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
+        WriteRoleOrgs(role, orgs);
     });
 }
 

@@ -165,6 +165,12 @@ int RoleCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         Done("role " + a.Words[0] + " added");
         return 0;
     }
+    if (verb == "orgs") {
+        a.Expect(1, {"org"});
+        accounts.SetRoleOrgs(a.Words[0], a.All("org"));
+        Done("role " + a.Words[0] + ": institutions " + Joined(a.All("org")));
+        return 0;
+    }
     throw UsageError("unknown command role " + verb);
 }
 

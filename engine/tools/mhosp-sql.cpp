@@ -26,6 +26,7 @@ const char* kUsage =
     "       mhosp-sql FILE|URL user grant|revoke CODE --role ROLE...\n"
     "       mhosp-sql FILE|URL user list\n"
     "       mhosp-sql FILE|URL role add ROLE --rights 1,2,... [--bill-all 1|2] [--org ORGCODE]... [--name NAME]\n"
+    "       mhosp-sql FILE|URL role orgs ROLE [--org ORGCODE]...\n"
     "       mhosp-sql FILE|URL role list\n"
     "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE]\n"
     "       mhosp-sql FILE|URL org list\n"

@@ -253,6 +253,7 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     userButtons->addStretch();
     auto* roleButtons = new QHBoxLayout;
     roleButtons->addWidget(Command("addRole", QStringLiteral("新增角色"), [this] { AddRole(); }));
+    roleButtons->addWidget(Command("grantOrgs", QStringLiteral("授予机构"), [this] { GrantOrgs(); }));
     roleButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
     roleButtons->addStretch();
     auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
@@ -314,6 +315,13 @@ std::string UserAdminDialog::SelectedUser() const
     const int row = users_->currentRow();
     if (row < 0 || !users_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个用户。");
     return Std(users_->item(row, 0)->text());
+}
+
+std::string UserAdminDialog::SelectedRole() const
+{
+    const int row = roles_->currentRow();
+    if (row < 0 || !roles_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个角色。");
+    return Std(roles_->item(row, 0)->text());
 }
 
 std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems()
@@ -385,6 +393,19 @@ void UserAdminDialog::AddRole()
         accounts_.AddRole({form.Value("roleCode"), form.Value("roleName"), form.Value("rights"), form.Value("billAll"),
                            form.Checked("orgs")});
     });
+    form.exec();
+}
+
+void UserAdminDialog::GrantOrgs()
+{
+    const std::string code = SelectedRole();
+    std::vector<std::string> held;
+    for (const auto& r : accounts_.Roles())
+        if (r.Code == code) held = r.Orgs;
+    AccountForm form(QStringLiteral("授予机构 - ") + Qs(code), this);
+    form.setObjectName(QStringLiteral("grantOrgsForm"));
+    form.AddChecks("orgs", QStringLiteral("可制单机构："), OrgItems(), held);
+    form.OnAccept([&] { accounts_.SetRoleOrgs(code, form.Checked("orgs")); });
     form.exec();
 }
 

@@ -55,7 +55,8 @@ std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts);
 void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user);
 
 // The users with their roles and institutions, the roles with their rights; commands to add a
-// user, reset a password, disable, enable, unlock, grant roles, add a role or an institution.
+// user, reset a password, disable, enable, unlock, grant roles, add a role, grant a role its
+// institutions, add an institution.
 class UserAdminDialog : public QDialog {
 public:
     explicit UserAdminDialog(engine::Accounts& accounts, QWidget* parent = nullptr);
@@ -63,11 +64,13 @@ public:
 private:
     void Reload();
     std::string SelectedUser() const;
+    std::string SelectedRole() const;
     QPushButton* Command(const char* name, const QString& caption, std::function<void()> act);
     void AddUser();
     void ResetPassword();
     void GrantRoles();
     void AddRole();
+    void GrantOrgs();
     void AddOrg();
     std::vector<std::pair<std::string, QString>> OrgItems();
     std::vector<std::pair<std::string, QString>> RoleItems();

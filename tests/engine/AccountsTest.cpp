@@ -94,6 +94,9 @@ TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
     EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
     EXPECT_EQ(Tool("user grant 2001 --role ADMIN").Status, 0);
     EXPECT_TRUE(accounts.LogIn("2001", "another-pass", "desk-1").User.Administrator);
+    EXPECT_EQ(Tool("org add 320103 西河乡卫生院").Status, 0);
+    EXPECT_EQ(Tool("role orgs CLERK --org 320103 --org 320102").Status, 0);
+    EXPECT_NE(Tool("role list").Out.find("320102,320103"), std::string::npos);
     EXPECT_EQ(Tool("user revoke 2001 --role CLERK").Status, 0);
     EXPECT_EQ(accounts.LogIn("2001", "another-pass", "desk-1").User.RightParam, "");
 }
@@ -120,6 +123,8 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
         {"role add R9 --rights 1 --bill-all 3", "", "制单范围"},
         {"role add R9 --rights 1 --org 999999", "", "机构“999999”不存在"},
         {"org add 320102 又一个", "", "机构代码“320102”已存在"},
+        {"role orgs CLERK --org 999999", "", "机构“999999”不存在"},
+        {"role orgs ADMIN --org 320102", "", "角色“ADMIN”不存在或不是本系统新增的制单角色"},
         {"user add 2002 --org 320102", "", "missing --name"},
         {"user frob 2001", "", "unknown command user frob"},
     };
@@ -132,6 +137,7 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
     EXPECT_EQ(Count("select count(*) from r_UserRights where UserCode <> '2001'"), 0);
     EXPECT_EQ(Count("select count(*) from h_Role"), 2);
     EXPECT_EQ(Count("select count(*) from r_RoleItem"), 1);
+    EXPECT_EQ(Count("select count(*) from r_BillCheckList"), 1);
 }
 
 TEST_F(AccountsTest, TheOnlyAdministratorWhoCanLogInStaysOne)

@@ -124,6 +124,8 @@ public:
     std::vector<UserInfo> Users();
 
     void AddRole(const RoleInfo& role);
+    // The institutions a role bills for (its isBillAll "2" then), in place of those it had.
+    void SetRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     std::vector<RoleInfo> Roles();
 
     void AddOrg(const OrgInfo& org);
@@ -138,6 +140,7 @@ private:
     LoginOutcome CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
                           std::string* name, std::string* orgCode);
     void RequireUser(const std::string& code);
+    void WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     void RequireOtherEnabledAdministrator(const std::string& code);
     void InTransaction(const std::function<void()>& work);
 
