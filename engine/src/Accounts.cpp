@@ -555,6 +555,8 @@ std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>&
              "GRANT CONNECT ON DATABASE " + database + " TO " + role,
              "GRANT USAGE ON SCHEMA public TO " + role,
              "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role,
+             // Tables of later versions are working tables too unless their step says otherwise.
+             "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + role,
              // Read only: what decides who may do what.
              "REVOKE INSERT, UPDATE, DELETE ON h_Role, r_UserRights, r_RoleItem, r_SubSysInfo, r_BillCheckList, "
              "mhosp_schema, SysObjects FROM " + role,

@@ -153,8 +153,9 @@ private:
 std::shared_ptr<Connection> OwnerConnection(Connection& db);
 
 // On a server: the role the desks connect as (the database's name + "_desk"), made when missing
-// with the password `askPassword` gives, and granted the scheme's working tables, reading only of
-// the roles and rights, nothing of the users and the login log. Returns its name.
+// with the password `askPassword` gives, and granted the scheme's working tables (and, by default,
+// the tables that later versions add), reading only of the roles and rights, nothing of the
+// users and the login log. Run again after an upgrade from version 1. Returns its name.
 std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>& askPassword);
 
 }  // namespace engine
