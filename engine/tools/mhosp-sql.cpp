@@ -236,6 +236,9 @@ int main(int argc, char** argv)
                 return Usage(e.what());
             }
         }
+        if (o.init)
+            std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
+                      << ")\n";
         if (o.init && db->Kind() == engine::EngineKind::Postgres) {
             const std::string role = engine::SetUpDeskRole(*db, [] {
                 std::cerr << "mhosp-sql: the password of the desks' role\n";
