@@ -372,10 +372,18 @@ void UserAdminDialog::GrantRoles()
     std::vector<std::string> held;
     for (const auto& u : accounts_.Users())
         if (u.Code == code) held = u.Roles;
-    AccountForm form(QStringLiteral("授予角色 - ") + Qs(code), this);
-    form.setObjectName(QStringLiteral("grantRolesForm"));
-    form.AddChecks("roles", QStringLiteral("角色："), RoleItems(), held);
-    form.OnAccept([&] { accounts_.SetRoles(code, form.Checked("roles")); });
+    Grant(QStringLiteral("授予角色 - ") + Qs(code), QStringLiteral("角色："), RoleItems(), held,
+          [&](const std::vector<std::string>& roles) { accounts_.SetRoles(code, roles); });
+}
+
+void UserAdminDialog::Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
+                            const std::vector<std::string>& held,
+                            const std::function<void(const std::vector<std::string>&)>& apply)
+{
+    AccountForm form(title, this);
+    form.setObjectName(QStringLiteral("grantForm"));
+    form.AddChecks("granted", label, items, held);
+    form.OnAccept([&] { apply(form.Checked("granted")); });
     form.exec();
 }
 
@@ -402,11 +410,8 @@ void UserAdminDialog::GrantOrgs()
     std::vector<std::string> held;
     for (const auto& r : accounts_.Roles())
         if (r.Code == code) held = r.Orgs;
-    AccountForm form(QStringLiteral("授予机构 - ") + Qs(code), this);
-    form.setObjectName(QStringLiteral("grantOrgsForm"));
-    form.AddChecks("orgs", QStringLiteral("可制单机构："), OrgItems(), held);
-    form.OnAccept([&] { accounts_.SetRoleOrgs(code, form.Checked("orgs")); });
-    form.exec();
+    Grant(QStringLiteral("授予机构 - ") + Qs(code), QStringLiteral("可制单机构："), OrgItems(), held,
+          [&](const std::vector<std::string>& orgs) { accounts_.SetRoleOrgs(code, orgs); });
 }
 
 void UserAdminDialog::AddOrg()

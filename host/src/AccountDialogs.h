@@ -71,6 +71,9 @@ private:
     void GrantRoles();
     void AddRole();
     void GrantOrgs();
+    // A check list of `items`, `held` ticked; OK hands the ticked codes to `apply`.
+    void Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
+               const std::vector<std::string>& held, const std::function<void(const std::vector<std::string>&)>& apply);
     void AddOrg();
     std::vector<std::pair<std::string, QString>> OrgItems();
     std::vector<std::pair<std::string, QString>> RoleItems();
