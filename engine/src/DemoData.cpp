@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DateText.h"
+#include "engine/Accounts.h"
 #include "engine/Connection.h"
 
 namespace engine {
@@ -169,8 +170,13 @@ private:
         db_.ExecNative(sql, v);
     }
 
-    void GrantRole(const DemoUser& u, const char* subSysCode)
+    // The user with its password and its role, which grants `subSysCode`.
+    void AddUser(const DemoUser& u, const char* subSysCode)
     {
+        const StoredPassword password = MakeStoredPassword(std::string("demo") + u.UserCode);
+        Exec("insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values(?,?,?,?,?)",
+             {u.UserCode, u.UserName, kDemoOrgCode, password.Salt, password.KeyHash});
+        Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.RoleName, u.RightParam});
         Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
         Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, subSysCode, u.RightCode, u.IsBillAll});
     }
@@ -188,8 +194,9 @@ private:
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoSubSysCode, "新型农村合作医疗"});
         Exec("insert into r_SubSysInfo values(?,?)", {"2", "门诊统筹"});
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoReviewSubSysCode, "住院报销审核"});
-        for (const auto& u : kDemoUsers) GrantRole(u, kDemoSubSysCode);
-        for (const auto& u : kDemoReviewers) GrantRole(u, kDemoReviewSubSysCode);
+        for (const auto& u : kDemoUsers) AddUser(u, kDemoSubSysCode);
+        for (const auto& u : kDemoReviewers) AddUser(u, kDemoReviewSubSysCode);
+        Exec("insert into r_UserRights values(?,?)", {kDemoClerk.UserCode, kAdministratorRole});
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",
                  {kDemoRestrictedClerk.Role, kDemoRestrictedClerk.RightCode, kDemoSubSysCode, org, "1"});

@@ -1,4 +1,4 @@
-// The bill events: step 3 from a database of version 1, and the triggers that write an event for
+// The bill events: step 3 from a database of version 2, and the triggers that write an event for
 // every change of a bill's status and stays, with the connection's user, on both engines.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TDataPacket VersionThreeObjects(engine::Connection& db)
         "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "
         "('o_cbzyzdbevent', 'o_cbzybxdjzbreason') union all select 'trigger', tgname::text, pg_get_triggerdef(oid) "
         "from pg_trigger where not tgisinternal union all select 'function', proname::text, prosrc from pg_proc "
-        "where proname like 'mhosp_%' order by 1, 2");
+        "where proname in ('mhosp_user', 'mhosp_bill_event', 'mhosp_stay_event') order by 1, 2");
 }
 
 std::vector<std::string> Rows(const TDataPacket& p)
@@ -37,15 +37,15 @@ std::vector<std::string> Rows(const TDataPacket& p)
     return rows;
 }
 
-// A database of version 1: the current schema less what version 3 added.
-void BackToVersionOne(engine::Connection& db)
+// A database of version 2: the current schema less what version 3 added.
+void BackToVersionTwo(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite) {
         for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill"})
             db.ExecNative(std::string("DROP TRIGGER ") + trigger);
         db.ExecNative("DROP TABLE o_CbZyZdbEvent");
         db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
-        db.ExecNative("PRAGMA user_version = 1");
+        db.ExecNative("PRAGMA user_version = 2");
         return;
     }
     db.ExecNative("DROP TRIGGER tr_o_CbZyZdb_Event ON o_CbZyZdb");
@@ -54,10 +54,10 @@ void BackToVersionOne(engine::Connection& db)
         db.ExecNative(std::string("DROP FUNCTION ") + function);
     db.ExecNative("DROP TABLE o_CbZyZdbEvent");
     db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
-    db.ExecNative("UPDATE mhosp_schema SET version = 1");
+    db.ExecNative("UPDATE mhosp_schema SET version = 2");
 }
 
-TEST(SchemaUpgrade, StepThreeFromVersionOneGivesTheCurrentSchemasEventsAndTriggers)
+TEST(SchemaUpgrade, StepThreeFromVersionTwoGivesTheCurrentSchemasEventsAndTriggers)
 {
     TempDir freshDir, oldDir;
     testdb::TTestDatabase fresh(freshDir.File(""));
@@ -65,7 +65,7 @@ TEST(SchemaUpgrade, StepThreeFromVersionOneGivesTheCurrentSchemasEventsAndTrigge
     engine::Connection& db = old.Conn();
     const std::vector<std::string> current = Rows(VersionThreeObjects(db));
     ASSERT_FALSE(current.empty());
-    BackToVersionOne(db);
+    BackToVersionTwo(db);
     ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
 
     const auto& steps = engine::SchemaUpgrades();

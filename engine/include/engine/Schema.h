@@ -7,7 +7,8 @@
 //
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
 // twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb; r_UserRights,
-// r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held);
+// r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held); the
+// host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h);
 // o_CbZyZdbEvent (the bill events, no archive twin: a bill's story outlives its archiving) and
 // o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
