@@ -1,6 +1,7 @@
 #include "common/uTickedList.h"
 
 #include "common/Codes.h"
+#include "common/Query.h"
 #include "common/uGridFill.h"
 #include "platform/SysUtils.h"
 
@@ -55,6 +56,18 @@ std::vector<TRegistrationKey> TTickedList::Ticked() const
         if (node->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(List, node));
     }
     return keys;
+}
+
+std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)
+{
+    return "(" + condition.Text() + ") and BillNo is null and OutDate is not null";
+}
+
+size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCondition& condition, std::string& sql)
+{
+    sql = " select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition);
+    OpenQueryInto(into, sql);
+    return static_cast<size_t>(into->FieldByName("Cnt").AsInteger());
 }
 
 std::vector<TColumnField> TickedListFields()

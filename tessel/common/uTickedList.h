@@ -7,6 +7,7 @@
 
 #include "common/uGridFill.h"
 #include "common/uRegistration.h"
+#include "platform/DBClient.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
@@ -27,6 +28,12 @@ struct TTickedList {
     // The registration keys of the ticked rows, from the top.
     std::vector<TRegistrationKey> Ticked() const;
 };
+
+// Stays that a bill may take: ticked, still discharged and on no bill. Another clerk may have
+// billed a stay or undone its discharge since the list was loaded.
+std::string StillDischargedAndUnbilled(const TSelectionCondition& condition);
+// How many of them the database holds now, read into `into` through `sql` (the reader's statement text).
+size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCondition& condition, std::string& sql);
 
 // The columns of a ticked list and the fields they show, those both lists share.
 std::vector<TColumnField> TickedListFields();

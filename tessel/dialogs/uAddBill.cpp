@@ -2,11 +2,13 @@
 
 #include "common/Codes.h"
 #include "common/Display.h"
-#include "dialogs/uModalDialog.h"
+#include "common/Query.h"
 #include "common/uBillingRights.h"
 #include "common/uGridFill.h"
-#include "main/uMainLayout.h"
+#include "common/uLayout.h"
 #include "common/uTransaction.h"
+#include "dialogs/uModalDialog.h"
+#include "main/uMainLayout.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -115,22 +117,19 @@ void TfrmAddBill::dxTLUpIDCustomDrawCell(TObject*, TdxCellDrawArgs& cell)
 
 void TfrmAddBill::dxTLUpCheckToggleClick(TObject*, const std::string& text, TdxCheckBoxState) { Ticks().Toggle(text); }
 
-// Only registrations still without a bill are taken, and only while the bill is made or
-// returned: another clerk may have billed a stay, or the review taken the bill, since the
-// list was loaded.
+// Only registrations still discharged and without a bill are taken, and only while the bill is
+// made or returned: another clerk may have billed a stay or undone its discharge, or the review
+// taken the bill, since the list was loaded.
 void TfrmAddBill::AddToBill(const TSelectionCondition& condition)
 {
     const TBillKey bill{InBillCode, InBillNo};
     TClientDataSet found(nullptr);   // the list's rows stay in CDSAdd
     const std::optional<std::string> status = ReadBillStatus(&found, bill, FSql);
     if (!status || !IsSubmittable(*status)) throw ENothingAdded("该单据现在状态为:" + BillStatusName(status));
-    const std::string stillUnbilled = "(" + condition.Text() + ") and BillNo is null";
-    FSql = " select count(*) as Cnt from o_CbZyBxDj where " + stillUnbilled;
-    OpenQueryInto(&found, FSql);
-    if (found.FieldByName("Cnt").AsInteger() == 0)
+    if (CountStillDischargedAndUnbilled(&found, condition, FSql) == 0)
         throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");
     FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(bill.BillCode) + ",BillNo=" + bill.SqlBillNo() +
-           " where " + stillUnbilled;
+           " where " + StillDischargedAndUnbilled(condition);
     DataCtl->execSql(FSql);
     FSql = " update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee,o_CbZyZdb.CanFreeFee=a.CanFreeFee  from      ( select"
            " sum(TotalFee) as TotalFee,sum(CanFreeFee) as CanFreeFee        from o_CbZyBxDj a        where"

@@ -291,7 +291,6 @@ private:
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
                                   const std::string& sqlTail, const std::string& question);
     bool DischargedAfterWriteDate(const TSelectionCondition& condition);
-    size_t CountStillDischargedAndUnbilled(const TSelectionCondition& condition);
     size_t MakeBill(const TSelectionCondition& condition);
     void UndoDischarge(const TRegistrationKey& key);
 

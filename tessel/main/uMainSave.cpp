@@ -47,13 +47,6 @@ std::string UnlessBilled(const TRegistrationKey& key)
     return " and not exists (select 1 from o_CbZyBxDj " + KeyWhere(key) + " and BillNo is not null)";
 }
 
-// Stays that a bill may take and that may go back into hospital: discharged and on no bill.
-// Another clerk may have billed a stay or undone its discharge since the list was loaded.
-std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)
-{
-    return "(" + condition.Text() + ") and BillNo is null and OutDate is not null";
-}
-
 // "…\r\n本次共 N 条记录。", and how many of the ticked stays were left out and why.
 std::string WithCounts(const std::string& success, const std::string& done, size_t taken, size_t ticked)
 {
@@ -76,13 +69,6 @@ std::string TfrmMain::GetNextBillNo(const std::string& billCode)
     if (greatest == std::numeric_limits<int64_t>::max())
         throw Exception("单据号已达最大值 " + IntToStr(greatest) + "，不能再编号！");
     return IntToStr(greatest + 1);
-}
-
-size_t TfrmMain::CountStillDischargedAndUnbilled(const TSelectionCondition& condition)
-{
-    FSql = " select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition);
-    OpenQuery(CDSTmp);
-    return static_cast<size_t>(CDSTmp->FieldByName("Cnt").AsInteger());
 }
 
 // The fill-in date must also read as yyyy-mm-dd: the statements compare and store its text.
@@ -145,7 +131,7 @@ bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
 size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
 {
     const std::string billNo = GetNextBillNo(edtOrgCode->Text());
-    const size_t taken = CountStillDischargedAndUnbilled(condition);
+    const size_t taken = CountStillDischargedAndUnbilled(CDSTmp, condition, FSql);
     if (taken == 0) throw ENothingToBill();
     const std::string stillUnbilled = StillDischargedAndUnbilled(condition);
     FSql = " insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
@@ -241,7 +227,7 @@ void TfrmMain::btnBackClick(TObject*)
     const TTranResult result = RunTransaction("退单失败！", [&] {
         TSelectionCondition condition;
         for (const TRegistrationKey& key : ticked) condition.Add(key);
-        undone = CountStillDischargedAndUnbilled(condition);
+        undone = CountStillDischargedAndUnbilled(CDSTmp, condition, FSql);
         for (const TRegistrationKey& key : ticked) UndoDischarge(key);
         return true;
     });

@@ -156,6 +156,22 @@ TEST_P(AddToBill, AStayBilledMeanwhileStaysOnItsBill)
     ExpectSumsOfItsRegistrations(1);
 }
 
+// Mended: the update checked only that the stay had no bill, so a discharge undone by another
+// clerk while the dialog was open landed on the bill without discharge date or settlement.
+TEST_P(AddToBill, AStayPutBackIntoHospitalMeanwhileStaysOffTheBill)
+{
+    Add([&](TAddDialog& d) {
+        d.Tick("U1");
+        d.Tick("U2");
+        AnotherClerk(env)->Exec(" update o_CbZyBxDj set OutDate=null,DayCount=null,JsDate=null where CoopMedCode='U1' ");
+        d.Save();
+    });
+    EXPECT_EQ(BillOf("U1"), "-|-");
+    EXPECT_EQ(BillOf("U2"), "320101|1");
+    EXPECT_EQ(env.Db.Scalar(" select count(*) from o_CbZyBxDj where BillNo is not null and OutDate is null "), "0");
+    ExpectSumsOfItsRegistrations(1);
+}
+
 TEST_P(AddToBill, WhenNothingCanBeAddedNothingIsWrittenAndTheUserIsTold)
 {
     struct TCase {
@@ -165,6 +181,7 @@ TEST_P(AddToBill, WhenNothingCanBeAddedNothingIsWrittenAndTheUserIsTold)
     const TCase cases[] = {
         {" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='U1' ",
          "当前选择记录均已被制单或退单，没有可添加的记录！"},
+        {" update o_CbZyBxDj set OutDate=null where CoopMedCode='U1' ", "当前选择记录均已被制单或退单，没有可添加的记录！"},
         {" update o_CbZyZdb set CheckStatus='3' where BillNo=1 ", "该单据现在状态为:一级审核"},
         {" delete from o_CbZyZdb where BillNo=1 ", "该单据现在状态为:取消"},
     };
@@ -184,7 +201,8 @@ TEST_P(AddToBill, WhenNothingCanBeAddedNothingIsWrittenAndTheUserIsTold)
         EXPECT_TRUE(env.Func->Hints.empty());
         AnotherClerk(env)->Exec(" delete from o_CbZyZdb where BillNo=1 ");
         AddBill(env.Db, "320101", 1, GetParam().Status, "2024-02-20", 350.5, 280.25);
-        AnotherClerk(env)->Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null where CoopMedCode='U1' ");
+        AnotherClerk(env)->Exec(
+            " update o_CbZyBxDj set BillCode=null,BillNo=null,OutDate='2024-03-05' where CoopMedCode='U1' ");
         tab.FocusBill(1);
         tab.FocusRow("A1");
     }
