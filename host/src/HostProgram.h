@@ -5,17 +5,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <QString>
 #include <QStringList>
 
+#include "engine/Schema.h"
 #include "qt/peers/Look.h"
 #include "src/FuncStorage.h"
 #include "src/QtUiDriver.h"
 #include "src/Shell.h"
 #include "src/UserStore.h"
 
-namespace engine { class Connection; }
 
 struct HostOptions {
     QString Database;        // empty: the default under the user's data folder
@@ -49,6 +50,13 @@ public:
 
     // The login dialog; nothing when the user cancels.
     std::optional<HostUser> AskLogin();
+    // On a database of an earlier schema version: asks an administrator whether to upgrade it now
+    // (No is the default) and upgrades it on Yes, a file after a backup beside it; tells anyone
+    // else, and an administrator of a server's database, who upgrades it and how. True when the
+    // database is at this program's version. EDatabaseError when the upgrade fails (undone).
+    // `steps` and `target` are the program's own unless a test hands its own.
+    bool BringSchemaUpToDate(const HostUser& user, std::span<const engine::UpgradeStep> steps = engine::SchemaUpgrades(),
+                             int target = engine::kSchemaVersion);
     // Registers the service objects for the user and shows the shell with the modules found beside the program.
     Shell& StartShell(const HostUser& user);
 

@@ -2,12 +2,17 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "engine/Connection.h"
 #include "platform/SysUtils.h"
 
 namespace {
+
+// The command rights of the scheme's modules, numbered 1 to 8.
+constexpr std::string_view kAllCommandRights = "12345678";
 
 void InitSodium()
 {
@@ -83,4 +88,11 @@ std::optional<HostUser> UserStore::Verify(const std::string& userCode, const std
         return std::nullopt;
     auto text = [&](size_t f) { return p.Cell(0, f).AsString(); };
     return HostUser{text(0), text(1), text(3), text(4), text(5), text(6), text(7), text(8)};
+}
+
+bool MayUpgradeSchema(const HostUser& user)
+{
+    // Until users carry roles of the host's own: the user who holds every command right.
+    return std::all_of(kAllCommandRights.begin(), kAllCommandRights.end(),
+                       [&](char right) { return user.RightParam.find(right) != std::string::npos; });
 }

@@ -27,5 +27,8 @@ private:
     engine::Connection& db_;
 };
 
+// Whether the user may upgrade the database's schema: the one place that says who administers.
+bool MayUpgradeSchema(const HostUser& user);
+
 // A password hash in libsodium's string form ("$argon2id$...").
 std::string HashPassword(const std::string& password);

@@ -65,6 +65,7 @@ int Run(QApplication& app)
     HostProgram& program = *opened;
     const std::optional<HostUser> user = LogIn(program, options);
     if (!user) return options.User.isEmpty() ? 0 : 1;
+    if (!program.BringSchemaUpToDate(*user)) return 1;
     Shell& shell = program.StartShell(*user);
     if (!options.Screenshot.isEmpty()) {
         SaveScreenshot(shell, options.Page, options.Screenshot);
