@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace engine {
 

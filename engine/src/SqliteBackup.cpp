@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "SqliteFunctions.h"
-#include "engine/PgDataCtl.h"
+#include "engine/PgDatabase.h"
 #include "engine/SchemaUpgrade.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace engine {
 
