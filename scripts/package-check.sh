@@ -20,6 +20,6 @@ trap 'rm -rf "$home"; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get pu
     MHOSP_PASSWORD=demo1001 /usr/bin/mhosp-host --demo --db "$home/demo.db" --user 1001 --screenshot "$home/shell.png" --page 2
 )
 [ -s "$home/shell.png" ] || { echo "package-check: the installed host wrote no picture" >&2; exit 1; }
-/usr/bin/mhosp-sql --help >/dev/null
-QT_QPA_PLATFORM=offscreen /usr/bin/mhosp-host --help >/dev/null
+/usr/bin/mhosp-sql --help | grep -- --upgrade >/dev/null
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/mhosp-host --help | grep -- --screenshot >/dev/null
 echo "package-check: $deb installs, shows the demo window and removes cleanly"

@@ -28,7 +28,13 @@ using peers::Std;
 HostOptions ParseOptions(const QStringList& arguments)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
+    p.setApplicationDescription(
+        QStringLiteral("The scheme's management host: log in and work in its modules.\n"
+                       "The modules, setup.ini and Module/ (report templates, fee library) are those of the "
+                       "program's folder, %1.\n"
+                       "A database of an earlier schema version is upgraded after an administrator's login "
+                       "(a file after a backup beside it); a server's with mhosp-sql URL --upgrade.")
+            .arg(QCoreApplication::applicationDirPath()));
     p.addHelpOption();
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new), or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD)."), QStringLiteral("FILE|URL"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));

@@ -19,11 +19,14 @@ bool HasDisplay()
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-// Printing to a PDF file shows nothing, so it runs on Qt's offscreen platform when there is no display.
-bool PrintsToFile(int argc, char** argv)
+// Printing to a PDF file and the help text show nothing, so they run on Qt's offscreen platform
+// when there is no display.
+bool ShowsNothing(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--pdf" || std::string_view(argv[i]).starts_with("--pdf=")) return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--pdf" || a.starts_with("--pdf=") || a == "--help" || a == "-h" || a == "--help-all") return true;
+    }
     return false;
 }
 
@@ -82,7 +85,7 @@ int Run(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    if (!HasDisplay() && PrintsToFile(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!HasDisplay() && ShowsNothing(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!HasDisplay()) {
         std::cerr << kNoDisplay;
         return 2;
