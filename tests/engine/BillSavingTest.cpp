@@ -63,6 +63,24 @@ int64_t SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys, bool commit = t
     }
 }
 
+// A scheme file of `dir` with `count` discharged, unbilled registrations.
+std::string DischargedFile(const TempDir& dir, int count)
+{
+    const std::string path = dir.File("scheme.db");
+    InsertDischarged(*engine::OpenDatabase(path), count);
+    return path;
+}
+
+// A clerk in a process of its own saving a bill for each of `count` registrations from `first`.
+pid_t SavingClerk(const std::string& path, int first, int count)
+{
+    return Child([&path, first, count] {
+        auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+        engine::TSqliteDataCtl ctl(db);
+        for (int i = 0; i < count; ++i) SaveBill(ctl, {Registration(first + i)});
+    });
+}
+
 TEST(BillSaving, TenThousandRegistrationsInOneBill)
 {
     TempDir dir;
@@ -84,19 +102,8 @@ TEST(BillSaving, TenThousandRegistrationsInOneBill)
 TEST(BillSaving, TwoProcessesNumberOneSeriesWithoutCollision)
 {
     TempDir dir;
-    const std::string path = dir.File("scheme.db");
-    {
-        auto db = engine::OpenDatabase(path);
-        InsertDischarged(*db, 400);
-    }
-    auto clerk = [&](int first) {
-        return Child([&, first] {
-            auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
-            engine::TSqliteDataCtl ctl(db);
-            for (int i = 0; i < 200; ++i) SaveBill(ctl, {Registration(first + i)});
-        });
-    };
-    pid_t a = clerk(1), b = clerk(201);
+    const std::string path = DischargedFile(dir, 400);
+    pid_t a = SavingClerk(path, 1, 200), b = SavingClerk(path, 201, 200);
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
     auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
@@ -153,19 +160,8 @@ TEST(BillSaving, KilledInTheMiddleOfABillLeavesEarlierBillsIntact)
 TEST(BillSaving, ABackupTakenWhileTwoProcessesSaveIsConsistent)
 {
     TempDir dir;
-    const std::string path = dir.File("scheme.db");
-    {
-        auto db = engine::OpenDatabase(path);
-        InsertDischarged(*db, 600);
-    }
-    auto clerk = [&](int first) {
-        return Child([&, first] {
-            auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
-            engine::TSqliteDataCtl ctl(db);
-            for (int i = 0; i < 300; ++i) SaveBill(ctl, {Registration(first + i)});
-        });
-    };
-    const pid_t clerks[] = {clerk(1), clerk(301)};
+    const std::string path = DischargedFile(dir, 600);
+    const pid_t clerks[] = {SavingClerk(path, 1, 300), SavingClerk(path, 301, 300)};
     std::vector<std::string> copies;
     auto saving = [&] {
         bool any = false;
