@@ -197,4 +197,18 @@ TEST_F(SchemaUpgrade, WithoutAStepOnNothingChanges)
     EXPECT_FALSE(std::filesystem::exists(db->Target() + ".v1.bak")) << "no backup made for nothing";
 }
 
+TEST_F(SchemaUpgrade, AServerDatabaseIsBackedUpWithPgDumpWhoseCommandIsShown)
+{
+    if (Conn().Kind() != engine::EngineKind::Postgres) GTEST_SKIP() << "a file is copied by the engine itself";
+    try {
+        engine::BackupSqlite(Conn(), dir.File("scheme.dump"));
+        FAIL() << "a server database was copied";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find(engine::PgDumpCommand(db->Target(), dir.File("scheme.dump"))), std::string::npos)
+            << e.Message();
+    }
+    EXPECT_EQ(engine::PgDumpCommand("postgresql://clerk@dbhost/it's", "/tmp/a b.dump"),
+              "pg_dump --format=custom --file='/tmp/a b.dump' 'postgresql://clerk@dbhost/it'\\''s'");
+}
+
 }  // namespace
