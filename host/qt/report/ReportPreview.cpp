@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr double kMinZoom = 0.25, kMaxZoom = 4.0, kZoomStep = 1.25;
 constexpr int kSheetMargin = 16;
+constexpr QSize kPreferredSize(900, 760);
 
 double ScreenDotsPerMm(const QWidget* w)
 {
@@ -36,6 +38,12 @@ QString StemOf(const TRMReport& report)
 {
     const QString name = peers::Qs(report.PreparedReport().Name);
     return name.isEmpty() ? QStringLiteral("report") : name;
+}
+
+// Where the save dialogs start: the user's documents, not the program's current folder.
+QString InDocuments(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -94,7 +102,8 @@ ReportPreview::ReportPreview(TRMReport& report, QWidget* parent) : QDialog(paren
     view_ = new PageView(scroll_);
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
-    resize(900, 760);
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+    resize(kPreferredSize.boundedTo(screen->availableGeometry().size()));
     Refresh();
 }
 
@@ -218,14 +227,14 @@ void ReportPreview::AskPageSetup()
 
 void ReportPreview::AskExportPdf()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), StemOf(report_) + QStringLiteral(".pdf"),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), InDocuments(StemOf(report_) + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (!file.isEmpty()) Guarded([&] { ExportPdf(file); });
 }
 
 void ReportPreview::AskExportSpreadsheet()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), StemOf(report_) + QStringLiteral(".xlsx"),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), InDocuments(StemOf(report_) + QStringLiteral(".xlsx")),
                                                       QStringLiteral("Excel (*.xlsx)"));
     if (!file.isEmpty()) Guarded([&] { ExportSpreadsheet(file); });
 }
