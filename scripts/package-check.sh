@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt-get, runs the installed programs as a user
-# would (a picture of the demo window under a HOME of its own, offscreen; mhosp-sql --help),
-# then removes the package again.
+# would (under a HOME of its own, offscreen: a picture of the demo window, a document printed
+# from the installed templates, both programs' --help), then removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +16,14 @@ trap 'rm -rf "$home"; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get pu
 # Run from elsewhere, so nothing of the source or build folders can be found by accident.
 (
   cd "$home"
-  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen \
-    MHOSP_PASSWORD=demo1001 /usr/bin/mhosp-host --demo --db "$home/demo.db" --user 1001 --screenshot "$home/shell.png" --page 2
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" MHOSP_PASSWORD=demo1001
+  QT_QPA_PLATFORM=offscreen /usr/bin/mhosp-host --demo --db "$home/demo.db" --user 1001 --screenshot "$home/shell.png" --page 2
+  # A document from the installed templates.
+  /usr/bin/mhosp-host --db "$home/demo.db" --user 1001 --report settlement --row 1 --pdf "$home/settlement.pdf"
 )
 [ -s "$home/shell.png" ] || { echo "package-check: the installed host wrote no picture" >&2; exit 1; }
+[ -s "$home/settlement.pdf" ] || { echo "package-check: the installed host printed no document" >&2; exit 1; }
 /usr/bin/mhosp-sql --help | grep -- --upgrade >/dev/null
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/mhosp-host --help | grep -- --screenshot >/dev/null
-echo "package-check: $deb installs, shows the demo window and removes cleanly"
+cp "$home/shell.png" build-package/installed-shell.png
+echo "package-check: $deb installs, shows the demo window, prints from its templates and is removed"
