@@ -43,9 +43,10 @@ const char* kUsage =
     "                  pg_dump first. Each step runs in one transaction: one that fails is\n"
     "                  undone and the database stays at the version before it\n"
     "\n"
-    "Without -c, --proc, --init, --demo, --backup and --upgrade the statements come from standard input: a statement\n"
-    "may span lines and ends at a line whose last non-blank character is ';' (or at the end of\n"
-    "the input). Statements run as the module sends them (SQL Server dialect).\n"
+    "Without -c, --proc, --init, --demo, --backup and --upgrade the statements come from standard\n"
+    "input: a statement may span lines and ends at a line whose last non-blank character is ';'\n"
+    "(or at the end of the input). Statements run as the module sends them (SQL Server dialect).\n"
+    "A database of an earlier schema version is refused for anything but --backup and --upgrade.\n"
     "A failing statement ends the command with exit status 1, the database's message and the\n"
     "statement on standard error.\n";
 
