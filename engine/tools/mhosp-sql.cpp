@@ -272,6 +272,9 @@ int main(int argc, char** argv)
         if (o.upgrade) Upgrade(*db, o.file);
         // An older database is opened to be backed up or upgraded, and for nothing else.
         if (o.init || o.demo || o.stdinStatements || !o.statements.empty() || !o.calls.empty()) RefuseOlder(*db, o.file);
+        if (o.init)
+            std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
+                      << ")\n";
         if (o.demo) {
             if (o.demoOptions.Scale >= 10)
                 o.demoOptions.Progress = [](int64_t done, int64_t total) {
