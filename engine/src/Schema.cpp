@@ -226,25 +226,23 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
 
 void InstallSchema(Connection& db)
 {
-    db.Begin();
-    try {
+    InOneTransaction(db, [&] {
         for (const auto& s : SchemaStatements(db.Kind())) db.ExecNative(s);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
 
-void CheckSchemaVersion(int found)
+void CheckSchemaVersion(int found, OlderSchema older)
 {
     const std::string versions = "schema version " + std::to_string(found) + ", this program's is " +
                                  std::to_string(kSchemaVersion);
-    if (found < kSchemaVersion)
+    if (found < kFirstSchemaVersion)
         throw EDatabaseError("The database is older than this program (" + versions +
                              ") and cannot be upgraded; open it with the program that made it");
+    if (found < kSchemaVersion && older == OlderSchema::Refuse)
+        throw EDatabaseError("The database is older than this program (" + versions +
+                             "): an administrator upgrades it first (mhosp-sql DATABASE --upgrade)");
     if (found > kSchemaVersion)
         throw EDatabaseError("The database is newer than this program (" + versions + "); use a newer program");
 }

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Schema.h"
+#include "engine/SchemaUpgrade.h"
 
 using namespace enginetest;
 
@@ -78,6 +79,32 @@ TEST_F(AdminTool, AMistypedFileIsNamedAndNotCreated)
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("\"" + Db() + "\" does not exist"), std::string::npos) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(Db()));
+}
+
+// A file of version 1 brought up to date unattended, a backup first; until then nothing else
+// runs on it. (Today's program is of version 1 itself while no step has been added.)
+TEST_F(AdminTool, UpgradeBringsAVersionOneFileUpToDateAfterABackup)
+{
+    {
+        testdb::TTestDatabase old(dir.File(""), testdb::EarlierSchema(1));
+        for (const std::string& s : testdb::TestDataStatements("fixture-v1.sql")) old.Conn().ExecNative(s);
+    }
+    const std::string backup = Db() + ".v1.bak";
+    if (engine::kSchemaVersion > 1) {
+        const TRun refused = Run(Db() + " -c 'select count(*) from o_CbZyZdb'");
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_NE(refused.Err.find("schema version 1, this program's is " + std::to_string(engine::kSchemaVersion)),
+                  std::string::npos)
+            << refused.Err;
+        EXPECT_NE(refused.Err.find("--upgrade"), std::string::npos) << refused.Err;
+    }
+    const TRun upgraded = Run(Db() + " --upgrade");
+    EXPECT_EQ(upgraded.Status, 0) << upgraded.Err;
+    auto db = engine::OpenConnection(Db(), engine::CreateSchema::No);
+    EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj").AsInteger(), 8);
+    EXPECT_EQ(std::filesystem::exists(backup), engine::kSchemaVersion > 1);
+    if (engine::kSchemaVersion > 1) EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 namespace engine {
 
 inline constexpr int kSchemaVersion = 2;
+// The first version that was installed: upgrade steps lead on from it.
+inline constexpr int kFirstSchemaVersion = 1;
 
 enum class ColumnKind { Text, Integer, Money, Date };
 
@@ -68,6 +70,8 @@ void InstallSchema(Connection& db);
 bool HasSchema(Connection& db);
 // EDatabaseError naming both versions unless `found` is kSchemaVersion: an older database
 // would fail only at its first save, a newer one holds what this program does not know.
-void CheckSchemaVersion(int found);
+// With OlderSchema::Open an older version from kFirstSchemaVersion on passes, to be upgraded
+// (engine/SchemaUpgrade.h).
+void CheckSchemaVersion(int found, OlderSchema older = OlderSchema::Refuse);
 
 }  // namespace engine
