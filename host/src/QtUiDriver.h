@@ -60,6 +60,7 @@ private:
     void ShowWindow(QWidget* form, TCustomForm& model);
 
     std::map<const TCustomForm*, QPointer<QWidget>> embedded_;
+    std::map<const TCustomForm*, QPointer<QWidget>> anchors_;   // the window a form was shown over
     std::function<int(const ShownBox&)> answer_;
     std::vector<ShownBox> boxes_;
     std::function<void(report::ReportPreview&)> reportHandler_;

@@ -249,6 +249,7 @@ TEST_F(Screens, BothDetailDialogsAndTheOthersFitTheScreenShowTheirItemsWholeAndC
     QTreeView* old = List("dxTLOldBill");
     InDialog(QStringLiteral("历史明细"), [&] { DoubleClick(*old, old->model()->index(0, 10)); }, [](QWidget& dialog) {
         auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+        EXPECT_LE(items->header()->length(), items->width()) << "the review's columns are in view, not beyond a scroll";
         EXPECT_EQ(KeyValuesCut(*items), "");
         items->scrollTo(items->model()->index(0, 0));
         SavePicture(dialog, QStringLiteral("screen1366-dialog-history-detail.png"));
