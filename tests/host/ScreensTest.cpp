@@ -209,6 +209,23 @@ TEST_F(Screens, AHeaderClickSortsNamesByPinyin)
     EXPECT_NE(names, byCodePoint) << "the demo's names tell pinyin from code points";
 }
 
+TEST_F(Screens, ABillNodesTipNamesItsNumberDateStatusAndSums)
+{
+    ChooseTab(QStringLiteral("上报制单"));
+    QTreeView* tree = List("dxTLUpOrgInfo");
+    const QModelIndex series = tree->model()->index(0, 0);
+    ASSERT_GT(tree->model()->rowCount(series), 0);
+    const QModelIndex bill = tree->model()->index(0, 0, series);
+    const std::string latest = " from o_CbZyZdb where BillCode='320101' and CheckStatus='1' order by BillNo desc";
+    const std::string billNo = Scalar(" select BillNo" + latest);
+    const QString tip = bill.data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(bill.data().toString().toStdString(), Scalar(" select convert(varchar(10),WriteDate,126)" + latest))
+        << "the node's text stays the date";
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("单据号 %1\n填表日期 ").arg(QString::fromStdString(billNo)))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("状态 制单"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("总费用 ")) && tip.contains(QStringLiteral("可报销费用 "))) << tip.toStdString();
+}
+
 TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
 {
     for (const char* name : {"edtUpNum", "dxCEUpTotal", "dxCEUpCanFee", "dxCEOldTotal"}) {

@@ -109,6 +109,7 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(AlignmentOf(Look(node, index.column()).Alignment) | Qt::AlignVCenter);
     case Qt::CheckStateRole: return CheckData(node, index.column());
     case Qt::DecorationRole: return ImageData(node, index.column());
+    case Qt::ToolTipRole: return list_.OnGetNodeHint ? LinesOf(list_.OnGetNodeHint(*node)) : QVariant();
     default: return {};
     }
 }
