@@ -170,13 +170,23 @@ void TreeListModel::LookChanged()
 
 void TreeListModel::SortByHeader(int column)
 {
+    Reorder([&] { list_.HeaderClick(column); });
+}
+
+void TreeListModel::SortBy(int column, TdxSortOrder order)
+{
+    Reorder([&] { list_.SortByColumn(column, order); });
+}
+
+void TreeListModel::Reorder(const std::function<void()>& sortNodes)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<TdxTreeListNode*, int>> cells;
     cells.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& i : before) cells.emplace_back(NodeOf(i), i.column());
     sorting_ = true;
-    list_.HeaderClick(column);
+    sortNodes();
     sorting_ = false;
     looks_.clear();
     QModelIndexList after;
