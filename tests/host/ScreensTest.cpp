@@ -210,6 +210,7 @@ TEST_F(Screens, AHeaderClickSortsNamesByPinyinAndTheNextStartKeepsThatOrder)
         return shown;
     };
     const QStringList sorted = names();
+    EXPECT_GE(list->header()->sectionSize(name), list->header()->sectionSizeHint(name)) << "room for the arrow beside 患者姓名";
     QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
     for (int r = 1; r < sorted.size(); ++r)
         EXPECT_LE(pinyin.compare(sorted[r - 1], sorted[r]), 0) << sorted[r - 1].toStdString() << " before " << sorted[r].toStdString();

@@ -543,8 +543,19 @@ private:
                 if (s == TdxSortOrder::soNone) continue;
                 view->header()->setSortIndicator(i, s == TdxSortOrder::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
                 view->header()->setSortIndicatorShown(true);
+                RoomForTheArrow(*view->header(), i);
             }
         }
+    }
+
+    // The sort arrow goes beside the caption of a narrow column, not over it.
+    void RoomForTheArrow(QHeaderView& header, int column)
+    {
+        if (header.isSectionHidden(column) || header.sectionSize(column) == 0) return;
+        const int needed = header.sectionSizeHint(column);
+        if (header.sectionSize(column) >= needed) return;
+        const Placing placing(*this);
+        header.resizeSection(column, needed);
     }
 
     void PushFrozenView()
