@@ -36,6 +36,7 @@ public:
     // No one to click (--screenshot): every box goes to standard error and takes its default
     // answer.
     void SetUnattended(bool on) { unattended_ = on; }
+    bool Unattended() const { return unattended_; }
     // An error box or an exception display was shown.
     bool ShowedError() const { return showedError_; }
 
