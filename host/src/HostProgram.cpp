@@ -245,6 +245,7 @@ bool InstallToolkitTranslations()
 void SaveScreenshot(Shell& shell, int page, const QString& file)
 {
     if (shell.ModuleCount() == 0) throw Exception("No module was found beside the host program");
+    shell.resize(Shell::kPreferredSize);   // the picture's size, whatever the screen without a display
     shell.OpenModule(0);
     Settle();
     TForm& window = shell.Module(0).Window();
