@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RulesCommand.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
 #include "engine/Connection.h"
@@ -38,7 +39,8 @@ const char* kUsage =
     "may span lines and ends at a line whose last non-blank character is ';' (or at the end of\n"
     "the input). Statements run as the module sends them (SQL Server dialect).\n"
     "A failing statement ends the command with exit status 1, the database's message and the\n"
-    "statement on standard error.\n";
+    "statement on standard error.\n"
+    "\n";
 
 size_t DisplayWidth(const std::string& s)
 {
@@ -159,7 +161,7 @@ bool ParseNumber(const char* text, long long low, long long high, long long& out
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
     return 2;
 }
 
@@ -172,7 +174,8 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;

@@ -6,7 +6,7 @@
 //   db.SchemaVersion() == engine::kSchemaVersion
 //
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
-// twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb; r_UserRights,
+// twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb, p_ZyBcFa (compensation rules); r_UserRights,
 // r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
@@ -22,7 +22,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 4;
 
 enum class ColumnKind { Text, Integer, Money, Date };
 
