@@ -3,6 +3,8 @@
 // path of the admin tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineFixture.h"
 #include "common/uFeeLibrary.h"
 #include "compensation/Compensation.h"
@@ -217,6 +219,43 @@ TEST(CompensationRules, AreSetReplacedListedAndRefusedWhenOutOfRange)
                                                 engine::CompensationRule{2026, "1", -1, 0.5, 1}})
         EXPECT_THROW(engine::SetCompensationRule(test.Conn(), bad), EDatabaseError);
     EXPECT_EQ(engine::CompensationRules(test.Conn()).size(), 2u);
+}
+
+// A database as version 3 left it: the current schema without what version 4 added.
+void BackToVersion3(engine::Connection& db)
+{
+    db.ExecNative("DROP TABLE p_ZyBcFa");
+    db.ExecNative("ALTER TABLE p_Ylfwdw DROP COLUMN OrgLevel");
+    db.ExecNative("ALTER TABLE p_Fylb DROP COLUMN IfBc");
+}
+
+TEST(CompensationUpgrade, Version4KeepsTheRowsReimbursesEveryCategoryAndReckonsByTheNewRules)
+{
+    TempDir dir;
+    testdb::TTestDatabase test{dir.File("")};
+    engine::Connection& db = test.Conn();
+    BackToVersion3(db);
+    db.ExecNative("insert into p_Ylfwdw values('320101','城关镇卫生院','3201')");
+    db.ExecNative("insert into p_Fylb values('01','西药费')");
+    db.ExecNative("insert into SysObjects(name) values('Pro_Zy_FeeInterFace')");
+    db.ExecNative("insert into p_CbNhGrXx(CoopMedCode,IDNo) values('U1',1)");
+    db.ExecNative("insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate) values('320101','U1',1,1,'2026-03-08')");
+
+    const auto& steps = engine::SchemaUpgrades();
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; });
+    ASSERT_NE(step, steps.end());
+    db.Begin();
+    for (const std::string& statement : step->Statements(db.Kind())) db.ExecNative(statement);
+    db.Commit();
+
+    EXPECT_EQ(Scalar(db, "select IfBc from p_Fylb where FeeTypeCode='01'").AsString(), "1");
+    EXPECT_EQ(Scalar(db, "select OrgName from p_Ylfwdw where OrgCode='320101'").AsString(), "城关镇卫生院");
+    const std::string call =
+        " Pro_Zy_FeeInterFace @OrgCode='320101',@CoopMedCode='U1',@IDNo='1',@DiagNo='1',@Type='1',@Info=:Info OutPut ";
+    EXPECT_EQ(db.CallProcedure(call).AsString(), std::string("0&") + compensation::kNoLevelText);
+    db.ExecNative("update p_Ylfwdw set OrgLevel='1'");
+    engine::SetCompensationRule(db, {2026, "1", 0, 0.5, 100});
+    EXPECT_EQ(db.CallProcedure(call).AsString().substr(0, 7), "1&0.00#");
 }
 
 }  // namespace
