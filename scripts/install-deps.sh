@@ -9,7 +9,7 @@ packages=(
   postgresql libpq-dev
   libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-noto-cjk fontconfig poppler-utils
+  fonts-noto-cjk fontconfig poppler-utils unzip qt6-translations-l10n
   clang-14 libclang-rt-14-dev llvm-14
 )
 

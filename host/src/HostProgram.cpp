@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QCollator>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -15,6 +19,8 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "platform/dxTL.h"
+#include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
 #include "src/DemoUsers.h"
@@ -108,6 +114,14 @@ TPageControl* FirstPageControl(const TControl& control)
     return nullptr;
 }
 
+// Names sort as a Chinese reader expects them: by pinyin, not by code point.
+std::shared_ptr<QCollator> ChineseCollator()
+{
+    auto collator = std::make_shared<QCollator>(QLocale(QLocale::Chinese, QLocale::China));
+    collator->setNumericMode(true);
+    return collator;
+}
+
 void Settle()
 {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -130,6 +144,10 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
         throw;
     }
     SetTextMetrics(&textMetrics_);
+    SetTextCompare([collator = ChineseCollator()](std::string_view a, std::string_view b) {
+        return collator->compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                 QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+    });
 }
 
 HostProgram::~HostProgram()
@@ -137,6 +155,7 @@ HostProgram::~HostProgram()
     shell_.reset();
     for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
     SetTextMetrics(nullptr);
+    SetTextCompare({});
     Application->SetDriver(nullptr);
 }
 
@@ -161,10 +180,22 @@ void HostProgram::RegisterServices(const HostUser& user)
 Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
+    peers::SetLayoutOwner(peers::Qs(user.UserCode));
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
     shell_->show();
     Settle();
     return *shell_;
+}
+
+bool InstallToolkitTranslations()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void SaveScreenshot(Shell& shell, int page, const QString& file)

@@ -66,5 +66,9 @@ private:
 // in the user's data folder.
 QString DefaultDatabasePath();
 
+// The toolkit's own dialogs (files, printing, page set-up) in Chinese, as everything else the
+// clerk sees: Qt's translations for zh_CN, where the system has them. False when it has none.
+bool InstallToolkitTranslations();
+
 // Opens the module of the shell on its page `page` (tab order, from 1) and writes the shell as a PNG.
 void SaveScreenshot(Shell& shell, int page, const QString& file);

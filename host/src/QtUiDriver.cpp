@@ -1,5 +1,6 @@
 #include "src/QtUiDriver.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <QApplication>
@@ -139,14 +140,21 @@ void QtUiDriver::ShowEmbedded(QWidget* widget, QWidget* container, TCustomForm& 
     widget->show();
 }
 
+// A window never reaches beyond the screen's free area: one designed larger than a small
+// screen shrinks to it (its lists scroll), and a centred one stays inside it.
 void QtUiDriver::ShowWindow(QWidget* widget, TCustomForm& form)
 {
     widget->setWindowFlag(Qt::Dialog, true);
     widget->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+    QWidget* anchor = QApplication::activeWindow();
+    const QRect screen = (anchor ? anchor->screen() : QApplication::primaryScreen())->availableGeometry();
+    widget->resize(widget->size().boundedTo(screen.size()));
     if (form.Position() != TPosition::poDesigned || form.Modal()) {
-        QWidget* anchor = QApplication::activeWindow();
-        const QRect area = anchor ? anchor->geometry() : QApplication::primaryScreen()->availableGeometry();
-        widget->move(area.center() - widget->rect().center());
+        const QRect area = anchor ? anchor->geometry() : screen;
+        QRect placed(area.center() - widget->rect().center(), widget->size());
+        placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() + 1 - placed.width()));
+        placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() + 1 - placed.height()));
+        widget->move(placed.topLeft());
     }
     widget->show();
     widget->raise();

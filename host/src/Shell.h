@@ -30,7 +30,10 @@ private:
     QTreeWidgetItem* GroupItem(const ModuleDescriptor& d);
     QWidget* ModulePage(size_t index);
     void ShowWelcome();
+    void PlaceOnScreen();
+    QString GeometryKey() const;
 
+    std::string userCode_;
     std::vector<std::unique_ptr<ModuleLibrary>> modules_;
     QtUiDriver& driver_;
     QTreeWidget* functions_;

@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("mhosp-host"));
     QApplication::setOrganizationName(QStringLiteral("mhosp"));
     peers::InstallFontSubstitutions();
+    InstallToolkitTranslations();
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     try {
         return Run(app);

@@ -60,6 +60,11 @@ void RunUserAction(const std::function<void()>& handler)
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
 
+TRect TCustomForm::ClientRect() const
+{
+    return {0, 0, clientWidth_ > 0 ? clientWidth_ : Width(), clientHeight_ > 0 ? clientHeight_ : Height()};
+}
+
 TCustomForm::~TCustomForm()
 {
     if (Visible()) Application->Driver().FormHidden(*this);
@@ -78,6 +83,12 @@ void TCustomForm::Hide()
     if (!Visible()) return;
     SetVisible(false);
     Application->Driver().FormHidden(*this);
+}
+
+uint16_t TCustomForm::KeyDown(uint16_t key, int shift)
+{
+    if (Visible() && Enabled() && OnKeyDown) RunUserAction([&] { OnKeyDown(this, key, shift); });
+    return key;
 }
 
 void TCustomForm::Close()

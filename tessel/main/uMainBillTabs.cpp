@@ -272,9 +272,9 @@ void TfrmMain::CancelRegistration(TBillTab& tab)
     RefreshBillMaking();
 }
 
+// Whenever a bill is focused: after a reload no row of its list is.
 void TfrmMain::AddToBill(TBillTab& tab)
 {
-    if (!tab.List->FocusedNode()) return;
     TdxTreeListNode* node = FocusedBillNode(tab);
     if (!node) return;
     ShowAddBill(BillKeyOf(node));

@@ -99,7 +99,9 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole), Qt::Checked);
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 
-    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！\r\n本单共 2 条记录。")));
+    const std::string billNo = Scalar(" select max(BillNo) from o_CbZyZdb where BillCode='320101'");
+    EXPECT_THAT(program.Driver().Boxes(),
+                Contains(Field(&ShownBox::Text, "制单成功！\r\n单据号 " + billNo + "，本单共 2 条记录。")));
     // The click ran under the wait cursor, its box under the arrow; afterwards the cursor is the window's own.
     ASSERT_FALSE(program.Driver().Boxes().empty());
     EXPECT_TRUE(program.Driver().Boxes().back().OverBusyCursor);
@@ -160,6 +162,7 @@ TEST_F(HostFlow, ClicksAndArrowKeysMoveTheFocusedRowAndItsColour)
     Shell& shell = LogInAndOpen(QStringLiteral("1001"));
     auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
     const QAbstractItemModel& m = *list->model();
+    list->scrollTo(m.index(2, 10));   // the columns are as wide as their values: this one may lie beyond the screen
     const QRect third = list->visualRect(m.index(2, 10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
     const QColor focusedColour = m.index(2, 10).data(Qt::BackgroundRole).value<QBrush>().color();
@@ -201,6 +204,7 @@ TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
         modal = dialog->isModal();
         dialog->close();   // the close box ends the modal loop
     });
+    list->scrollTo(list->model()->index(0, 10));
     const QRect row = list->visualRect(list->model()->index(0, 10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +17,7 @@
 #include "platform/DBClient.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "platform/SysUtils.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
 #include "src/QtUiDriver.h"
@@ -109,6 +113,67 @@ TEST_F(FeeListPreview, PagesThroughTheReportAndZooms)
     for (int i = 0; i < 20; ++i) preview.Action(QStringLiteral("zoomOut"))->trigger();
     EXPECT_DOUBLE_EQ(preview.Zoom(), 0.25);
     EXPECT_TRUE(label->text().endsWith(QStringLiteral("25%")));
+}
+
+TEST_F(FeeListPreview, FindsThePatientsNameOnTheNextPageAndBackWithTheHitMarked)
+{
+    Build(120);
+    report::ReportPreview preview(*report);
+    preview.show();
+    ASSERT_GE(preview.PageCount(), 2);
+    const auto hitText = [&] {
+        return report->PreparedReport().Pages[static_cast<size_t>(preview.PageIndex())].Items[static_cast<size_t>(preview.HitItem())].Text;
+    };
+    auto* find = preview.findChild<QLineEdit*>(QStringLiteral("findText"));
+    ASSERT_TRUE(find);
+    find->setText(QStringLiteral("张三丰"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(preview.PageIndex(), 0);
+    ASSERT_GE(preview.HitItem(), 0);
+    EXPECT_NE(hitText().find("张三丰"), std::string::npos);
+    preview.Action(QStringLiteral("findNext"))->trigger();
+    EXPECT_EQ(preview.PageIndex(), 1) << "every page names the patient once";
+    EXPECT_NE(hitText().find("张三丰"), std::string::npos);
+    preview.Action(QStringLiteral("findPrevious"))->trigger();
+    EXPECT_EQ(preview.PageIndex(), 0);
+    EXPECT_FALSE(preview.Find(QStringLiteral("没有这个病人")));
+    EXPECT_EQ(preview.PageIndex(), 0);
+}
+
+TEST_F(FeeListPreview, ASavedReportLoadsBackPageForPage)
+{
+    Build(120);
+    const TRMPreparedReport saved = report->PreparedReport();
+    report::ReportPreview preview(*report);
+    const QString file = folder.filePath(QStringLiteral("清单.rmp"));
+    preview.SaveReport(file);
+
+    detail->SetData(Items(3));   // the report built anew over other data
+    report->PrepareReport();
+    ASSERT_NE(report->PreparedReport().Pages.size(), saved.Pages.size());
+    preview.LoadReport(file);
+
+    const TRMPreparedReport& loaded = report->PreparedReport();
+    EXPECT_EQ(loaded.Name, saved.Name);
+    ASSERT_EQ(loaded.Pages.size(), saved.Pages.size());
+    EXPECT_EQ(preview.PageCount(), static_cast<int>(saved.Pages.size()));
+    for (size_t p = 0; p < saved.Pages.size(); ++p) {
+        EXPECT_EQ(loaded.Pages[p].Text(), saved.Pages[p].Text()) << "page " << p + 1;
+        ASSERT_EQ(loaded.Pages[p].Items.size(), saved.Pages[p].Items.size());
+        for (size_t i = 0; i < saved.Pages[p].Items.size(); ++i) {
+            const TRMPageItem &a = loaded.Pages[p].Items[i], &b = saved.Pages[p].Items[i];
+            EXPECT_TRUE(a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Font == b.Font && a.Frame == b.Frame &&
+                        a.Band == b.Band && a.HAlign == b.HAlign)
+                << "page " << p + 1 << " item " << i;
+        }
+    }
+    EXPECT_THROW(preview.LoadReport(folder.filePath(QStringLiteral("none.rmp"))), Exception);
+    QFile notAReport(folder.filePath(QStringLiteral("other.rmp")));
+    ASSERT_TRUE(notAReport.open(QIODevice::WriteOnly));
+    notAReport.write("{\"pages\": []}");
+    notAReport.close();
+    EXPECT_THROW(preview.LoadReport(notAReport.fileName()), Exception);
+    EXPECT_EQ(preview.PageCount(), static_cast<int>(saved.Pages.size())) << "a refused file leaves the pages";
 }
 
 TEST_F(FeeListPreview, PageSetupBuildsThePagesAgain)

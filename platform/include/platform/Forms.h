@@ -39,6 +39,8 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);             // on a modal form: ends the loop
 
+    // The client size, or the form's size while no client size is set.
+    TRect ClientRect() const override;
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
     void SetClientWidth(int v) { clientWidth_ = v; Notify(TProp::Bounds); }
@@ -52,8 +54,13 @@ public:
     void FocusControl(TControl* c);                  // used by TControl::SetFocus; nullptr clears
     void ControlRemoved(TControl* c);                // a freed control loses the focus
 
+    // A key that no control of the form took (a function key): runs OnKeyDown with the key by
+    // reference and returns what the handler left of it.
+    uint16_t KeyDown(uint16_t key, int shift = 0);
+
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
+    TKeyEvent OnKeyDown;
 
 private:
     bool modal_ = false;
