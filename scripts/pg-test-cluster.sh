@@ -17,7 +17,7 @@ state=${2:?state folder}
 bindir() {
   local dir
   dir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-  [ -x "$dir/initdb" ] || { echo "PostgreSQL's server is not installed (run scripts/install-deps.sh)" >&2; exit 1; }
+  [ -x "$dir/initdb" ] || { echo "PostgreSQL's server is not installed (run scripts/install-deps.sh test)" >&2; exit 1; }
   echo "$dir"
 }
 

@@ -29,7 +29,7 @@ constexpr const char* kLockNotAvailable = "55P03";
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
-    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+    FailStatement(databaseMessage, statement);
 }
 
 std::string Trimmed(const char* message)
@@ -66,13 +66,14 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
     return settings;
 }
 
-// Connects with the session settings the engine relies on; `database` overrides the URL's.
+// Connects with the session settings the engine relies on; `database` overrides the URL's. The
+// server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s"},
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
@@ -345,8 +346,8 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
-        throw EDatabaseError("The database URL must not hold the password: put it in libpq's password file "
-                             "(~/.pgpass or PGPASSFILE) or in PGPASSWORD");
+        throw EDatabaseError(kPasswordInUrlText, "The database URL must not hold the password: put it in libpq's "
+                                                 "password file (~/.pgpass or PGPASSFILE) or in PGPASSWORD");
     auto impl = std::make_unique<Impl>();
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;

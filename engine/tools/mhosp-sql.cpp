@@ -207,6 +207,9 @@ int main(int argc, char** argv)
     if (o.file.empty()) return Usage("no database file or URL");
     try {
         auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        if (o.init)
+            std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
+                      << ")\n";
         if (o.demo) {
             if (o.demoOptions.Scale >= 10)
                 o.demoOptions.Progress = [](int64_t done, int64_t total) {

@@ -35,7 +35,7 @@ HostOptions ParseOptions(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
     p.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new), or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD)."), QStringLiteral("FILE|URL"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file, or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). A file that does not exist is created only with --demo, or when you answer Yes to the host's question."), QStringLiteral("FILE|URL"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
     const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));

@@ -79,22 +79,26 @@ std::string HeadOf(const std::string& text)
 
 }  // namespace
 
-int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags)
+// The box's face holds the message (its head when it is long); the details hold the whole
+// message when it was cut, then the technical details.
+int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details)
 {
     const peers::UserAnswers answering;
     showedError_ |= (flags & 0xF0) == MB_ICONERROR;
     if (answer_) {
-        boxes_.push_back({text, caption, flags, answering.OverBusyCursor()});
+        boxes_.push_back({text, caption, flags, answering.OverBusyCursor(), details});
         return answer_(boxes_.back());
     }
     if (unattended_) {
-        std::cerr << caption << ": " << text << '\n';
+        std::cerr << caption << ": " << text << (details.empty() ? "" : "\n") << details << '\n';
         return ButtonsOf(flags)[DefaultButtonOf(flags)].Answer;
     }
     const std::string head = HeadOf(text);
     QMessageBox box(IconOf(flags), Qs(caption), peers::LinesOf(head), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    if (head != text) box.setDetailedText(peers::LinesOf(text));
+    std::string hidden = head != text ? text : std::string();
+    if (!details.empty()) hidden += (hidden.empty() ? "" : "\n\n") + details;
+    if (!hidden.empty()) box.setDetailedText(peers::LinesOf(hidden));
     std::map<QAbstractButton*, int> answers;
     std::vector<QPushButton*> added;
     for (const BoxButton& b : ButtonsOf(flags)) {
@@ -112,9 +116,9 @@ void QtUiDriver::ProcessMessages()
     QApplication::processEvents();
 }
 
-void QtUiDriver::HandleException(const std::string& message)
+void QtUiDriver::HandleException(const std::string& message, const std::string& details)
 {
-    MessageBox(message, "错误", MB_OK | MB_ICONERROR);
+    MessageBox(message, "错误", MB_OK | MB_ICONERROR, details);
 }
 
 void QtUiDriver::EmbedIn(TCustomForm& form, QWidget* container)

@@ -120,7 +120,7 @@ bool TfrmMain::CheckBillStatus(const std::string& billCode, const std::string& b
     if (CDSTmp->RecordCount() == 0) return true;
     const std::string status = CDSTmp->FieldByName("CheckStatus").AsString();
     ShowBillStatus(BillStatusName(status));
-    if (IsInReview(status)) RefreshBillTrees();
+    RefreshBillTrees();   // whatever it became, the bill no longer belongs where the tree shows it
     return false;
 }
 

@@ -19,6 +19,7 @@
 
 #include "engine/Database.h"
 #include "HostTestSupport.h"
+#include "engine/Connection.h"
 
 namespace ht {
 namespace {
@@ -77,6 +78,26 @@ TEST_F(HostFlow, TheShellListsTheModuleUnderItsGroup)
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("业务管理"));
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QString::fromUtf8(kFunction));
+}
+
+// The database refuses the save: the box says so in the clerk's words; what the database said
+// and the statement are behind its details button.
+TEST_F(HostFlow, ARefusedSaveShowsTheShortMessageWithTheDatabasesTextInTheDetails)
+{
+    program.Db().ExecNative("CREATE TRIGGER refuse_bills BEFORE INSERT ON o_CbZyZdb "
+                            "BEGIN SELECT RAISE(ABORT, 'no bills today'); END");
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* fixed = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
+    ASSERT_TRUE(fixed);
+    ClickCheckBox(*fixed, fixed->model()->index(0, 0));
+    QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+
+    ASSERT_FALSE(program.Driver().Boxes().empty());
+    const ShownBox& box = program.Driver().Boxes().back();
+    EXPECT_EQ(box.Text, std::string("制单失败！\r\n") + engine::kStatementFailedText);
+    EXPECT_EQ(box.Caption, "错误");
+    EXPECT_NE(box.Details.find("no bills today"), std::string::npos) << box.Details;
+    EXPECT_NE(box.Details.find("SQL:  insert into o_CbZyZdb"), std::string::npos) << box.Details;
 }
 
 TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)

@@ -94,9 +94,10 @@ inline constexpr int IDNO = 7;
 class TUiDriver {
 public:
     virtual ~TUiDriver() = default;
-    virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+    // `details`: technical text for the box's details, not for its face (empty: none).
+    virtual int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) = 0;
     virtual void ProcessMessages() = 0;
-    virtual void HandleException(const std::string& message) = 0;
+    virtual void HandleException(const std::string& message, const std::string& details) = 0;
     virtual void FormShown(TCustomForm& form) = 0;   // the form became visible (peers are made here)
     virtual void FormHidden(TCustomForm& form) = 0;
     // Runs until form.ModalResult() != mrNone (the form has been shown already).
@@ -108,7 +109,7 @@ public:
 class TApplication : public TComponent {
 public:
     TApplication();
-    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details = {});
     void ProcessMessages();
     // Shows the message of the exception in flight (or of `e`) through the driver.
     void HandleException(const std::exception& e);
@@ -140,9 +141,9 @@ public:
 // A test's user: records every box and answers from a queue; acts inside modal dialogs.
 class TScriptedUi : public TUiDriver {
 public:
-    struct Box { std::string Text, Caption; int Flags; int Answer; };
+    struct Box { std::string Text, Caption; int Flags; int Answer; std::string Details; };
     std::vector<Box> Boxes;
-    std::vector<std::string> Errors;                    // messages given to HandleException
+    std::vector<std::string> Errors;                    // messages given to HandleException, their details after a line break
     // Consumed front to back. With none queued, an MB_OK box answers IDOK and any other box
     // throws EScriptError naming its text (an unexpected question is a test fault).
     std::deque<int> Answers;
@@ -153,9 +154,12 @@ public:
     std::vector<TRMPreparedReport> Reports;
     std::function<void(TRMReport&)> OnReport;
 
-    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) override;
     void ProcessMessages() override { ++ProcessMessagesCalls; }
-    void HandleException(const std::string& message) override { Errors.push_back(message); }
+    void HandleException(const std::string& message, const std::string& details) override
+    {
+        Errors.push_back(details.empty() ? message : message + "\n" + details);
+    }
     void FormShown(TCustomForm&) override {}
     void FormHidden(TCustomForm&) override {}
     void RunModal(TCustomForm& form) override;
