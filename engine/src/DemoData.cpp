@@ -2,7 +2,6 @@
 #include "engine/DemoData.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
