@@ -11,6 +11,8 @@ namespace engine {
 std::vector<std::string> PgServerObjectStatements();
 // The fee procedures as server functions; after the tables they read.
 std::vector<std::string> PgProcedureStatements();
+// The accounts' server functions for the desks (engine/Accounts.h); after the tables they use.
+std::vector<std::string> PgAccountFunctionStatements();
 // The fee procedures as the version-4 step creates them.
 std::vector<std::string> PgFeeFunctionsOfVersion4();
 

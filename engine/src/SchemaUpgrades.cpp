@@ -2,12 +2,14 @@
 
 namespace engine {
 
+std::vector<std::string> StatementsOfVersion2(EngineKind engine);
 std::vector<std::string> StatementsOfVersion4(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
     // One line a version, in order: {N, &StatementsOfVersionN}, each step in a file of its own.
     static const std::vector<UpgradeStep> steps = {
+        {2, &StatementsOfVersion2},
         {4, &StatementsOfVersion4},
     };
     return steps;

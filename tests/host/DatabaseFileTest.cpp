@@ -81,10 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a sound database"},
         TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
                   "schema version 0, this program's is " + std::to_string(engine::kSchemaVersion)},
-        TFileCase{"NewerSchema",
-                  [](const std::string& p) {
-                      MakeSchemeFile(p, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str());
-                  },
+        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str()); },
                   "schema version " + std::to_string(engine::kSchemaVersion + 1) + ", this program's is " +
                       std::to_string(engine::kSchemaVersion)},
         TFileCase{"NoSchemeTables", [](const std::string& p) {
