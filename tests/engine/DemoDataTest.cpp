@@ -56,7 +56,8 @@ TEST_F(DemoData, SomeItemsAreStruckOffAtBothReviews)
 }
 
 // The settlement sheet and the approval form of a stay agree: every settled stay's FreeFee is
-// what the fee procedure reckons, and its categories' shares add up to it.
+// what the calculation reckons, the engine's fee procedure (a server function on PostgreSQL)
+// answers the same, and the categories' shares add up to it.
 TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
 {
     const compensation::TSelect select = [this](const std::string& tsql) { return db->Query(tsql); };
@@ -73,6 +74,13 @@ TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
             const std::string freeFee = compensation::MoneyText(Cell(stays, i, "FreeFee").AsFloat());
             const std::string answer = compensation::AnswerForStay(select, key, family);
             ASSERT_EQ(answer.substr(0, answer.find('#')), "1&" + freeFee) << family << " " << key.CoopMedCode;
+            EXPECT_EQ(db->CallProcedure(std::string(" Pro_Zy_") + (family == std::string("s") ? "S" : "") +
+                                        "FeeInterFace @OrgCode=" + Q(key.OrgCode) + ",@CoopMedCode=" +
+                                        Q(key.CoopMedCode) + ",@IDNo=" + Q(key.IDNo) + ",@DiagNo=" + Q(key.DiagNo) +
+                                        ",@Type='1',@Info=:Info OutPut ")
+                          .AsString(),
+                      answer)
+                << "the engine's procedure";
             EXPECT_EQ(compensation::MoneyText(Cell(stays, i, "Shares").AsFloat()), freeFee);
             withAmount += freeFee != "0.00";
         }
