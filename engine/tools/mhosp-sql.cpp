@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
 #include "engine/Connection.h"
@@ -67,7 +68,8 @@ const char* kUsage =
     "terminal without echo (twice), or as one line of standard input; never from the command\n"
     "line. At least 8 characters, not the user code. ROLE ADMIN administers the users; --rights\n"
     "are the right numbers the module's commands carry; --bill-all 1 bills for every institution,\n"
-    "2 (the default with --org) for the --org institutions only.\n";
+    "2 (the default with --org) for the --org institutions only.\n"
+    "\n";
 
 size_t DisplayWidth(const std::string& s)
 {
@@ -235,7 +237,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
     return 2;
 }
 
@@ -248,7 +250,8 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;

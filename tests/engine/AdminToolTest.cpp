@@ -108,3 +108,25 @@ TEST_F(AdminTool, UpgradeBringsAVersionOneFileUpToDateAfterABackup)
 }
 
 }  // namespace
+
+TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
+{
+    ASSERT_EQ(Run(Db() + " --init").Status, 0);
+    EXPECT_EQ(Run(Db() + " rules set 2026 1 --deductible 100 --ratio 0.85 --cap 80000").Status, 0);
+    EXPECT_EQ(Run(Db() + " rules set 2026 1 --cap 60000 --ratio 0.8 --deductible 150").Status, 0) << "replaced";
+    const std::string out = dir.File("stdout");
+    ASSERT_EQ(std::system((std::string(MHOSP_SQL) + " " + Db() + " rules list >" + out).c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream listed;
+    listed << in.rdbuf();
+    EXPECT_NE(listed.str().find("2026   1           150.00  0.8000     60000.00"), std::string::npos) << listed.str();
+    EXPECT_EQ(listed.str().find("100.00"), std::string::npos) << listed.str();
+
+    const TRun ratio = Run(Db() + " rules set 2026 1 --deductible 100 --ratio 85 --cap 80000");
+    EXPECT_EQ(ratio.Status, 1);
+    EXPECT_NE(ratio.Err.find("the ratio must be from 0 to 1"), std::string::npos) << ratio.Err;
+    for (const char* bad : {"rules", "rules set 2026 1 --deductible 100 --ratio 0.8", "rules set 2026 1 --deductible x "
+                                                                                      "--ratio 0.8 --cap 1",
+                            "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1"})
+        EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
+}
