@@ -47,15 +47,6 @@ std::string UnlessBilled(const TRegistrationKey& key)
     return " and not exists (select 1 from o_CbZyBxDj " + KeyWhere(key) + " and BillNo is not null)";
 }
 
-// "…\r\n本次共 N 条记录。", and how many of the ticked stays were left out and why.
-std::string WithCounts(const std::string& success, const std::string& done, size_t taken, size_t ticked)
-{
-    std::string text = success + "\r\n" + done + std::to_string(taken) + " 条记录。";
-    if (taken < ticked)
-        text += "\r\n另有 " + std::to_string(ticked - taken) + " 条打勾记录已被其他用户制单或退单，未作处理。";
-    return text;
-}
-
 }  // namespace
 
 std::string TfrmMain::GetNextBillNo(const std::string& billCode)
@@ -191,7 +182,7 @@ void TfrmMain::btnSaveClick(TObject*)
         return true;
     });
     if (made != TTranResult::Committed) return;
-    FuncStorage->ShowHint(WithCounts("制单成功！", "本单共 ", taken, ticked.size()));
+    FuncStorage->ShowHint(TickedOutcome("制单成功！", "本单共 ", taken, ticked.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
     RefreshUpOrgTree();
@@ -234,5 +225,5 @@ void TfrmMain::btnBackClick(TObject*)
     if (result != TTranResult::Committed) return;
     RefreshBillMaking();
     RefreshDjOrgTree();
-    FuncStorage->ShowHint(WithCounts("退单成功！", "共退回 ", undone, ticked.size()));
+    FuncStorage->ShowHint(TickedOutcome("退单成功！", "共退回 ", undone, ticked.size()));
 }
