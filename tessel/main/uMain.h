@@ -300,10 +300,12 @@ private:
     void ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node);
     void ShowRegistrationOf(TBillTab& tab);
     bool CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed);
-    void ShowBillStatus(const std::string& statusName);
+    static std::string StatusRefusal(const std::string& statusName);
+    void ShowRefusal(const std::string& text);
     void RefreshBillTrees();
-    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& statusName);
-    bool Committed(TTranResult result, const std::string& statusName);
+    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal);
+    bool BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal);
+    bool Committed(TTranResult result, const std::string& refusal);
     void SubmitBill(TObject* sender);
     void SubmitBillOf(TBillTab& tab, const std::string& senderName);
     void CancelBill(TBillTab& tab);
