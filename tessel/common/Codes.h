@@ -2,6 +2,7 @@
 // and the names of the tables its statements name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ inline constexpr char kLimitCeiling = '1';
 inline constexpr char kLimitQuota = '2';
 // "不限", "限额" + amount, "定额" + amount; an unknown kind or an empty text: "".
 std::string LimitDefWords(std::string_view limitDef);
+
+// Widths in characters of the o_CbZyZdb texts that saving a bill writes.
+inline constexpr size_t kBillCodeWidth = 20;
+inline constexpr size_t kBillNameWidth = 100;
+inline constexpr size_t kPrincipalNameWidth = 50;
 
 // Tick values of the lists with the column "选择".
 inline constexpr const char* kTicked = "1";

@@ -288,6 +288,7 @@ private:
     std::string GetNextBillNo(const std::string& billCode);
     // Saving a bill and undoing a discharge (uMainSave.cpp)
     bool CheckBillFields();
+    bool FitTheirColumns();   // the bill's typed texts against their columns' widths
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
                                   const std::string& sqlTail, const std::string& question);
     bool DischargedAfterWriteDate(const TSelectionCondition& condition);

@@ -30,6 +30,14 @@ bool HoldsControlCharacter(const std::string& text)
     });
 }
 
+// Characters, not bytes: the server counts a column's width so, and SQLite would keep any length.
+size_t CharacterCount(const std::string& utf8)
+{
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool AnswersYes(const std::string& question)
 {
     return Application->MessageBox(question, "提示", MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -85,6 +93,25 @@ bool TfrmMain::CheckBillFields()
     if (Trim(edtOrgCode->Text()).empty()) {
         FuncStorage->Alert("制单医疗机构不能为空，请重新输入！");
         if (edtOrgCode->CanFocus()) edtOrgCode->SetFocus();
+        return false;
+    }
+    return FitTheirColumns();
+}
+
+bool TfrmMain::FitTheirColumns()
+{
+    const struct {
+        TEdit* Edit;
+        const char* Caption;
+        size_t Width;
+    } fields[] = {{edtPrincipal, "责任签名", codes::kPrincipalNameWidth},
+                  {edtOrgCode, "制单医疗机构代码", codes::kBillCodeWidth},
+                  {edtOrgName, "制单医疗机构名称", codes::kBillNameWidth}};
+    for (const auto& field : fields) {
+        if (CharacterCount(field.Edit->Text()) <= field.Width) continue;
+        FuncStorage->Alert(std::string(field.Caption) + "不能超过 " + std::to_string(field.Width) +
+                           " 个字符，请重新输入！");
+        if (field.Edit->CanFocus()) field.Edit->SetFocus();
         return false;
     }
     return true;
