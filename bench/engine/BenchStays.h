@@ -9,9 +9,9 @@
 
 #include "StatementForms.h"
 #include "engine/Connection.h"
+#include "engine/Database.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
-#include "engine/SqliteDataCtl.h"
 
 namespace enginetest {
 

@@ -15,7 +15,7 @@
 #include "BenchStays.h"
 #include "StatementForms.h"
 #include "support/ReadEveryColumn.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 using namespace enginetest;
 

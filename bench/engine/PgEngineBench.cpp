@@ -23,10 +23,10 @@
 
 #include "BenchStays.h"
 #include "StatementForms.h"
+#include "engine/Database.h"
 #include "engine/DemoData.h"
-#include "engine/PgDataCtl.h"
+#include "engine/PgDatabase.h"
 #include "engine/Schema.h"
-#include "engine/SqliteDataCtl.h"
 
 using namespace enginetest;
 

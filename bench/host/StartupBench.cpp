@@ -18,7 +18,7 @@
 
 #include "engine/Schema.h"
 #include "support/UnbilledStays.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 extern char** environ;
 

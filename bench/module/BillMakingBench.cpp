@@ -27,7 +27,7 @@
 #include "support/ReadEveryColumn.h"
 #include "engine/Schema.h"
 #include "support/UnbilledStays.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "support/ModuleTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "dialogs/uAddBill.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "support/ModuleTestSupport.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "BenchSupport.h"
 #include "support/ReadEveryColumn.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "support/ModuleTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace bench {
 

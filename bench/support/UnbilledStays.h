@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace bench {
 

@@ -1,8 +1,8 @@
 // What both engines share: the procedure registry and the choice of engine by target.
 #include "engine/Connection.h"
 
-#include "engine/PgDataCtl.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
+#include "engine/PgDatabase.h"
 #include "platform/SysUtils.h"
 
 namespace engine {

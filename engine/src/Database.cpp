@@ -15,9 +15,9 @@
 #include "DateText.h"
 #include "KeyRowsTable.h"
 #include "SqliteFunctions.h"
+#include "engine/Database.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
-#include "engine/SqliteDataCtl.h"
 #include "engine/TSql.h"
 #include "platform/SysUtils.h"
 

@@ -142,7 +142,7 @@ std::string PersonName(Rng& rng, bool male)
 
 class DemoWriter {
 public:
-    DemoWriter(Connection& db, const DemoOptions& o) : db_(db), options_(o), rng_(o.Seed), today_(Today()) {}
+    DemoWriter(Connection& db, const DemoOptions& o) : db_(db), options_(o), rng_(o.Seed), today_(Date()) {}
 
     DemoCounts Run()
     {
@@ -229,7 +229,7 @@ private:
                 mem.Relation = m == 0 ? kRelations[0] : m == 1 ? kRelations[1] : (male ? kRelations[2] : kRelations[3]);
                 int year = m == 0 ? headYear : m == 1 ? headYear + rng_.Between(-3, 5) : headYear + rng_.Between(20, 35);
                 year = std::min(year, 2023);
-                mem.Birth = TDate{DayNumber(year, rng_.Between(1, 12), rng_.Between(1, 28))};
+                mem.Birth = EncodeDate(year, rng_.Between(1, 12), rng_.Between(1, 28));
                 mem.Address = address;
                 mem.AreaCode = area;
                 mem.HomeProperty = property;

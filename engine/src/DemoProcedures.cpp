@@ -1,8 +1,8 @@
 // The demo fee procedures: they answer from the settlement row of the stay.
 #include <cstdio>
 
+#include "engine/Database.h"
 #include "engine/DemoData.h"
-#include "engine/SqliteDataCtl.h"
 
 namespace engine {
 

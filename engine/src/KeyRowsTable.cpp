@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-// The scheme's statements on a PostgreSQL server (the contract stands in engine/PgDataCtl.h).
+// The scheme's statements on a PostgreSQL server (the contract stands in engine/PgDatabase.h).
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DateText.h"
-#include "engine/PgDataCtl.h"
+#include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 #include "engine/TSql.h"
 #include "platform/SysUtils.h"

@@ -76,12 +76,20 @@ std::string NotValid(const std::string& text, const char* what)
 
 }  // namespace
 
+bool TryEncodeDate(int year, int month, int day, TDate& out)
+{
+    if (!ValidDate(year, month, day)) return false;
+    out = TDate{static_cast<int32_t>(DaysFromCivil(year, month, day) + kUnixEpochInDelphiDays)};
+    return true;
+}
+
 TDate EncodeDate(int year, int month, int day)
 {
-    if (!ValidDate(year, month, day))
+    TDate d;
+    if (!TryEncodeDate(year, month, day, d))
         throw EConvertError("Invalid date: year " + std::to_string(year) + ", month " + std::to_string(month) +
                             ", day " + std::to_string(day));
-    return TDate{static_cast<int32_t>(DaysFromCivil(year, month, day) + kUnixEpochInDelphiDays)};
+    return d;
 }
 
 void DecodeDate(TDate d, int& year, int& month, int& day)
@@ -133,9 +141,7 @@ bool TryStrToDate(const std::string& text, TDate& out)
     if (!ReadNumber(t, pos, 4, y) || pos >= t.size() || (t[pos] != '-' && t[pos] != '/')) return false;
     const char sep = t[pos++];
     if (!ReadNumber(t, pos, 2, m) || pos >= t.size() || t[pos++] != sep) return false;
-    if (!ReadNumber(t, pos, 2, d) || !IsTimeOfDay(t.substr(pos)) || !ValidDate(y, m, d)) return false;
-    out = EncodeDate(y, m, d);
-    return true;
+    return ReadNumber(t, pos, 2, d) && IsTimeOfDay(t.substr(pos)) && TryEncodeDate(y, m, d, out);
 }
 
 TDate StrToDate(const std::string& text)

@@ -2,11 +2,13 @@
 
 #include "common/Codes.h"
 #include "common/Display.h"
-#include "dialogs/uModalDialog.h"
+#include "common/Query.h"
 #include "common/uBillingRights.h"
 #include "common/uGridFill.h"
-#include "main/uMainLayout.h"
+#include "common/uLayout.h"
 #include "common/uTransaction.h"
+#include "dialogs/uModalDialog.h"
+#include "main/uMainLayout.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

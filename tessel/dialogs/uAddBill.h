@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "main/uBillTab.h"
-#include "main/uMain.h"
+#include "common/Display.h"
+#include "common/uBill.h"
 #include "common/uTickedList.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"

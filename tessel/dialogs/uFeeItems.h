@@ -11,7 +11,7 @@
 
 #include "common/Display.h"
 #include "common/uGridFill.h"
-#include "main/uMainLayout.h"
+#include "common/uLayout.h"
 #include "common/uRegistration.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"

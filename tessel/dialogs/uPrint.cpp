@@ -1,6 +1,6 @@
 #include "dialogs/uPrint.h"
 
-#include "main/uMainLayout.h"
+#include "common/uLayout.h"
 #include "common/uRegistration.h"
 #include "platform/SysUtils.h"
 

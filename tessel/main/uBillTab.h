@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/uBill.h"
 #include "common/uGridFill.h"
 #include "common/uRegistration.h"
 #include "platform/ComCtrls.h"
@@ -19,30 +18,6 @@
 #include "platform/dxTL.h"
 
 class TfrmMain;
-
-// A bill's key as a bill node holds it (values 2 and 3).
-struct TBillKey {
-    std::string BillCode;
-    std::string BillNo;
-
-    // BillNo as it goes unquoted into a statement (see SqlWholeNumber).
-    std::string SqlBillNo() const;
-};
-
-// Values of the tree's nodes, by index.
-inline constexpr int kNodeCaption = 0;
-inline constexpr int kNodeKind = 1;
-inline constexpr int kNodeBillCode = 2;
-inline constexpr int kNodeBillNo = 3;
-
-bool IsBillNode(const TdxTreeListNode* node);
-TBillKey BillKeyOf(const TdxTreeListNode* node);
-
-// Rebuilds `tree` from rows of BillCode, BillName, BillNo and WriteDate ordered by series:
-// one series node per BillCode, its bills under it in the rows' order. `addBillValues`, when
-// given, adds to each bill node what a tab shows beyond that, from the bill's row.
-using TBillValues = std::function<void(TdxTreeListNode& bill, TClientDataSet& row)>;
-void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues = {});
 
 // The letter case and blanks of each tab's statements, its status and its question.
 struct TBillTabSql {
@@ -73,7 +48,6 @@ std::string UnlinkBillSql(const TBillTabSql& sql, const TBillKey& bill);
 std::string DeleteBillSql(const TBillTabSql& sql, const TBillKey& bill);
 std::string UnlinkOneSql(const TBillTabSql& sql, const TRegistrationKey& key);
 std::string ClearKnockOffSql(const TBillTabSql& sql, const TRegistrationKey& key);
-std::string BillSumsSql(const TBillKey& bill);
 std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill);
 
 // The list's columns and the fields they show.
@@ -107,12 +81,3 @@ struct TBillTab {
     void (TfrmMain::*Refresh)() = nullptr;   // the tab's own refresher
     TShownBill Shown;                         // of the focused bill node
 };
-
-// The name of a status in the refusal "该单据现在状态为:" + name; no status (or no bill) is "取消".
-std::string BillStatusName(const std::optional<std::string>& status);
-bool IsInReview(const std::string& status);     // "3" or "4"
-bool IsSubmittable(const std::string& status);  // "1" or "9": made or returned
-
-// The bill's status read into `into` through `sql` (the reader's statement text); none when
-// the bill does not exist.
-std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql);

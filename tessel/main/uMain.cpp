@@ -3,7 +3,7 @@
 
 #include "common/Codes.h"
 #include "common/Common.h"
-#include "main/uMainLayout.h"
+#include "common/uLayout.h"
 #include "module/MHospTessel.h"
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"

@@ -14,6 +14,13 @@
 namespace {
 
 constexpr const char* kMissingFunction = "费用接口库中没有函数GetFreeFees，未能计算补偿金额。";
+constexpr const char* kRefusedWithoutReason = "费用接口拒绝计算本次补偿金额，未说明原因。";
+
+// A refusal's message as the clerk sees it: never an empty box.
+std::string RefusalText(const std::string& message)
+{
+    return Trim(message).empty() ? kRefusedWithoutReason : message;
+}
 
 // Position of `c` in `s` counted from 1, 0 when absent.
 int Pos(char c, const std::string& s)
@@ -76,7 +83,7 @@ void TfrmMain::AskFeeProcedure(const TRegistrationKey& key, int type)
            ",@DiagNo=" + QuotedStr(key.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
     const std::string answer = DataCtl->ExecProc(FSql).AsString();
     if (!answer.empty() && answer[0] == '0') {
-        FuncStorage->Alert(Copy(answer, 3, static_cast<int>(answer.size())));
+        FuncStorage->Alert(RefusalText(Copy(answer, 3, static_cast<int>(answer.size()))));
         return;
     }
     // The amount must be a number, though nothing here uses it further.
@@ -100,5 +107,5 @@ void TfrmMain::AskFeeLibrary(const TRegistrationKey& key)
     TLibraryNote note;
     const uint8_t accepted = getFreeFees(orgCode.Pointer(), coopMedCode.Pointer(), idNo.Pointer(), diagNo.Pointer(),
                                          &message, &amount, &note.Text, 1);
-    if (!accepted) FuncStorage->Alert(message ? GbkToUtf8(message) : std::string());
+    if (!accepted) FuncStorage->Alert(RefusalText(message ? GbkToUtf8(message) : std::string()));
 }

@@ -26,6 +26,13 @@ std::string KeyWhere(const TRegistrationKey& key, const char* idNoColumn)
     return " where " + KeyCondition(key, idNoColumn);
 }
 
+// The stay's own settlement date, which a reprint must show rather than the day of printing.
+std::string SettlementDateColumn(const std::string& prefix, const TRegistrationKey& key)
+{
+    return " (select convert(varchar(10),JsDate,126) from " + prefix + "_CbZyBxDj " + KeyWhere(key, "IDNo") +
+           ") as JsDate ";
+}
+
 // Both registration tables of the member, the current stay included.
 std::string MemberSum(const std::string& prefix, const char* column, const char* alias)
 {
@@ -81,7 +88,8 @@ void TfrmMain::PrintSettlementSheet(TdxTreeList* list, int type)
     FSql = " select CoopMedCode,HospitalName,HouseHolder,PatientName,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
            " RelationName,Address,convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate,"
            " DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
-           QuotedStr(homeProperty) + " as HomeProperty " + " from " + prefix + "_CbZyJsb " + KeyWhere(key, "IDNo");
+           QuotedStr(homeProperty) + " as HomeProperty," + SettlementDateColumn(prefix, key) + " from " + prefix +
+           "_CbZyJsb " + KeyWhere(key, "IDNo");
     OpenQuery(CDSPrint);
     OpenSettledFees(prefix, key);
     FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
@@ -160,13 +168,16 @@ void TfrmMain::ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
     dataSet->SetFiltered(true);
 }
 
-// F + what + nn: the nn-th top-level fee category (in code order, the last one past the end):
-// FTYPEnn (any case after the F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts.
+// F + what + nn: the nn-th top-level fee category (in code order): FTYPEnn (any case after the
+// F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts. A form has more category rows
+// than a scheme may have categories: past the last one a row prints empty, so that the column
+// still adds up to the total.
 void TfrmMain::RMReport2GetValue(const std::string& name, Variant& value)
 {
     if (name.empty() || name[0] != 'F') return;
     const size_t digitsAt = name.size() < 2 ? 0 : name.size() - 2;
     const int ordinal = StrToInt(name.substr(digitsAt));
+    if (ordinal > CDSTmp->RecordCount()) return;
     CDSTmp->First();
     CDSTmp->MoveBy(ordinal - 1);
     const std::string feeTypeCode = CDSTmp->FieldByName("FeeTypeCode").AsString();

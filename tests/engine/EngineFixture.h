@@ -12,7 +12,7 @@
 
 #include "StatementForms.h"
 #include "TestDatabase.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace enginetest {
 

@@ -11,7 +11,7 @@
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
-#include "engine/PgDataCtl.h"
+#include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;

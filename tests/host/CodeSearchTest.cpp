@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "HostTestSupport.h"
 #include "src/CodeSearch.h"
 

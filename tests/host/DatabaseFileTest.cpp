@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace ht {
 namespace {

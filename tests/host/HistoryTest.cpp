@@ -15,7 +15,7 @@
 #include <QTreeView>
 
 #include "HostTestSupport.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 
 namespace ht {
 namespace {

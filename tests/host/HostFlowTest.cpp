@@ -17,7 +17,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "HostTestSupport.h"
 
 namespace ht {

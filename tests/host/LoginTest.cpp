@@ -1,7 +1,7 @@
 // Logging in: refused passwords, and passwords kept as hashes only.
 #include <gtest/gtest.h>
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "HostTestSupport.h"
 #include "src/Login.h"
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "HostTestSupport.h"
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "src/HostSettings.h"
 
 namespace ht {

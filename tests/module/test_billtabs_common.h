@@ -3,7 +3,7 @@
 // the refreshers apart in the recorded calls.
 #pragma once
 
-#include "engine/SqliteDataCtl.h"
+#include "engine/Database.h"
 #include "test_billmaking_common.h"
 
 namespace mt {

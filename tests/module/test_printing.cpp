@@ -30,14 +30,14 @@ const std::vector<std::pair<std::string, std::string>> kCategoryLines = {
 // P01's categories 01 to 04 were settled at 40, 30, 20 and 10, CanFreeFee 80 % of each.
 void ExpectCategoryVariables(const TScriptedUi& ui)
 {
-    // The nth top-level category in code order; past the last one, the last one.
+    // The nth top-level category in code order; past the last one, nothing.
     EXPECT_EQ(Printed(ui, "T1"), "西药费");
     EXPECT_EQ(Printed(ui, "T1mixed"), "西药费");
     EXPECT_EQ(Printed(ui, "T4"), "治疗费");
     EXPECT_EQ(Printed(ui, "C2"), "24");
     EXPECT_EQ(Printed(ui, "U2"), "6");
     EXPECT_EQ(Printed(ui, "F2"), "30");
-    EXPECT_EQ(Printed(ui, "F5"), "10") << "FTFee05 of four categories is the fourth";
+    EXPECT_EQ(Printed(ui, "F5"), "") << "FTFee05 of four categories prints empty";
     EXPECT_EQ(Printed(ui, "Lower"), "") << "a small f is not the module's";
     EXPECT_EQ(Printed(ui, "WrongCase"), "");
 }
@@ -104,8 +104,9 @@ TEST_F(PrintingTab2, SettlementSheetPrintsTheStayFromItsTemplate)
                         "convert(varchar(10),BirthDay,126) as BirthDay, RelationName,Address,"
                         "convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate, "
                         "DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee,"
-                        "'一般农户' as HomeProperty  from o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'"
-                        "   and IDNo=1 and DiagNo=1"),
+                        "'一般农户' as HomeProperty, (select convert(varchar(10),JsDate,126) from o_CbZyBxDj "
+                        " where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as JsDate "
+                        " from o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
               reads.end());
 }
 
@@ -339,6 +340,27 @@ TEST_F(PrintingTab2, MissingLibraryPrintsSilentlyAndOneWithoutTheFunctionSaysSo)
     Print("btnFeeGs", "P01");
     EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"费用接口库中没有函数GetFreeFees，未能计算补偿金额。"});
     EXPECT_EQ(env.Ui.Reports.size(), 3u);
+    EXPECT_TRUE(env.Ui.Errors.empty());
+}
+
+// A refusal without a reason, from the library (an empty message, or none) or the procedure.
+TEST_F(PrintingTab2, RefusalWithoutAReasonSaysSoInsteadOfAnEmptyBox)
+{
+    const std::string refusedWithoutReason = "费用接口拒绝计算本次补偿金额，未说明原因。";
+    Approval();
+    AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "", .IDNo = 2, .PatientName = "无证"}});
+    PlaceLibrary(MHOSP_SILENT_REFUSAL_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
+    env.Show();
+    ASSERT_EQ(env.Window().FeeProcState(), 2);
+    Print("btnFeeGs", "P01");
+    Print("btnFeeGs", "");
+    AnswerProcedure("Pro_Zy_FeeInterFace", "0&");
+    env.Window().Hide();
+    env.Db.AddProcedure("Pro_Zy_FeeInterFace");
+    env.Show();
+    Print("btnFeeGs", "P01");
+    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>(3, refusedWithoutReason));
+    EXPECT_EQ(env.Ui.Reports.size(), 3u) << "the form prints anyway";
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
 

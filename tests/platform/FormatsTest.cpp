@@ -194,6 +194,22 @@ TEST(Dates, EncodeDecodeAndText)
     EXPECT_THROW(EncodeDate(2023, 13, 1), EConvertError);
 }
 
+// The engine reads every stored date through TryEncodeDate: refusals leave the date as it was.
+TEST(Dates, TryEncodeDateRefusesWhatEncodeDateRefuses)
+{
+    struct Case {
+        int Year, Month, Day;
+        bool Valid;
+    };
+    for (const Case c : {Case{2024, 2, 29, true}, Case{2023, 2, 29, false}, Case{1900, 2, 29, false},
+                         Case{2000, 2, 29, true}, Case{2023, 4, 31, false}, Case{2023, 13, 1, false},
+                         Case{2023, 0, 1, false}, Case{0, 1, 1, false}, Case{9999, 12, 31, true}}) {
+        TDate d{-1};
+        EXPECT_EQ(TryEncodeDate(c.Year, c.Month, c.Day, d), c.Valid) << c.Year << '-' << c.Month << '-' << c.Day;
+        EXPECT_EQ(d.Days, c.Valid ? EncodeDate(c.Year, c.Month, c.Day).Days : -1);
+    }
+}
+
 // Every day of two centuries, a few days of every year around 1..9999 and the ends of the day
 // range, against formatted printing.
 TEST(Dates, DateToStrWritesWhatFormattedPrintingWrites)

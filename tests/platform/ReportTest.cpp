@@ -322,13 +322,14 @@ TDataPacket SelfNamed(const std::vector<std::string>& columns, bool withAmounts)
 
 TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
 {
-    const std::vector<std::string> settlement = {
+    std::vector<std::string> settlement = {
         "CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex", "BirthDay", "RelationName", "Address",
         "InDate", "OutDate", "DayCount", "PatientNo", "IllName", "InHosCount", "Fee", "CanFreeFee", "FreeFee",
         "MzFee", "HosFee", "HomeProperty"};
     std::vector<std::string> approval = settlement;
     approval.pop_back();
     for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
+    settlement.push_back("JsDate");   // the sheet's settlement date, which the approval form does not print
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
     const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};

@@ -1,5 +1,5 @@
 // One connection to the scheme database, whichever engine holds it: an SQLite file
-// (engine/SqliteDataCtl.h) or a PostgreSQL server (engine/PgDataCtl.h).
+// (engine/Database.h) or a PostgreSQL server (engine/PgDatabase.h).
 //
 //   auto db = engine::OpenConnection("/tmp/x.db");                          // a file
 //   auto db = engine::OpenConnection("postgresql://clerk@host/scheme");     // a server

@@ -2,6 +2,11 @@
 // PostgreSQL's dialect (one tokenizer, a named rule set per dialect), and the SQL Server
 // functions that SQLite lacks.
 //
+// Where: the tokens in TSqlTokens.cpp; the rules of both dialects side by side in TSqlRules.cpp;
+// the or-chains (BalanceOrChains, OrChainsToValues) in TSqlOrChains.cpp; the translation and
+// its cache in TSql.cpp; Str, len and the collation's comparison beside the SQLite functions that
+// call them, in SqliteFunctions.cpp.
+//
 // SQLite's rule set (Dialect::Sqlite), and how:
 //   isnull(a,b)                      rule RenameIsNull: SQLite's ifnull (isnull is a keyword there)
 //   convert(varchar(n), x, 126)      rule ConvertTypeArgument: tsql_convert('varchar',n,x,126);
@@ -35,7 +40,7 @@
 //                                    without regard to case, trailing blanks ignored
 //   SysObjects                       a table of the schema listing the procedures held
 //
-// PostgreSQL's rule set (Dialect::Postgres; the functions are the server's, engine/PgDataCtl.h):
+// PostgreSQL's rule set (Dialect::Postgres; the functions are the server's, engine/PgDatabase.h):
 //   isnull(a,b)                      rule IsNullToCoalesce: coalesce
 //   convert(t, x[, style]), t no text  rule ConvertToCast: cast(x as t) (date, datetime, int,
 //                                    decimal(p,s), float, money, ...)

@@ -33,6 +33,7 @@ struct TDate {
 };
 
 TDate EncodeDate(int year, int month, int day);             // EConvertError for an invalid date
+bool TryEncodeDate(int year, int month, int day, TDate& out);   // false for an invalid date, out untouched
 void DecodeDate(TDate d, int& year, int& month, int& day);
 TDate Date();                                                // today, local time
 std::string DateToStr(TDate d);                              // yyyy-mm-dd, the system's short date format

@@ -1,0 +1,87 @@
+#include "common/uBill.h"
+
+#include "common/Codes.h"
+#include "common/Query.h"
+#include "common/uGridFill.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr int kSeriesImage = 0;
+constexpr int kBillImage = 1;
+constexpr int kFocusedBillImage = 2;
+
+}  // namespace
+
+std::string TBillKey::SqlBillNo() const { return SqlWholeNumber(BillNo, "单据号"); }
+
+bool IsBillNode(const TdxTreeListNode* node) { return node && node->Strings(kNodeKind) == codes::kNodeBill; }
+
+TBillKey BillKeyOf(const TdxTreeListNode* node)
+{
+    return {node->Strings(kNodeBillCode), node->Strings(kNodeBillNo)};
+}
+
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues)
+{
+    TListUpdate update(tree);
+    tree->ClearNodes();
+    TdxTreeListNode* series = nullptr;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const std::string billCode = rows->FieldByName("BillCode").AsString();
+        if (!series || series->Strings(kNodeBillCode) != billCode) {
+            series = tree->Add();
+            series->SetValues(kNodeCaption, "(" + billCode + ")" + rows->FieldByName("BillName").AsString());
+            series->SetValues(kNodeKind, codes::kNodeSeries);
+            series->SetValues(kNodeBillCode, billCode);
+            series->SetImageIndex(kSeriesImage);
+            series->SetSelectedIndex(kSeriesImage);
+        }
+        TdxTreeListNode* bill = series->AddChild();
+        bill->SetValues(kNodeCaption, rows->FieldByName("WriteDate").AsString());
+        bill->SetValues(kNodeKind, codes::kNodeBill);
+        bill->SetValues(kNodeBillCode, billCode);
+        bill->SetValues(kNodeBillNo, rows->FieldByName("BillNo").AsString());
+        bill->SetImageIndex(kBillImage);
+        bill->SetSelectedIndex(kFocusedBillImage);
+        if (addBillValues) addBillValues(*bill, *rows);
+    }
+}
+
+std::string BillSumsSql(const TBillKey& bill)
+{
+    const std::string where =
+        " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + QuotedStr(bill.SqlBillNo());
+    return " update o_CbZyZdb set Fee=a.TotalFee,CanFreeFee=a.CanFreeFee  from (select isnull(sum(TotalFee),0) as"
+           " TotalFee,isnull(sum(CanFreeFee),0) as CanFreeFee        from o_CbZyBxDj       " +
+           where + ") a " + where;
+}
+
+std::string BillStatusName(const std::optional<std::string>& status)
+{
+    if (!status || status->empty()) return "取消";
+    if (*status == codes::kStatusSubmitted) return "上报";
+    if (*status == codes::kStatusFirstReview) return "一级审核";
+    if (*status == codes::kStatusSecondReview) return "二级审核";
+    const std::string words = codes::CheckStatusWords(*status);
+    return words.empty() ? *status : words;
+}
+
+bool IsInReview(const std::string& status)
+{
+    return status == codes::kStatusFirstReview || status == codes::kStatusSecondReview;
+}
+
+bool IsSubmittable(const std::string& status)
+{
+    return status == codes::kStatusMade || status == codes::kStatusReturned;
+}
+
+std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql)
+{
+    sql = " select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) +
+          "   and BillNo=" + bill.SqlBillNo();
+    OpenQueryInto(into, sql);
+    if (into->RecordCount() == 0) return std::nullopt;
+    return into->FieldByName("CheckStatus").AsString();
+}

@@ -1,0 +1,243 @@
+#include "common/uLayout.h"
+
+namespace {
+
+constexpr TColor kGridLineGrey = RGB(170, 170, 170);
+constexpr int kStripWidth = 20;
+constexpr int kHeaderHeight = 20;
+
+TdxTreeListColumn* NewColumn(TColumnKind kind, TComponent* owner, const std::string& name)
+{
+    switch (kind) {
+    case TColumnKind::Check: return NewComponent<TdxTreeListCheckColumn>(owner, name);
+    case TColumnKind::Money: return NewComponent<TdxTreeListCurrencyColumn>(owner, name);
+    case TColumnKind::Text: break;
+    }
+    return NewComponent<TdxTreeListColumn>(owner, name);
+}
+
+// The fixed band holds the columns of band 0; its width is theirs.
+void AddFixedBand(TdxTreeList* list)
+{
+    int fixedWidth = 0;
+    for (int i = 0; i < list->ColumnCount(); ++i)
+        if (list->Columns(i)->BandIndex() == 0) fixedWidth += list->Columns(i)->Width();
+    list->Bands() = {TdxTreeListBand{"", fixedWidth, true}, TdxTreeListBand{"", 0, false}};
+}
+
+}  // namespace
+
+TdxTreeList* NewBandedList(TComponent* owner, const std::string& name, TControl* parent,
+                           std::span<const TColumnDef> columns)
+{
+    auto* list = NewList(owner, name, parent);
+    list->SetGridLineColor(kGridLineGrey);
+    AddColumns(owner, list, columns);
+    AddFixedBand(list);
+    return list;
+}
+
+TdxTreeList* NewOrgTree(TComponent* owner, const std::string& name, TControl* parent, TImageList* images,
+                        const std::string& columnName, int columnWidth, TdxTreeListColumn*& column)
+{
+    auto* tree = NewComponent<TdxTreeList>(owner, name);
+    tree->SetParent(parent);
+    tree->SetAlign(TAlign::alClient);
+    tree->SetShowHeader(false);
+    tree->SetShowBorder(false);
+    tree->SetScrollBars(TScrollStyle::ssVertical);
+    tree->SetImages(images);
+    tree->SetTreeLineColor(clGrayText);
+    column = NewComponent<TdxTreeListColumn>(owner, columnName);
+    column->SetTreeList(tree);
+    column->SetWidth(columnWidth);
+    column->SetReadOnly(true);
+    return tree;
+}
+
+TMenuItem* NewMenuItem(TComponent* owner, TPopupMenu* menu, const std::string& name, const std::string& caption,
+                       int rightTag)
+{
+    auto* item = NewComponent<TMenuItem>(owner, name);
+    item->SetCaption(caption);
+    item->SetTag(rightTag);
+    menu->Add(item);
+    return item;
+}
+
+TPanel* NewTreeSide(TComponent* owner, TControl* parent, const std::string& panelName, int width,
+                    const std::string& headerName, const std::string& headerCaption, TPanel*& header,
+                    const std::string& splitterName, TSplitter*& splitter)
+{
+    TPanel* side = NewPanel(owner, panelName, parent, TAlign::alLeft, width);
+    side->SetBevelInner(TBevelCut::bvLowered);
+    header = NewPanel(owner, headerName, side, TAlign::alTop, kHeaderHeight, headerCaption);
+    splitter = NewComponent<TSplitter>(owner, splitterName);
+    splitter->SetParent(parent);
+    splitter->SetAlign(TAlign::alLeft);
+    splitter->SetWidth(3);
+    return side;
+}
+
+TColumnDef& ColumnOf(std::vector<TColumnDef>& columns, std::string_view field)
+{
+    for (auto& c : columns)
+        if (field == c.Field) return c;
+    throw EComponentError("No column " + std::string(field));
+}
+
+TPanel* NewPanel(TComponent* owner, const std::string& name, TControl* parent, TAlign align, int size,
+                 const std::string& caption)
+{
+    auto* panel = NewComponent<TPanel>(owner, name);
+    panel->SetParent(parent);
+    panel->SetAlign(align);
+    if (align == TAlign::alLeft || align == TAlign::alRight) panel->SetWidth(size);
+    if (align == TAlign::alTop || align == TAlign::alBottom) panel->SetHeight(size);
+    panel->SetCaption(caption);
+    return panel;
+}
+
+std::string VerticalText(const std::string& word)
+{
+    std::string text;
+    for (size_t i = 0; i < word.size();) {
+        size_t length = 1;
+        while (i + length < word.size() && (static_cast<unsigned char>(word[i + length]) & 0xC0) == 0x80) ++length;
+        if (!text.empty()) text += "\r\n \r\n";
+        text += word.substr(i, length);
+        i += length;
+    }
+    return text;
+}
+
+void ShowVerticalCaption(TLabel* label, const std::string& word)
+{
+    label->SetCaption(VerticalText(word));
+    label->SetTop((label->Parent()->Height() - label->Height()) / 2);
+}
+
+TLabel* NewCaptionStrip(TComponent* owner, TControl* parent, const std::string& stripName, TPanel*& strip,
+                        const std::string& labelName)
+{
+    strip = NewPanel(owner, stripName, parent, TAlign::alLeft, kStripWidth);
+    auto* label = NewComponent<TLabel>(owner, labelName);
+    label->SetParent(strip);
+    label->SetLeft(3);
+    return label;
+}
+
+TdxTreeList* NewList(TComponent* owner, const std::string& name, TControl* parent)
+{
+    auto* list = NewComponent<TdxTreeList>(owner, name);
+    list->SetParent(parent);
+    list->SetAlign(TAlign::alClient);
+    list->SetShowGrid(true);
+    list->SetShowRoot(false);
+    list->SetHeaderSorting(true);
+    return list;
+}
+
+TdxTreeListColumn* AddColumn(TComponent* owner, TdxTreeList* list, const TColumnDef& def)
+{
+    TdxTreeListColumn* column = NewColumn(def.Kind, owner, list->Name() + def.Field);
+    column->SetTreeList(list);
+    column->SetCaption(def.Caption);
+    if (def.Width > 0) column->SetWidth(def.Width);
+    if (def.MinWidth > 0) column->SetMinWidth(def.MinWidth);
+    column->SetAlignment(def.Alignment);
+    column->SetHeaderAlignment(def.HeaderAlignment);
+    column->SetBandIndex(def.Band);
+    column->SetVisible(def.Visible);
+    column->SetReadOnly(true);
+    return column;
+}
+
+void AddColumns(TComponent* owner, TdxTreeList* list, std::span<const TColumnDef> columns)
+{
+    for (const auto& def : columns) AddColumn(owner, list, def);
+}
+
+namespace {
+
+// Roughly the width of a caption in the 9-point font: CJK characters 12 pixels, others 6.
+int CaptionWidth(const std::string& text)
+{
+    int width = 0;
+    for (unsigned char ch : text)
+        if (ch < 0x80) width += 6;
+        else if (ch >= 0xE0) width += 12;   // lead byte of a three-byte character
+    return width;
+}
+
+}  // namespace
+
+void TPlacer::PlaceLabel(TLabel* label)
+{
+    label->SetLeft(left_);
+    label->SetTop(top_ + 4);
+    if (label->Width() == 0) label->SetWidth(CaptionWidth(label->Caption()));
+    left_ += label->Width() + 2;
+}
+
+void TPlacer::Place(TControl* control, int width, int height)
+{
+    control->SetBounds(left_, top_, width, height);
+    left_ += width + gap_;
+}
+
+void ArrangeAligned(TControl* parent)
+{
+    TRect free{0, 0, parent->Width(), parent->Height()};
+    auto place = [&](TAlign align) {
+        for (TControl* c : parent->Controls()) {
+            if (c->Align() != align || !c->Visible()) continue;
+            switch (align) {
+            case TAlign::alTop:
+                c->SetBounds(free.Left, free.Top, free.Width, c->Height());
+                free.Top += c->Height();
+                free.Height -= c->Height();
+                break;
+            case TAlign::alBottom:
+                free.Height -= c->Height();
+                c->SetBounds(free.Left, free.Top + free.Height, free.Width, c->Height());
+                break;
+            case TAlign::alLeft:
+                c->SetBounds(free.Left, free.Top, c->Width(), free.Height);
+                free.Left += c->Width();
+                free.Width -= c->Width();
+                break;
+            case TAlign::alRight:
+                free.Width -= c->Width();
+                c->SetBounds(free.Left + free.Width, free.Top, c->Width(), free.Height);
+                break;
+            case TAlign::alClient: c->SetBounds(free.Left, free.Top, free.Width, free.Height); break;
+            case TAlign::alNone: break;
+            }
+        }
+    };
+    for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient})
+        place(a);
+    for (TControl* c : parent->Controls()) {
+        if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+            for (int i = 0; i < pages->PageCount(); ++i) {
+                TTabSheet* sheet = pages->Pages(i);
+                sheet->SetBounds(4, 24, pages->Width() - 8, pages->Height() - 28);
+                ArrangeAligned(sheet);
+            }
+        } else {
+            ArrangeAligned(c);
+        }
+    }
+}
+
+void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight)
+{
+    dialog->SetCaption(caption);
+    dialog->SetBorderStyle(TFormBorderStyle::bsDialog);
+    dialog->SetBounds(0, 0, clientWidth, clientHeight);
+    dialog->SetClientWidth(clientWidth);
+    dialog->SetClientHeight(clientHeight);
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->SetColor(clBtnFace);
+}
