@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the host need (idempotent).
+# Installs the Debian packages that one purpose needs (idempotent):
+#   run       build the host and the module, and run them
+#   test      the above, and the test suite (GoogleTest, a PostgreSQL server, PDF and zip readers)
+#   sanitize  the above, and the sanitizer build with the fuzzers (clang)
+# Without a purpose: everything. `--list PURPOSE` prints the packages instead of installing them.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev unixodbc unixodbc-dev odbcinst
-  postgresql libpq-dev
+  libsqlite3-dev unixodbc unixodbc-dev odbcinst libpq-dev
   libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-noto-cjk fontconfig poppler-utils
+  fonts-noto-cjk fontconfig qt6-translations-l10n
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql
+  poppler-utils unzip
+)
+sanitize_packages=(
   clang-14 libclang-rt-14-dev llvm-14
 )
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+case "${1:-sanitize}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  sanitize) packages=("${run_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [--list] [run|test|sanitize]" >&2; exit 2 ;;
+esac
+
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/install-deps.sh run
+# Only what runs: a first configuration leaves the tests and benchmarks out (their packages come
+# with scripts/run-tests.sh); a build folder configured already keeps its choice.
+first_time=()
+[ -f build/CMakeCache.txt ] || first_time=(-DMHOSP_BUILD_TESTS=OFF -DMHOSP_BUILD_BENCH=OFF)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${first_time[@]}" >/dev/null
 cmake --build build --target mhosp-host MHospTessel mhosp-sql
 
 # The host's own default place for its database.
@@ -16,15 +20,22 @@ demo=()
 [ -f "$db" ] || demo=(--demo)
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  cat >&2 <<EOT
-No display found, so the host window cannot open here.
-  - On a desktop, run this command from a terminal of the desktop session.
-  - Without one, run it under a virtual display:  xvfb-run -a bash scripts/run-host.sh
-    (Debian package xvfb), or take a picture of the window instead:
-    QT_QPA_PLATFORM=offscreen build/bin/mhosp-host --db "$db" ${demo[*]} --user 1001 --screenshot shell.png --page 2
-    with the password in MHOSP_PASSWORD (demo: MHOSP_PASSWORD=demo1001).
+  # No window can open here; the demo database is made all the same (a picture of the window
+  # is taken once for it and thrown away), so the command below works at once.
+  if [ ${#demo[@]} -gt 0 ]; then
+    shot="$(mktemp --suffix=.png)"
+    MHOSP_PASSWORD=demo1001 build/bin/mhosp-host --db "$db" --demo --user 1001 --screenshot "$shot"
+    rm -f "$shot"
+  fi
+  cat <<EOT
+No display found, so the host window cannot open here. The demo database is ready:
+  $db
+Without a display, take a picture of the window (page N from 1 to 5, the tabs in order):
+  MHOSP_PASSWORD=demo1001 build/bin/mhosp-host --db "$db" --user 1001 --screenshot shell.png --page 2
+On a desktop, run this script from a terminal of the desktop session; elsewhere under a virtual
+display:  xvfb-run -a bash scripts/run-host.sh  (Debian package xvfb).
 EOT
-  exit 2
+  exit 0
 fi
 
 exec build/bin/mhosp-host --db "$db" "${demo[@]}" "$@"

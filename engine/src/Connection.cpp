@@ -7,6 +7,17 @@
 
 namespace engine {
 
+void FailStatement(const std::string& databaseMessage, const std::string& statement)
+{
+    const std::string sql = "SQL: " + statement;
+    for (const std::string lead : {kDatabaseBusyText, kServerUnreachableText, kConnectionLostText, kCommitLostText}) {
+        if (databaseMessage == lead) throw EDatabaseError(lead, sql);
+        if (databaseMessage.rfind(lead + "\n", 0) == 0)
+            throw EDatabaseError(lead, databaseMessage.substr(lead.size() + 1) + "\n" + sql);
+    }
+    throw EDatabaseError(kStatementFailedText, databaseMessage + "\n" + sql);
+}
+
 void Connection::RegisterProcedure(const std::string& name, StoredProcedure procedure)
 {
     procedures_[LowerCase(name)] = std::move(procedure);

@@ -43,7 +43,7 @@ constexpr ConnectionSetting kConnectionSettings[] = {
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
-    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+    FailStatement(databaseMessage, statement);
 }
 
 // SQLite's own message, led by a text for the clerk when another writer holds the database.

@@ -29,7 +29,7 @@ constexpr const char* kLockNotAvailable = "55P03";
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
-    throw EDatabaseError(databaseMessage + "\nSQL: " + statement);
+    FailStatement(databaseMessage, statement);
 }
 
 std::string Trimmed(const char* message)
@@ -66,14 +66,15 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
     return settings;
 }
 
-// Connects with the session settings the engine relies on; `database` overrides the URL's.
+// Connects with the session settings the engine relies on; `database` overrides the URL's. The
+// server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
 // The connection's own settings outrank those of the database and the role.
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s"
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
                                                    " -c standard_conforming_strings=on"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
@@ -360,8 +361,8 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
-        throw EDatabaseError("The database URL must not hold the password: put it in libpq's password file "
-                             "(~/.pgpass or PGPASSFILE) or in PGPASSWORD");
+        throw EDatabaseError(kPasswordInUrlText, "The database URL must not hold the password: put it in libpq's "
+                                                 "password file (~/.pgpass or PGPASSFILE) or in PGPASSWORD");
     auto impl = std::make_unique<Impl>();
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;
@@ -388,6 +389,15 @@ std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema 
 }
 
 const std::string& PgDatabase::Url() const { return impl_->url; }
+
+std::string PgDatabase::EncryptedPassword(const std::string& password, const std::string& role)
+{
+    char* verifier = PQencryptPasswordConn(impl_->conn.get(), password.c_str(), role.c_str(), "scram-sha-256");
+    if (!verifier) Fail(Trimmed(PQerrorMessage(impl_->conn.get())), "(the password's verifier)");
+    std::string out = verifier;
+    PQfreemem(verifier);
+    return out;
+}
 
 std::string PgDatabase::Translate(const std::string& tsql)
 {

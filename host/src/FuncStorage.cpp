@@ -8,9 +8,11 @@ Variant HostFuncStorage::CustomParam(const std::string& key)
     return it == session_->Parameters.end() ? Variant() : it->second;
 }
 
-void HostFuncStorage::Alert(const std::string& text)
+void HostFuncStorage::Alert(const std::string& text) { AlertDetailed(text, {}); }
+
+void HostFuncStorage::AlertDetailed(const std::string& text, const std::string& details)
 {
-    Application->MessageBox(text, "错误", MB_OK | MB_ICONERROR);
+    Application->MessageBox(text, "错误", MB_OK | MB_ICONERROR, details);
 }
 
 void HostFuncStorage::ShowHint(const std::string& text)

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/ComObj.h"
-#include "src/UserStore.h"
+#include "src/HostUser.h"
 
 struct LoginSession {
     HostUser User;
@@ -21,6 +21,7 @@ public:
     // The look-up's search mode: match codes and names alike.
     Variant GetSRM() override { return Variant(0); }
     void Alert(const std::string& text) override;
+    void AlertDetailed(const std::string& text, const std::string& details) override;
     void ShowHint(const std::string& text) override;
 
 private:

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QCollator>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -15,9 +19,11 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "platform/dxTL.h"
+#include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
-#include "src/DemoUsers.h"
+#include "src/AccountDialogs.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
 #include "src/ReportBatch.h"
@@ -29,7 +35,7 @@ HostOptions ParseOptions(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
     p.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file (created if new), or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD)."), QStringLiteral("FILE|URL"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file, or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). A file that does not exist is created only with --demo, or when you answer Yes to the host's question."), QStringLiteral("FILE|URL"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
     const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));
@@ -108,6 +114,14 @@ TPageControl* FirstPageControl(const TControl& control)
     return nullptr;
 }
 
+// Names sort as a Chinese reader expects them: by pinyin, not by code point.
+std::shared_ptr<QCollator> ChineseCollator()
+{
+    auto collator = std::make_shared<QCollator>(QLocale(QLocale::Chinese, QLocale::China));
+    collator->setNumericMode(true);
+    return collator;
+}
+
 void Settle()
 {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -123,13 +137,16 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
     Application->SetDriver(&driver_);
     try {
         db_ = OpenDatabase(options);
-        users_ = std::make_unique<UserStore>(*db_);
-        if (options.Demo) SeedDemoUsers(*users_);
+        accounts_ = std::make_unique<engine::Accounts>(*db_);
     } catch (...) {
         Application->SetDriver(nullptr);
         throw;
     }
     SetTextMetrics(&textMetrics_);
+    SetTextCompare([collator = ChineseCollator()](std::string_view a, std::string_view b) {
+        return collator->compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                 QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+    });
 }
 
 HostProgram::~HostProgram()
@@ -137,14 +154,17 @@ HostProgram::~HostProgram()
     shell_.reset();
     for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
     SetTextMetrics(nullptr);
+    SetTextCompare({});
     Application->SetDriver(nullptr);
 }
 
 std::optional<HostUser> HostProgram::AskLogin()
 {
-    LoginDialog dialog(*users_);
+    LoginDialog dialog(*accounts_);
     return dialog.exec() == QDialog::Accepted ? dialog.User() : std::nullopt;
 }
+
+std::optional<HostUser> HostProgram::AskFirstAdministrator() { return ::AskFirstAdministrator(*accounts_); }
 
 void HostProgram::RegisterServices(const HostUser& user)
 {
@@ -161,10 +181,23 @@ void HostProgram::RegisterServices(const HostUser& user)
 Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
+    peers::SetLayoutOwner(peers::Qs(user.UserCode));
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    AddAccountCommands(*shell_, *db_, user);
     shell_->show();
     Settle();
     return *shell_;
+}
+
+bool InstallToolkitTranslations()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void SaveScreenshot(Shell& shell, int page, const QString& file)

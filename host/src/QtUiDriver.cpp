@@ -1,5 +1,6 @@
 #include "src/QtUiDriver.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <QApplication>
@@ -78,22 +79,26 @@ std::string HeadOf(const std::string& text)
 
 }  // namespace
 
-int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags)
+// The box's face holds the message (its head when it is long); the details hold the whole
+// message when it was cut, then the technical details.
+int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details)
 {
     const peers::UserAnswers answering;
     showedError_ |= (flags & 0xF0) == MB_ICONERROR;
     if (answer_) {
-        boxes_.push_back({text, caption, flags, answering.OverBusyCursor()});
+        boxes_.push_back({text, caption, flags, answering.OverBusyCursor(), details});
         return answer_(boxes_.back());
     }
     if (unattended_) {
-        std::cerr << caption << ": " << text << '\n';
+        std::cerr << caption << ": " << text << (details.empty() ? "" : "\n") << details << '\n';
         return ButtonsOf(flags)[DefaultButtonOf(flags)].Answer;
     }
     const std::string head = HeadOf(text);
     QMessageBox box(IconOf(flags), Qs(caption), peers::LinesOf(head), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    if (head != text) box.setDetailedText(peers::LinesOf(text));
+    std::string hidden = head != text ? text : std::string();
+    if (!details.empty()) hidden += (hidden.empty() ? "" : "\n\n") + details;
+    if (!hidden.empty()) box.setDetailedText(peers::LinesOf(hidden));
     std::map<QAbstractButton*, int> answers;
     std::vector<QPushButton*> added;
     for (const BoxButton& b : ButtonsOf(flags)) {
@@ -111,9 +116,9 @@ void QtUiDriver::ProcessMessages()
     QApplication::processEvents();
 }
 
-void QtUiDriver::HandleException(const std::string& message)
+void QtUiDriver::HandleException(const std::string& message, const std::string& details)
 {
-    MessageBox(message, "错误", MB_OK | MB_ICONERROR);
+    MessageBox(message, "错误", MB_OK | MB_ICONERROR, details);
 }
 
 void QtUiDriver::EmbedIn(TCustomForm& form, QWidget* container)
@@ -139,14 +144,21 @@ void QtUiDriver::ShowEmbedded(QWidget* widget, QWidget* container, TCustomForm& 
     widget->show();
 }
 
+// A window never reaches beyond the screen's free area: one designed larger than a small
+// screen shrinks to it (its lists scroll), and a centred one stays inside it.
 void QtUiDriver::ShowWindow(QWidget* widget, TCustomForm& form)
 {
     widget->setWindowFlag(Qt::Dialog, true);
     widget->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+    QWidget* anchor = QApplication::activeWindow();
+    const QRect screen = (anchor ? anchor->screen() : QApplication::primaryScreen())->availableGeometry();
+    widget->resize(widget->size().boundedTo(screen.size()));
     if (form.Position() != TPosition::poDesigned || form.Modal()) {
-        QWidget* anchor = QApplication::activeWindow();
-        const QRect area = anchor ? anchor->geometry() : QApplication::primaryScreen()->availableGeometry();
-        widget->move(area.center() - widget->rect().center());
+        const QRect area = anchor ? anchor->geometry() : screen;
+        QRect placed(area.center() - widget->rect().center(), widget->size());
+        placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() + 1 - placed.width()));
+        placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() + 1 - placed.height()));
+        widget->move(placed.topLeft());
     }
     widget->show();
     widget->raise();

@@ -18,13 +18,14 @@ struct ShownBox {
     std::string Text, Caption;
     int Flags = 0;
     bool OverBusyCursor = false;   // came up during a command (shown with the arrow)
+    std::string Details;           // behind the box's details button
 };
 
 class QtUiDriver : public TUiDriver {
 public:
-    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) override;
     void ProcessMessages() override;
-    void HandleException(const std::string& message) override;
+    void HandleException(const std::string& message, const std::string& details) override;
     void FormShown(TCustomForm& form) override;
     void FormHidden(TCustomForm& form) override;
     void RunModal(TCustomForm& form) override;

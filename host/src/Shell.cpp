@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,6 +21,8 @@ using peers::Qs;
 namespace {
 
 constexpr int kModuleRole = Qt::UserRole + 1;
+constexpr QSize kPreferredSize(1280, 800);
+constexpr int kFrameRoom = 32;   // a window manager's title bar and borders, outside the geometry
 
 QString StatusText(const HostUser& u)
 {
@@ -28,7 +33,7 @@ QString StatusText(const HostUser& u)
 }  // namespace
 
 Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver)
-    : modules_(std::move(modules)), driver_(driver), functions_(new QTreeWidget), pages_(new QStackedWidget),
+    : userCode_(user.UserCode), modules_(std::move(modules)), driver_(driver), functions_(new QTreeWidget), pages_(new QStackedWidget),
       welcome_(new QLabel(QStringLiteral("请在左侧的功能树中选择功能。")))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统"));
@@ -48,14 +53,27 @@ Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> m
         if (m.isValid()) OpenModule(m.toULongLong());
     });
 
-    menuBar()->addMenu(QStringLiteral("系统(&S)"))->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
+    systemMenu_ = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    systemMenu_->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
     statusBar()->showMessage(StatusText(user));
     driver_.EmbeddedHidden = [this](TCustomForm&) { ShowWelcome(); };
-    resize(1280, 800);
+    PlaceOnScreen();
+}
+
+QString Shell::GeometryKey() const { return QStringLiteral("shell/%1/geometry").arg(Qs(userCode_)); }
+
+// Where the user left it; the first time as large as preferred, but never beyond the screen.
+void Shell::PlaceOnScreen()
+{
+    if (restoreGeometry(QSettings().value(GeometryKey()).toByteArray())) return;
+    const QRect area = screen()->availableGeometry();
+    const QSize size = kPreferredSize.boundedTo(area.size() - QSize(kFrameRoom / 4, kFrameRoom));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area.adjusted(0, kFrameRoom - kFrameRoom / 4, 0, 0)));
 }
 
 Shell::~Shell()
 {
+    QSettings().setValue(GeometryKey(), saveGeometry());
     driver_.EmbeddedHidden = nullptr;
     modules_.clear();
 }

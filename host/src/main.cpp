@@ -19,26 +19,57 @@ bool HasDisplay()
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-// Printing to a PDF file shows nothing, so it runs on Qt's offscreen platform when there is no display.
-bool PrintsToFile(int argc, char** argv)
+// A PDF, a picture or the help shows nothing on a screen, so they run on Qt's offscreen
+// platform when there is no display.
+bool NeedsNoDisplay(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--pdf" || std::string_view(argv[i]).starts_with("--pdf=")) return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        for (std::string_view option : {"--pdf", "--screenshot"})
+            if (arg == option || arg.starts_with(std::string(option) + "=")) return true;
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "-?") return true;
+    }
     return false;
+}
+
+// Warnings of the toolkit that tell the user nothing they could act on: a runtime folder Qt
+// makes up itself, window calls the offscreen platform ignores, and the page set-up dialog
+// over the PDF printer that stands in where no printer is installed.
+constexpr std::string_view kHarmlessWarnings[] = {
+    "QStandardPaths: XDG_RUNTIME_DIR not set",
+    "This plugin does not support",
+    "QPageSetupDialog: Cannot be used on non-native printers",
+};
+
+QtMessageHandler toolkitHandler = nullptr;
+
+void LeaveOutHarmlessWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const std::string text = message.toStdString();
+    for (std::string_view harmless : kHarmlessWarnings)
+        if (type == QtWarningMsg && text.starts_with(harmless)) return;
+    toolkitHandler(type, context, message);
 }
 
 constexpr const char* kNoDisplay =
     "mhosp-host: no display found (DISPLAY and WAYLAND_DISPLAY are empty).\n"
     "  Run it from a desktop session, or under a virtual display:  xvfb-run -a mhosp-host ...\n"
-    "  or take a picture of the window instead:\n"
-    "  QT_QPA_PLATFORM=offscreen MHOSP_PASSWORD=... mhosp-host --db FILE --user CODE --screenshot shell.png\n";
+    "  or take a picture of the window instead, which needs no display:\n"
+    "  MHOSP_PASSWORD=... mhosp-host --db FILE --user CODE --screenshot shell.png\n";
 
+constexpr const char* kNoUserYetText =
+    "数据库中还没有用户。请在桌面上启动 mhosp-host 创建第一个管理员，或用 mhosp-sql DB user add 添加用户。";
+
+// On a database without users the first administrator is made and logged in; with no one at
+// the screen that cannot be.
 std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
 {
+    if (!program.Accounts().HasUsers()) {
+        if (Unattended(options) || !options.User.isEmpty()) throw Exception(kNoUserYetText);
+        return program.AskFirstAdministrator();
+    }
     if (options.User.isEmpty()) return program.AskLogin();
-    auto user = ScriptedLogin(program.Users(), peers::Std(options.User), ReadScriptedPassword());
-    if (!user) std::cerr << "mhosp-host: " << kLoginRefusedText << '\n';
-    return user;
+    return ScriptedLogin(program.Accounts(), peers::Std(options.User), ReadScriptedPassword());
 }
 
 // A database that cannot be opened (a server down or refusing) is told in one box before the
@@ -81,7 +112,8 @@ int Run(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    if (!HasDisplay() && PrintsToFile(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    toolkitHandler = qInstallMessageHandler(LeaveOutHarmlessWarnings);
+    if (!HasDisplay() && NeedsNoDisplay(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!HasDisplay()) {
         std::cerr << kNoDisplay;
         return 2;
@@ -90,6 +122,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("mhosp-host"));
     QApplication::setOrganizationName(QStringLiteral("mhosp"));
     peers::InstallFontSubstitutions();
+    InstallToolkitTranslations();
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     try {
         return Run(app);

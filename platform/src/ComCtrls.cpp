@@ -48,6 +48,28 @@ void TPageControl::SetActivePage(TTabSheet* page)
     Notify(TProp::ActivePage);
 }
 
+namespace {
+
+constexpr int kFrame = 4;       // the frame round the sheets
+constexpr int kTabsHeight = 20;
+
+}  // namespace
+
+TRect TPageControl::ClientRect() const
+{
+    return {kFrame, kFrame + kTabsHeight, std::max(0, Width() - 2 * kFrame),
+            std::max(0, Height() - 2 * kFrame - kTabsHeight)};
+}
+
+void TPageControl::ArrangeAligned()
+{
+    const TRect sheets = ClientRect();
+    for (TTabSheet* page : pages_) {
+        page->SetBounds(sheets.Left, sheets.Top, sheets.Width, sheets.Height);
+        page->ArrangeAligned();
+    }
+}
+
 int TPageControl::ActivePageIndex() const { return active_ ? active_->PageIndex() : -1; }
 
 void TPageControl::SelectPage(TTabSheet* page)

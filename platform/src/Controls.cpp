@@ -66,6 +66,45 @@ void TControl::SetAlign(TAlign a)
     Changed(TProp::Bounds);
 }
 
+void TControl::ArrangeAligned()
+{
+    AlignChildren(*this);
+    for (TControl* child : children_) child->ArrangeAligned();
+}
+
+namespace {
+
+// Takes the child's strip off `free` and returns the child's bounds.
+TRect Dock(const TControl& child, TRect& free)
+{
+    const int w = std::min(child.Width(), free.Width);
+    const int h = std::min(child.Height(), free.Height);
+    TRect r = free;
+    switch (child.Align()) {
+    case TAlign::alTop: r.Height = h; free.Top += h; free.Height -= h; break;
+    case TAlign::alBottom: r.Top = free.Top + free.Height - h; r.Height = h; free.Height -= h; break;
+    case TAlign::alLeft: r.Width = w; free.Left += w; free.Width -= w; break;
+    case TAlign::alRight: r.Left = free.Left + free.Width - w; r.Width = w; free.Width -= w; break;
+    case TAlign::alClient: break;
+    case TAlign::alNone: return child.BoundsRect();
+    }
+    return r;
+}
+
+}  // namespace
+
+void AlignChildren(TControl& parent)
+{
+    TRect free = parent.ClientRect();
+    for (TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        for (TControl* child : parent.Controls()) {
+            if (!child->Visible() || child->Align() != kind) continue;
+            const TRect r = Dock(*child, free);
+            child->SetBounds(r.Left, r.Top, r.Width, r.Height);
+        }
+    }
+}
+
 void TControl::SetVisible(bool v)
 {
     if (v == visible_) return;

@@ -13,7 +13,7 @@ namespace {
 // No or Cancel, no modal loop; errors go to standard error so that none vanishes.
 class TSilentUi : public TUiDriver {
 public:
-    int MessageBox(const std::string&, const std::string&, int flags) override
+    int MessageBox(const std::string&, const std::string&, int flags, const std::string&) override
     {
         switch (flags & 0xF) {
         case MB_OKCANCEL: return IDCANCEL;
@@ -22,7 +22,10 @@ public:
         }
     }
     void ProcessMessages() override {}
-    void HandleException(const std::string& message) override { std::cerr << message << '\n'; }
+    void HandleException(const std::string& message, const std::string& details) override
+    {
+        std::cerr << message << (details.empty() ? "" : "\n") << details << '\n';
+    }
     void FormShown(TCustomForm&) override {}
     void FormHidden(TCustomForm&) override {}
     void RunModal(TCustomForm& form) override { form.SetModalResult(mrCancel); }
@@ -60,6 +63,11 @@ void RunUserAction(const std::function<void()>& handler)
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
 
+TRect TCustomForm::ClientRect() const
+{
+    return {0, 0, clientWidth_ > 0 ? clientWidth_ : Width(), clientHeight_ > 0 ? clientHeight_ : Height()};
+}
+
 TCustomForm::~TCustomForm()
 {
     if (Visible()) Application->Driver().FormHidden(*this);
@@ -78,6 +86,12 @@ void TCustomForm::Hide()
     if (!Visible()) return;
     SetVisible(false);
     Application->Driver().FormHidden(*this);
+}
+
+uint16_t TCustomForm::KeyDown(uint16_t key, int shift)
+{
+    if (Visible() && Enabled() && OnKeyDown) RunUserAction([&] { OnKeyDown(this, key, shift); });
+    return key;
 }
 
 void TCustomForm::Close()
@@ -123,14 +137,14 @@ void TCustomForm::ControlRemoved(TControl* c)
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags)
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details)
 {
-    return Driver().MessageBox(text, caption, flags);
+    return Driver().MessageBox(text, caption, flags, details);
 }
 
 void TApplication::ProcessMessages() { Driver().ProcessMessages(); }
 
-void TApplication::HandleException(const std::exception& e) { Driver().HandleException(e.what()); }
+void TApplication::HandleException(const std::exception& e) { Driver().HandleException(SummaryOf(e), DetailsOf(e)); }
 
 void TApplication::HandleException(std::exception_ptr e)
 {
@@ -139,7 +153,7 @@ void TApplication::HandleException(std::exception_ptr e)
     } catch (const std::exception& ex) {
         HandleException(ex);
     } catch (...) {
-        Driver().HandleException("Unknown exception");
+        Driver().HandleException("Unknown exception", {});
     }
 }
 
@@ -159,17 +173,17 @@ std::string TApplication::ExeFolder() const
     return path.substr(0, path.rfind('/') + 1);
 }
 
-int TScriptedUi::MessageBox(const std::string& text, const std::string& caption, int flags)
+int TScriptedUi::MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details)
 {
     int answer = IDOK;
     if (!Answers.empty()) {
         answer = Answers.front();
         Answers.pop_front();
     } else if ((flags & 0xF) != MB_OK) {
-        Boxes.push_back({text, caption, flags, 0});
+        Boxes.push_back({text, caption, flags, 0, details});
         throw EScriptError("Unexpected question: " + text);
     }
-    Boxes.push_back({text, caption, flags, answer});
+    Boxes.push_back({text, caption, flags, answer, details});
     return answer;
 }
 

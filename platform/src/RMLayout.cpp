@@ -124,7 +124,7 @@ private:
             item.Top = y_ + o.Top;
             item.Width = o.Width;
             item.Height = o.Height;
-            if (o.Kind == TRMPageItem::TKind::Text) item.Text = Evaluate(o.Text, band, &o);
+            if (o.Kind == TRMPageItem::TKind::Text) PrintText(o, band, item);
             item.Font = o.Font;
             item.HAlign = o.HAlign;
             item.VAlign = o.VAlign;
@@ -137,6 +137,24 @@ private:
         }
         y_ += band.Height;
         ++bandRow_;
+    }
+
+    // The object's text; one that prints a single number and nothing else keeps the number.
+    void PrintText(const TObject& o, const TBand& band, TRMPageItem& item)
+    {
+        if (o.Text.size() != 1 || o.Text[0].Kind == TExprPart::TKind::Literal) {
+            item.Text = Evaluate(o.Text, band, &o);
+            return;
+        }
+        const Variant v = ValueOf(o.Text[0], band);
+        item.Text = Show(v, &o);
+        double number = 0;
+        if (item.Text.empty()) return;
+        if (IsNumber(v)) number = v.AsFloat();
+        else if (o.Format.empty() || !TryStrToFloat(v.AsString(), number)) return;
+        item.IsNumber = true;
+        item.Number = number;
+        item.NumberFormat = NumberFormat(o);
     }
 
     // Data.

@@ -264,3 +264,15 @@ std::string QuotedStr(const std::string& s)
     }
     return r + "'";
 }
+
+std::string SummaryOf(const std::exception& e)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    return ours ? ours->Summary() : e.what();
+}
+
+std::string DetailsOf(const std::exception& e)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    return ours ? ours->Details() : std::string();
+}

@@ -44,15 +44,23 @@ void ReserveMore(List& list, size_t more)
     if (list.capacity() - list.size() < more) list.reserve(std::max(2 * list.capacity(), list.size() + more));
 }
 
+TdxTextCompare& TextCompare()
+{
+    static TdxTextCompare compare;
+    return compare;
+}
+
 bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.Rank != b.Rank) return a.Rank < b.Rank;
     if (a.Rank == 1) return a.Number < b.Number;
-    if (a.Rank == 2) return a.Text < b.Text;
+    if (a.Rank == 2) return TextCompare() ? TextCompare()(a.Text, b.Text) < 0 : a.Text < b.Text;
     return false;
 }
 
 }  // namespace
+
+void SetTextCompare(TdxTextCompare compare) { TextCompare() = std::move(compare); }
 
 // ---- Nodes
 

@@ -17,9 +17,13 @@ std::string TBillKey::SqlBillNo() const { return SqlWholeNumber(BillNo, "单据�
 
 bool IsBillNode(const TdxTreeListNode* node) { return node && node->Strings(kNodeKind) == codes::kNodeBill; }
 
+// A number that no statement can take is refused here, before a command asks, opens a dialog
+// or starts a transaction with it: one refusal, one box.
 TBillKey BillKeyOf(const TdxTreeListNode* node)
 {
-    return {node->Strings(kNodeBillCode), node->Strings(kNodeBillNo)};
+    TBillKey bill{node->Strings(kNodeBillCode), node->Strings(kNodeBillNo)};
+    bill.SqlBillNo();
+    return bill;
 }
 
 void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues)
@@ -65,11 +69,6 @@ std::string BillStatusName(const std::optional<std::string>& status)
     if (*status == codes::kStatusSecondReview) return "二级审核";
     const std::string words = codes::CheckStatusWords(*status);
     return words.empty() ? *status : words;
-}
-
-bool IsInReview(const std::string& status)
-{
-    return status == codes::kStatusFirstReview || status == codes::kStatusSecondReview;
 }
 
 bool IsSubmittable(const std::string& status)

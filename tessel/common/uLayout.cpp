@@ -186,51 +186,6 @@ void TPlacer::Place(TControl* control, int width, int height)
     left_ += width + gap_;
 }
 
-void ArrangeAligned(TControl* parent)
-{
-    TRect free{0, 0, parent->Width(), parent->Height()};
-    auto place = [&](TAlign align) {
-        for (TControl* c : parent->Controls()) {
-            if (c->Align() != align || !c->Visible()) continue;
-            switch (align) {
-            case TAlign::alTop:
-                c->SetBounds(free.Left, free.Top, free.Width, c->Height());
-                free.Top += c->Height();
-                free.Height -= c->Height();
-                break;
-            case TAlign::alBottom:
-                free.Height -= c->Height();
-                c->SetBounds(free.Left, free.Top + free.Height, free.Width, c->Height());
-                break;
-            case TAlign::alLeft:
-                c->SetBounds(free.Left, free.Top, c->Width(), free.Height);
-                free.Left += c->Width();
-                free.Width -= c->Width();
-                break;
-            case TAlign::alRight:
-                free.Width -= c->Width();
-                c->SetBounds(free.Left + free.Width, free.Top, c->Width(), free.Height);
-                break;
-            case TAlign::alClient: c->SetBounds(free.Left, free.Top, free.Width, free.Height); break;
-            case TAlign::alNone: break;
-            }
-        }
-    };
-    for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient})
-        place(a);
-    for (TControl* c : parent->Controls()) {
-        if (auto* pages = dynamic_cast<TPageControl*>(c)) {
-            for (int i = 0; i < pages->PageCount(); ++i) {
-                TTabSheet* sheet = pages->Pages(i);
-                sheet->SetBounds(4, 24, pages->Width() - 8, pages->Height() - 28);
-                ArrangeAligned(sheet);
-            }
-        } else {
-            ArrangeAligned(c);
-        }
-    }
-}
-
 void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight)
 {
     dialog->SetCaption(caption);

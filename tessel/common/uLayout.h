@@ -1,6 +1,5 @@
 // Building blocks of every window's layout: aligned panels, vertical caption strips, lists and
-// trees, list columns from a table, rows of buttons and fields, and the framework's alignment
-// of children.
+// trees, list columns from a table, rows of buttons and fields.
 #pragma once
 
 #include <span>
@@ -141,7 +140,3 @@ void ShowVerticalCaption(TLabel* label, const std::string& word);
 
 // A modal dialog's frame: caption, dialog border, the client size, centred on the screen.
 void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight);
-
-// Gives each aligned child of `parent` (and theirs, recursively) its bounds, as the form
-// framework does: top, bottom, left and right edges, then the client area.
-void ArrangeAligned(TControl* parent);

@@ -17,16 +17,17 @@ std::string TRegistrationKey::SqlIDNo() const { return SqlWholeNumber(IDNo, "序
 
 std::string TRegistrationKey::SqlDiagNo() const { return SqlWholeNumber(DiagNo, "就医次序"); }
 
-std::string KeyCondition(const TRegistrationKey& key, const char* idNoColumn)
+std::string KeyCondition(const TRegistrationKey& key, const TKeyBlanks& blanks)
 {
-    return "OrgCode=" + QuotedStr(key.OrgCode) + " and CoopMedCode=" + QuotedStr(key.CoopMedCode) + "   and " +
-           idNoColumn + "=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo();
+    const std::string alias = blanks.Alias;
+    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + blanks.BeforeCoopMedCode + alias + "CoopMedCode=" +
+           QuotedStr(key.CoopMedCode) + blanks.BeforeIDNo + alias + blanks.IDNoColumn + "=" + key.SqlIDNo() +
+           blanks.BeforeDiagNo + alias + "DiagNo" + blanks.DiagNoEquals + key.SqlDiagNo();
 }
 
 std::string TSelectionCondition::Term(const TRegistrationKey& key)
 {
-    return "(OrgCode=" + QuotedStr(key.OrgCode) + " and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           " and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo() + ")";
+    return "(" + KeyCondition(key, {.BeforeIDNo = " and "}) + ")";
 }
 
 void TSelectionCondition::Add(const TRegistrationKey& key) { terms_.push_back(Term(key)); }

@@ -20,9 +20,21 @@ struct TRegistrationKey {
 // can reach the statement.
 std::string SqlWholeNumber(const std::string& text, const std::string& caption);
 
-// "OrgCode='..' and CoopMedCode='..'   and IDNo=n and DiagNo=n", the registration's own rows
-// in a table; `idNoColumn` as the statement spells it ("IDNo", "IDNO").
-std::string KeyCondition(const TRegistrationKey& key, const char* idNoColumn);
+// What the statements that name a registration's key differ in: the blanks before each
+// column, the table's alias before each column, the spelling of IDNo and the blanks before
+// DiagNo's "=".
+struct TKeyBlanks {
+    const char* Alias = "";                    // "a." for a table named a
+    const char* BeforeCoopMedCode = " and ";
+    const char* BeforeIDNo = "   and ";
+    const char* IDNoColumn = "IDNo";           // or "IDNO"
+    const char* BeforeDiagNo = " and ";
+    const char* DiagNoEquals = "=";            // or " ="
+};
+
+// "OrgCode='..' and CoopMedCode='..'   and IDNo=n and DiagNo=n" with the default blanks: the
+// registration's own rows in a table.
+std::string KeyCondition(const TRegistrationKey& key, const TKeyBlanks& blanks = {});
 
 // The registrations ticked for a bill, as the condition that selects them in o_CbZyBxDj.
 // Kept as terms so that a registration found billed or undone meanwhile can be taken out again.

@@ -3,6 +3,7 @@
 #include "common/Codes.h"
 #include "common/Query.h"
 #include "common/uGridFill.h"
+#include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -56,6 +57,18 @@ std::vector<TRegistrationKey> TTickedList::Ticked() const
         if (node->Strings(tick) == codes::kTicked) keys.push_back(RegistrationKeyOf(List, node));
     }
     return keys;
+}
+
+std::optional<TTickedRows> TTickedList::TickedRows(const std::string& noneTicked) const
+{
+    if (List->Count() == 0) return std::nullopt;
+    TTickedRows rows{Ticked(), {}};
+    if (rows.Keys.empty()) {
+        FuncStorage->Alert(noneTicked);
+        return std::nullopt;
+    }
+    for (const TRegistrationKey& key : rows.Keys) rows.Condition.Add(key);
+    return rows;
 }
 
 std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)

@@ -2,6 +2,7 @@
 // add-registrations dialog tick and recount the same way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
+
+// The rows a command on the ticked registrations acts on, and the condition that selects them.
+struct TTickedRows {
+    std::vector<TRegistrationKey> Keys;
+    TSelectionCondition Condition;
+};
 
 struct TTickedList {
     TdxTreeList* List;
@@ -27,6 +34,9 @@ struct TTickedList {
     void Recount() const;
     // The registration keys of the ticked rows, from the top.
     std::vector<TRegistrationKey> Ticked() const;
+    // The opening of a command on the ticked rows: none on an empty list, and none after the
+    // alert `noneTicked` when no row is ticked.
+    std::optional<TTickedRows> TickedRows(const std::string& noneTicked) const;
 };
 
 // Stays that a bill may take: ticked, still discharged and on no bill. Another clerk may have

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "module/MHospTessel.h"
+#include "platform/SysUtils.h"
 
 TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work)
 {
@@ -16,7 +17,7 @@ TTranResult RunTransaction(const std::string& failureText, const std::function<b
         return TTranResult::Committed;
     } catch (const std::exception& e) {
         DataCtl->RollbackTran();
-        FuncStorage->Alert(failureText + "\r\n" + e.what());
+        FuncStorage->AlertDetailed(failureText + "\r\n" + SummaryOf(e), DetailsOf(e));
         return TTranResult::Failed;
     }
 }

@@ -31,7 +31,7 @@ TfrmAddBill::TfrmAddBill(TComponent* owner) : TForm(owner)
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
     BuildLayout();
     BindEvents();
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmAddBill::BuildLayout()
@@ -143,21 +143,15 @@ size_t TfrmAddBill::AddToBill(const TSelectionCondition& condition)
 
 void TfrmAddBill::btnSaveClick(TObject*)
 {
-    if (dxTLUp->Count() == 0) return;
-    const std::vector<TRegistrationKey> ticked = Ticks().Ticked();
-    if (ticked.empty()) {
-        FuncStorage->Alert("没有要制单的记录，请打勾选择！");
-        return;
-    }
-    TSelectionCondition condition;
-    for (const TRegistrationKey& key : ticked) condition.Add(key);
+    const std::optional<TTickedRows> ticked = Ticks().TickedRows("没有要制单的记录，请打勾选择！");
+    if (!ticked) return;
     size_t taken = 0;
     const TTranResult result = RunTransaction("添加制单失败！", [&] {
-        taken = AddToBill(condition);
+        taken = AddToBill(ticked->Condition);
         return true;
     });
     if (result != TTranResult::Committed) return;
-    FuncStorage->ShowHint(TickedOutcome("添加制单成功！", "本次共添加 ", taken, ticked.size()));
+    FuncStorage->ShowHint(TickedOutcome("添加制单成功！", "本次共添加 ", taken, ticked->Keys.size()));
     SetModalResult(mrOk);
 }
 

@@ -6,7 +6,7 @@
 TfrmDjDetail::TfrmDjDetail(TComponent* owner) : TFeeItemsForm(owner, "明细信息", 870, 438)
 {
     BuildLayout();
-    ArrangeAligned(this);
+    ArrangeAligned();
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 

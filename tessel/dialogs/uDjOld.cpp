@@ -44,7 +44,7 @@ TfrmDjOld::TfrmDjOld(TComponent* owner) : TFeeItemsForm(owner, "历史明细", 9
 {
     SetBorderStyle(TFormBorderStyle::bsSingle);   // with a minimise box
     BuildLayout();
-    ArrangeAligned(this);
+    ArrangeAligned();
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 

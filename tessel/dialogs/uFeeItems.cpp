@@ -95,6 +95,7 @@ TdxTreeList* TFeeItemsForm::BuildFeeTypeList(TControl* parent)
 {
     dxTLFeeType = NewList(this, "dxTLFeeType", parent);
     dxTLFeeType->SetRowSelect(true);
+    dxTLFeeType->SetColumnMoving(true);   // resizable and movable
     AddColumns(this, dxTLFeeType, kFeeTypeColumns);
     dxTLFeeTypeName = Column<TdxTreeListColumn>(dxTLFeeType, "Name");
     dxTLFeeTypeFee = Column<TdxTreeListCurrencyColumn>(dxTLFeeType, "Fee");   // the grid's own money format
@@ -109,6 +110,7 @@ TdxTreeList* TFeeItemsForm::BuildFeeInfoList(TdxTreeList* list, std::span<const 
 {
     dxTLFeeInfo = list;
     dxTLFeeInfo->SetRowSelect(true);
+    dxTLFeeInfo->SetColumnMoving(true);
     dxTLFeeInfoFeeNo = MoneyColumn(dxTLFeeInfo, "FeeNo", kFeeNoFormat);
     dxTLFeeInfoItemCode = Column<TdxTreeListColumn>(dxTLFeeInfo, "ItemCode");
     dxTLFeeInfoItemName = Column<TdxTreeListColumn>(dxTLFeeInfo, "ItemName");
@@ -154,10 +156,7 @@ void TFeeItemsForm::AddCategoryButtons(TControl* parent, int top)
 
 std::string TFeeItemsForm::RegistrationWhere(const std::string& alias) const
 {
-    const TRegistrationKey key{InOrgCode, InCoopMedCode, InIDNo, InDiagNo};
-    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + " and " + alias + "CoopMedCode=" +
-           QuotedStr(key.CoopMedCode) + "   and " + alias + "IDNo=" + key.SqlIDNo() + " and " + alias +
-           "DiagNo=" + key.SqlDiagNo();
+    return KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}, {.Alias = alias.c_str()});
 }
 
 void TFeeItemsForm::ReadColors(std::vector<TRowMark> marks)

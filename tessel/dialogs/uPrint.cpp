@@ -46,7 +46,7 @@ TfrmPrint::TfrmPrint(TComponent* owner) : TForm(owner)
     DressDialog(this, "打印费用清单", 321, 140);
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::GB2312});
     BuildLayout();
-    ArrangeAligned(this);
+    ArrangeAligned();
     OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 
@@ -99,7 +99,7 @@ void TfrmPrint::OpenRegistration(const std::string& prefix)
            " PatientNo,HouseHolder,convert(varchar(10),InDate,126) as InDate,InHosCount,DoctorName,"
            " (select Address from p_CbNhGrXx where " + prefix +
            "_CbZyBxDj.CoopMedCode=p_CbNhGrXx.CoopMedCode and p_CbNhGrXx.isHouseHolder='1') as Address " +
-           " from " + prefix + "_CbZyBxDj " + " where " + KeyCondition(Key(), "IDNo");
+           " from " + prefix + "_CbZyBxDj " + " where " + KeyCondition(Key());
     CDSMain->SetData(FDataCtl->OpenSql(FSql));
 }
 
@@ -108,7 +108,7 @@ void TfrmPrint::OpenFeeItems(const std::string& prefix)
 {
     FSql = " select a.ItemName,b.Gg,a.Unit,a.Num,a.Price,a.Fee,convert(varchar(10),a.YyDate,126) as YyDate,"
            " (case a.IfPass when '1' then '是' when '2' then '否' end) as IfPass  from " + prefix +
-           "_CbZyBxDjZb a,p_BxXm b " + " where a.ItemCode=b.ItemCode " + "   and " + KeyCondition(Key(), "IDNo") +
+           "_CbZyBxDjZb a,p_BxXm b " + " where a.ItemCode=b.ItemCode " + "   and " + KeyCondition(Key()) +
            "   and convert(varchar(10),YyDate,126) between " +
            QuotedStr(DateToStr(dtpBegDate->Date())) + " and " + QuotedStr(DateToStr(dtpEndDate->Date())) +
            " order by a.YyDate,a.FeeNo ";

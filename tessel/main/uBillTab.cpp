@@ -9,8 +9,7 @@ namespace {
 
 std::string KeyWhere(const TRegistrationKey& key, const TBillTabSql& sql)
 {
-    return "  where OrgCode=" + QuotedStr(key.OrgCode) + "   and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           sql.IDNoGlue + key.SqlIDNo() + sql.DiagNoGlue + key.SqlDiagNo();
+    return "  where " + KeyCondition(key, sql.KeyBlanks);
 }
 
 // A registration without an amount has an empty money text; it adds nothing.
@@ -31,8 +30,7 @@ const TBillTabSql kSubmitTabSql{
     .CancelBills = "o_cbzyzdb",
     .CancelOneQuestion = "您确认对当前记录进行取消制单操作吗？",
     .UnlinkOneHead = " update o_CbZyBxDj  set BillCode = null,BillNo = null,",
-    .IDNoGlue = "   and IDNO=",
-    .DiagNoGlue = " and DiagNo =",
+    .KeyBlanks = {.BeforeCoopMedCode = "   and ", .IDNoColumn = "IDNO", .DiagNoEquals = " ="},
     .EmptiedBillNoGlue = "   and BillNo=",
     .QuoteEmptiedBillNo = true,
     .InterfaceColumn = "InterfaceIn",
@@ -47,8 +45,7 @@ const TBillTabSql kReturnedTabSql{
     .CancelBills = "o_CbZyZdb",
     .CancelOneQuestion = "确认对当前记录进行取消制单操作吗？",
     .UnlinkOneHead = " update o_CbZyBxDj set BillCode=null,BillNo=null,",
-    .IDNoGlue = "   and IDNo=",
-    .DiagNoGlue = " and DiagNo=",
+    .KeyBlanks = {.BeforeCoopMedCode = "   and "},
     .EmptiedBillNoGlue = " and BillNo=",
     .QuoteEmptiedBillNo = false,
     .InterfaceColumn = "InterferIn",

@@ -29,8 +29,7 @@ struct TBillTabSql {
     const char* CancelBills;
     const char* CancelOneQuestion;
     const char* UnlinkOneHead;         // the single cancel's update up to the review fields
-    const char* IDNoGlue;              // "   and IDNO=" or "   and IDNo="
-    const char* DiagNoGlue;            // " and DiagNo =" or " and DiagNo="
+    TKeyBlanks KeyBlanks;              // of the single cancel's registration
     const char* EmptiedBillNoGlue;     // before BillNo in the delete of an emptied bill
     bool QuoteEmptiedBillNo;
     const char* InterfaceColumn;       // the list's check column "是否接口导入", after the list's name

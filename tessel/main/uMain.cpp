@@ -59,12 +59,13 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
     CreateHistoryTab();
     PageControl1->SetActivePage(TabSheet3);
     BindEvents();
-    ArrangeAligned(this);
+    ArrangeAligned();
 }
 
 void TfrmMain::BindEvents()
 {
     OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
+    OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { FormKeyDown(s, k, sh); };
 
     dxTLDjOrgInfo->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
         dxTLDjOrgInfoChangeNode(s, o, n);
@@ -105,6 +106,19 @@ void TfrmMain::BindEvents()
 }
 
 // ---- start-up
+
+// F5 "刷新": the tab in front reloads from the database, which other clerks share.
+void TfrmMain::FormKeyDown(TObject*, uint16_t& key, int shift)
+{
+    if (key != VK_F5 || shift != 0) return;
+    key = 0;
+    const TTabSheet* page = PageControl1->ActivePage();
+    if (page == TabSheet1) RefreshDjOrgTree();
+    else if (page == TabSheet3) RefreshBillMaking();
+    else if (page == tbUp) RefreshUpOrgTree();
+    else if (page == tbBack) RefreshBackOrgTree();
+    else if (page == TabSheet2) RefreshOldOrgTree();
+}
 
 void TfrmMain::FormShow(TObject*)
 {

@@ -192,6 +192,7 @@ public:
 
     // ---- event handlers: window and display helpers (uMain.cpp)
     void FormShow(TObject* sender);
+    void FormKeyDown(TObject* sender, uint16_t& key, int shift);
     void DrawFocusedRow(TObject* sender, TdxCellDrawArgs& cell);
     void DrawStripedRow(TObject* sender, TdxCellDrawArgs& cell);
     void DrawRowNumber(TObject* sender, TdxCellDrawArgs& cell);
@@ -292,7 +293,7 @@ private:
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
                                   const std::string& sqlTail, const std::string& question);
     bool DischargedAfterWriteDate(const TSelectionCondition& condition);
-    size_t MakeBill(const TSelectionCondition& condition);
+    size_t MakeBill(const TSelectionCondition& condition, std::string& billNo);
     void UndoDischarge(const TRegistrationKey& key);
 
     // ---- tabs 3 and 4 (uMainBillTabs.cpp)

@@ -110,7 +110,7 @@ bool TfrmMain::CheckBillStatus(const std::string& billCode, const std::string& b
     if (CDSTmp->RecordCount() == 0) return true;
     const std::string status = CDSTmp->FieldByName("CheckStatus").AsString();
     ShowRefusal(StatusRefusal(BillStatusName(status)));
-    if (IsInReview(status)) RefreshBillTrees();
+    RefreshBillTrees();   // whatever it became, the bill no longer belongs where the tree shows it
     return false;
 }
 
@@ -276,9 +276,9 @@ void TfrmMain::CancelRegistration(TBillTab& tab)
     RefreshBillMaking();
 }
 
+// Whenever a bill is focused: after a reload no row of its list is.
 void TfrmMain::AddToBill(TBillTab& tab)
 {
-    if (!tab.List->FocusedNode()) return;
     TdxTreeListNode* node = FocusedBillNode(tab);
     if (!node) return;
     ShowAddBill(BillKeyOf(node));

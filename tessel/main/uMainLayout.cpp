@@ -184,11 +184,13 @@ void TfrmMain::CreateSharedComponents()
     mUpSave = NewMenuItem(this, pMUpBill, "mUpSave", "整批上报制单", 3);
     mUpCancel = NewMenuItem(this, pMUpBill, "mUpCancel", "整批取消制单", 4);
     N1 = NewMenuItem(this, pMUpBill, "N1", "整批数据上传");
+    N1->SetEnabled(false);   // no upload is configured
 
     pMBackBill = NewComponent<TPopupMenu>(this, "pMBackBill");
     mBackUp = NewMenuItem(this, pMBackBill, "mBackUp", "整批上报制单", 6);
     mBackDelete = NewMenuItem(this, pMBackBill, "mBackDelete", "整批取消制单", 7);
     N2 = NewMenuItem(this, pMBackBill, "N2", "整批数据上传");
+    N2->SetEnabled(false);
 
     pMPrint = NewComponent<TPopupMenu>(this, "pMPrint");
     mJxP = NewMenuItem(this, pMPrint, "mJxP", "补打出院结算表");
@@ -324,7 +326,7 @@ struct TBillTabLayout {
     TPart<TdxTreeList> List;
     TdxTreeListColumn* TfrmMain::*RowNumber;   // the list's column "序", named list name + "ID"
     std::vector<TColumnDef> (*Columns)();
-    bool QuietList;                // no tree lines, no Tab stop, hints shown
+    bool QuietList;                // no Tab stop, hints shown
     TPart<TButton> CancelButton;
     int CancelTag;
     TPart<TButton> UploadButton;
@@ -364,6 +366,14 @@ const TBillTabLayout kReturnedTab{
     {"btnBackCancel", &TfrmMain::btnBackCancel}, 7, {"Button2", &TfrmMain::Button2},
     {"btnBackAdd", &TfrmMain::btnBackAdd}, 8, {"btnBackExit", &TfrmMain::btnBackExit},
 };
+
+// The upload commands have no handler: no upload is configured, and they say so.
+void ShowNoUpload(TButton* button)
+{
+    button->SetEnabled(false);
+    button->SetHint("未配置数据上传，不能上传。");
+    button->SetShowHint(true);
+}
 
 template <class T>
 T* Keep(TfrmMain& form, const TPart<T>& part, T* component)
@@ -406,7 +416,6 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
     list->SetRowSelect(true);
     form.*t.RowNumber = list->ColumnByName(t.List.Name + std::string("ID"));
     if (t.QuietList) {
-        list->SetShowLines(false);
         list->SetTabStop(false);
         list->SetShowHint(true);
     }
@@ -414,7 +423,9 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
     TPlacer buttons(8, 12);
     Keep(form, t.CancelButton, NewButton<TButton>(&form, buttonBar, t.CancelButton.Name, "单笔取消制单(&C)", buttons, 130,
                                             t.CancelTag));
-    Keep(form, t.UploadButton, NewButton<TButton>(&form, buttonBar, t.UploadButton.Name, "单笔数据上传(&U)", buttons, 130));
+    TButton* upload =
+        Keep(form, t.UploadButton, NewButton<TButton>(&form, buttonBar, t.UploadButton.Name, "单笔数据上传(&U)", buttons, 130));
+    ShowNoUpload(upload);
     Keep(form, t.AddButton, NewButton<TButton>(&form, buttonBar, t.AddButton.Name, "添加单据(&A)", buttons, 110, t.AddTag));
     Keep(form, t.ExitButton, NewButton<TButton>(&form, buttonBar, t.ExitButton.Name, "退出(&E)", buttons, 90));
 }
@@ -453,7 +464,6 @@ void TfrmMain::CreateHistoryTab()
     dxTLOldBill = NewBandedList(this, "dxTLOldBill", Panel34, OldBillColumns());
     dxTLOldBill->SetRowSelect(true);
     dxTLOldBill->SetEditing(true);
-    dxTLOldBill->SetShowLines(false);
     dxTLOldBill->SetTabStop(false);
     dxTLOldBill->SetShowHint(true);
     dxTLOldBill->SetPopupMenu(pMPrint);

@@ -21,15 +21,15 @@ std::string TemplatePath(const char* relative) { return Application->ExeFolder()
 // "o" for the working tables (Type 1), "s" for the archive.
 std::string TablePrefix(int type) { return type == 1 ? "o" : "s"; }
 
-std::string KeyWhere(const TRegistrationKey& key, const char* idNoColumn)
+std::string KeyWhere(const TRegistrationKey& key, const TKeyBlanks& blanks = {})
 {
-    return " where " + KeyCondition(key, idNoColumn);
+    return " where " + KeyCondition(key, blanks);
 }
 
 // The stay's own settlement date, which a reprint must show rather than the day of printing.
 std::string SettlementDateColumn(const std::string& prefix, const TRegistrationKey& key)
 {
-    return " (select convert(varchar(10),JsDate,126) from " + prefix + "_CbZyBxDj " + KeyWhere(key, "IDNo") +
+    return " (select convert(varchar(10),JsDate,126) from " + prefix + "_CbZyBxDj " + KeyWhere(key) +
            ") as JsDate ";
 }
 
@@ -89,7 +89,7 @@ void TfrmMain::PrintSettlementSheet(TdxTreeList* list, int type)
            " RelationName,Address,convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate,"
            " DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
            QuotedStr(homeProperty) + " as HomeProperty," + SettlementDateColumn(prefix, key) + " from " + prefix +
-           "_CbZyJsb " + KeyWhere(key, "IDNo");
+           "_CbZyJsb " + KeyWhere(key);
     OpenQuery(CDSPrint);
     OpenSettledFees(prefix, key);
     FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
@@ -119,7 +119,7 @@ std::string TfrmMain::HomePropertyWords(const TRegistrationKey& key)
 
 void TfrmMain::OpenSettledFees(const std::string& prefix, const TRegistrationKey& key)
 {
-    FSql = " select FeeTypeCode,Fee,CanFreeFee,FreeFee  from " + prefix + "_CbZyJsMxb " + KeyWhere(key, "IDNO");
+    FSql = " select FeeTypeCode,Fee,CanFreeFee,FreeFee  from " + prefix + "_CbZyJsMxb " + KeyWhere(key, {.IDNoColumn = "IDNO"});
     OpenQuery(CDSPrintFee);
 }
 
@@ -156,7 +156,7 @@ std::string TfrmMain::ApprovalSettlementSql(const std::string& prefix, const TRe
            QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
            QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(FPrintInfo) + " as PrintInfo," +
            MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
-           " from " + prefix + "_CbZyJsb " + KeyWhere(key, "IDNo");
+           " from " + prefix + "_CbZyJsb " + KeyWhere(key);
 }
 
 // ---- the fee-category variables of both forms

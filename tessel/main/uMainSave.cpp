@@ -45,8 +45,7 @@ bool AnswersYes(const std::string& question)
 
 std::string KeyWhere(const TRegistrationKey& key)
 {
-    return " where OrgCode=" + QuotedStr(key.OrgCode) + "   and CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           "   and IDNo=" + key.SqlIDNo() + " and DiagNo=" + key.SqlDiagNo();
+    return " where " + KeyCondition(key, {.BeforeCoopMedCode = "   and "});
 }
 
 // Settlement rows stay with a stay that a bill has taken meanwhile.
@@ -146,9 +145,9 @@ bool TfrmMain::DischargedAfterWriteDate(const TSelectionCondition& condition)
 // Sums and key go only to registrations still discharged and without a bill, so that a stay
 // billed by another clerk since the list was loaded is neither moved off its bill nor counted
 // twice, and a stay put back into hospital meanwhile stays off the bill. Returns how many it took.
-size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
+size_t TfrmMain::MakeBill(const TSelectionCondition& condition, std::string& billNo)
 {
-    const std::string billNo = GetNextBillNo(edtOrgCode->Text());
+    billNo = GetNextBillNo(edtOrgCode->Text());
     const size_t taken = CountStillDischargedAndUnbilled(CDSTmp, condition, FSql);
     if (taken == 0) throw ENothingToBill();
     const std::string stillUnbilled = StillDischargedAndUnbilled(condition);
@@ -166,15 +165,10 @@ size_t TfrmMain::MakeBill(const TSelectionCondition& condition)
 
 void TfrmMain::btnSaveClick(TObject*)
 {
-    if (dxTLUp->Count() == 0) return;
-    const std::vector<TRegistrationKey> ticked = BillMakingTicks().Ticked();
-    if (ticked.empty()) {
-        FuncStorage->Alert("没有要制单的记录，请打勾选择！");
-        return;
-    }
+    const std::optional<TTickedRows> ticked = BillMakingTicks().TickedRows("没有要制单的记录，请打勾选择！");
+    if (!ticked) return;
     if (!CheckBillFields()) return;
-    TSelectionCondition condition;
-    for (const TRegistrationKey& key : ticked) condition.Add(key);
+    TSelectionCondition condition = ticked->Condition;
     if (FConnStyle == 1) {
         if (!LeaveOutChangedMeanwhile(condition,
                                       " select OrgCode,CoopMedCode,IDNO,DiagNo,PatientName  from o_CbZyBxDj  where (",
@@ -204,12 +198,14 @@ void TfrmMain::btnSaveClick(TObject*)
         return;
     }
     size_t taken = 0;
+    std::string billNo;
     const TTranResult made = RunTransaction("制单失败！", [&] {
-        taken = MakeBill(condition);
+        taken = MakeBill(condition, billNo);
         return true;
     });
     if (made != TTranResult::Committed) return;
-    FuncStorage->ShowHint(TickedOutcome("制单成功！", "本单共 ", taken, ticked.size()));
+    // Two bills of one day look alike in the trees: the hint names the number to file it under.
+    FuncStorage->ShowHint(TickedOutcome("制单成功！", "单据号 " + billNo + "，本单共 ", taken, ticked->Keys.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
     RefreshUpOrgTree();
@@ -233,24 +229,18 @@ void TfrmMain::UndoDischarge(const TRegistrationKey& key)
 // meanwhile keeps its discharge and its settlement rows.
 void TfrmMain::btnBackClick(TObject*)
 {
-    if (dxTLUp->Count() == 0) return;
-    const std::vector<TRegistrationKey> ticked = BillMakingTicks().Ticked();
-    if (ticked.empty()) {
-        FuncStorage->Alert("没有要退单的记录，请打勾选择！");
-        return;
-    }
+    const std::optional<TTickedRows> ticked = BillMakingTicks().TickedRows("没有要退单的记录，请打勾选择！");
+    if (!ticked) return;
     if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     size_t undone = 0;
     const TTranResult result = RunTransaction("退单失败！", [&] {
-        TSelectionCondition condition;
-        for (const TRegistrationKey& key : ticked) condition.Add(key);
-        undone = CountStillDischargedAndUnbilled(CDSTmp, condition, FSql);
-        for (const TRegistrationKey& key : ticked) UndoDischarge(key);
+        undone = CountStillDischargedAndUnbilled(CDSTmp, ticked->Condition, FSql);
+        for (const TRegistrationKey& key : ticked->Keys) UndoDischarge(key);
         return true;
     });
     if (result != TTranResult::Committed) return;
     RefreshBillMaking();
     RefreshDjOrgTree();
-    FuncStorage->ShowHint(TickedOutcome("退单成功！", "共退回 ", undone, ticked.size()));
+    FuncStorage->ShowHint(TickedOutcome("退单成功！", "共退回 ", undone, ticked->Keys.size()));
 }

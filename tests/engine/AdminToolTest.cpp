@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "engine/Schema.h"
 
 using namespace enginetest;
 
@@ -34,6 +35,16 @@ protected:
     std::string Db() { return dir.File("scheme.db"); }
     TempDir dir;
 };
+
+TEST_F(AdminTool, InitSaysTheSchemaIsReady)
+{
+    const std::string said = Db() + " holds the scheme's tables (version " + std::to_string(engine::kSchemaVersion) + ")";
+    for (int run = 0; run < 2; ++run) {   // a new file, then the same file again
+        const TRun init = Run(Db() + " --init");
+        EXPECT_EQ(init.Status, 0);
+        EXPECT_NE(init.Err.find(said), std::string::npos) << init.Err;
+    }
+}
 
 TEST_F(AdminTool, AStatementWithANulIsRefusedAndNothingAfterItRuns)
 {

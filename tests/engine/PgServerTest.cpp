@@ -2,12 +2,14 @@
 // the server stopped in the middle of a save, refusals at connection, and the result columns'
 // names. These run on the test server only ("pg.PgServer*").
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
@@ -169,6 +171,7 @@ TEST(PgServer, AServerThatCannotBeReachedOrAPasswordInTheUrlIsRefusedClearly)
             ADD_FAILURE() << url;
         } catch (const EDatabaseError& e) {
             EXPECT_NE(e.Message().find("must not hold the password"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Summary(), engine::kPasswordInUrlText) << "the clerk's box says it in Chinese";
             EXPECT_EQ(e.Message().find("secret"), std::string::npos);
         }
 }
@@ -239,6 +242,28 @@ TEST(PgServer, ASessionWithoutConformingStringsRunsNothing)
             << e.Message();
     }
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
+
+// libpq prints what the server sends as a notice: none reach standard error, neither at
+// connection nor from a statement.
+TEST(PgServer, TheServersNoticesReachNoStandardError)
+{
+    TempDir dir;
+    const std::string err = dir.File("stderr");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    {
+        testdb::TTestDatabase test(dir.File(""));
+        test.Conn().ExecNative("create table if not exists p_Ylfwdw (OrgCode text)");   // exists: a notice
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(file);
+    close(saved);
+    std::ifstream in(err);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "");
 }
 
 TEST(PgServer, ADatabaseOfAnotherSchemaVersionIsRefusedNamingBoth)

@@ -61,6 +61,7 @@ protected:
     }
     void ClickRow(QTreeView& list, int row)
     {
+        list.scrollTo(list.model()->index(row, 10));   // the columns are as wide as their values
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 10)).center());
     }
     // Right-clicks the focused node of the tree and chooses the menu entry `entry`.

@@ -19,6 +19,7 @@
 
 #include "engine/Database.h"
 #include "HostTestSupport.h"
+#include "engine/Connection.h"
 
 namespace ht {
 namespace {
@@ -79,6 +80,26 @@ TEST_F(HostFlow, TheShellListsTheModuleUnderItsGroup)
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QString::fromUtf8(kFunction));
 }
 
+// The database refuses the save: the box says so in the clerk's words; what the database said
+// and the statement are behind its details button.
+TEST_F(HostFlow, ARefusedSaveShowsTheShortMessageWithTheDatabasesTextInTheDetails)
+{
+    program.Db().ExecNative("CREATE TRIGGER refuse_bills BEFORE INSERT ON o_CbZyZdb "
+                            "BEGIN SELECT RAISE(ABORT, 'no bills today'); END");
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    auto* fixed = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
+    ASSERT_TRUE(fixed);
+    ClickCheckBox(*fixed, fixed->model()->index(0, 0));
+    QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+
+    ASSERT_FALSE(program.Driver().Boxes().empty());
+    const ShownBox& box = program.Driver().Boxes().back();
+    EXPECT_EQ(box.Text, std::string("制单失败！\r\n") + engine::kStatementFailedText);
+    EXPECT_EQ(box.Caption, "错误");
+    EXPECT_NE(box.Details.find("no bills today"), std::string::npos) << box.Details;
+    EXPECT_NE(box.Details.find("SQL:  insert into o_CbZyZdb"), std::string::npos) << box.Details;
+}
+
 TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
 {
     Shell& shell = LogInAndOpen(QStringLiteral("1001"));
@@ -99,7 +120,9 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole), Qt::Checked);
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 
-    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "制单成功！\r\n本单共 2 条记录。")));
+    const std::string billNo = Scalar(" select max(BillNo) from o_CbZyZdb where BillCode='320101'");
+    EXPECT_THAT(program.Driver().Boxes(),
+                Contains(Field(&ShownBox::Text, "制单成功！\r\n单据号 " + billNo + "，本单共 2 条记录。")));
     // The click ran under the wait cursor, its box under the arrow; afterwards the cursor is the window's own.
     ASSERT_FALSE(program.Driver().Boxes().empty());
     EXPECT_TRUE(program.Driver().Boxes().back().OverBusyCursor);
@@ -160,6 +183,7 @@ TEST_F(HostFlow, ClicksAndArrowKeysMoveTheFocusedRowAndItsColour)
     Shell& shell = LogInAndOpen(QStringLiteral("1001"));
     auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
     const QAbstractItemModel& m = *list->model();
+    list->scrollTo(m.index(2, 10));   // the columns are as wide as their values: this one may lie beyond the screen
     const QRect third = list->visualRect(m.index(2, 10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
     const QColor focusedColour = m.index(2, 10).data(Qt::BackgroundRole).value<QBrush>().color();
@@ -201,6 +225,7 @@ TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
         modal = dialog->isModal();
         dialog->close();   // the close box ends the modal loop
     });
+    list->scrollTo(list->model()->index(0, 10));
     const QRect row = list->visualRect(list->model()->index(0, 10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());

@@ -5,16 +5,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <pugixml.hpp>
+
 #include "platform/DBClient.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
+#include "platform/SysUtils.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
 #include "src/QtUiDriver.h"
@@ -64,6 +70,90 @@ int PdfPages(const QString& file)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// A spreadsheet as a user's spreadsheet program reads it: each cell's text or number with its
+// number format, and the merged ranges.
+struct SheetCell {
+    std::string Text;
+    bool IsNumber = false;
+    double Number = 0;
+    std::string Format;
+};
+using CellAt = std::pair<int, int>;   // row, column, from 0
+
+CellAt CellOfRef(const std::string& ref)
+{
+    int col = 0;
+    size_t i = 0;
+    for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) col = col * 26 + (ref[i] - 'A' + 1);
+    return {std::stoi(ref.substr(i)) - 1, col - 1};
+}
+
+class Sheet {
+public:
+    explicit Sheet(const QString& xlsx)
+    {
+        const auto part = [&](const char* name) {
+            pugi::xml_document doc;
+            doc.load_string(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QString::fromLatin1(name)})
+                                .toStdString()
+                                .c_str());
+            return doc;
+        };
+        const pugi::xml_document strings = part("xl/sharedStrings.xml"), styles = part("xl/styles.xml"),
+                                 sheet = part("xl/worksheets/sheet1.xml");
+        std::vector<std::string> shared;
+        for (const pugi::xml_node si : strings.child("sst").children("si")) shared.push_back(si.child_value("t"));
+        std::map<int, std::string> codes;
+        for (const pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
+            codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+        std::vector<std::string> formats;
+        for (const pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf"))
+            formats.push_back(codes[xf.attribute("numFmtId").as_int()]);
+        for (const pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
+            for (const pugi::xml_node c : row.children("c")) {
+                SheetCell cell;
+                const std::string value = c.child_value("v");
+                if (value.empty()) continue;
+                if (std::string(c.attribute("t").value()) == "s") cell.Text = shared.at(std::stoul(value));
+                else cell.IsNumber = true, cell.Number = std::stod(value), cell.Text = value;
+                cell.Format = formats.at(c.attribute("s").as_uint());
+                cells_[CellOfRef(c.attribute("r").value())] = cell;
+            }
+        for (const pugi::xml_node m : sheet.child("worksheet").child("mergeCells").children("mergeCell")) {
+            const std::string ref = m.attribute("ref").value();
+            const size_t colon = ref.find(':');
+            merges_.push_back({CellOfRef(ref.substr(0, colon)), CellOfRef(ref.substr(colon + 1))});
+        }
+    }
+    // The first cell (by row, then column) that holds exactly `text`.
+    std::optional<CellAt> Find(const std::string& text) const
+    {
+        for (const auto& [at, cell] : cells_)
+            if (cell.Text == text) return at;
+        return std::nullopt;
+    }
+    const SheetCell& At(CellAt at) const
+    {
+        static const SheetCell none;
+        const auto it = cells_.find(at);
+        return it == cells_.end() ? none : it->second;
+    }
+    // The cell right of `at` and of the range merged at it.
+    CellAt RightOf(CellAt at) const { return {at.first, LastOf(at).second + 1}; }
+    // The bottom right corner of the range merged at `at` (itself when none).
+    CellAt LastOf(CellAt at) const
+    {
+        for (const auto& [first, last] : merges_)
+            if (first == at) return last;
+        return at;
+    }
+    const std::map<CellAt, SheetCell>& Cells() const { return cells_; }
+
+private:
+    std::map<CellAt, SheetCell> cells_;
+    std::vector<std::pair<CellAt, CellAt>> merges_;
+};
+
 // The daily fee list of the host's Module folder over a registration and `items` fee items.
 class FeeListPreview : public testing::Test {
 protected:
@@ -110,6 +200,67 @@ TEST_F(FeeListPreview, PagesThroughTheReportAndZooms)
     for (int i = 0; i < 20; ++i) preview.Action(QStringLiteral("zoomOut"))->trigger();
     EXPECT_DOUBLE_EQ(preview.Zoom(), 0.25);
     EXPECT_TRUE(label->text().endsWith(QStringLiteral("25%")));
+}
+
+TEST_F(FeeListPreview, FindsThePatientsNameOnTheNextPageAndBackWithTheHitMarked)
+{
+    Build(120);
+    report::ReportPreview preview(*report);
+    preview.show();
+    ASSERT_GE(preview.PageCount(), 2);
+    const auto hitText = [&] {
+        return report->PreparedReport().Pages[static_cast<size_t>(preview.PageIndex())].Items[static_cast<size_t>(preview.HitItem())].Text;
+    };
+    auto* find = preview.findChild<QLineEdit*>(QStringLiteral("findText"));
+    ASSERT_TRUE(find);
+    find->setText(QStringLiteral("张三丰"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(preview.PageIndex(), 0);
+    ASSERT_GE(preview.HitItem(), 0);
+    EXPECT_NE(hitText().find("张三丰"), std::string::npos);
+    preview.Action(QStringLiteral("findNext"))->trigger();
+    EXPECT_EQ(preview.PageIndex(), 1) << "every page names the patient once";
+    EXPECT_NE(hitText().find("张三丰"), std::string::npos);
+    preview.Action(QStringLiteral("findPrevious"))->trigger();
+    EXPECT_EQ(preview.PageIndex(), 0);
+    EXPECT_FALSE(preview.Find(QStringLiteral("没有这个病人")));
+    EXPECT_EQ(preview.PageIndex(), 0);
+}
+
+TEST_F(FeeListPreview, ASavedReportLoadsBackPageForPage)
+{
+    Build(120);
+    const TRMPreparedReport saved = report->PreparedReport();
+    report::ReportPreview preview(*report);
+    const QString file = folder.filePath(QStringLiteral("清单.rmp"));
+    preview.SaveReport(file);
+
+    detail->SetData(Items(3));   // the report built anew over other data
+    report->PrepareReport();
+    ASSERT_NE(report->PreparedReport().Pages.size(), saved.Pages.size());
+    preview.LoadReport(file);
+
+    const TRMPreparedReport& loaded = report->PreparedReport();
+    EXPECT_EQ(loaded.Name, saved.Name);
+    ASSERT_EQ(loaded.Pages.size(), saved.Pages.size());
+    EXPECT_EQ(preview.PageCount(), static_cast<int>(saved.Pages.size()));
+    for (size_t p = 0; p < saved.Pages.size(); ++p) {
+        EXPECT_EQ(loaded.Pages[p].Text(), saved.Pages[p].Text()) << "page " << p + 1;
+        ASSERT_EQ(loaded.Pages[p].Items.size(), saved.Pages[p].Items.size());
+        for (size_t i = 0; i < saved.Pages[p].Items.size(); ++i) {
+            const TRMPageItem &a = loaded.Pages[p].Items[i], &b = saved.Pages[p].Items[i];
+            EXPECT_TRUE(a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Font == b.Font && a.Frame == b.Frame &&
+                        a.Band == b.Band && a.HAlign == b.HAlign)
+                << "page " << p + 1 << " item " << i;
+        }
+    }
+    EXPECT_THROW(preview.LoadReport(folder.filePath(QStringLiteral("none.rmp"))), Exception);
+    QFile notAReport(folder.filePath(QStringLiteral("other.rmp")));
+    ASSERT_TRUE(notAReport.open(QIODevice::WriteOnly));
+    notAReport.write("{\"pages\": []}");
+    notAReport.close();
+    EXPECT_THROW(preview.LoadReport(notAReport.fileName()), Exception);
+    EXPECT_EQ(preview.PageCount(), static_cast<int>(saved.Pages.size())) << "a refused file leaves the pages";
 }
 
 TEST_F(FeeListPreview, PageSetupBuildsThePagesAgain)
@@ -187,6 +338,123 @@ TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
         EXPECT_GT(info.st_size, 0);
     }
+// The list as its page looks: the head's labels and values each in a cell of their own, the
+// title merged over the width, amounts as numbers in the money format, a day's subtotal to the
+// cent.
+TEST_F(FeeListPreview, ExportsTheSpreadsheetAsThePageLooks)
+{
+    const std::string savedMoney = ReportMoneyFormat();
+    SetReportMoneyFormat(",0.00;-,0.00");
+    TDataPacket items;
+    items.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
+                    {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
+    for (double fee : {10.1, 20.2, 64.1, 1234.5})   // the first three one day: 94.39999999999999 in binary
+        for (Variant v : {Variant("项目"), Variant(""), Variant("次"), Variant(1.0), Variant(fee), Variant(fee),
+                          Variant(fee > 1000 ? "2024-03-02" : "2024-03-01"), Variant("是")})
+            items.Append(v);
+    main->SetData(Registration());
+    detail->SetData(items);
+    NewComponent<TRMDBDataSet>(&form, "RMDBDataSetMain")->SetDataSet(main);
+    NewComponent<TRMDBDataSet>(&form, "RMDBDataSetDetail")->SetDataSet(detail);
+    report->LoadFromFile(Application->ExeFolder() + "Module/费用清单.rmf");
+    report->PrepareReport();
+    const QString xlsx = folder.filePath(QStringLiteral("清单.xlsx"));
+    report::ReportPreview(*report).ExportSpreadsheet(xlsx);
+    SetReportMoneyFormat(savedMoney);
+    const Sheet sheet(xlsx);
+
+    const auto title = sheet.Find("住院病人每日费用清单");
+    ASSERT_TRUE(title);
+    EXPECT_GE(sheet.LastOf(*title).second - title->second, 10) << "the title spans the page's width";
+    const auto name = sheet.Find("姓名：");
+    ASSERT_TRUE(name) << "the label has a cell of its own";
+    EXPECT_EQ(sheet.At(sheet.RightOf(*name)).Text, "张三丰");
+    const auto card = sheet.Find("合作医疗证号：");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(sheet.At(sheet.RightOf(*card)).Text, "320101000123");
+    EXPECT_EQ(card->first, name->first) << "one line of the head, one row";
+
+    const auto subtotal = sheet.Find("2024-03-01 小计");
+    ASSERT_TRUE(subtotal);
+    const SheetCell& sum = sheet.At(sheet.RightOf(*subtotal));
+    EXPECT_TRUE(sum.IsNumber);
+    EXPECT_EQ(sum.Number, 94.4) << sum.Text << ": the sum to the cent, not 94.39999999999999";
+    EXPECT_EQ(sum.Format, "#,##0.00;\"-\"#,##0.00");
+    const auto price = sheet.Find("1234.5");
+    ASSERT_TRUE(price) << "an amount is a number";
+    EXPECT_EQ(sheet.At(*price).Format, "0.00");
+    const SheetCell& fee = sheet.At(sheet.RightOf(*price));
+    EXPECT_TRUE(fee.IsNumber);
+    EXPECT_EQ(fee.Number, 1234.5);
+    EXPECT_EQ(fee.Format, "#,##0.00;\"-\"#,##0.00");
+    for (const auto& [at, cell] : sheet.Cells())
+        EXPECT_EQ(cell.Text.find("  "), std::string::npos) << "no texts joined in one cell: " << cell.Text;
+}
+
+// The settlement sheet of the host's Module folder: a form of framed cells, each label and each
+// value in its cell, the category table row by row.
+TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
+{
+    TComponent form{nullptr};
+    auto* report = NewComponent<TRMReport>(&form, "RMReport2");
+    auto* print = NewComponent<TClientDataSet>(&form, "CDSPrint");
+    TDataPacket settlement;
+    const std::pair<const char*, Variant> fields[] = {
+        {"CoopMedCode", "320101000123"}, {"HospitalName", "城关镇卫生院"}, {"HouseHolder", "张大山"},
+        {"PatientName", "张三丰"}, {"Sex", "男"}, {"BirthDay", "1968-05-06"}, {"RelationName", "本人"},
+        {"Address", "东街村12号"}, {"InDate", "2024-03-01"}, {"OutDate", "2024-03-08"}, {"DayCount", 7},
+        {"PatientNo", "ZY2024001"}, {"IllName", "高血压"}, {"InHosCount", 1}, {"Fee", 1234.5},
+        {"CanFreeFee", 1000.0}, {"FreeFee", 600.25}, {"MzFee", 0.0}, {"HosFee", 1234.5},
+        {"HomeProperty", "一般农户"}, {"JsDate", "2024-03-08"}};
+    for (const auto& [name, value] : fields)
+        settlement.Fields.push_back({name, value.Kind() == TVarKind::Text ? TVarKind::Text : value.Kind()});
+    for (const auto& [name, value] : fields) settlement.Append(value);
+    print->SetData(settlement);
+    auto* link = NewComponent<TRMDBDataSet>(&form, "RMDBDataSet1");
+    link->SetDataSet(print);
+    report->SetDataset(link);
+    const char* categories[] = {"西药费", "中药费", "检查费", "治疗费"};
+    report->OnGetValue = [&](const std::string& name, Variant& value) {
+        if (name.size() < 3 || name[0] != 'F') return;
+        const size_t n = std::stoul(name.substr(name.size() - 2));
+        if (n > 4) return;
+        const std::string base = name.substr(0, name.size() - 2);
+        if (base == "FTYPE") value = categories[n - 1];
+        else value = 100.0 * static_cast<double>(n) + 0.1;
+    };
+    const std::string savedMoney = ReportMoneyFormat();
+    SetReportMoneyFormat("0.00");
+    report->LoadFromFile(Application->ExeFolder() + "Module/结算单.rmf");
+    report->PrepareReport();
+    SetReportMoneyFormat(savedMoney);
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("结算单.xlsx"));
+    report::ReportPreview(*report).ExportSpreadsheet(xlsx);
+    const Sheet sheet(xlsx);
+
+    for (const auto& [label, value] : {std::pair{"患者姓名", "张三丰"}, {"合作医疗证号", "320101000123"},
+                                       {"性别", "男"}, {"家庭住址", "东街村12号"}, {"疾病诊断", "高血压"}}) {
+        const auto at = sheet.Find(label);
+        ASSERT_TRUE(at) << label;
+        EXPECT_EQ(sheet.At(sheet.RightOf(*at)).Text, value) << label;
+    }
+    const auto total = sheet.Find("医疗总费用");
+    ASSERT_TRUE(total);
+    const SheetCell& fee = sheet.At(sheet.RightOf(*total));
+    EXPECT_TRUE(fee.IsNumber);
+    EXPECT_EQ(fee.Number, 1234.5);
+    EXPECT_EQ(fee.Format, "0.00");
+    const auto title = sheet.Find("新型农村合作医疗住院患者出院结算单");
+    ASSERT_TRUE(title);
+    EXPECT_GE(sheet.LastOf(*title).second - title->second, 5) << "merged over the form's width";
+    // The category table: each row a category, its amounts beside it; the fifth row empty.
+    const auto first = sheet.Find("西药费"), fourth = sheet.Find("治疗费");
+    ASSERT_TRUE(first && fourth);
+    EXPECT_EQ(fourth->second, first->second);
+    EXPECT_GT(fourth->first, first->first);
+    EXPECT_EQ(sheet.At(sheet.RightOf(*fourth)).Number, 400.1);
+    const CellAt fifth{sheet.LastOf(*fourth).first + 1, fourth->second};
+    EXPECT_EQ(sheet.At(fifth).Text, "");
 }
 
 TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)

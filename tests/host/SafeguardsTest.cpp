@@ -34,7 +34,7 @@ TEST(LoginTiming, AnUnknownUserCostsAsMuchAsAWrongPassword)
     auto wrongPassword = std::chrono::steady_clock::duration::max(), unknownUser = wrongPassword;
     auto time = [&](const char* code, std::chrono::steady_clock::duration& fastest) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(program.Users().Verify(code, "wrong"));
+        EXPECT_NE(program.Accounts().LogIn(code, "wrong", "test").Outcome, engine::LoginOutcome::Accepted);
         fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     };
     for (int i = 0; i < 4; ++i) {   // taken in turns, so that a busy machine slows both alike
@@ -78,7 +78,7 @@ TEST(MessageBoxes, AHugeMessageShowsItsHeadWithTheWholeTextInTheDetails)
         box->defaultButton()->click();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(driver.MessageBox(text, "错误", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(driver.MessageBox(text, "错误", MB_OK | MB_ICONERROR, {}), IDOK);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("制单失败！\ndatabase or disk is full\nSQL:  update o_CbZyBxDj"))) << shown.left(80).toStdString();
     EXPECT_LE(shown.size(), 700);
@@ -90,23 +90,32 @@ TEST(MessageBoxes, AHugeMessageShowsItsHeadWithTheWholeTextInTheDetails)
 // default; any error ends it with a non-zero status.
 class Screenshot : public ::testing::Test {
 protected:
-    int Run(const QString& database)
+    int Run(const QString& database, bool display = true)
+    {
+        return Host({QStringLiteral("--db"), database, QStringLiteral("--user"), QStringLiteral("1001"),
+                     QStringLiteral("--screenshot"), picture},
+                    display);
+    }
+    // Without a display: no platform chosen, no X or Wayland, and no runtime folder either.
+    int Host(const QStringList& arguments, bool display)
     {
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("MHOSP_PASSWORD"), QStringLiteral("demo1001"));
         host.setProcessEnvironment(env);
-        host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mhosp-host"),
-                   {QStringLiteral("--db"), database, QStringLiteral("--user"), QStringLiteral("1001"),
-                    QStringLiteral("--screenshot"), picture});
+        host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/mhosp-host"), arguments);
         EXPECT_TRUE(host.waitForFinished(60000)) << "the host waits for a click";
+        out = QString::fromUtf8(host.readAllStandardOutput());
         err = QString::fromUtf8(host.readAllStandardError());
         return host.exitCode();
     }
     DemoDatabase demo;
     QString picture = demo.Folder.filePath(QStringLiteral("shot.png"));
-    QString err;
+    QString out, err;
 };
 
 TEST_F(Screenshot, AMissingDatabaseIsNotCreatedAndTheRunFails)
@@ -124,6 +133,30 @@ TEST_F(Screenshot, AStartUpErrorGoesToStandardErrorAndFailsTheRun)
     engine::OpenDatabase(demo.Options().Database.toStdString(), engine::CreateSchema::No)->ExecSqlite("DROP TABLE p_Ylfwdw");
     EXPECT_EQ(Run(demo.Options().Database), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("p_Ylfwdw"))) << err.toStdString();
+}
+
+TEST_F(Screenshot, ADatabaseWithoutUsersIsRefusedWithNoOneToMakeTheFirstAdministrator)
+{
+    const QString empty = demo.Folder.filePath(QStringLiteral("empty.db"));
+    engine::OpenConnection(empty.toStdString(), engine::CreateSchema::IfNew);
+    EXPECT_EQ(Run(empty), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("数据库中还没有用户"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(picture));
+}
+
+// What a new user tries first on a machine without a display: the help, then a picture. The
+// help tells when a file is created; the toolkit's harmless warnings stay off standard error.
+TEST_F(Screenshot, WithoutADisplayTheHelpAndAPictureRunWithoutNoise)
+{
+    EXPECT_EQ(Host({QStringLiteral("--help")}, false), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("--screenshot"))) << out.toStdString();
+    EXPECT_TRUE(out.simplified().contains(QStringLiteral("created only with --demo, or when you answer Yes")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("created if new")));
+    { HostProgram{demo.Options()}; }
+    EXPECT_EQ(Run(demo.Options().Database, false), 0) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(picture));
+    EXPECT_EQ(err, QString());
 }
 
 TEST_F(Screenshot, ASoundStartUpWritesThePictureAndSucceeds)

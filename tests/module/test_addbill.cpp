@@ -133,12 +133,14 @@ TEST_P(AddToBill, WithoutATickTheDialogSaysSoAndStaysOpen)
     EXPECT_TRUE(env.Data->CallsOf("BeginTran").empty());
 }
 
-TEST_P(AddToBill, WithoutAFocusedRowNothingOpens)
+// After a reload no row of the bill's list is focused: the command still adds to the focused bill.
+TEST_P(AddToBill, AFocusedBillWithoutAFocusedRowOpensTheDialog)
 {
     tab.FocusBill(3);
+    ASSERT_EQ(tab.List()->FocusedNode(), nullptr);
     bool opened = false;
     Add([&](TAddDialog&) { opened = true; });
-    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened);
 }
 
 // Mended: the update took every ticked stay, also one another clerk had billed meanwhile, and

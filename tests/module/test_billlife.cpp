@@ -129,16 +129,15 @@ TEST_P(BillLife, WithConnStyleOneAMadeOrReturnedBillPassesTheCheck)
 struct TStatusCase {
     const char* Status;
     const char* Name;
-    bool TreesRebuilt;
 };
 
 class StatusCheck : public BillLife {};
 
-// The review or another clerk moved the bill on after the tree was loaded.
+// The review or another clerk moved the bill on after the tree was loaded: whatever it became,
+// the trees are rebuilt and no longer list it.
 TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
 {
-    const TStatusCase cases[] = {
-        {"2", "上报", false}, {"3", "一级审核", true}, {"4", "二级审核", true}, {"", "取消", false}};
+    const TStatusCase cases[] = {{"2", "上报"}, {"3", "一级审核"}, {"4", "二级审核"}, {"", "取消"}};
     for (const TStatusCase& c : cases) {
         SCOPED_TRACE(c.Status);
         TOwnWindow own(GetParam(), "1");
@@ -158,8 +157,36 @@ TEST_P(StatusCheck, WithConnStyleOneABillThatMovedOnIsNamedAndNothingChanges)
         EXPECT_EQ(Snapshot(local.Db), before);
         EXPECT_TRUE(local.Func->Hints.empty());
         EXPECT_TRUE(local.Data->CallsOf("BeginTran").empty());
-        EXPECT_EQ(RefreshersFrom(local.Data->Calls, click),
-                  c.TreesRebuilt ? Shown({3, 4, 5}, own.Startup) : std::vector<int>{});
+        EXPECT_EQ(RefreshersFrom(local.Data->Calls, click), Shown({3, 4, 5}, own.Startup));
+        EXPECT_EQ(user.TreeLines().size(), 3u) << "the bill is gone from the rebuilt tree";
+    }
+}
+
+// A bill number that no statement can take: each command on the bill shows one box, opens no
+// dialog and writes nothing.
+TEST_P(BillLife, ABillNumberThatIsNoWholeNumberIsRefusedInOneBox)
+{
+    const std::string refused = "单据号“1.5”不是整数，不能用于查询！";
+    for (const char* connStyle : {"0", "1"}) {
+        for (const std::string command : {GetParam().SubmitItem, GetParam().CancelItem, GetParam().CancelButton,
+                                          GetParam().AddButton}) {
+            SCOPED_TRACE(std::string(connStyle) + " " + command);
+            TOwnWindow own(GetParam(), connStyle);
+            TModuleEnv& local = own.Env;
+            own.User.FocusBill(1);
+            own.User.FocusRow("A1");
+            own.User.BillNode(1)->SetValues(kNodeBillNo, "1.5");
+            const std::string before = Snapshot(local.Db);
+            bool dialogShown = false;
+            local.Ui.OnModal = [&](TCustomForm&) { dialogShown = true; };
+            local.Ui.Answers = {IDYES};
+            if (command.rfind("btn", 0) == 0) own.User.Click(command);
+            else own.User.Choose(command);
+            EXPECT_TRUE(local.Func->Alerts.empty());
+            EXPECT_EQ(local.Ui.Errors, std::vector<std::string>{refused});
+            EXPECT_FALSE(dialogShown);
+            EXPECT_EQ(Snapshot(local.Db), before);
+        }
     }
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* kNothingLeft = "当前选择记录均已被制单或退单，没有可制单的记录！";
 constexpr const char* kOneOfTwoLeftOut =
-    "制单成功！\r\n本单共 1 条记录。\r\n另有 1 条打勾记录已被其他用户制单或退单，未作处理。";
+    "制单成功！\r\n单据号 2，本单共 1 条记录。\r\n另有 1 条打勾记录已被其他用户制单或退单，未作处理。";
 
 class SaveBill : public ::testing::Test {
 protected:
@@ -54,7 +54,7 @@ TEST_F(SaveBill, TheFirstBillOfASeriesIsNumberOne)
     env.Show();
     tab.Tick("C001");
     Save();
-    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！\r\n本单共 1 条记录。"}));
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！\r\n单据号 1，本单共 1 条记录。"}));
     EXPECT_EQ(BillOf("C001"), "320109|1");
     EXPECT_EQ(BillRow("320109", 1), "新卫生院|" + DateToStr(Date()) + "|    100.00|     80.00|0|0|1|张三");
 }

@@ -31,12 +31,13 @@ TEST(MainLayout, WindowTabsAndAlignedPanels)
     EXPECT_EQ(w.PageControl1->ActivePage(), w.TabSheet3);
 
     // The aligned panels got their bounds: the bill bar at the bottom of tab 2, the strip
-    // beside the list, the tree sides at their widths.
+    // beside the list, the tree sides at their widths; each bevel of a panel takes a pixel
+    // (Panel3 has none, Panel12 two, Panel14 one).
     EXPECT_EQ(w.Panel11->Height(), 77);
     EXPECT_EQ(w.Panel11->Top() + 77, w.Panel3->Height());
-    EXPECT_EQ(w.Panel13->Height(), w.Panel3->Height() - 77);
-    EXPECT_EQ(w.dxTLUp->Left(), 0);
-    EXPECT_EQ(w.dxTLUp->Height(), w.Panel14->Height() - 22);
+    EXPECT_EQ(w.Panel13->BoundsRect(), (TRect{2, 2, 20, w.Panel3->Height() - 77 - 4}));
+    EXPECT_EQ(w.dxTLUp->Left(), 1);
+    EXPECT_EQ(w.dxTLUp->Height(), w.Panel14->Height() - 2 - 22);
     EXPECT_EQ(w.Panel2->Width(), 241);
     for (TPanel* side : {w.Panel16, w.Panel22, w.Panel10}) EXPECT_EQ(side->Width(), 233);
     EXPECT_EQ(w.dxTLBxDjDetail->Left(), 241 + w.Splitter1->Width() + 20);

@@ -175,11 +175,16 @@ TEST(MainStartup, RightsDisableTheCommandsNotGranted)
                                                                    : dynamic_cast<TMenuItem*>(command)->Enabled();
             EXPECT_EQ(enabled, c.Enabled.count(name) == 1) << "rights \"" << c.Rights << "\", " << name;
         }
-        for (const char* untagged : {"btnExit", "btnOutFee", "btnFeeGs", "btnFeeInfo", "Button1", "btnUpExit",
-                                     "Button2", "btnBackExit"})
+        for (const char* untagged : {"btnExit", "btnOutFee", "btnFeeGs", "btnFeeInfo", "btnUpExit", "btnBackExit"})
             EXPECT_TRUE(env.Find<TControl>(untagged)->Enabled()) << untagged;
-        for (const char* untagged : {"N1", "N2", "mCheck", "mUnCheck", "mFeeInfo", "mJxP", "mCheckP", "mFeeDetail"})
+        for (const char* untagged : {"mCheck", "mUnCheck", "mFeeInfo", "mJxP", "mCheckP", "mFeeDetail"})
             EXPECT_TRUE(env.Find<TMenuItem>(untagged)->Enabled()) << untagged;
+        // The upload commands have nothing to upload to, whatever the rights, and say so.
+        for (const char* upload : {"Button1", "Button2"}) {
+            EXPECT_FALSE(env.Find<TControl>(upload)->Enabled()) << upload;
+            EXPECT_EQ(env.Find<TControl>(upload)->Hint(), "未配置数据上传，不能上传。") << upload;
+        }
+        for (const char* upload : {"N1", "N2"}) EXPECT_FALSE(env.Find<TMenuItem>(upload)->Enabled()) << upload;
     }
 }
 

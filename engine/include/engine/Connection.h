@@ -37,6 +37,15 @@ inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使
 inline constexpr const char* kServerUnreachableText = "无法连接数据库服务器，请检查网络或联系管理员。";
 inline constexpr const char* kConnectionLostText = "与数据库服务器的连接已断开，本次操作未完成，请重试。";
 inline constexpr const char* kCommitLostText = "提交时与数据库服务器的连接断开，请刷新后查看本次操作是否已保存。";
+// The clerk's message for any other statement the database refused.
+inline constexpr const char* kStatementFailedText = "数据库未能完成此操作。";
+// A URL that holds the password is refused before it is used.
+inline constexpr const char* kPasswordInUrlText = "数据库地址中不能含有密码，请把密码放在密码文件中。";
+
+// The error of a statement the database refused: its summary for the clerk (the engine's own
+// text that leads the database's message, else kStatementFailedText), the database's text and
+// the statement as its details.
+[[noreturn]] void FailStatement(const std::string& databaseMessage, const std::string& statement);
 enum class EngineKind { Sqlite, Postgres };
 
 struct ProcedureArg {

@@ -3,13 +3,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
-#include "qt/peers/Layout.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 
@@ -22,10 +22,21 @@ class FormPeer : public ControlPeer {
 public:
     FormPeer(TCustomForm& form, QWidget* parent) : ControlPeer(form, new QWidget(parent)), form_(form)
     {
-        const TRect client = ClientRectOf(form);
+        const TRect client = form.ClientRect();
         Widget()->resize(client.Width, client.Height);
         OnEvent(Widget(), QEvent::Resize, [this](QEvent* e) { return Resized(static_cast<QResizeEvent*>(e)); });
         OnEvent(Widget(), QEvent::Close, [this](QEvent* e) { return CloseAsked(e); });
+        // Keys that no control took come up to the window (F5 from a list).
+        OnEvent(Widget(), QEvent::KeyPress, [this](QEvent* e) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            const uint16_t code = VirtualKeyOf(*key);
+            return code != 0 && form_.KeyDown(code, ShiftStateOf(*key)) == 0;
+        });
+        // Esc leaves a dialog as its cancel would, also where no window manager draws a close box.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), Widget());
+        QObject::connect(escape, &QShortcut::activated, Widget(), [this] {
+            if (form_.Modal() && form_.Visible()) RunUserAction([this] { form_.Close(); });
+        });
     }
 
 protected:

@@ -6,7 +6,6 @@
 #include <QSignalBlocker>
 
 #include "platform/Menus.h"
-#include "qt/peers/Layout.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 
@@ -67,6 +66,13 @@ void ControlPeer::PushAll()
                     TProp::Bounds, TProp::Visible, TProp::Children, TProp::ActivePage, TProp::FocusedNode}) {
         Changed(p);
     }
+    PushTabStop();
+}
+
+// Tab passes over a control without a tab stop; a click still focuses it.
+void ControlPeer::PushTabStop()
+{
+    if (!control_.TabStop() && (widget_->focusPolicy() & Qt::TabFocus)) widget_->setFocusPolicy(Qt::ClickFocus);
 }
 
 void ControlPeer::Push(TProp what)
@@ -137,6 +143,38 @@ void ControlPeer::AdoptChildren()
 void ControlPeer::OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react)
 {
     new EventHook(target, type, std::move(react));
+}
+
+// The key codes of the framework for the keys a handler may look at; 0 for the others.
+uint16_t VirtualKeyOf(const QKeyEvent& e)
+{
+    const int k = e.key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<uint16_t>(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<uint16_t>(112 + k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+int ShiftStateOf(const QKeyEvent& e)
+{
+    const auto m = e.modifiers();
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
 }
 
 ControlPeer* PeerOf(const TControl& control)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,11 +73,16 @@ private:
     void PushColor();
     void PushFont();
     void PushPopupMenu();
+    void PushTabStop();
     void AdoptChildren();
 
     TControl& control_;
     QPointer<QWidget> widget_;
 };
+
+// The framework's key code of the key (0 for keys no handler looks at) and its shift state.
+uint16_t VirtualKeyOf(const QKeyEvent& e);
+int ShiftStateOf(const QKeyEvent& e);
 
 // The control's peer, when it has one of ours.
 ControlPeer* PeerOf(const TControl& control);

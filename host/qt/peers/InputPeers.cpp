@@ -1,4 +1,5 @@
 // Labels, buttons, radio buttons, edits, money edits and date edits.
+#include <QApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -130,36 +131,18 @@ private:
     TRadioButton& radio_;
 };
 
-// The key codes of the framework for the keys a handler may look at; 0 for the others.
-uint16_t VirtualKeyOf(const QKeyEvent& e)
+// A field the clerk may not change but must read (the totals): read-only on the window's
+// colour with its text at full contrast, where a disabled field would grey it out.
+void PushReadOnlyLook(ControlPeer& peer, QLineEdit& line, bool readOnly)
 {
-    const int k = e.key();
-    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return static_cast<uint16_t>(k);
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<uint16_t>(112 + k - Qt::Key_F1);
-    switch (k) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-    }
-}
-
-int ShiftStateOf(const QKeyEvent& e)
-{
-    const auto m = e.modifiers();
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
+    const bool enabled = peer.Control().Enabled();
+    line.setEnabled(true);
+    line.setReadOnly(readOnly || !enabled);
+    line.setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette p = line.palette();
+    p.setColor(QPalette::Base, enabled ? QApplication::palette().color(QPalette::Base) : p.color(QPalette::Window));
+    line.setPalette(p);
+    if (enabled) peer.Changed(TProp::Color);
 }
 
 class EditPeer : public ControlPeer {
@@ -178,8 +161,8 @@ protected:
     {
         if (what == TProp::Caption) {
             if (Line()->text() != Qs(edit_.Text())) Line()->setText(Qs(edit_.Text()));
-        } else if (what == TProp::ReadOnly) {
-            Line()->setReadOnly(edit_.ReadOnly());
+        } else if (what == TProp::ReadOnly || what == TProp::Enabled) {
+            PushReadOnlyLook(*this, *Line(), edit_.ReadOnly());
         } else {
             ControlPeer::Push(what);
         }
@@ -215,6 +198,7 @@ protected:
     void Push(TProp what) override
     {
         if (what == TProp::Value || what == TProp::Caption) Line()->setText(Qs(edit_.DisplayText()));
+        else if (what == TProp::Enabled) PushReadOnlyLook(*this, *Line(), false);
         else ControlPeer::Push(what);
     }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }

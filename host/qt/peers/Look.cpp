@@ -65,6 +65,13 @@ QFont ToQFont(const TFont& font)
     return f;
 }
 
+QFont ToGridFont(const TFont& font)
+{
+    QFont f = ToQFont(font);
+    f.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), f.family()});
+    return f;
+}
+
 int QtTextMetrics::TextWidth(const TFont& font, std::string_view utf8)
 {
     return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));

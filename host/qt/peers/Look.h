@@ -28,6 +28,11 @@ std::optional<QColor> ResolveColor(TColor color, const QPalette& palette);
 // that InstallFontSubstitutions sets up.
 QFont ToQFont(const TFont& font);
 
+// The grids' font: the module's column widths were laid out for a 宋体 whose CJK glyphs are
+// as wide as the font is high and whose Latin letters and digits are half that, all alike;
+// the monospaced Noto face has those metrics, so card numbers, amounts and dates line up.
+QFont ToGridFont(const TFont& font);
+
 // Text widths from Qt's font metrics of ToQFont, for the platform's canvases.
 class QtTextMetrics : public TTextMetrics {
 public:

@@ -4,14 +4,22 @@
 #include <initializer_list>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "qt/peers/PeerFactory.h"
 #include "qt/peers/TreeListModel.h"
@@ -31,6 +39,7 @@ public:
         QStyleOptionViewItem opt(option);
         if (HandlerColours(index.column())) opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         QStyledItemDelegate::paint(p, opt, index);
+        if (const ElisionWatcher& watch = CurrentElisionWatcher()) ReportCut(option, index, watch);
         if (!list_.ShowGrid()) return;
         const auto line = ResolveColor(list_.GridLineColor(), option.palette);
         p->save();
@@ -41,6 +50,18 @@ public:
     }
 
 private:
+    // The text rectangle as Qt's style lays the cell out, inside its text margins.
+    void ReportCut(const QStyleOptionViewItem& option, const QModelIndex& index, const ElisionWatcher& watch) const
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (opt.text.isEmpty()) return;
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+        if (opt.fontMetrics.horizontalAdvance(opt.text) > text.width()) watch(Qs(list_.Name()), opt.text);
+    }
     bool HandlerColours(int column) const
     {
         return list_.OnCustomDrawCell || (column < list_.ColumnCount() && list_.Columns(column)->OnCustomDrawCell);
@@ -145,6 +166,32 @@ bool InFixedBand(const TdxTreeList& list, const TdxTreeListColumn& column)
     return b >= 0 && b < static_cast<int>(bands.size()) && bands[static_cast<size_t>(b)].Fixed;
 }
 
+// Card numbers, dates, amounts: digits with their separators, which a cell must never cut.
+bool IsKeyValue(std::string_view text)
+{
+    bool digit = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= '0' && c <= '9') digit = true;
+        else if (text.substr(i).starts_with("\xEF\xBF\xA5")) i += 2;   // ￥
+        else if (text.substr(i).starts_with("\xC2\xA5")) i += 1;       // ¥
+        else if (std::string_view("-+.,:/% ").find(static_cast<char>(c)) == std::string_view::npos) return false;
+    }
+    return digit;
+}
+
+// How long a value comes out in its column, to find the widest without formatting every one:
+// an amount by the digits before its decimal point, anything else by its text.
+size_t ShownLength(const TdxTreeListColumn& column, const TdxCellValue& cell)
+{
+    if (cell.Kind() == TVarKind::Null) return 0;
+    const bool money = dynamic_cast<const TdxTreeListCurrencyColumn*>(&column) != nullptr;
+    if (cell.Kind() != TVarKind::Text) return column.DisplayText(cell.Get()).size();
+    const std::string_view text = cell.Text();
+    if (money) return std::min(text.find('.'), text.size()) + 1;
+    return IsKeyValue(text) ? text.size() : 0;
+}
+
 class TreeListPeer : public ControlPeer, public TdxTreeListPeer {
 public:
     TreeListPeer(TdxTreeList& list, QWidget* parent)
@@ -153,6 +200,8 @@ public:
         Configure(*MainView());
         MainView()->setModel(&model_);
         Connect(*MainView());
+        ConnectHeader(*MainView());
+        MakeFindBar();
         QObject::connect(MainView()->selectionModel(), &QItemSelectionModel::currentChanged, MainView(),
                          [this](const QModelIndex& current) { CurrentChanged(current); });
     }
@@ -173,6 +222,7 @@ protected:
         case TProp::Color: PushColor(); break;
         case TProp::Bounds: ControlPeer::Push(what); PlaceFrozenView(); break;
         case TProp::Focus: ControlPeer::Push(what); model_.LookChanged(); break;   // cells know the list's focus
+        case TProp::Font: PushGridFont(); break;
         default: ControlPeer::Push(what);
         }
     }
@@ -184,10 +234,11 @@ private:
     void Configure(QTreeView& view)
     {
         view.setUniformRowHeights(true);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        // A row-select list selects and shows the focus on whole rows, another the focused cell.
+        view.setSelectionBehavior(list_.RowSelect() ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
         view.setSelectionMode(QAbstractItemView::SingleSelection);
         view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view.setAllColumnsShowFocus(true);
+        view.setAllColumnsShowFocus(list_.RowSelect());
         view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         view.setItemDelegate(new CellDelegate(list_, &view));
         view.setStyle(SharedBranchStyle());
@@ -196,9 +247,158 @@ private:
             return false;
         });
         view.header()->setStretchLastSection(false);
-        view.header()->setSectionsMovable(false);
+        view.header()->setSectionsMovable(list_.ColumnMoving());
         view.header()->setMinimumSectionSize(4);
+        view.header()->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view.header(), &QWidget::customContextMenuRequested, &view, [this, &view](const QPoint& pos) {
+            ShowHeaderMenu(view.header()->mapToGlobal(pos));
+        });
     }
+
+    // What the user does to the columns is kept for the next start.
+    void ConnectHeader(QTreeView& view)
+    {
+        QHeaderView* header = view.header();
+        const auto keep = [this] {
+            if (!placing_) SaveListLayout(list_, *MainView()->header());
+        };
+        QObject::connect(header, &QHeaderView::sectionResized, &view, keep);
+        QObject::connect(header, &QHeaderView::sectionMoved, &view, keep);
+    }
+
+    void ShowHeaderMenu(const QPoint& globalPos)
+    {
+        QMenu menu(MainView());
+        menu.setObjectName(MainView()->objectName() + QStringLiteral(".headerMenu"));
+        menu.addAction(QStringLiteral("适合列宽"), [this] { FitColumns(); });
+        menu.addAction(QStringLiteral("恢复默认布局"), [this] { ResetLayout(); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("导出列表..."), [this] { AskExport(); });
+        menu.addAction(QStringLiteral("查找(Ctrl+F)"), [this] { OpenFindBar(); });
+        menu.exec(globalPos);
+    }
+
+    // Every shown column as wide as its widest cell and its caption.
+    void FitColumns()
+    {
+        {
+            const Placing placing(*this);
+            for (int i = 0; i < list_.ColumnCount(); ++i)
+                if (!MainView()->isColumnHidden(i) && MainView()->header()->sectionSize(i) > 0) MainView()->resizeColumnToContents(i);
+        }
+        SaveListLayout(list_, *MainView()->header());
+    }
+
+    void ResetLayout()
+    {
+        ForgetListLayout(list_);
+        PushColumns();
+        FitKeyValues();
+    }
+
+    void AskExport()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString chosen;
+        const QString file = QFileDialog::getSaveFileName(
+            MainView(), QStringLiteral("导出列表"), folder + QLatin1Char('/') + Qs(list_.Name()) + QStringLiteral(".xlsx"),
+            QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), &chosen);
+        if (file.isEmpty()) return;
+        RunUserAction([&] { ExportList(list_, *MainView(), file); });
+    }
+
+    // Ctrl+F: a line at the foot of the list; what is typed hides the rows that do not show it.
+    void MakeFindBar()
+    {
+        find_ = new QLineEdit(MainView());
+        find_->setObjectName(MainView()->objectName() + QStringLiteral(".find"));
+        find_->setPlaceholderText(QStringLiteral("查找：证号、姓名……（Esc 关闭）"));
+        find_->setClearButtonEnabled(true);
+        find_->hide();
+        QObject::connect(find_, &QLineEdit::textChanged, find_, [this] { ApplyFind(); });
+        auto* open = new QShortcut(QKeySequence::Find, MainView(), nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        QObject::connect(open, &QShortcut::activated, find_, [this] { OpenFindBar(); });
+        // Esc in the find line closes it, not the dialog around the list.
+        OnEvent(find_, QEvent::ShortcutOverride, [](QEvent* e) {
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) e->accept();
+            return false;
+        });
+        OnEvent(find_, QEvent::KeyPress, [this](QEvent* e) {
+            if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+            CloseFindBar();
+            return true;
+        });
+    }
+    void OpenFindBar()
+    {
+        PlaceFindBar();
+        find_->show();
+        find_->raise();
+        find_->setFocus(Qt::ShortcutFocusReason);
+        find_->selectAll();
+    }
+    void CloseFindBar()
+    {
+        find_->clear();
+        find_->hide();
+        MainView()->setFocus(Qt::ShortcutFocusReason);
+    }
+    void PlaceFindBar()
+    {
+        const QRect rows = MainView()->viewport()->geometry();
+        const int width = std::min(rows.width(), 320);
+        const int height = find_->sizeHint().height();
+        find_->setGeometry(rows.right() - width + 1, rows.bottom() - height + 1, width, height);
+    }
+    // Only rows already loaded are looked at: no statement goes to the database.
+    void ApplyFind()
+    {
+        const QString text = find_->text().trimmed();
+        for (int r = 0; r < model_.rowCount(); ++r) {
+            const bool hidden = !text.isEmpty() && !RowShows(*MainView(), r, text);
+            for (QTreeView* view : std::initializer_list<QTreeView*>{MainView(), frozen_})
+                if (view && view->isRowHidden(r, {}) != hidden) view->setRowHidden(r, {}, hidden);
+        }
+    }
+
+    void PushGridFont()
+    {
+        const QFont font = ToGridFont(Control().Font());
+        MainView()->setFont(font);
+        if (frozen_) frozen_->setFont(font);
+    }
+
+    // A column never cuts the widest card number, date or amount of what it shows.
+    void FitKeyValues()
+    {
+        const Placing placing(*this);
+        const ListLayout kept = LoadListLayout(list_);
+        for (int c = 0; c < list_.ColumnCount(); ++c) {
+            if (MainView()->isColumnHidden(c) || MainView()->header()->sectionSize(c) == 0) continue;
+            if (!kept.Widths.empty() && kept.Widths[static_cast<size_t>(c)] > 0) continue;   // the user's width
+            const TdxTreeListColumn& column = *list_.Columns(c);
+            TdxTreeListNode* widest = nullptr;
+            size_t longest = 0;
+            list_.ForEachNode([&](TdxTreeListNode& node) {
+                const size_t length = ShownLength(column, node.Cell(c));
+                if (length > longest) {
+                    longest = length;
+                    widest = &node;
+                }
+            });
+            if (!widest) continue;
+            const int needed = MainView()->sizeHintForIndex(model_.IndexOf(widest, c)).width() + 1;   // + the grid line
+            if (MainView()->header()->sectionSize(c) < needed) MainView()->header()->resizeSection(c, needed);
+        }
+    }
+
+    // Widths and order the peer sets are not the user's.
+    struct Placing {
+        explicit Placing(TreeListPeer& peer) : Peer(peer), Was(peer.placing_) { peer.placing_ = true; }
+        ~Placing() { Peer.placing_ = Was; }
+        TreeListPeer& Peer;
+        bool Was;
+    };
 
     void Connect(QTreeView& view)
     {
@@ -239,9 +439,12 @@ private:
     void PushNodes()
     {
         if (model_.Sorting()) return;   // SortByHeader tells the views itself
+        const Placing placing(*this);
         model_.Reset();
         MainView()->setRootIsDecorated(list_.ShowRoot());
         if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();   // nodes start expanded
+        FitKeyValues();
+        if (!find_->text().isEmpty()) ApplyFind();
         PushFocusedNode();
     }
 
@@ -250,40 +453,58 @@ private:
         if (list_.Updating()) return;   // EndUpdate tells the nodes and the focus at once
         model_.LookChanged();            // the draw handlers colour the focused row
         pushing_ = true;
-        const QModelIndex index = model_.IndexOf(list_.FocusedNode());
+        const QModelIndex index = FocusedCell();
         MainView()->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            index, list_.RowSelect() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                     : QItemSelectionModel::ClearAndSelect);
         pushing_ = false;
         if (index.isValid()) MainView()->scrollTo(index);
+    }
+
+    // The focused node's cell in the column the user is in (the first while not on that node).
+    QModelIndex FocusedCell() const
+    {
+        const QModelIndex index = model_.IndexOf(list_.FocusedNode());
+        const QModelIndex current = MainView()->currentIndex();
+        if (!index.isValid() || !current.isValid() || model_.NodeOf(current) != list_.FocusedNode()) return index;
+        return index.siblingAtColumn(current.column());
     }
 
     void PushColumns()
     {
         if (model_.Sorting()) return;   // only the sort order changed; SortByHeader shows it
         model_.Reset();
+        const Placing placing(*this);
         QHeaderView* header = MainView()->header();
         header->setSectionsClickable(list_.HeaderSorting());
         PushFrame();
+        const ListLayout kept = LoadListLayout(list_);
         bool anyFixed = false;
         for (int i = 0; i < list_.ColumnCount(); ++i) {
             const TdxTreeListColumn& c = *list_.Columns(i);
-            header->resizeSection(i, c.Width());
+            const int keptWidth = kept.Widths.empty() ? 0 : kept.Widths[static_cast<size_t>(i)];
+            header->resizeSection(i, c.Width() > 0 && keptWidth > 0 ? keptWidth : c.Width());
             MainView()->setColumnHidden(i, !c.Visible());
             anyFixed = anyFixed || (c.Visible() && InFixedBand(list_, c));
         }
-        OrderColumnsByBand(*header);
+        OrderColumnsByBand(*header, kept.Order);
         if (anyFixed) PushFrozenView();
         PushSortIndicator();
     }
 
     // The fixed band's columns stand at the left edge wherever they are among the list's
-    // columns (a column may join it from the end); each band keeps its columns in index order.
-    void OrderColumnsByBand(QHeaderView& header)
+    // columns (a column may join it from the end); each band keeps its columns in index
+    // order, or in the order the user gave them.
+    void OrderColumnsByBand(QHeaderView& header, const std::vector<int>& order)
     {
+        std::vector<int> columns = order;
+        if (columns.empty())
+            for (int i = 0; i < list_.ColumnCount(); ++i) columns.push_back(i);
         int visual = 0;
         for (bool fixed : {true, false})
-            for (int i = 0; i < list_.ColumnCount(); ++i)
-                if (InFixedBand(list_, *list_.Columns(i)) == fixed) header.moveSection(header.visualIndex(i), visual++);
+            for (int i : columns)
+                if (i >= 0 && i < list_.ColumnCount() && InFixedBand(list_, *list_.Columns(i)) == fixed)
+                    header.moveSection(header.visualIndex(i), visual++);
     }
 
     // Header, footer, scroll bars and border around the rows.
@@ -323,7 +544,7 @@ private:
             frozen_->header()->resizeSection(i, c.Width());
             frozen_->setColumnHidden(i, !c.Visible() || !InFixedBand(list_, c));
         }
-        OrderColumnsByBand(*frozen_->header());
+        OrderColumnsByBand(*frozen_->header(), LoadListLayout(list_).Order);
         PlaceFrozenView();
     }
 
@@ -335,6 +556,7 @@ private:
         frozen_->setModel(&model_);
         frozen_->setSelectionModel(MainView()->selectionModel());
         frozen_->setPalette(MainView()->palette());
+        frozen_->setFont(MainView()->font());
         frozen_->setRootIsDecorated(false);
         frozen_->setFocusPolicy(Qt::NoFocus);
         frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -359,6 +581,15 @@ private:
             frozen_->header()->resizeSection(i, size);
             PlaceFrozenView();
         });
+        // A fixed column widened in the fixed band widens the band: the main view's copy of the
+        // column grows with it, so the columns beyond the band move along instead of going under it.
+        QObject::connect(frozen_->header(), &QHeaderView::sectionResized, MainView(), [this](int i, int, int size) {
+            if (placing_ || size == 0 || frozen_->isColumnHidden(i)) return;   // hiding the band's other columns
+            if (MainView()->header()->sectionSize(i) != size) MainView()->header()->resizeSection(i, size);
+        });
+        QObject::connect(frozen_->header(), &QHeaderView::sectionMoved, MainView(), [this](int i, int, int to) {
+            if (MainView()->header()->visualIndex(i) != to) MainView()->header()->moveSection(MainView()->header()->visualIndex(i), to);
+        });
         frozen_->show();
     }
 
@@ -376,7 +607,9 @@ private:
     TdxTreeList& list_;
     TreeListModel model_;
     QTreeView* frozen_ = nullptr;
+    QLineEdit* find_ = nullptr;
     bool pushing_ = false;
+    bool placing_ = false;
 };
 
 }  // namespace

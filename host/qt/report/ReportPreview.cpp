@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPen>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -12,10 +14,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "qt/peers/Look.h"
+#include "qt/report/PreparedReportFile.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportSpreadsheet.h"
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr double kMinZoom = 0.25, kMaxZoom = 4.0, kZoomStep = 1.25;
 constexpr int kSheetMargin = 16;
+constexpr QSize kPreferredSize(900, 760);
 
 double ScreenDotsPerMm(const QWidget* w)
 {
@@ -38,6 +43,12 @@ QString StemOf(const TRMReport& report)
     return name.isEmpty() ? QStringLiteral("report") : name;
 }
 
+// Where the save dialogs start: the user's documents, not the program's current folder.
+QString InDocuments(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + name;
+}
+
 }  // namespace
 
 // One sheet on a grey desk, drawn at the preview's zoom.
@@ -45,9 +56,10 @@ class PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-    void Show(const TRMPage* page, double dotsPerMm)
+    void Show(const TRMPage* page, double dotsPerMm, int hit)
     {
         page_ = page;
+        hit_ = hit;
         dotsPerMm_ = dotsPerMm;
         const QSize sheet = SheetSize();
         setFixedSize(sheet.width() + 2 * kSheetMargin, sheet.height() + 2 * kSheetMargin);
@@ -65,6 +77,12 @@ protected:
         p.fillRect(sheet, Qt::white);
         p.translate(sheet.topLeft());
         PaintPage(p, *page_, dotsPerMm_);
+        if (hit_ < 0 || hit_ >= static_cast<int>(page_->Items.size())) return;
+        const TRMPageItem& item = page_->Items[static_cast<size_t>(hit_)];
+        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_, item.Height * dotsPerMm_);
+        p.fillRect(box, QColor(255, 220, 0, 90));
+        p.setPen(QPen(QColor(220, 0, 0), 2));
+        p.drawRect(box);
     }
 
 private:
@@ -75,6 +93,7 @@ private:
     }
 
     const TRMPage* page_ = nullptr;
+    int hit_ = -1;
     double dotsPerMm_ = 1;
 };
 
@@ -94,7 +113,8 @@ ReportPreview::ReportPreview(TRMReport& report, QWidget* parent) : QDialog(paren
     view_ = new PageView(scroll_);
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
-    resize(900, 760);
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
+    resize(kPreferredSize.boundedTo(screen->availableGeometry().size()));
     Refresh();
 }
 
@@ -123,6 +143,25 @@ void ReportPreview::BuildToolBar(QToolBar& bar)
     add("pageSetup", QStringLiteral("页面设置"), QKeySequence(), [this] { AskPageSetup(); });
     add("exportPdf", QStringLiteral("导出PDF"), QKeySequence(), [this] { AskExportPdf(); });
     add("exportSpreadsheet", QStringLiteral("导出Excel"), QKeySequence(), [this] { AskExportSpreadsheet(); });
+    add("save", QStringLiteral("保存"), QKeySequence::Save, [this] { AskSave(); });
+    add("load", QStringLiteral("打开"), QKeySequence::Open, [this] { AskLoad(); });
+    bar.addSeparator();
+    findText_ = new QLineEdit(&bar);
+    findText_->setObjectName(QStringLiteral("findText"));
+    findText_->setPlaceholderText(QStringLiteral("查找"));
+    findText_->setMaximumWidth(140);
+    bar.addWidget(findText_);
+    const auto find = [this](bool forward) {
+        if (!findText_->text().isEmpty() && !Find(findText_->text(), forward))
+            QMessageBox::information(this, QStringLiteral("查找"), QStringLiteral("没有找到“%1”。").arg(findText_->text()));
+    };
+    connect(findText_, &QLineEdit::returnPressed, this, [find] { find(true); });
+    add("findNext", QStringLiteral("下一个"), QKeySequence::FindNext, [find] { find(true); });
+    add("findPrevious", QStringLiteral("上一个"), QKeySequence::FindPrevious, [find] { find(false); });
+    add("find", QStringLiteral("查找"), QKeySequence::Find, [this] {
+        findText_->setFocus(Qt::ShortcutFocusReason);
+        findText_->selectAll();
+    });
     bar.addSeparator();
     add("close", QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { accept(); });
 }
@@ -133,8 +172,43 @@ int ReportPreview::PageCount() const { return static_cast<int>(report_.PreparedR
 
 void ReportPreview::ShowPage(int index)
 {
-    page_ = std::clamp(index, 0, std::max(0, PageCount() - 1));
+    const int page = std::clamp(index, 0, std::max(0, PageCount() - 1));
+    if (page != page_) hit_ = -1;
+    page_ = page;
     Refresh();
+}
+
+bool ReportPreview::Find(const QString& text, bool forward)
+{
+    const auto& pages = report_.PreparedReport().Pages;
+    std::vector<std::pair<int, int>> texts;   // (page, item) of every text, in reading order
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (size_t i = 0; i < pages[p].Items.size(); ++i)
+            if (pages[p].Items[i].Kind == TRMPageItem::TKind::Text) texts.emplace_back(static_cast<int>(p), static_cast<int>(i));
+    if (texts.empty()) return false;
+    const auto here = std::find(texts.begin(), texts.end(), std::pair(page_, hit_));
+    const auto count = static_cast<ptrdiff_t>(texts.size());
+    ptrdiff_t at = here == texts.end() ? (forward ? -1 : 0) : here - texts.begin();
+    for (ptrdiff_t step = 0; step < count; ++step) {
+        at = (at + (forward ? 1 : count - 1)) % count;
+        const auto [page, item] = texts[static_cast<size_t>(at)];
+        if (!peers::Qs(pages[static_cast<size_t>(page)].Items[static_cast<size_t>(item)].Text).contains(text, Qt::CaseInsensitive))
+            continue;
+        page_ = page;
+        hit_ = item;
+        Refresh();
+        return true;
+    }
+    return false;
+}
+
+void ReportPreview::SaveReport(const QString& file) { WritePreparedReport(report_.PreparedReport(), file); }
+
+void ReportPreview::LoadReport(const QString& file)
+{
+    report_.SetPreparedReport(ReadPreparedReport(file));
+    hit_ = -1;
+    ShowPage(0);
 }
 
 void ReportPreview::SetZoom(double zoom)
@@ -154,7 +228,7 @@ void ReportPreview::ZoomToWidth()
 void ReportPreview::Refresh()
 {
     const auto& pages = report_.PreparedReport().Pages;
-    view_->Show(pages.empty() ? nullptr : &pages[static_cast<size_t>(page_)], ScreenDotsPerMm(this) * zoom_);
+    view_->Show(pages.empty() ? nullptr : &pages[static_cast<size_t>(page_)], ScreenDotsPerMm(this) * zoom_, hit_);
     pageLabel_->setText(QStringLiteral("第 %1 / %2 页  %3%").arg(page_ + 1).arg(PageCount()).arg(qRound(zoom_ * 100)));
     Action(QStringLiteral("firstPage"))->setEnabled(page_ > 0);
     Action(QStringLiteral("previousPage"))->setEnabled(page_ > 0);
@@ -166,6 +240,7 @@ void ReportPreview::ApplyPageSetup(const TRMPageSetup& setup)
 {
     report_.SetPageSetup(setup);
     report_.PrepareReport();
+    hit_ = -1;
     ShowPage(page_);
 }
 
@@ -218,14 +293,28 @@ void ReportPreview::AskPageSetup()
 
 void ReportPreview::AskExportPdf()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), StemOf(report_) + QStringLiteral(".pdf"),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), InDocuments(StemOf(report_) + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (!file.isEmpty()) Guarded([&] { ExportPdf(file); });
 }
 
+void ReportPreview::AskSave()
+{
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表"), InDocuments(StemOf(report_) + QStringLiteral(".rmp")),
+                                                      QStringLiteral("报表 (*.rmp)"));
+    if (!file.isEmpty()) Guarded([&] { SaveReport(file); });
+}
+
+void ReportPreview::AskLoad()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), InDocuments(QString()),
+                                                      QStringLiteral("报表 (*.rmp)"));
+    if (!file.isEmpty()) Guarded([&] { LoadReport(file); });
+}
+
 void ReportPreview::AskExportSpreadsheet()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), StemOf(report_) + QStringLiteral(".xlsx"),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), InDocuments(StemOf(report_) + QStringLiteral(".xlsx")),
                                                       QStringLiteral("Excel (*.xlsx)"));
     if (!file.isEmpty()) Guarded([&] { ExportSpreadsheet(file); });
 }

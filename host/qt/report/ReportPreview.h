@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QToolBar;
 
@@ -34,6 +35,14 @@ public:
     void ApplyPageSetup(const TRMPageSetup& setup);
     void ExportPdf(const QString& file);
     void ExportSpreadsheet(const QString& file);
+    // The prepared pages to a file and back (the pages read back replace the shown ones).
+    void SaveReport(const QString& file);
+    void LoadReport(const QString& file);
+
+    // The next (or previous) printed text holding `text` after the current hit, wrapping
+    // round the pages: its page is shown with the hit marked. False when no page holds it.
+    bool Find(const QString& text, bool forward = true);
+    int HitItem() const { return hit_; }      // the marked item of the shown page, -1 for none
 
     QAction* Action(const QString& objectName) const;   // the toolbar's commands, by object name
 
@@ -44,6 +53,8 @@ private:
     void AskPageSetup();
     void AskExportPdf();
     void AskExportSpreadsheet();
+    void AskSave();
+    void AskLoad();
     // Runs `work`, showing its error in a box instead of ending the preview.
     void Guarded(const std::function<void()>& work);
 
@@ -53,6 +64,8 @@ private:
     PageView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QLabel* pageLabel_ = nullptr;
+    QLineEdit* findText_ = nullptr;
+    int hit_ = -1;
 };
 
 }  // namespace report

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include <xlsxwriter.h>
 
@@ -13,41 +15,216 @@ namespace report {
 
 namespace {
 
-// Texts whose left edges lie within this distance share a column.
-constexpr double kColumnSnapMm = 1.0;
+// Edges closer than this are one edge: the templates place their objects on whole millimetres.
+constexpr double kSnapMm = 0.5;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+// The sheet's column width counts characters of its default font, about this wide.
+constexpr double kMmPerWidthUnit = 1.9;
 
-std::vector<double> ColumnEdges(const TRMPreparedReport& report)
+// The sorted edges of the page's grid, near ones taken as one.
+std::vector<double> Edges(std::vector<double> values)
 {
-    std::vector<double> lefts;
-    for (const TRMPage& page : report.Pages)
-        for (const TRMPageItem& item : page.Items)
-            if (item.Kind == TRMPageItem::TKind::Text) lefts.push_back(item.Left);
-    std::sort(lefts.begin(), lefts.end());
+    std::sort(values.begin(), values.end());
     std::vector<double> edges;
-    for (double left : lefts)
-        if (edges.empty() || left - edges.back() > kColumnSnapMm) edges.push_back(left);
+    for (double v : values)
+        if (edges.empty() || v - edges.back() > kSnapMm) edges.push_back(v);
     return edges;
 }
 
-lxw_col_t ColumnOf(const std::vector<double>& edges, double left)
+// The index of the edge at `at` (within the snap distance).
+size_t EdgeIndex(const std::vector<double>& edges, double at)
 {
-    const auto it = std::upper_bound(edges.begin(), edges.end(), left + kColumnSnapMm);
-    return static_cast<lxw_col_t>(std::max<ptrdiff_t>(0, it - edges.begin() - 1));
+    const auto it = std::lower_bound(edges.begin(), edges.end(), at - kSnapMm);
+    return static_cast<size_t>(std::min<ptrdiff_t>(it - edges.begin(), static_cast<ptrdiff_t>(edges.size()) - 1));
 }
 
-// An amount as the report prints it ("1,234.50"), read back as a number.
-bool AsAmount(const std::string& text, double& value)
+bool IsPlaceholder(char c) { return c == '0' || c == '#'; }
+
+// One section of a FormatFloat format as the spreadsheet's number format: the same digits,
+// thousands separators as the sheet writes them (#,##0), every other character a literal.
+std::string SheetSection(const std::string& section)
 {
-    std::string digits;
-    for (char c : text)
-        if (c != ',') digits += c;
-    return !digits.empty() && digits.find_first_not_of("0123456789.-") == std::string::npos && TryStrToFloat(digits, value);
+    std::string before, integer, after;   // literals before the digits, integer digits, the rest
+    bool thousands = false;
+    enum { Before, Integer, After } phase = Before;
+    const auto literal = [&](const std::string& text) {
+        (phase == Before ? before : after) += "\"" + text + "\"";
+        if (phase == Integer) phase = After;
+    };
+    for (size_t i = 0; i < section.size(); ++i) {
+        const char c = section[i];
+        const bool exponent = (c == 'E' || c == 'e') && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-');
+        if (c == '"' || c == '\'') {
+            const size_t end = std::min(section.find(c, i + 1), section.size());
+            literal(section.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (phase != After && IsPlaceholder(c)) {
+            phase = Integer;
+            integer += c;
+        } else if (phase != After && c == ',') {
+            thousands = true;
+        } else if (phase != After && c == '.') {
+            phase = After;
+            after += c;
+        } else if (phase == After && IsPlaceholder(c)) {
+            after += c;
+        } else if (exponent) {
+            phase = After;
+            after += section.substr(i++, 2);
+        } else {
+            size_t end = i + 1;   // a character of several bytes stays whole
+            while (end < section.size() && (static_cast<unsigned char>(section[end]) & 0xC0) == 0x80) ++end;
+            literal(section.substr(i, end - i));
+            i = end - 1;
+        }
+    }
+    if (thousands) {
+        if (integer.size() < 4) integer.insert(0, 4 - integer.size(), '#');
+        integer.insert(integer.size() - 3, ",");
+    }
+    return before + integer + after;
 }
+
+std::string SheetNumberFormat(const std::string& format)
+{
+    std::string sheet;
+    size_t from = 0;
+    for (size_t semicolon; (semicolon = format.find(';', from)) != std::string::npos; from = semicolon + 1)
+        sheet += SheetSection(format.substr(from, semicolon - from)) + ";";
+    return sheet + SheetSection(format.substr(from));
+}
+
+// The decimals the format prints: a sum of amounts is stored as printed, to the cent, not as
+// the binary fraction the additions left (94.40000000000001).
+double AsPrinted(double value, const std::string& format)
+{
+    const std::string first = format.substr(0, format.find(';'));
+    const size_t point = first.find('.');
+    if (format.empty() || first.find_first_of("Ee") != std::string::npos) return value;
+    int decimals = 0;
+    for (size_t i = point == std::string::npos ? first.size() : point + 1; i < first.size() && IsPlaceholder(first[i]); ++i)
+        ++decimals;
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+lxw_format_alignments HorizontalOf(TRMHAlign a)
+{
+    switch (a) {
+    case TRMHAlign::Center: return LXW_ALIGN_CENTER;
+    case TRMHAlign::Right: return LXW_ALIGN_RIGHT;
+    default: return LXW_ALIGN_LEFT;
+    }
+}
+
+lxw_format_alignments VerticalOf(TRMVAlign a)
+{
+    switch (a) {
+    case TRMVAlign::Top: return LXW_ALIGN_VERTICAL_TOP;
+    case TRMVAlign::Bottom: return LXW_ALIGN_VERTICAL_BOTTOM;
+    default: return LXW_ALIGN_VERTICAL_CENTER;
+    }
+}
+
+// One cell format for each look the page's texts have: alignment, font, frame, number format.
+class CellFormats {
+public:
+    explicit CellFormats(lxw_workbook* workbook) : workbook_(workbook) {}
+
+    lxw_format* For(const TRMPageItem& item)
+    {
+        const std::string numberFormat = item.IsNumber ? SheetNumberFormat(item.NumberFormat) : std::string();
+        const auto key = std::make_tuple(item.HAlign, item.VAlign, item.WordWrap, item.Frame, item.Font.Name,
+                                         item.Font.Size, item.Font.Bold, numberFormat);
+        auto it = formats_.find(key);
+        if (it != formats_.end()) return it->second;
+        lxw_format* f = workbook_add_format(workbook_);
+        format_set_align(f, HorizontalOf(item.HAlign));
+        format_set_align(f, VerticalOf(item.VAlign));
+        if (item.WordWrap) format_set_text_wrap(f);
+        format_set_font_name(f, item.Font.Name.c_str());
+        format_set_font_size(f, item.Font.Size);
+        if (item.Font.Bold) format_set_bold(f);
+        if (item.Frame & frLeft) format_set_left(f, LXW_BORDER_THIN);
+        if (item.Frame & frTop) format_set_top(f, LXW_BORDER_THIN);
+        if (item.Frame & frRight) format_set_right(f, LXW_BORDER_THIN);
+        if (item.Frame & frBottom) format_set_bottom(f, LXW_BORDER_THIN);
+        if (!numberFormat.empty()) format_set_num_format(f, numberFormat.c_str());
+        return formats_.emplace(key, f).first->second;
+    }
+
+private:
+    using Key = std::tuple<TRMHAlign, TRMVAlign, bool, uint8_t, std::string, double, bool, std::string>;
+    lxw_workbook* workbook_;
+    std::map<Key, lxw_format*> formats_;
+};
 
 void Check(lxw_error error, const std::string& file)
 {
     if (error != LXW_NO_ERROR) throw Exception("The spreadsheet " + file + " could not be written: " + lxw_strerror(error));
 }
+
+bool Shown(const TRMPageItem& item) { return item.Kind == TRMPageItem::TKind::Text && (!item.Text.empty() || item.Frame); }
+
+// The cells a text covers on its page's grid.
+struct CellRange {
+    lxw_row_t FirstRow, LastRow;
+    lxw_col_t FirstCol, LastCol;
+    bool Merged() const { return FirstRow != LastRow || FirstCol != LastCol; }
+};
+
+CellRange RangeOf(const TRMPageItem& item, const std::vector<double>& rows, const std::vector<double>& cols,
+                  lxw_row_t pageRow)
+{
+    const size_t top = EdgeIndex(rows, item.Top), bottom = std::max(top + 1, EdgeIndex(rows, item.Top + item.Height));
+    const size_t left = EdgeIndex(cols, item.Left), right = std::max(left + 1, EdgeIndex(cols, item.Left + item.Width));
+    return {static_cast<lxw_row_t>(pageRow + top), static_cast<lxw_row_t>(pageRow + bottom - 1),
+            static_cast<lxw_col_t>(left), static_cast<lxw_col_t>(right - 1)};
+}
+
+class PageWriter {
+public:
+    PageWriter(lxw_worksheet* sheet, CellFormats& formats) : sheet_(sheet), formats_(formats) {}
+
+    // A text in the cell its position gives, merged over the cells it spans; a text that would
+    // overlap one written before keeps to its first cell (or is left out when that is taken).
+    void Write(const TRMPageItem& item, CellRange range)
+    {
+        if (Overlaps(range)) {
+            range.LastRow = range.FirstRow;
+            range.LastCol = range.FirstCol;
+            if (Overlaps(range)) return;
+        }
+        Take(range);
+        lxw_format* format = formats_.For(item);
+        if (range.Merged())
+            worksheet_merge_range(sheet_, range.FirstRow, range.FirstCol, range.LastRow, range.LastCol, "", format);
+        if (item.IsNumber)
+            worksheet_write_number(sheet_, range.FirstRow, range.FirstCol, AsPrinted(item.Number, item.NumberFormat), format);
+        else if (!item.Text.empty())
+            worksheet_write_string(sheet_, range.FirstRow, range.FirstCol, item.Text.c_str(), format);
+        else if (!range.Merged())
+            worksheet_write_blank(sheet_, range.FirstRow, range.FirstCol, format);
+    }
+
+private:
+    bool Overlaps(const CellRange& r) const
+    {
+        for (lxw_row_t row = r.FirstRow; row <= r.LastRow; ++row)
+            for (lxw_col_t col = r.FirstCol; col <= r.LastCol; ++col)
+                if (taken_.count({row, col})) return true;
+        return false;
+    }
+    void Take(const CellRange& r)
+    {
+        for (lxw_row_t row = r.FirstRow; row <= r.LastRow; ++row)
+            for (lxw_col_t col = r.FirstCol; col <= r.LastCol; ++col) taken_.insert({row, col});
+    }
+
+    lxw_worksheet* sheet_;
+    CellFormats& formats_;
+    std::set<std::pair<lxw_row_t, lxw_col_t>> taken_;
+};
 
 }  // namespace
 
@@ -58,31 +235,37 @@ void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)
     lxw_workbook* workbook = workbook_new(file.c_str());
     if (!workbook) throw Exception("The spreadsheet " + file + " could not be created");
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_format* amount = workbook_add_format(workbook);
-    format_set_num_format(amount, "#,##0.00");
+    CellFormats formats(workbook);
 
-    const std::vector<double> edges = ColumnEdges(report);
-    for (size_t c = 0; c < edges.size(); ++c) {
-        const double next = c + 1 < edges.size() ? edges[c + 1] : edges[c] + 30;
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::max(4.0, (next - edges[c]) / 2.0), nullptr);
-    }
-    lxw_row_t row = 0;
+    // One grid of columns for every page: the left and right edges of the texts.
+    std::vector<double> xs;
+    for (const TRMPage& page : report.Pages)
+        for (const TRMPageItem& item : page.Items)
+            if (Shown(item)) xs.insert(xs.end(), {item.Left, item.Left + item.Width});
+    const std::vector<double> cols = Edges(std::move(xs));
+    for (size_t c = 0; c + 1 < cols.size(); ++c)
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                             (cols[c + 1] - cols[c]) / kMmPerWidthUnit, nullptr);
+
+    // Each page its own rows, from the tops and bottoms of its texts; a page break between pages.
+    std::vector<lxw_row_t> breaks;
+    lxw_row_t pageRow = 0;
     for (const TRMPage& page : report.Pages) {
-        std::map<std::pair<int, lxw_col_t>, std::string> cells;   // (band print, column) -> text
-        for (const TRMPageItem& item : page.Items) {
-            if (item.Kind != TRMPageItem::TKind::Text || item.Text.empty()) continue;
-            std::string& cell = cells[{item.BandRow, ColumnOf(edges, item.Left)}];
-            cell += cell.empty() ? item.Text : " " + item.Text;
-        }
-        int lastBand = -1;
-        for (const auto& [key, text] : cells) {
-            if (lastBand >= 0 && key.first != lastBand) ++row;
-            lastBand = key.first;
-            double value = 0;
-            if (AsAmount(text, value)) worksheet_write_number(sheet, row, key.second, value, amount);
-            else worksheet_write_string(sheet, row, key.second, text.c_str(), nullptr);
-        }
-        row += 2;   // a blank row between pages
+        std::vector<double> ys;
+        for (const TRMPageItem& item : page.Items)
+            if (Shown(item)) ys.insert(ys.end(), {item.Top, item.Top + item.Height});
+        const std::vector<double> rows = Edges(std::move(ys));
+        for (size_t r = 0; r + 1 < rows.size(); ++r)
+            worksheet_set_row(sheet, static_cast<lxw_row_t>(pageRow + r), (rows[r + 1] - rows[r]) * kPointsPerMm, nullptr);
+        PageWriter writer(sheet, formats);
+        for (const TRMPageItem& item : page.Items)
+            if (Shown(item)) writer.Write(item, RangeOf(item, rows, cols, pageRow));
+        pageRow += static_cast<lxw_row_t>(rows.empty() ? 0 : rows.size() - 1) + 1;   // and a blank row
+        breaks.push_back(pageRow);
+    }
+    if (breaks.size() > 1) {
+        breaks.back() = 0;   // the list ends with 0: no break after the last page
+        worksheet_set_h_pagebreaks(sheet, breaks.data());
     }
     Check(workbook_close(workbook), file);
 }

@@ -1,5 +1,8 @@
-// Writes built report pages as a spreadsheet (.xlsx): each band print a row, each text
-// position a column, the pages one below the other.
+// Writes built report pages as a spreadsheet (.xlsx) that looks like the page: the edges of
+// the texts make the grid of rows and columns (sized as on paper), each text sits in the cell
+// its position gives, merged over the cells it spans, with its alignment, font and frame; a
+// printed number stays a number in its format. The pages one below the other, a page break
+// between them.
 #pragma once
 
 #include <string>

@@ -32,6 +32,11 @@ public:
     void SelectPage(TTabSheet* page);
     TNotifyEvent OnChange;
 
+    // The sheets' rectangle: below the tabs, inside the frame.
+    TRect ClientRect() const override;
+    // Every sheet, shown or not, takes the sheets' rectangle; then each lays out its own children.
+    void ArrangeAligned() override;
+
 private:
     friend class TTabSheet;
     void RemovePage(TTabSheet* page);

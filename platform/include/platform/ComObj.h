@@ -52,6 +52,12 @@ public:
     virtual std::string RightParam() = 0;
     virtual Variant GetSRM() = 0;
     virtual void Alert(const std::string& text) = 0;            // an error text
+    // An error text and the technical detail behind it (the database's text, the statement),
+    // which a host keeps out of the box's face; one without a place for it shows both.
+    virtual void AlertDetailed(const std::string& text, const std::string& details)
+    {
+        Alert(details.empty() ? text : text + "\r\n" + details);
+    }
     virtual void ShowHint(const std::string& text) = 0;         // a success text
 };
 

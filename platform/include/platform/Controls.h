@@ -24,6 +24,18 @@ enum class TProp : uint8_t {
 // the peer is told what changed and reports user input back through the control's
 // user-action methods. The host gives peers to a form's controls when the form is shown
 // (TUiDriver::FormShown); the platform runs and is tested with no peer at all.
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, int shift)>;
+
+// Key codes the module tests.
+inline constexpr uint16_t VK_BACK = 8;
+inline constexpr uint16_t VK_RETURN = 13;
+inline constexpr uint16_t VK_SHIFT = 16;
+inline constexpr uint16_t VK_CONTROL = 17;
+inline constexpr uint16_t VK_MENU = 18;
+inline constexpr uint16_t VK_ESCAPE = 27;
+inline constexpr uint16_t VK_DELETE = 46;
+inline constexpr uint16_t VK_F5 = 116;
+
 class TControlPeer {
 public:
     virtual ~TControlPeer() = default;
@@ -57,6 +69,11 @@ public:
     TRect BoundsRect() const { return bounds_; }
     TAlign Align() const { return align_; }
     void SetAlign(TAlign a);
+    // The area that the aligned children share, in the control's own coordinates: here the
+    // whole control; a form's client size, a panel less its bevels, a page control's sheets.
+    virtual TRect ClientRect() const { return {0, 0, Width(), Height()}; }
+    // Gives the aligned children their bounds (AlignChildren), then theirs, recursively.
+    virtual void ArrangeAligned();
 
     bool Visible() const { return visible_; }
     void SetVisible(bool v);
@@ -130,6 +147,12 @@ private:
     TPopupMenu* popup_ = nullptr;
     std::unique_ptr<TControlPeer> peer_;
 };
+
+// Docks the visible aligned children of `parent` into its ClientRect as the form framework
+// does: top, bottom, left and right edges in that order (each kind in child order), each
+// taking a strip of what is left and no more, then the client area. Children with alNone
+// keep their bounds.
+void AlignChildren(TControl& parent);
 
 // Windowed controls (can hold children and take the focus); in this layer the same as TControl.
 class TWinControl : public TControl {

@@ -14,6 +14,8 @@ public:
     void SetBevelOuter(TBevelCut b) { bevelOuter_ = b; Notify(TProp::Bevel); }
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a) { alignment_ = a; Notify(TProp::Caption); }
+    // Each bevel takes a pixel on every side.
+    TRect ClientRect() const override;
 
 private:
     TBevelCut bevelInner_ = TBevelCut::bvNone;

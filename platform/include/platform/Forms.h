@@ -39,6 +39,8 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);             // on a modal form: ends the loop
 
+    // The client size, or the form's size while no client size is set.
+    TRect ClientRect() const override;
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
     void SetClientWidth(int v) { clientWidth_ = v; Notify(TProp::Bounds); }
@@ -52,8 +54,13 @@ public:
     void FocusControl(TControl* c);                  // used by TControl::SetFocus; nullptr clears
     void ControlRemoved(TControl* c);                // a freed control loses the focus
 
+    // A key that no control of the form took (a function key): runs OnKeyDown with the key by
+    // reference and returns what the handler left of it.
+    uint16_t KeyDown(uint16_t key, int shift = 0);
+
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
+    TKeyEvent OnKeyDown;
 
 private:
     bool modal_ = false;
@@ -87,9 +94,10 @@ inline constexpr int IDNO = 7;
 class TUiDriver {
 public:
     virtual ~TUiDriver() = default;
-    virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+    // `details`: technical text for the box's details, not for its face (empty: none).
+    virtual int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) = 0;
     virtual void ProcessMessages() = 0;
-    virtual void HandleException(const std::string& message) = 0;
+    virtual void HandleException(const std::string& message, const std::string& details) = 0;
     virtual void FormShown(TCustomForm& form) = 0;   // the form became visible (peers are made here)
     virtual void FormHidden(TCustomForm& form) = 0;
     // Runs until form.ModalResult() != mrNone (the form has been shown already).
@@ -101,7 +109,7 @@ public:
 class TApplication : public TComponent {
 public:
     TApplication();
-    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details = {});
     void ProcessMessages();
     // Shows the message of the exception in flight (or of `e`) through the driver.
     void HandleException(const std::exception& e);
@@ -133,9 +141,9 @@ public:
 // A test's user: records every box and answers from a queue; acts inside modal dialogs.
 class TScriptedUi : public TUiDriver {
 public:
-    struct Box { std::string Text, Caption; int Flags; int Answer; };
+    struct Box { std::string Text, Caption; int Flags; int Answer; std::string Details; };
     std::vector<Box> Boxes;
-    std::vector<std::string> Errors;                    // messages given to HandleException
+    std::vector<std::string> Errors;                    // messages given to HandleException, their details after a line break
     // Consumed front to back. With none queued, an MB_OK box answers IDOK and any other box
     // throws EScriptError naming its text (an unexpected question is a test fault).
     std::deque<int> Answers;
@@ -146,9 +154,12 @@ public:
     std::vector<TRMPreparedReport> Reports;
     std::function<void(TRMReport&)> OnReport;
 
-    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) override;
     void ProcessMessages() override { ++ProcessMessagesCalls; }
-    void HandleException(const std::string& message) override { Errors.push_back(message); }
+    void HandleException(const std::string& message, const std::string& details) override
+    {
+        Errors.push_back(details.empty() ? message : message + "\n" + details);
+    }
     void FormShown(TCustomForm&) override {}
     void FormHidden(TCustomForm&) override {}
     void RunModal(TCustomForm& form) override;

@@ -41,7 +41,12 @@ struct TRMPageItem {
     uint8_t Frame = 0;                 // TRMFrameSide bits
     double LineWidth = 0.5;            // points, for frames and lines
     TRMBandKind Band = TRMBandKind::Title;   // the band that printed it
-    int BandRow = 0;                   // the band's print on this page, counted from 0 (rows of a spreadsheet)
+    int BandRow = 0;                   // the band's print on this page, counted from 0
+    // A text that is one number and nothing else: the number, and the format it printed in
+    // (empty: as it stands), so that a spreadsheet holds it as a number.
+    bool IsNumber = false;
+    double Number = 0;
+    std::string NumberFormat;
 };
 
 struct TRMPage {

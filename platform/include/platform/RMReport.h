@@ -77,6 +77,8 @@ public:
     // every printed object). EReportError when no template is loaded.
     void PrepareReport();
     const TRMPreparedReport& PreparedReport() const { return prepared_; }
+    // Pages prepared earlier (a saved report read back) take the place of the built ones.
+    void SetPreparedReport(TRMPreparedReport pages) { prepared_ = std::move(pages); }
 
     // PrepareReport, then the UI driver shows the pages (the host's preview; modal).
     void ShowReport();

@@ -32,17 +32,6 @@ private:
     TAlignment alignment_ = TAlignment::taLeftJustify;
 };
 
-using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, int shift)>;
-
-// Key codes the module tests.
-inline constexpr uint16_t VK_BACK = 8;
-inline constexpr uint16_t VK_RETURN = 13;
-inline constexpr uint16_t VK_SHIFT = 16;
-inline constexpr uint16_t VK_CONTROL = 17;
-inline constexpr uint16_t VK_MENU = 18;
-inline constexpr uint16_t VK_ESCAPE = 27;
-inline constexpr uint16_t VK_DELETE = 46;
-
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);

@@ -6,11 +6,26 @@
 #include <stdexcept>
 #include <string>
 
+// what() is the whole story (for a log or an administrator's tool); a box shows Summary() and
+// keeps Details() (the database's own text, the statement) behind its details button.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : std::runtime_error(message), summary_(message) {}
+    Exception(const std::string& summary, const std::string& details)
+        : std::runtime_error(details.empty() ? summary : summary + "\n" + details), summary_(summary), details_(details)
+    {
+    }
     std::string Message() const { return what(); }
+    const std::string& Summary() const { return summary_; }
+    const std::string& Details() const { return details_; }
+
+private:
+    std::string summary_, details_;
 };
+
+// The short message and the details of any exception (another kind has no details).
+std::string SummaryOf(const std::exception& e);
+std::string DetailsOf(const std::exception& e);
 
 // A text that is not a number or date ("'abc' is not a valid integer value").
 class EConvertError : public Exception { using Exception::Exception; };

@@ -277,8 +277,6 @@ public:
     void SetShowGrid(bool v) { showGrid_ = v; }
     bool ShowRoot() const { return showRoot_; }
     void SetShowRoot(bool v) { showRoot_ = v; }
-    bool ShowLines() const { return showLines_; }
-    void SetShowLines(bool v) { showLines_ = v; }
     bool ShowFooter() const { return showFooter_; }
     void SetShowFooter(bool v) { showFooter_ = v; }
     bool ShowBorder() const { return showBorder_; }
@@ -289,6 +287,8 @@ public:
     void SetRowSelect(bool v) { rowSelect_ = v; }
     bool Editing() const { return editing_; }            // in-place editing of editable columns
     void SetEditing(bool v) { editing_ = v; }
+    bool ColumnMoving() const { return columnMoving_; }  // the user may drag columns into another order
+    void SetColumnMoving(bool v) { columnMoving_ = v; }
     bool HeaderSorting() const { return headerSorting_; }
     void SetHeaderSorting(bool v) { headerSorting_ = v; }
     TColor GridLineColor() const { return gridLineColor_; }
@@ -338,12 +338,17 @@ private:
     int updateCount_ = 0;
     bool nodesDirty_ = false;
     TImageList* images_ = nullptr;
-    bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showLines_ = true, showFooter_ = false;
+    bool showHeader_ = true, showGrid_ = false, showRoot_ = true, showFooter_ = false;
     bool showBorder_ = true;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
-    bool rowSelect_ = false, editing_ = false, headerSorting_ = false;
+    bool rowSelect_ = false, editing_ = false, headerSorting_ = false, columnMoving_ = false;
     TColor gridLineColor_ = clNone, treeLineColor_ = clGrayText;
 };
+
+// How two texts compare when a list sorts them: below, equal or above 0. The host installs its
+// language's collation (Chinese names by pinyin); without one, texts compare by their bytes.
+using TdxTextCompare = std::function<int(std::string_view, std::string_view)>;
+void SetTextCompare(TdxTextCompare compare);
 
 // Peers of tree lists learn more than "nodes changed": a single cell or the focus.
 class TdxTreeListPeer : public TControlPeer {

@@ -1,0 +1,388 @@
+// The host on a clinic laptop's screen of 1366×768 (this suite's offscreen screen): every window
+// inside it, no key value cut, lists that keep their layout, find and export, Esc and F5.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "HostTestSupport.h"
+#include "engine/Connection.h"
+#include "qt/peers/ListTools.h"
+#include "qt/peers/TreeListModel.h"
+
+namespace ht {
+namespace {
+
+const QRegularExpression kKeyValue(QStringLiteral("^[-+0-9.,:/%¥￥ ]*[0-9][-+0-9.,:/%¥￥ ]*$"));
+
+void SavePicture(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
+    widget.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/") + name);
+}
+
+QRect Screen() { return QApplication::primaryScreen()->availableGeometry(); }
+
+void ExpectInsideTheScreen(QWidget& window, const char* what)
+{
+    EXPECT_TRUE(Screen().contains(window.frameGeometry())) << what << ": " << window.frameGeometry().x() << ","
+                                                           << window.frameGeometry().y() << " "
+                                                           << window.frameGeometry().width() << "×"
+                                                           << window.frameGeometry().height();
+}
+
+// Paints every cell of the list, a screen at a time, and returns the card numbers, dates and
+// amounts that a cell drew cut.
+std::string KeyValuesCut(QTreeView& list)
+{
+    QStringList cut;
+    peers::SetElisionWatcher([&](const QString& name, const QString& text) {
+        if (kKeyValue.match(text).hasMatch()) cut << name + QStringLiteral(": ") + text;
+    });
+    const QAbstractItemModel& m = *list.model();
+    const int step = std::max(1, list.viewport()->height() / std::max(1, list.sizeHintForRow(0)) - 1);
+    for (int row = 0; row < m.rowCount(); row += step)
+        for (int c = 0; c < m.columnCount(); ++c) {
+            if (list.isColumnHidden(c)) continue;
+            list.scrollTo(m.index(row, c));
+            list.viewport()->grab();
+            if (auto* fixed = list.findChild<QTreeView*>(list.objectName() + QStringLiteral(".fixed"))) fixed->viewport()->grab();
+        }
+    peers::SetElisionWatcher({});
+    cut.removeDuplicates();
+    return cut.join(QStringLiteral("; ")).toStdString();
+}
+
+int ColumnCaptioned(const QAbstractItemModel& m, const QString& caption)
+{
+    for (int c = 0; c < m.columnCount(); ++c)
+        if (m.headerData(c, Qt::Horizontal).toString() == caption) return c;
+    return -1;
+}
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override { Start(demo.Options()); }
+    void TearDown() override
+    {
+        if (program)
+            for (const ShownBox& b : program->Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
+    }
+    void Start(const HostOptions& options)
+    {
+        program = std::make_unique<HostProgram>(options);
+        shell = &LogInAndOpenModule(*program, QStringLiteral("1001"));
+    }
+    // The host ends and starts again on the same database.
+    void Restart()
+    {
+        shell = nullptr;
+        program.reset();
+        HostOptions again = demo.Options();
+        again.Demo = false;
+        Start(again);
+    }
+    void ChooseTab(const QString& caption)
+    {
+        auto* pages = shell->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == caption) pages->setCurrentIndex(i);
+        QApplication::processEvents();
+    }
+    QTreeView* List(const char* name) { return shell->findChild<QTreeView*>(QString::fromLatin1(name)); }
+    void Click(QTreeView& view, const QModelIndex& index)
+    {
+        view.scrollTo(index);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
+    }
+    void DoubleClick(QTreeView& view, const QModelIndex& index)
+    {
+        Click(view, index);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
+    }
+    // The first bill of the tree of a bill tab (the first institution on tab 1).
+    void FocusFirstBill(QTreeView& tree)
+    {
+        const QModelIndex top = tree.model()->index(0, 0);
+        ASSERT_TRUE(top.isValid());
+        Click(tree, tree.model()->rowCount(top) > 0 ? tree.model()->index(0, 0, top) : top);
+    }
+    std::string Scalar(const std::string& sql) { return program->Db().Query(sql).Cell(0, 0).AsString(); }
+
+    // Runs `inside` in the modal window that `open` opens, then presses Esc there; the window
+    // must be inside the screen and gone afterwards.
+    void InDialog(const QString& title, const std::function<void()>& open, const std::function<void(QWidget&)>& inside)
+    {
+        QString shown;
+        bool closedByEsc = true;
+        WhenModalOpens([&](QWidget* dialog) {
+            shown = dialog->windowTitle();
+            ExpectInsideTheScreen(*dialog, qPrintable(shown));
+            inside(*dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            // The modal loop ends once this returns; a dialog still open a moment later ignored Esc.
+            QTimer::singleShot(300, dialog, [&closedByEsc, dialog] {
+                if (!dialog->isVisible()) return;
+                closedByEsc = false;
+                dialog->close();
+            });
+        });
+        open();
+        EXPECT_EQ(shown, title);
+        EXPECT_TRUE(closedByEsc) << "Esc closes " << title.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    DemoDatabase demo;
+    std::unique_ptr<HostProgram> program;
+    Shell* shell = nullptr;
+};
+
+TEST_F(Screens, EveryTabFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
+{
+    ExpectInsideTheScreen(*shell, "the main window");
+    const struct {
+        const char* Tab;
+        const char* Tree;
+        const char* List;
+        const char* Picture;
+    } tabs[] = {
+        {"未制单病人查询", "dxTLDjOrgInfo", "dxTLBxDjDetail", nullptr},
+        {"报销制单", nullptr, "dxTLUp", "screen1366-tab2-bill-making.png"},
+        {"上报制单", "dxTLUpOrgInfo", "dxTLUpBill", nullptr},
+        {"退单制单", "dxTLBackOrg", "dxTLBackBill", nullptr},
+        {"历史制单查询", "dxTLOldOrg", "dxTLOldBill", "screen1366-tab5-history.png"},
+    };
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.Tab);
+        ChooseTab(QString::fromUtf8(t.Tab));
+        if (t.Tree) FocusFirstBill(*List(t.Tree));
+        QTreeView* list = List(t.List);
+        ASSERT_TRUE(list);
+        EXPECT_GT(list->model()->rowCount(), 0);
+        EXPECT_EQ(KeyValuesCut(*list), "");
+        list->scrollTo(list->model()->index(0, 0));
+        if (t.Picture) SavePicture(*shell, QString::fromLatin1(t.Picture));
+    }
+}
+
+TEST_F(Screens, AHeaderClickSortsNamesByPinyin)
+{
+    QTreeView* list = List("dxTLUp");
+    const QAbstractItemModel& m = *list->model();
+    const int name = ColumnCaptioned(m, QStringLiteral("患者姓名"));
+    ASSERT_TRUE(list->header()->sectionsClickable());
+    list->scrollTo(m.index(0, name));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(name) + 5, list->header()->height() / 2));
+
+    QStringList names;
+    for (int r = 0; r < m.rowCount(); ++r) names << m.index(r, name).data().toString();
+    QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
+    for (int r = 1; r < names.size(); ++r)
+        EXPECT_LE(pinyin.compare(names[r - 1], names[r]), 0) << names[r - 1].toStdString() << " before " << names[r].toStdString();
+    QStringList byCodePoint = names;
+    byCodePoint.sort();
+    EXPECT_NE(names, byCodePoint) << "the demo's names tell pinyin from code points";
+}
+
+TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
+{
+    for (const char* name : {"edtUpNum", "dxCEUpTotal", "dxCEUpCanFee", "dxCEOldTotal"}) {
+        auto* total = shell->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(total) << name;
+        EXPECT_TRUE(total->isEnabled() && total->isReadOnly()) << name;
+        EXPECT_EQ(total->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Active, QPalette::Text)) << name;
+        EXPECT_EQ(total->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
+TEST_F(Screens, BothDetailDialogsAndTheOthersFitTheScreenShowTheirItemsWholeAndCloseWithEsc)
+{
+    QTreeView* up = List("dxTLUp");
+    InDialog(QStringLiteral("明细信息"), [&] { DoubleClick(*up, up->model()->index(0, 10)); }, [](QWidget& dialog) {
+        auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+        ASSERT_TRUE(items);
+        EXPECT_GT(items->model()->rowCount(), 0);
+        EXPECT_EQ(KeyValuesCut(*items), "");
+        EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeType"))), "");
+        EXPECT_TRUE(items->header()->sectionsMovable()) << "the detail's grids are resizable and movable";
+        items->scrollTo(items->model()->index(0, 0));
+        SavePicture(dialog, QStringLiteral("screen1366-dialog-detail.png"));
+    });
+    Click(*up, up->model()->index(0, 10));
+    InDialog(QStringLiteral("打印费用清单"), [&] {
+        QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnFeeInfo")), Qt::LeftButton);
+    }, [](QWidget&) {});
+
+    ChooseTab(QStringLiteral("上报制单"));
+    FocusFirstBill(*List("dxTLUpOrgInfo"));
+    InDialog(QStringLiteral("添加制单"), [&] {
+        QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnUpAdd")), Qt::LeftButton);
+    }, [](QWidget& dialog) { EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLUp"))), ""); });
+
+    ChooseTab(QStringLiteral("历史制单查询"));
+    FocusFirstBill(*List("dxTLOldOrg"));
+    QTreeView* old = List("dxTLOldBill");
+    InDialog(QStringLiteral("历史明细"), [&] { DoubleClick(*old, old->model()->index(0, 10)); }, [](QWidget& dialog) {
+        auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+        EXPECT_EQ(KeyValuesCut(*items), "");
+        items->scrollTo(items->model()->index(0, 0));
+        SavePicture(dialog, QStringLiteral("screen1366-dialog-history-detail.png"));
+    });
+}
+
+TEST_F(Screens, AWidenedColumnAndTheWindowsPlaceAreKeptForTheNextStart)
+{
+    QHeaderView* header = List("dxTLUp")->header();
+    const int card = ColumnCaptioned(*List("dxTLUp")->model(), QStringLiteral("合作医疗证号"));
+    const int illName = ColumnCaptioned(*List("dxTLUp")->model(), QStringLiteral("疾病名称"));
+    const int widened = header->sectionSize(illName) + 57;
+    header->resizeSection(illName, widened);   // what the user's drag of the header's edge ends in
+    const int cardWidth = header->sectionSize(card);
+    shell->setGeometry(shell->geometry().adjusted(10, 10, -20, -20));
+    const QRect place = shell->geometry();
+
+    Restart();
+
+    header = List("dxTLUp")->header();
+    EXPECT_EQ(header->sectionSize(illName), widened);
+    EXPECT_EQ(header->sectionSize(card), cardWidth) << "and the others as they were fitted";
+    EXPECT_EQ(shell->geometry(), place);
+}
+
+TEST_F(Screens, AWidenedColumnOfTheFixedBandWidensTheBand)
+{
+    QTreeView* list = List("dxTLUp");
+    auto* fixed = list->findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
+    ASSERT_TRUE(fixed);
+    const int sex = ColumnCaptioned(*list->model(), QStringLiteral("性别"));
+    const int age = ColumnCaptioned(*list->model(), QStringLiteral("年龄"));
+    const int before = fixed->width();
+    fixed->header()->resizeSection(sex, fixed->header()->sectionSize(sex) + 30);
+    EXPECT_EQ(fixed->width(), before + 30);
+    EXPECT_EQ(list->header()->sectionSize(sex), fixed->header()->sectionSize(sex));
+    EXPECT_FALSE(fixed->isColumnHidden(age));
+    EXPECT_GE(fixed->header()->sectionViewportPosition(age) + fixed->header()->sectionSize(age), 0);
+    EXPECT_LE(fixed->header()->sectionViewportPosition(age) + fixed->header()->sectionSize(age), fixed->width())
+        << "年龄 stays whole inside the band";
+}
+
+TEST_F(Screens, CtrlFWithACardNumberLeavesExactlyItsRowsWithoutAStatement)
+{
+    QTreeView* list = List("dxTLUp");
+    const QAbstractItemModel& m = *list->model();
+    const int cardColumn = ColumnCaptioned(m, QStringLiteral("合作医疗证号"));
+    const QString card = m.index(m.rowCount() - 1, cardColumn).data().toString();
+    std::set<int> itsRows;
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.index(r, cardColumn).data().toString() == card) itsRows.insert(r);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    auto* find = list->findChild<QLineEdit*>(QStringLiteral("dxTLUp.find"));
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->isVisible());
+    QTest::keyClicks(find, card);
+
+    std::set<int> shown;
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (!list->isRowHidden(r, {})) shown.insert(r);
+    EXPECT_EQ(shown, itsRows);
+    auto* fixed = list->findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
+    for (int r = 0; r < m.rowCount(); ++r) EXPECT_EQ(fixed->isRowHidden(r, {}), list->isRowHidden(r, {})) << r;
+
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    for (int r = 0; r < m.rowCount(); ++r) EXPECT_FALSE(list->isRowHidden(r, {})) << r;
+}
+
+TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
+{
+    QTreeView* list = List("dxTLUp");
+    const auto& model = static_cast<const peers::TreeListModel&>(*list->model());
+    const int rows = model.rowCount();
+    const int total = ColumnCaptioned(model, QStringLiteral("总费用"));
+    ASSERT_GT(rows, 0);
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("报销制单.xlsx")), csv = folder.filePath(QStringLiteral("报销制单.csv"));
+    peers::ExportList(model.List(), *list, xlsx);
+    peers::ExportList(model.List(), *list, csv);
+
+    // The spreadsheet: the captions, then a row per stay whose 总费用 is a number, as the list holds it.
+    const QString sheet = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    EXPECT_EQ(sheet.count(QStringLiteral("<row ")), rows + 1);
+    int shownColumn = 0;
+    for (int visual = 0; visual < list->header()->visualIndex(total); ++visual) {
+        const int c = list->header()->logicalIndex(visual);
+        if (!list->isColumnHidden(c) && list->header()->sectionSize(c) > 0) ++shownColumn;
+    }
+    const QString letter(QChar(u'A' + shownColumn));
+    for (int r = 0; r < rows; ++r) {
+        const QRegularExpression cell(QStringLiteral("<c r=\"%1%2\"([^>]*)><v>([^<]*)</v>").arg(letter).arg(r + 2));
+        const auto match = cell.match(sheet);
+        ASSERT_TRUE(match.hasMatch()) << "row " << r;
+        EXPECT_FALSE(match.captured(1).contains(QStringLiteral("t=\""))) << "a number, not a text: " << r;
+        EXPECT_DOUBLE_EQ(match.captured(2).toDouble(), QString::fromStdString(model.List().Items(r)->Strings(total)).trimmed().toDouble());
+    }
+
+    // The CSV: UTF-8 with its mark, the captions and a line per stay.
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), rows + 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("合作医疗证号")));
+    EXPECT_TRUE(lines[1].contains(model.index(0, ColumnCaptioned(model, QStringLiteral("合作医疗证号"))).data().toString()));
+}
+
+TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
+{
+    QTreeView* list = List("dxTLUp");
+    const int rows = list->model()->rowCount();
+    const QString card = list->model()->index(0, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString();
+    // Another clerk bills the stay meanwhile.
+    program->Db().Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=9999 where CoopMedCode='" + card.toStdString() + "'");
+    EXPECT_EQ(list->model()->rowCount(), rows) << "nothing reloads by itself";
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F5);
+
+    EXPECT_LT(list->model()->rowCount(), rows);
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        EXPECT_NE(list->model()->index(r, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString(), card);
+}
+
+TEST(ToolkitTranslations, TheToolkitsOwnDialogsSpeakChinese)
+{
+    ASSERT_TRUE(InstallToolkitTranslations()) << "install qt6-translations-l10n";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
+}
+
+}  // namespace
+}  // namespace ht
