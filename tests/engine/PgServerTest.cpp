@@ -242,6 +242,7 @@ TEST(PgServer, ASessionWithoutConformingStringsRunsNothing)
             << e.Message();
     }
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
+}
 
 // libpq prints what the server sends as a notice: none reach standard error, neither at
 // connection nor from a statement.

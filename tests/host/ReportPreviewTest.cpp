@@ -338,6 +338,8 @@ TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
         EXPECT_GT(info.st_size, 0);
     }
+}
+
 // The list as its page looks: the head's labels and values each in a cell of their own, the
 // title merged over the width, amounts as numbers in the money format, a day's subtotal to the
 // cent.
