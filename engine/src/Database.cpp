@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "DateText.h"
@@ -237,7 +238,7 @@ void PrepareFile(const std::string& path, CreateSchema create)
 // The checks of a file before anything is read from it or written into it: a SQLite file that
 // SQLite's quick_check finds sound, writable, holding the scheme's tables (installed when asked
 // for) at the schema version of this program.
-void Database::CheckOpened(CreateSchema create)
+void Database::CheckOpened(CreateSchema create, OlderSchema older)
 {
     if (sqlite3_db_readonly(db_, "main") == 1)
         throw EDatabaseError("The database file \"" + path_ + "\" is read-only: the program must be able to write to it");
@@ -253,7 +254,7 @@ void Database::CheckOpened(CreateSchema create)
     }
     if (HasSchema(*this)) {
         try {
-            CheckSchemaVersion(SchemaVersion());
+            CheckSchemaVersion(SchemaVersion(), older);
         } catch (const EDatabaseError& e) {
             throw EDatabaseError("\"" + path_ + "\": " + e.Message());
         }
@@ -261,7 +262,7 @@ void Database::CheckOpened(CreateSchema create)
     else throw EDatabaseError("The database file \"" + path_ + "\" holds no scheme database (create one with --init)");
 }
 
-std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create)
+std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create, OlderSchema older)
 {
     PrepareFile(path, create);
     sqlite3* raw = nullptr;
@@ -277,7 +278,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     RegisterTSqlFunctions(raw);
     RegisterSessionUser(raw, &db->impl_->sessionUser);
     RegisterKeyRowsTable(raw);
-    db->CheckOpened(create);
+    db->CheckOpened(create, older);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
     return db;
@@ -309,25 +310,27 @@ void Database::SetBusyNotifier(std::function<void(bool waiting)> notifier)
 
 std::span<const ConnectionSetting> ConnectionSettings() { return kConnectionSettings; }
 
-std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create)
+std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create, OlderSchema older)
 {
-    return Database::Open(path, create);
+    return Database::Open(path, create, older);
 }
 
+// A name is a text (a date) column when it is one in every table that has it.
 void Database::ReloadTextColumns()
 {
-    std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+    std::unordered_map<std::string, std::unordered_set<Declared>> kinds;
     TDataPacket cols = QuerySqlite(
         "select p.name, p.type from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view')");
-    for (size_t r = 0; r < cols.RowCount(); ++r) {
-        std::string name = LowerCase(cols.Cell(r, 0).AsString());
-        bool text = DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()) ==
-                    Declared::Text;
-        kinds[name] |= text ? 1 : 2;
-    }
+    for (size_t r = 0; r < cols.RowCount(); ++r)
+        kinds[LowerCase(cols.Cell(r, 0).AsString())].insert(
+            DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()));
     impl_->context.TextColumns.clear();
-    for (auto& [name, k] : kinds)
-        if (k == 1) impl_->context.TextColumns.insert(name);
+    impl_->context.DateColumns.clear();
+    for (auto& [name, declared] : kinds) {
+        if (declared.size() != 1) continue;
+        if (*declared.begin() == Declared::Text) impl_->context.TextColumns.insert(name);
+        if (*declared.begin() == Declared::Date) impl_->context.DateColumns.insert(name);
+    }
     impl_->translations.Clear();
 }
 

@@ -68,12 +68,14 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
 
 // Connects with the session settings the engine relies on; `database` overrides the URL's. The
 // server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
+// The connection's own settings outrank those of the database and the role.
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"},
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
+                                                   " -c standard_conforming_strings=on"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
@@ -85,6 +87,18 @@ Conn Connect(const std::string& url, const char* database = nullptr)
 std::string Unreachable(const std::string& url, PGconn* conn)
 {
     return std::string(kServerUnreachableText) + "\n" + url + ": " + Trimmed(PQerrorMessage(conn));
+}
+
+// The statements quote their texts for standard_conforming_strings on: with it off a backslash
+// before a quote would end a literal, and the rest of the text would run as SQL. A session
+// without it (a server that will not take it, or a statement that turned it off) runs nothing.
+void RequireConformingStrings(PGconn* conn, const std::string& shown)
+{
+    const char* value = PQparameterStatus(conn, "standard_conforming_strings");
+    if (value && std::string_view(value) == "on") return;
+    Fail(std::string("数据库服务器的文本设置不安全，已拒绝执行。\nstandard_conforming_strings is ") +
+             (value ? value : "unknown") + ": the engine needs it on",
+         shown);
 }
 
 TVarKind KindOf(Oid type)
@@ -252,6 +266,7 @@ struct PgDatabase::Impl {
         for (const auto& p : params)
             if (p.Kind() == TVarKind::Text) RefuseNul(p.AsString());
         EnsureConnected(shown);
+        RequireConformingStrings(conn.get(), shown);
         Result r;
         if (params.empty() && !single) {
             r.reset(PQexec(conn.get(), sql.c_str()));
@@ -354,7 +369,7 @@ void CreateServerDatabase(const std::string& url, const std::string& database)
 
 }  // namespace
 
-std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create, OlderSchema older)
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
@@ -376,13 +391,13 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     }
     std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
     if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
-    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion());
+    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion(), older);
     return db;
 }
 
-std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create, OlderSchema older)
 {
-    return PgDatabase::Open(url, create);
+    return PgDatabase::Open(url, create, older);
 }
 
 const std::string& PgDatabase::Url() const { return impl_->url; }

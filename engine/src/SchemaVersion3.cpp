@@ -1,115 +1,87 @@
-// Version 3: the bill events and the review's reasons for the amounts struck off fee items,
-// with the triggers that write an event for every change of a bill's status and of its stays.
+// Version 3: the compensation rules by year and institution level, the institution's level, the
+// fee categories not reimbursed; on PostgreSQL the fee procedures that reckon by them.
 // Frozen as written for version 3.
 #include "engine/Schema.h"
 
 namespace engine {
 
+namespace {
+
+// The reckoning of the library's calculation, on the stay of `family`; the earlier
+// compensations of the year from both families, a stay held in both counted once.
+std::string PgFeeFunction(const std::string& name, const std::string& family)
+{
+    const std::string f = family;
+    return "CREATE OR REPLACE FUNCTION " + name +
+           "(OrgCode text, CoopMedCode text, IDNo text, DiagNo text, Type text DEFAULT NULL) RETURNS text "
+           "LANGUAGE plpgsql STABLE AS $fee$\n"
+           "#variable_conflict use_column\n"
+           "DECLARE out_date date; lvl text; r record; reimb numeric; earlier numeric; amount numeric; "
+           "cap_left numeric;\n"
+           "BEGIN\n"
+           "IF coalesce($2, '') = '' THEN RETURN '0&住院登记的医疗证号为空，不能计算补偿金额。'; END IF;\n"
+           "IF coalesce($1, '') = '' OR coalesce($3, '') COLLATE \"C\" !~ '^[0-9]{1,18}$' "
+           "OR coalesce($4, '') COLLATE \"C\" !~ '^[0-9]{1,18}$' THEN "
+           "RETURN '0&住院登记信息不完整，不能计算补偿金额。'; END IF;\n"
+           "IF NOT EXISTS (SELECT 1 FROM p_CbNhGrXx m WHERE m.CoopMedCode = $2 AND m.IDNo = $3::bigint) THEN "
+           "RETURN '0&未找到参合人员（医疗证号' || $2 || '，个人编号' || $3 || '），不能计算补偿金额。'; END IF;\n"
+           "SELECT j.OutDate INTO out_date FROM " + f + "_CbZyJsb j WHERE j.OrgCode = $1 AND j.CoopMedCode = $2 "
+           "AND j.IDNo = $3::bigint AND j.DiagNo = $4::bigint;\n"
+           "IF out_date IS NULL THEN RETURN '0&该住院登记尚未出院结算，不能计算补偿金额。'; END IF;\n"
+           "SELECT nullif(trim(o.OrgLevel), '') INTO lvl FROM p_Ylfwdw o WHERE o.OrgCode = $1;\n"
+           "IF lvl IS NULL THEN RETURN '0&该医疗机构未设定级别，不能计算补偿金额。'; END IF;\n"
+           "SELECT coalesce(b.Deductible, 0) AS d, coalesce(b.Ratio, 0) AS q, coalesce(b.Cap, 0) AS c INTO r "
+           "FROM p_ZyBcFa b WHERE b.BcYear = extract(year FROM out_date) AND b.OrgLevel = lvl;\n"
+           "IF NOT FOUND THEN RETURN '0&' || extract(year FROM out_date)::integer || '年度没有' || lvl || "
+           "'级医疗机构的住院补偿方案，不能计算补偿金额。'; END IF;\n"
+           "SELECT coalesce(sum(CASE WHEN EXISTS (SELECT 1 FROM " + f + "_CbZyBxTpb t WHERE t.OrgCode = i.OrgCode "
+           "AND t.CoopMedCode = i.CoopMedCode AND t.IDNo = i.IDNo AND t.DiagNo = i.DiagNo AND t.ItemCode = i.ItemCode "
+           "AND t.Status = '3') THEN coalesce(i.Fee, 0) WHEN EXISTS (SELECT 1 FROM p_Fylb c WHERE c.IfBc = '2' AND "
+           "c.FeeTypeCode = left(i.FeeTypeCode, 2)) THEN 0 ELSE coalesce(i.CanFreeFee, 0) END), 0) INTO reimb "
+           "FROM " + f + "_CbZyBxDjZb i WHERE i.OrgCode = $1 AND i.CoopMedCode = $2 AND i.IDNo = $3::bigint "
+           "AND i.DiagNo = $4::bigint;\n"
+           "SELECT coalesce(sum(s.FreeFee), 0) INTO earlier FROM (SELECT w.OrgCode, w.DiagNo, w.OutDate, w.FreeFee "
+           "FROM o_CbZyJsb w WHERE w.CoopMedCode = $2 AND w.IDNo = $3::bigint UNION ALL SELECT a.OrgCode, a.DiagNo, "
+           "a.OutDate, a.FreeFee FROM s_CbZyJsb a WHERE a.CoopMedCode = $2 AND a.IDNo = $3::bigint AND NOT EXISTS "
+           "(SELECT 1 FROM o_CbZyJsb x WHERE x.OrgCode = a.OrgCode AND x.CoopMedCode = a.CoopMedCode AND "
+           "x.IDNo = a.IDNo AND x.DiagNo = a.DiagNo)) s WHERE extract(year FROM s.OutDate) = "
+           "extract(year FROM out_date) AND (s.OutDate < out_date OR (s.OutDate = out_date AND (s.OrgCode < $1 OR "
+           "(s.OrgCode = $1 AND s.DiagNo < $4::bigint))));\n"
+           "amount := least(round(greatest(reimb - r.d, 0) * r.q, 2), greatest(r.c - earlier, 0));\n"
+           "cap_left := greatest(r.c - earlier, 0) - amount;\n"
+           "RETURN '1&' || to_char(amount, 'FM999999999999990.00') || '#可报销费用' || "
+           "to_char(reimb, 'FM999999999999990.00') || '元，起付线' || to_char(r.d, 'FM999999999999990.00') || "
+           "'元，补偿比例' || trim_scale(round(r.q * 100, 2))::text || '%，本次补偿' || "
+           "to_char(amount, 'FM999999999999990.00') || '元；封顶线' || to_char(r.c, 'FM999999999999990.00') || "
+           "'元，本年此前已补偿' || to_char(earlier, 'FM999999999999990.00') || '元，尚余' || "
+           "to_char(cap_left, 'FM999999999999990.00') || '元。';\n"
+           "END $fee$";
+}
+
+}  // namespace
+
+std::vector<std::string> PgFeeFunctionsOfVersion3()
+{
+    return {PgFeeFunction("Pro_Zy_FeeInterFace", "o"), PgFeeFunction("Pro_Zy_SFeeInterFace", "s")};
+}
+
 std::vector<std::string> StatementsOfVersion3(EngineKind engine)
 {
     if (engine == EngineKind::Sqlite)
         return {
-        "CREATE TABLE o_CbZyZdbEvent (EventNo INTEGER PRIMARY KEY, BillCode VARCHAR(20) COLLATE TSQL NOT"
-        " NULL, BillNo INTEGER NOT NULL, FromStatus VARCHAR(2) COLLATE TSQL, ToStatus VARCHAR(2) COLLATE"
-        " TSQL, Action VARCHAR(10) COLLATE TSQL NOT NULL, UserCode VARCHAR(20) COLLATE TSQL, EventTime"
-        " VARCHAR(19) COLLATE TSQL NOT NULL, Reason VARCHAR(200) COLLATE TSQL, OrgCode VARCHAR(20)"
-        " COLLATE TSQL, CoopMedCode VARCHAR(30) COLLATE TSQL, IDNo INTEGER, DiagNo INTEGER)",
-        "CREATE INDEX ix_o_CbZyZdbEvent_Bill ON o_CbZyZdbEvent (BillCode, BillNo, EventNo)",
-        "CREATE TABLE o_CbZyBxDjZbReason (OrgCode VARCHAR(20) COLLATE TSQL NOT NULL, CoopMedCode"
-        " VARCHAR(30) COLLATE TSQL NOT NULL, IDNo INTEGER NOT NULL, DiagNo INTEGER NOT NULL, FeeNo"
-        " INTEGER NOT NULL, CheckLevel INTEGER NOT NULL, Reason VARCHAR(200) COLLATE TSQL, UserCode"
-        " VARCHAR(20) COLLATE TSQL, EventTime VARCHAR(19) COLLATE TSQL, PRIMARY KEY (OrgCode,"
-        " CoopMedCode, IDNo, DiagNo, FeeNo, CheckLevel))",
-        "CREATE TRIGGER tr_o_CbZyZdb_Insert AFTER INSERT ON o_CbZyZdb BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT"
-        " NEW.BillCode,NEW.BillNo,NULL,NEW.CheckStatus,'制单',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyZdb_Status AFTER UPDATE OF CheckStatus ON o_CbZyZdb WHEN"
-        " OLD.CheckStatus IS NOT NEW.CheckStatus BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE"
-        " NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' THEN '退单' ELSE '审核'"
-        " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyZdb_Delete AFTER DELETE ON o_CbZyZdb BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,OLD.CheckStatus,CASE WHEN OLD.CheckStatus='4' AND"
-        " EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN"
-        " OLD.CheckStatus END,CASE WHEN OLD.CheckStatus='4' AND EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE"
-        " s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN '归档' ELSE '取消'"
-        " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE OF BillCode, BillNo ON o_CbZyBxDj WHEN"
-        " OLD.BillCode IS NOT NEW.BillCode OR OLD.BillNo IS NOT NEW.BillNo BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),'移出',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo WHERE OLD.BillNo"
-        " IS NOT NULL; INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),'添加',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo WHERE NEW.BillNo"
-        " IS NOT NULL; END",
+            "CREATE TABLE p_ZyBcFa (BcYear INTEGER NOT NULL, OrgLevel VARCHAR(2) COLLATE TSQL NOT NULL, Deductible "
+            "DECIMAL(19,4), Ratio DECIMAL(19,4), Cap DECIMAL(19,4), PRIMARY KEY (BcYear, OrgLevel))",
+            "ALTER TABLE p_Ylfwdw ADD COLUMN OrgLevel VARCHAR(2) COLLATE TSQL",
+            "ALTER TABLE p_Fylb ADD COLUMN IfBc VARCHAR(2) COLLATE TSQL DEFAULT '1'",
         };
-    return {
-        "CREATE TABLE o_CbZyZdbEvent (EventNo bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"
-        " BillCode varchar(20) COLLATE tsql NOT NULL, BillNo bigint NOT NULL, FromStatus varchar(2)"
-        " COLLATE tsql, ToStatus varchar(2) COLLATE tsql, Action varchar(10) COLLATE tsql NOT NULL,"
-        " UserCode varchar(20) COLLATE tsql, EventTime varchar(19) COLLATE tsql NOT NULL, Reason"
-        " varchar(200) COLLATE tsql, OrgCode varchar(20) COLLATE tsql, CoopMedCode varchar(30) COLLATE"
-        " tsql, IDNo bigint, DiagNo bigint)",
-        "CREATE INDEX ix_o_CbZyZdbEvent_Bill ON o_CbZyZdbEvent (BillCode, BillNo, EventNo)",
-        "CREATE TABLE o_CbZyBxDjZbReason (OrgCode varchar(20) COLLATE tsql NOT NULL, CoopMedCode"
-        " varchar(30) COLLATE tsql NOT NULL, IDNo bigint NOT NULL, DiagNo bigint NOT NULL, FeeNo bigint"
-        " NOT NULL, CheckLevel bigint NOT NULL, Reason varchar(200) COLLATE tsql, UserCode varchar(20)"
-        " COLLATE tsql, EventTime varchar(19) COLLATE tsql, PRIMARY KEY (OrgCode, CoopMedCode, IDNo,"
-        " DiagNo, FeeNo, CheckLevel))",
-        "CREATE FUNCTION mhosp_user() RETURNS text LANGUAGE sql STABLE AS $$SELECT"
-        " nullif(current_setting('mhosp.user', true), '')$$",
-        "CREATE FUNCTION mhosp_bill_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP ="
-        " 'INSERT' THEN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT"
-        " NEW.BillCode,NEW.BillNo,NULL,NEW.CheckStatus,'制单',mhosp_user(),to_char(localtimestamp,'YYYY-MM-"
-        "DD HH24:MI:SS'),NULL,NULL,NULL,NULL; ELSIF TG_OP = 'UPDATE' THEN IF NEW.CheckStatus IS DISTINCT"
-        " FROM OLD.CheckStatus THEN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE"
-        " NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' THEN '退单' ELSE '审核'"
-        " END,mhosp_user(),to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS'),NULL,NULL,NULL,NULL; END IF;"
-        " ELSIF OLD.CheckStatus='4' AND EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE s.BillCode=OLD.BillCode"
-        " AND s.BillNo=OLD.BillNo) THEN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT"
-        " OLD.BillCode,OLD.BillNo,OLD.CheckStatus,OLD.CheckStatus,'归档',mhosp_user(),to_char(localtimestam"
-        "p,'YYYY-MM-DD HH24:MI:SS'),NULL,NULL,NULL,NULL; ELSE INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT"
-        " OLD.BillCode,OLD.BillNo,OLD.CheckStatus,NULL,'取消',mhosp_user(),to_char(localtimestamp,'YYYY-MM-"
-        "DD HH24:MI:SS'),NULL,NULL,NULL,NULL; END IF; RETURN NULL; END $$",
-        "CREATE TRIGGER tr_o_CbZyZdb_Event AFTER INSERT OR UPDATE OF CheckStatus OR DELETE ON o_CbZyZdb"
-        " FOR EACH ROW EXECUTE FUNCTION mhosp_bill_event()",
-        "CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF OLD.BillNo"
-        " IS NOT NULL THEN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND"
-        " z.BillNo=OLD.BillNo),'移出',mhosp_user(),to_char(localtimestamp,'YYYY-MM-DD"
-        " HH24:MI:SS'),OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo; END IF; IF NEW.BillNo IS NOT"
-        " NULL THEN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND"
-        " z.BillNo=NEW.BillNo),'添加',mhosp_user(),to_char(localtimestamp,'YYYY-MM-DD"
-        " HH24:MI:SS'),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo; END IF; RETURN NULL; END $$",
-        "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE OF BillCode, BillNo ON o_CbZyBxDj FOR EACH ROW"
-        " WHEN (OLD.BillCode IS DISTINCT FROM NEW.BillCode OR OLD.BillNo IS DISTINCT FROM NEW.BillNo)"
-        " EXECUTE FUNCTION mhosp_stay_event()",
+    std::vector<std::string> all = {
+        "CREATE TABLE p_ZyBcFa (BcYear bigint NOT NULL, OrgLevel varchar(2) COLLATE tsql NOT NULL, Deductible "
+        "numeric(19,4), Ratio numeric(19,4), Cap numeric(19,4), PRIMARY KEY (BcYear, OrgLevel))",
+        "ALTER TABLE p_Ylfwdw ADD COLUMN OrgLevel varchar(2) COLLATE tsql",
+        "ALTER TABLE p_Fylb ADD COLUMN IfBc varchar(2) COLLATE tsql DEFAULT '1'",
     };
+    for (auto& s : PgFeeFunctionsOfVersion3()) all.push_back(std::move(s));
+    return all;
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// The bill events: step 3 from a database of version 2, and the triggers that write an event for
+// The bill events: step 4 from a database of version 3, and the triggers that write an event for
 // every change of a bill's status and stays, with the connection's user, on both engines.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using engine::EngineKind;
 
-// What version 3 added, named as each engine lists it.
+// What version 4 added, named as each engine lists it.
 TDataPacket VersionThreeObjects(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite)
@@ -37,15 +37,15 @@ std::vector<std::string> Rows(const TDataPacket& p)
     return rows;
 }
 
-// A database of version 2: the current schema less what version 3 added.
-void BackToVersionTwo(engine::Connection& db)
+// A database of version 3: the current schema less what version 4 added.
+void BackToVersionThree(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite) {
         for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill"})
             db.ExecNative(std::string("DROP TRIGGER ") + trigger);
         db.ExecNative("DROP TABLE o_CbZyZdbEvent");
         db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
-        db.ExecNative("PRAGMA user_version = 2");
+        db.ExecNative("PRAGMA user_version = 3");
         return;
     }
     db.ExecNative("DROP TRIGGER tr_o_CbZyZdb_Event ON o_CbZyZdb");
@@ -54,10 +54,10 @@ void BackToVersionTwo(engine::Connection& db)
         db.ExecNative(std::string("DROP FUNCTION ") + function);
     db.ExecNative("DROP TABLE o_CbZyZdbEvent");
     db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
-    db.ExecNative("UPDATE mhosp_schema SET version = 2");
+    db.ExecNative("UPDATE mhosp_schema SET version = 3");
 }
 
-TEST(SchemaUpgrade, StepThreeFromVersionTwoGivesTheCurrentSchemasEventsAndTriggers)
+TEST(BillEventsUpgrade, StepFourFromVersionThreeGivesTheCurrentSchemasEventsAndTriggers)
 {
     TempDir freshDir, oldDir;
     testdb::TTestDatabase fresh(freshDir.File(""));
@@ -65,11 +65,11 @@ TEST(SchemaUpgrade, StepThreeFromVersionTwoGivesTheCurrentSchemasEventsAndTrigge
     engine::Connection& db = old.Conn();
     const std::vector<std::string> current = Rows(VersionThreeObjects(db));
     ASSERT_FALSE(current.empty());
-    BackToVersionTwo(db);
+    BackToVersionThree(db);
     ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
 
     const auto& steps = engine::SchemaUpgrades();
-    const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 3; });
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; });
     ASSERT_NE(step, steps.end());
     db.Begin();
     for (const std::string& s : step->Statements(db.Kind())) db.ExecNative(s);
