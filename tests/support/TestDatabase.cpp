@@ -24,6 +24,9 @@ const std::string& ClusterUrl()
     static const std::string url = [] {
         const std::string folder = ClusterFolder();
         setenv("PGPASSFILE", (folder + "/pgpass").c_str(), 0);
+        // Passwords over the loopback: no GSSAPI negotiation, whose Kerberos thread state the
+        // leak checker trips over at exit once a fee library has opened a connection of its own.
+        setenv("PGGSSENCMODE", "disable", 0);
         std::ifstream in(folder + "/url");
         std::string line;
         if (!std::getline(in, line) || line.empty())
