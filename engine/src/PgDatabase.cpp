@@ -96,8 +96,8 @@ void RequireConformingStrings(PGconn* conn, const std::string& shown)
 {
     const char* value = PQparameterStatus(conn, "standard_conforming_strings");
     if (value && std::string_view(value) == "on") return;
-    Fail(std::string("数据库服务器的文本设置不安全，已拒绝执行。\nstandard_conforming_strings is ") +
-             (value ? value : "unknown") + ": the engine needs it on",
+    Fail(std::string(kUnsafeTextSettingText) + "\nstandard_conforming_strings is " + (value ? value : "unknown") +
+             ": the engine needs it on",
          shown);
 }
 
