@@ -10,8 +10,8 @@ namespace engine {
 void FailStatement(const std::string& databaseMessage, const std::string& statement)
 {
     const std::string sql = "SQL: " + statement;
-    for (const std::string lead :
-         {kDatabaseBusyText, kServerUnreachableText, kConnectionLostText, kCommitLostText, kUnsafeTextSettingText}) {
+    for (const std::string lead : {kDatabaseBusyText, kServerUnreachableText, kConnectionLostText, kCommitLostText,
+                                   kUnsafeServerTextsText}) {
         if (databaseMessage == lead) throw EDatabaseError(lead, sql);
         if (databaseMessage.rfind(lead + "\n", 0) == 0)
             throw EDatabaseError(lead, databaseMessage.substr(lead.size() + 1) + "\n" + sql);
@@ -59,10 +59,10 @@ bool IsServerUrl(const std::string& target)
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create)
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create, OlderSchema older)
 {
-    if (IsServerUrl(target)) return OpenPgDatabase(target, create);
-    return OpenDatabase(target, create);
+    if (IsServerUrl(target)) return OpenPgDatabase(target, create, older);
+    return OpenDatabase(target, create, older);
 }
 
 }  // namespace engine

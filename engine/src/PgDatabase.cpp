@@ -96,8 +96,8 @@ void RequireConformingStrings(PGconn* conn, const std::string& shown)
 {
     const char* value = PQparameterStatus(conn, "standard_conforming_strings");
     if (value && std::string_view(value) == "on") return;
-    Fail(std::string(kUnsafeTextSettingText) + "\nstandard_conforming_strings is " + (value ? value : "unknown") +
-             ": the engine needs it on",
+    Fail(std::string(kUnsafeServerTextsText) + "\nstandard_conforming_strings is " +
+             (value ? value : "unknown") + ": the engine needs it on",
          shown);
 }
 
@@ -357,7 +357,7 @@ void CreateServerDatabase(const std::string& url, const std::string& database)
 
 }  // namespace
 
-std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create, OlderSchema older)
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
@@ -379,13 +379,13 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     }
     std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
     if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
-    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion());
+    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion(), older);
     return db;
 }
 
-std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create, OlderSchema older)
 {
-    return PgDatabase::Open(url, create);
+    return PgDatabase::Open(url, create, older);
 }
 
 const std::string& PgDatabase::Url() const { return impl_->url; }

@@ -30,6 +30,9 @@
 namespace engine {
 
 enum class CreateSchema { No, IfNew };
+// Whether a database of an earlier schema version opens (to be upgraded, or backed up first);
+// a newer one is refused either way.
+enum class OlderSchema { Refuse, Open };
 
 // Leads the message of a statement that found the database held by another writer.
 inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
@@ -37,9 +40,8 @@ inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使
 inline constexpr const char* kServerUnreachableText = "无法连接数据库服务器，请检查网络或联系管理员。";
 inline constexpr const char* kConnectionLostText = "与数据库服务器的连接已断开，本次操作未完成，请重试。";
 inline constexpr const char* kCommitLostText = "提交时与数据库服务器的连接断开，请刷新后查看本次操作是否已保存。";
-// Leads the message of a statement refused on a session that would read backslashes in texts as
-// escapes (standard_conforming_strings off).
-inline constexpr const char* kUnsafeTextSettingText = "数据库服务器的文本设置不安全，已拒绝执行。";
+// Leads the refusal of a server session whose quoted texts are not safe (standard_conforming_strings off).
+inline constexpr const char* kUnsafeServerTextsText = "数据库服务器的文本设置不安全，已拒绝执行。";
 // The clerk's message for any other statement the database refused.
 inline constexpr const char* kStatementFailedText = "数据库未能完成此操作。";
 // A URL that holds the password is refused before it is used.
@@ -122,7 +124,22 @@ void RefuseNul(const std::string& statement);
 bool IsServerUrl(const std::string& target);
 
 // A file path opens SQLite, a URL PostgreSQL.
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew);
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew,
+                                           OlderSchema older = OlderSchema::Refuse);
+
+// Runs `body` in one transaction of `db`: committed when it returns, rolled back when it throws.
+template <class F>
+void InOneTransaction(Connection& db, F&& body)
+{
+    db.Begin();
+    try {
+        body();
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 // "Quillan.DataCtl" over a connection. Several may share one connection, and its transaction.
 class TEngineDataCtl : public IDataCtl {
