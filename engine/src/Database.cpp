@@ -166,6 +166,7 @@ struct Database::Impl {
     std::function<void(bool)> busyNotifier;
     bool waiting = false;   // the running statement has waited for another writer
     std::chrono::steady_clock::time_point waitingSince;
+    std::string sessionUser;   // mhosp_user() of the triggers; empty: null
 
     ~Impl()
     {
@@ -275,6 +276,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
+    RegisterSessionUser(raw, &db->impl_->sessionUser);
     RegisterKeyRowsTable(raw);
     db->CheckOpened(create, older);
     db->ReloadTextColumns();
@@ -296,6 +298,8 @@ int Database::WaitWhileBusy(void* data, int attempt)
     sqlite3_sleep(attempt < 10 ? 2 : 20);
     return 1;
 }
+
+void Database::SetSessionUser(const std::string& userCode) { impl_->sessionUser = userCode; }
 
 void Database::SetBusyTimeout(std::chrono::milliseconds timeout) { impl_->busyTimeout = timeout; }
 

@@ -180,6 +180,17 @@ private:
         db_.ExecNative(sql, v);
     }
 
+    // The user with its password and its role, which grants `subSysCode`.
+    void AddUser(const DemoUser& u, const char* subSysCode)
+    {
+        const StoredPassword password = MakeStoredPassword(std::string("demo") + u.UserCode);
+        Exec("insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values(?,?,?,?,?)",
+             {u.UserCode, u.UserName, kDemoOrgCode, password.Salt, password.KeyHash});
+        Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.RoleName, u.RightParam});
+        Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
+        Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, subSysCode, u.RightCode, u.IsBillAll});
+    }
+
     void WriteReference()
     {
         for (const auto& org : kDemoInstitutions)
@@ -199,14 +210,9 @@ private:
         for (const auto& f : kFormulas) Exec("insert into p_ZyBxGs values(?,?)", {f[0], f[1]});
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoSubSysCode, "新型农村合作医疗"});
         Exec("insert into r_SubSysInfo values(?,?)", {"2", "门诊统筹"});
-        for (const auto& u : kDemoUsers) {
-            const StoredPassword password = MakeStoredPassword(std::string("demo") + u.UserCode);
-            Exec("insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values(?,?,?,?,?)",
-                 {u.UserCode, u.UserName, kDemoOrgCode, password.Salt, password.KeyHash});
-            Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.RoleName, u.RightParam});
-            Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
-            Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, kDemoSubSysCode, u.RightCode, u.IsBillAll});
-        }
+        Exec("insert into r_SubSysInfo values(?,?)", {kDemoReviewSubSysCode, "住院报销审核"});
+        for (const auto& u : kDemoUsers) AddUser(u, kDemoSubSysCode);
+        for (const auto& u : kDemoReviewers) AddUser(u, kDemoReviewSubSysCode);
         Exec("insert into r_UserRights values(?,?)", {kDemoClerk.UserCode, kAdministratorRole});
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",

@@ -238,6 +238,7 @@ struct PgDatabase::Impl {
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
     std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
     std::function<void(bool)> busyNotifier;
+    std::string sessionUser;   // set again on every new session
 
     // Connects again when the connection was lost outside a transaction.
     void EnsureConnected(const std::string& shown)
@@ -246,6 +247,17 @@ struct PgDatabase::Impl {
         if (transactionOpen) Fail(kConnectionLostText, shown);
         PQreset(conn.get());
         if (PQstatus(conn.get()) != CONNECTION_OK) Fail(Unreachable(url, conn.get()), shown);
+        ApplySessionUser();
+    }
+
+    // The user of the bill events: a setting of the session, read by the triggers' mhosp_user().
+    void ApplySessionUser()
+    {
+        const char* values[] = {sessionUser.c_str()};
+        Result r(PQexecParams(conn.get(), "SELECT set_config('mhosp.user', $1, false)", 1, nullptr, values, nullptr,
+                              nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            Fail(Trimmed(PQresultErrorMessage(r.get())), "set_config('mhosp.user')");
     }
 
     Result Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, bool single)
@@ -479,6 +491,14 @@ bool PgDatabase::HasTable(const std::string& name)
 {
     Variant args[] = {name};
     return QueryNative("select to_regclass(?) is not null", args).Cell(0, 0).AsInteger() != 0;
+}
+
+void PgDatabase::SetSessionUser(const std::string& userCode)
+{
+    RefuseNul(userCode);
+    impl_->sessionUser = userCode;
+    impl_->EnsureConnected("set_config('mhosp.user')");
+    impl_->ApplySessionUser();
 }
 
 int PgDatabase::SchemaVersion()

@@ -4,6 +4,7 @@ namespace engine {
 
 std::vector<std::string> StatementsOfVersion2(EngineKind engine);
 std::vector<std::string> StatementsOfVersion3(EngineKind engine);
+std::vector<std::string> StatementsOfVersion4(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -11,6 +12,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
     static const std::vector<UpgradeStep> steps = {
         {2, &StatementsOfVersion2},
         {3, &StatementsOfVersion3},
+        {4, &StatementsOfVersion4},
     };
     return steps;
 }

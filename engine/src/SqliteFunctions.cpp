@@ -409,4 +409,17 @@ void RegisterTSqlFunctions(sqlite3* db)
     sqlite3_create_collation_v2(db, "TSQL", SQLITE_UTF8, nullptr, TSqlCollation, nullptr);
 }
 
+void RegisterSessionUser(sqlite3* db, const std::string* user)
+{
+    // Not deterministic: the user may change between statements of one prepared form.
+    sqlite3_create_function_v2(
+        db, "mhosp_user", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<std::string*>(user),
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            const auto* text = static_cast<const std::string*>(sqlite3_user_data(ctx));
+            if (text->empty()) return sqlite3_result_null(ctx);
+            sqlite3_result_text(ctx, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
+}
+
 }  // namespace engine

@@ -27,6 +27,7 @@
 #include "src/AccountDialogs.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
+#include "src/ModuleRights.h"
 #include "src/ReportBatch.h"
 
 using peers::Std;
@@ -180,6 +181,7 @@ void HostProgram::RegisterServices(const HostUser& user)
     const DisplaySettings display = LoadDisplaySettings();
     SetReportMoneyFormat(display.DigitalFormat);   // printed amounts look as the lists show them
     auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, display)});
+    db_->SetSessionUser(user.UserCode);   // the user of the bill events this desk writes
     RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
     RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
     RegisterOleFactory(kProgIdCodeSearch, [db = db_] {
@@ -224,7 +226,8 @@ Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
     peers::SetLayoutOwner(peers::Qs(user.UserCode));
-    shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, FindModules(Application->ExeFolder())),
+                                     driver_);
     AddAccountCommands(*shell_, *db_, user);
     shell_->show();
     Settle();

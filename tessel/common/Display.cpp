@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 #include "platform/dxEditors.h"
 
 namespace {

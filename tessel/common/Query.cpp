@@ -1,6 +1,6 @@
 #include "common/Query.h"
 
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 
 void OpenQueryInto(TClientDataSet* dataSet, const std::string& sql)
 {

@@ -1,6 +1,6 @@
 #include "common/uBillingRights.h"
 
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 #include "platform/SysUtils.h"
 
 bool BillsOnlyGrantedOrgs() { return FuncStorage->CustomParam("isBillAll").AsString() == "2"; }

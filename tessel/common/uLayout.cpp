@@ -186,6 +186,25 @@ void TPlacer::Place(TControl* control, int width, int height)
     left_ += width + gap_;
 }
 
+TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption)
+{
+    auto* sheet = NewComponent<TTabSheet>(owner, name);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+    return sheet;
+}
+
+void DressModuleWindow(TForm* window)
+{
+    window->SetBounds(0, 51, 1024, 640);
+    window->SetClientWidth(1024);
+    window->SetClientHeight(640);
+    window->SetBorderStyle(TFormBorderStyle::bsNone);
+    window->SetColor(clBtnFace);
+    window->SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
+    window->SetShowHint(true);
+}
+
 void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight)
 {
     dialog->SetCaption(caption);

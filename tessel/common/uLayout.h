@@ -138,5 +138,16 @@ void NewTickedTotals(TWindow& window, TControl* panel, const TTickedTotalsCaptio
 std::string VerticalText(const std::string& word);
 void ShowVerticalCaption(TLabel* label, const std::string& word);
 
+// The sizes of the left side of a tab with a tree, and of its one column.
+inline constexpr int kTreePanelWidth = 233;
+inline constexpr int kOrgColumnWidth = 250;
+
+// A tab sheet of `pages`.
+TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption);
+
+// A module's main window as the host embeds it: 1024 x 640 at the shell's module area, no
+// border, the 9-point 宋体, hints shown.
+void DressModuleWindow(TForm* window);
+
 // A modal dialog's frame: caption, dialog border, the client size, centred on the screen.
 void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidth, int clientHeight);

@@ -3,7 +3,7 @@
 #include "common/Codes.h"
 #include "common/Query.h"
 #include "common/uGridFill.h"
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 #include "platform/SysUtils.h"
 
 namespace {

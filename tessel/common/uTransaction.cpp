@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 #include "platform/SysUtils.h"
 
 TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work)

@@ -1,6 +1,6 @@
 #include "dialogs/uDjDetail.h"
 
-#include "dialogs/uModalDialog.h"
+#include "common/uModalDialog.h"
 #include "module/MHospTessel.h"
 
 TfrmDjDetail::TfrmDjDetail(TComponent* owner) : TFeeItemsForm(owner, "明细信息", 870, 438)

@@ -1,7 +1,7 @@
 #include "dialogs/uDjOld.h"
 
 #include "common/Codes.h"
-#include "dialogs/uModalDialog.h"
+#include "common/uModalDialog.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 

@@ -4,6 +4,7 @@
 #include "common/Codes.h"
 #include "common/Common.h"
 #include "common/uLayout.h"
+#include "common/uRights.h"
 #include "module/MHospTessel.h"
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"
@@ -13,28 +14,6 @@ namespace {
 constexpr const char* kUnbilledCaption = "住院登记信息表";
 constexpr const char* kBillCaption = "住院报销登记表";
 
-bool IsRightSeparator(char ch) { return ch == ',' || ch == ';' || ch == ' ' || ch == '\t'; }
-
-// Rights written as a list ("1,12;18") are matched as whole numbers, so that right 12 does not
-// also grant 1 and 2. A text of bare digits ("12") keeps the historical reading: every right
-// whose number occurs in it.
-bool HoldsRight(const std::string& rightsText, int right)
-{
-    const std::string rights = Trim(rightsText);
-    const std::string number = IntToStr(right);
-    bool listed = false;
-    for (char ch : rights) listed = listed || IsRightSeparator(ch);
-    if (!listed) return rights.find(number) != std::string::npos;
-    size_t start = 0;
-    while (start <= rights.size()) {
-        size_t end = start;
-        while (end < rights.size() && !IsRightSeparator(rights[end])) ++end;
-        if (rights.compare(start, end - start, number) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 // Hidden while its members still exist: hiding re-lays-out the host's lists, whose draw
@@ -43,13 +22,7 @@ TfrmMain::~TfrmMain() { Hide(); }
 
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
-    SetBounds(0, 51, 1024, 640);
-    SetClientWidth(1024);
-    SetClientHeight(640);
-    SetBorderStyle(TFormBorderStyle::bsNone);
-    SetColor(clBtnFace);
-    SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
-    SetShowHint(true);
+    DressModuleWindow(this);
 
     CreateSharedComponents();
     CreateUnbilledTab();
@@ -130,16 +103,9 @@ void TfrmMain::FormShow(TObject*)
     ShowBillTab(&TfrmMain::RefreshUpOrgTree, LbUpBill, dxTLUpOrgInfo, dxTLUpBill, dxTLUpBillID);
     ShowBillTab(&TfrmMain::RefreshBackOrgTree, LbBack, dxTLBackOrg, dxTLBackBill, dxTLBackBillID);
     SetCurrencyEditFormat(this);
-    DisableCommandsWithoutRight();
+    DisableCommandsWithoutRight(this);
     ShowBillTab(&TfrmMain::RefreshOldOrgTree, LbOld, dxTLOldOrg, dxTLOldBill, dxTLOldBillID);
     CheckFeeProcedure();
-}
-
-void TfrmMain::ConnectServices()
-{
-    DataCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
-    FuncStorage = CreateOleObjectAs<IFuncStorage>(kProgIdFuncStorage);
-    CodeSearch = CreateOleObjectAs<ICodeSearch>(kProgIdCodeSearch);
 }
 
 void TfrmMain::ReadConnStyle()
@@ -198,19 +164,6 @@ void TfrmMain::DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn)
     list->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { DrawStripedRow(s, c); };
     rowNumberColumn->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { DrawRowNumber(s, c); };
     SetCurrencyColumnFormat(list);
-}
-
-void TfrmMain::DisableCommandsWithoutRight()
-{
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* component = Components(i);
-        auto* button = dynamic_cast<TButton*>(component);
-        auto* item = dynamic_cast<TMenuItem*>(component);
-        if ((!button && !item) || component->Tag() == 0) continue;
-        if (HoldsRight(FuncStorage->RightParam(), component->Tag())) continue;
-        if (button) button->SetEnabled(false);
-        if (item) item->SetEnabled(false);
-    }
 }
 
 void TfrmMain::CheckFeeProcedure()

@@ -158,6 +158,7 @@ public:
     TdxCurrencyEdit* dxCEBackTotal;
     TLabel* LbBackFreeFee;
     TdxCurrencyEdit* dxCEBackFreeFee;
+    TLabel* LbBackReason;            // "退单原因：" and the review's latest reason
     TPanel* Panel6;                  // buttons
     TButton* btnBackCancel;
     TButton* Button2;
@@ -260,14 +261,12 @@ private:
     void BindEvents();
 
     // ---- start-up steps (uMain.cpp)
-    void ConnectServices();
     void ReadConnStyle();
     void ReadLoginFields();
     void ShowUnbilledTab();
     void ShowBillMakingTab();
     void ShowBillTab(void (TfrmMain::*refresh)(), TLabel* caption, TdxTreeList* tree, TdxTreeList* list,
                      TdxTreeListColumn* rowNumberColumn);
-    void DisableCommandsWithoutRight();
     void CheckFeeProcedure();
     void DressTree(TdxTreeList* tree);
     void DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn);
@@ -280,6 +279,7 @@ private:
     void RefreshBillMaking();     // uMainBillMaking.cpp
     void RefreshUpOrgTree();      // uMainSubmit.cpp
     void RefreshBackOrgTree();    // uMainReturned.cpp
+    void ShowReturnReason(TdxTreeListNode* node);
     void RefreshOldOrgTree();     // uMainHistory.cpp
 
     // ---- tab 2 helpers (uMainBillMaking.cpp)

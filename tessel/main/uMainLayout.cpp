@@ -11,8 +11,6 @@ namespace {
 constexpr TAlignment L = TAlignment::taLeftJustify;
 constexpr TAlignment C = TAlignment::taCenter;
 constexpr TAlignment R = TAlignment::taRightJustify;
-constexpr int kTreePanelWidth = 233;
-constexpr int kOrgColumnWidth = 250;
 
 using K = TColumnKind;
 
@@ -201,18 +199,6 @@ void TfrmMain::CreateSharedComponents()
     PageControl1->SetParent(this);
     PageControl1->SetAlign(TAlign::alClient);
 }
-
-namespace {
-
-TTabSheet* NewTab(TComponent* owner, TPageControl* pages, const std::string& name, const std::string& caption)
-{
-    auto* sheet = NewComponent<TTabSheet>(owner, name);
-    sheet->SetPageControl(pages);
-    sheet->SetCaption(caption);
-    return sheet;
-}
-
-}  // namespace
 
 void TfrmMain::CreateUnbilledTab()
 {
@@ -434,7 +420,14 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
 
 void TfrmMain::CreateSubmitTab() { CreateBillTab(*this, kSubmitTab); }
 
-void TfrmMain::CreateReturnedTab() { CreateBillTab(*this, kReturnedTab); }
+void TfrmMain::CreateReturnedTab()
+{
+    CreateBillTab(*this, kReturnedTab);
+    // The latest return reason of the focused bill, after the totals.
+    LbBackReason = NewComponent<TLabel>(this, "LbBackReason");
+    LbBackReason->SetParent(Panel9);
+    LbBackReason->SetBounds(dxCEBackFreeFee->Left() + dxCEBackFreeFee->Width() + 16, 6, 420, 14);
+}
 
 void TfrmMain::CreateHistoryTab()
 {

@@ -1,7 +1,7 @@
 // Printing from tabs 2 and 5: the discharge settlement sheet, the compensation approval form
 // (after the fee interface) and the fee list dialog, for the focused registration.
 #include "common/Codes.h"
-#include "dialogs/uModalDialog.h"
+#include "common/uModalDialog.h"
 #include "dialogs/uPrint.h"
 #include "common/uGridFill.h"
 #include "main/uMain.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ComObj.h"
+#include "common/uServices.h"
 
 class TfrmMain;
 class TfrmDjDetail;
@@ -14,11 +14,7 @@ class TfrmPrint;
 // The main window that the last CreateModule made.
 extern TfrmMain* frmMain;
 
-// The host's service objects, filled anew each time the main window is shown and released
-// on unload in the order CodeSearch, FuncStorage, DataCtl.
-extern std::shared_ptr<IDataCtl> DataCtl;
-extern std::shared_ptr<IFuncStorage> FuncStorage;
-extern std::shared_ptr<ICodeSearch> CodeSearch;
+// The host's service objects (common/uServices.h), defined here for this library.
 
 // Dialogs, created on demand, shown modally and freed again.
 extern TfrmDjDetail* frmDjDetail;

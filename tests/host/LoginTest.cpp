@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Database.h"
+#include "engine/DemoData.h"
 #include "HostTestSupport.h"
 #include "src/Login.h"
 
@@ -53,7 +54,7 @@ TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
 TEST_F(Login, TheUserTableHoldsSaltsAndKeyHashesAndNoPassword)
 {
     const TDataPacket rows = program.Db().QueryNative("select * from h_User");
-    ASSERT_EQ(rows.RowCount(), 3u);
+    ASSERT_EQ(rows.RowCount(), std::size(engine::kDemoUsers) + std::size(engine::kDemoReviewers));
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const std::string code = rows.Cell(r, 0).AsString();
         for (size_t f = 0; f < rows.FieldCount(); ++f)

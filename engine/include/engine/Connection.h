@@ -104,6 +104,10 @@ public:
     virtual int SchemaVersion() = 0;
     virtual bool HasTable(const std::string& name) = 0;   // any letter case
 
+    // The user whom the bill events written on this connection name (the host sets it at login;
+    // empty: none). Kept over a reconnect.
+    virtual void SetSessionUser(const std::string& userCode) = 0;
+
     void RegisterProcedure(const std::string& name, StoredProcedure procedure);
     Variant CallProcedure(const std::string& call);
     bool HoldsProcedure(const std::string& name);   // listed in SysObjects

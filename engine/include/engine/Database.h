@@ -85,6 +85,7 @@ public:
     void SetBusyNotifier(std::function<void(bool waiting)> notifier) override;
 
     int SchemaVersion() override;
+    void SetSessionUser(const std::string& userCode) override;
     bool HasTable(const std::string& name) override;
     // Rereads which column names hold text (for the '+' rule); after changes of the schema.
     void ReloadTextColumns();

@@ -76,6 +76,12 @@ inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英", "R02", "2
 inline constexpr DemoUser kDemoViewer = {"1003", "赵文华", "R03", "1", "03", "", "查看员"};
 inline constexpr DemoUser kDemoUsers[] = {kDemoClerk, kDemoRestrictedClerk, kDemoViewer};
 inline constexpr const char* kDemoSubSysCode = "1";
+// The scheme office's reviewers, in the review's subsystem: 2001 reviews first (right 11) and
+// returns (13), 2002 reviews second (12), returns and archives (14).
+inline constexpr DemoUser kDemoFirstReviewer = {"2001", "孙立平", "R11", "1", "11", "11,13", "一级审核员"};
+inline constexpr DemoUser kDemoSecondReviewer = {"2002", "周海燕", "R12", "1", "12", "12,13,14", "二级审核员"};
+inline constexpr DemoUser kDemoReviewers[] = {kDemoFirstReviewer, kDemoSecondReviewer};
+inline constexpr const char* kDemoReviewSubSysCode = "3";
 // r_BillCheckList of R02/02/1: BillCheck "1" for 320101 and 320102, "0" for 320103.
 inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
 inline constexpr const char* kDemoRestrictedRefused = "320103";

@@ -63,6 +63,7 @@ public:
 
     int SchemaVersion() override;
     bool HasTable(const std::string& name) override;
+    void SetSessionUser(const std::string& userCode) override;
 
     // The server's URL without a password, for messages.
     const std::string& Url() const;

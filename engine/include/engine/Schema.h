@@ -8,7 +8,9 @@
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
 // twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb, p_ZyBcFa (compensation rules);
 // r_UserRights, r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures
-// held); the host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h).
+// held); the host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h);
+// o_CbZyZdbEvent (the bill events, no archive twin: a bill's story outlives its archiving) and
+// o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
 // DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
@@ -23,11 +25,12 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 // The first version that was installed: upgrade steps lead on from it.
 inline constexpr int kFirstSchemaVersion = 1;
 
-enum class ColumnKind { Text, Integer, Money, Date };
+// Serial: a whole number the database counts up on each insert, the table's key.
+enum class ColumnKind { Text, Integer, Money, Date, Serial };
 
 struct ColumnDef {
     std::string Name;
@@ -53,6 +56,11 @@ struct TableDef {
 
 // Every table of the scheme, in creation order.
 const std::vector<TableDef>& SchemeTables();
+
+// The triggers that write a bill event for every change of a bill's status and of the stays a
+// bill holds, whatever statement makes it, with the user the host set on the connection
+// (Connection::SetSessionUser) and the local time; on PostgreSQL with their functions.
+std::vector<std::string> BillEventTriggerStatements(EngineKind engine);
 
 // The statements that create the schema on `engine`, in order, the version last.
 std::vector<std::string> SchemaStatements(EngineKind engine = EngineKind::Sqlite);

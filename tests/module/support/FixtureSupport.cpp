@@ -1,4 +1,4 @@
-#include "support/ModuleTestSupport.h"
+#include "support/FixtureSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "engine/Schema.h"
-#include "module/MHospTessel.h"
+#include "common/uServices.h"
 #include "platform/OsServices.h"
 #include "platform/SysUtils.h"
 
@@ -159,7 +159,7 @@ Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:
 
 // ---- environment
 
-TModuleEnv::TModuleEnv()
+TServicesEnv::TServicesEnv()
     : Db(Dir.Path()),
       Data(std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TEngineDataCtl>(Db.Shared())))
 {
@@ -172,9 +172,8 @@ TModuleEnv::TModuleEnv()
     WriteConnStyle("0");
 }
 
-TModuleEnv::~TModuleEnv()
+TServicesEnv::~TServicesEnv()
 {
-    delete window_;
     CodeSearch.reset();
     FuncStorage.reset();
     DataCtl.reset();
@@ -183,31 +182,12 @@ TModuleEnv::~TModuleEnv()
     Application->SetExeName(oldExeName_);
 }
 
-void TModuleEnv::WriteConnStyle(const std::string& value)
+void TServicesEnv::WriteConnStyle(const std::string& value)
 {
     IniWriteString(Dir.File("setup.ini"), "system", "connStyle", value);
 }
 
-void TModuleEnv::RemoveSetupIni() { std::filesystem::remove(Dir.File("setup.ini")); }
-
-TfrmMain& TModuleEnv::Window()
-{
-    if (!window_) window_ = new TfrmMain(Application);
-    return *window_;
-}
-
-TfrmMain& TModuleEnv::Show()
-{
-    Window().Show();
-    return *window_;
-}
-
-TdxTreeList* TModuleEnv::List(const std::string& name)
-{
-    auto* list = Find<TdxTreeList>(name);
-    EXPECT_NE(list, nullptr) << "no list " << name;
-    return list;
-}
+void TServicesEnv::RemoveSetupIni() { std::filesystem::remove(Dir.File("setup.ini")); }
 
 TdxCellLook Look(TdxTreeList* list, int row, int column) { return list->CellLook(list->Items(row), column); }
 

@@ -3,8 +3,9 @@
 
 // Creates the dialog into its module-wide reference unless one exists, lets `setUp` give it
 // its inputs, shows it modally, then frees it and empties the reference, also when showing fails.
-template <class TDialog, class TSetUp>
-void ShowDialogModal(TDialog*& reference, TSetUp&& setUp)
+// `readBack`, when given, reads the dialog's answer before it is freed.
+template <class TDialog, class TSetUp, class TReadBack = void (*)(TDialog&)>
+void ShowDialogModal(TDialog*& reference, TSetUp&& setUp, TReadBack&& readBack = [](TDialog&) {})
 {
     if (!reference) reference = new TDialog(nullptr);
     struct FreeAfterwards {
@@ -17,4 +18,5 @@ void ShowDialogModal(TDialog*& reference, TSetUp&& setUp)
     } freeAfterwards{reference};
     setUp(*reference);
     reference->ShowModal();
+    readBack(*reference);
 }

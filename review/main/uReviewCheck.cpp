@@ -1,0 +1,451 @@
+// Tab "报销审核": the bills waiting for the reviewer's level, the amounts struck off single fee
+// items, passing a bill on and returning it to the clinic.
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "common/Codes.h"
+#include "common/uGridFill.h"
+#include "common/uRights.h"
+#include "dialogs/uBillEvents.h"
+#include "dialogs/uReturnReason.h"
+#include "main/uReview.h"
+#include "module/MHospReview.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr size_t kReasonCharacters = 100;   // o_CbZyBxDjZbReason.Reason and o_CbZyZdbEvent.Reason hold 200
+
+// The fee items' column struck off at a level, and the registration's review fields it fills.
+struct TLevelColumns {
+    const char* KnockOff;
+    const char* CheckerCode;
+    const char* CheckerName;
+    const char* CheckFee;
+    const char* CheckDate;
+    const char* BillFee;
+    const char* PassedStatus;
+};
+
+const TLevelColumns kLevels[] = {
+    {"KnockOffFee1", "CheckerCode1", "CheckerName1", "CheckOneFee", "CheckDate1", "CheckFee1",
+     codes::kStatusFirstReview},
+    {"KnockOffFee", "CheckerCode", "CheckerName", "CheckFee", "CheckDate", "CheckFee", codes::kStatusSecondReview},
+};
+
+double MoneyOfText(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    return trimmed.empty() ? 0.0 : StrToFloat(trimmed);
+}
+
+size_t CharacterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char ch : text) count += (ch & 0xC0) != 0x80;
+    return count;
+}
+
+bool Confirmed(const std::string& question)
+{
+    return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+}  // namespace
+
+std::string BillWhere(const TBillKey& bill)
+{
+    return " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+}
+
+std::string ItemsOfBill(const TBillKey& bill, const std::string& table)
+{
+    return " where exists (select 1 from o_CbZyBxDj r where r.OrgCode=" + table + ".OrgCode and r.CoopMedCode=" +
+           table + ".CoopMedCode and r.IDNo=" + table + ".IDNo and r.DiagNo=" + table + ".DiagNo and r.BillCode=" +
+           QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
+}
+
+std::string ReviewTime()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[20];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// ---- start-up
+
+void TfrmReview::FormShow(TObject*)
+{
+    ConnectServices();
+    FColors = ReadLoginColors();
+    for (TdxTreeList* list : {dxTLCheckOrg, dxTLCheckBill, dxTLCheckFee, dxTLCheckType, dxTLArchiveOrg, dxTLArchiveBill}) {
+        list->SetColor(FColors.Grid);
+        list->OnCustomDrawCell = [this](TObject*, TdxCellDrawArgs& c) { PaintStripedRow(c, FColors); };
+        SetCurrencyColumnFormat(list);
+    }
+    // Items struck off at the level in the colour the history detail gives them.
+    const TColor struckOff = LoginColor("Color-7");
+    dxTLCheckFee->OnCustomDrawCell = [this, struckOff](TObject*, TdxCellDrawArgs& c) {
+        const TRowMark marks[] = {{[this](const TdxTreeListNode& n) {
+                                       const int level = FLevel == 2 ? ColumnIndex(dxTLCheckFee, "KnockOffFee")
+                                                                     : ColumnIndex(dxTLCheckFee, "KnockOffFee1");
+                                       return n.Values(level).AsFloat() != 0;
+                                   },
+                                   struckOff}};
+        PaintMarkedRow(c, FColors, marks);
+    };
+    dxTLCheckBillID->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { c.Text = IntToStr(c.Node->Index() + 1); };
+    SetCurrencyEditFormat(this);
+    dxDEArchive->SetDate(Date());
+    DisableCommandsWithoutRight(this);
+    ChooseLevel();
+    RefreshQueue();
+    RefreshArchiveTree();
+}
+
+// The level of the reviewer's right; one who holds both chooses with the radio buttons.
+void TfrmReview::ChooseLevel()
+{
+    const std::string rights = FuncStorage->RightParam();
+    rbFirstReview->SetEnabled(HoldsRight(rights, kRightFirstReview));
+    rbSecondReview->SetEnabled(HoldsRight(rights, kRightSecondReview));
+    FLevel = rbFirstReview->Enabled() ? 1 : rbSecondReview->Enabled() ? 2 : 0;
+    rbFirstReview->SetChecked(FLevel == 1);
+    rbSecondReview->SetChecked(FLevel == 2);
+    for (TButton* command : {btnKnockOff, btnPass}) command->SetEnabled(FLevel != 0);
+    if (FLevel == 0) btnReturn->SetEnabled(false);
+}
+
+void TfrmReview::rbLevelClick(TObject*)
+{
+    FLevel = rbSecondReview->Checked() ? 2 : 1;
+    RefreshQueue();
+}
+
+const char* TfrmReview::LevelStatus() const
+{
+    return FLevel == 2 ? codes::kStatusFirstReview : codes::kStatusSubmitted;
+}
+
+// ---- queue
+
+void TfrmReview::RefreshQueue()
+{
+    FSql = std::string(" select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
+                       " Fee,CanFreeFee  from o_CbZyZdb  where CheckStatus='") +
+           (FLevel == 0 ? "" : LevelStatus()) + "' order by BillCode,WriteDate,BillNo ";
+    OpenQuery(CDSQueue);
+    FillBillTree(dxTLCheckOrg, CDSQueue);
+    if (TdxTreeListNode* top = dxTLCheckOrg->TopNode())
+        dxTLCheckOrg->SetFocusedNode(top);
+    else
+        ShowBill(nullptr);
+}
+
+void TfrmReview::dxTLCheckOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node) { ShowBill(node); }
+
+void TfrmReview::ShowBill(TdxTreeListNode* node)
+{
+    edtCheckNum->SetText("");
+    for (TdxCurrencyEdit* edit : {dxCECheckTotal, dxCECheckCan, dxCECheckOff}) edit->SetValue(0);
+    FShown = {};
+    if (!dxTLCheckOrg->FocusedNode() || !IsBillNode(node)) {
+        for (TdxTreeList* list : {dxTLCheckBill, dxTLCheckFee, dxTLCheckType}) {
+            TListUpdate update(list);
+            list->ClearNodes();
+        }
+        return;
+    }
+    FShown.Key = BillKeyOf(node);
+    FShown.Status = LevelStatus();
+    const TLevelColumns& level = kLevels[FLevel - 1];
+    FSql = std::string(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientName,a.Sex,"
+                       " cast(a.Age as varchar(100))+a.AgeUnit as Age,"
+                       " convert(varchar(10),a.InDate,126) as InDate,convert(varchar(10),a.OutDate,126) as OutDate,"
+                       " a.IllName,a.HospitalName, Str(a.TotalFee,15,2) as TotalFee,"
+                       " Str(a.CanFreeFee,15,2) as CanFreeFee, isnull(a.CheckOneFee,0) as CheckOneFee,"
+                       " isnull(a.CheckFee,0) as CheckFee,"
+                       " (select isnull(sum(b.KnockOffFee1),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
+                       " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as KnockOffFee1,"
+                       " (select isnull(sum(b.KnockOffFee),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
+                       " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as KnockOffFee,"
+                       " (case a.ExpenseKind when '21' then '普通住院' when '22' then '单病种住院' when '23' then"
+                       " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName"
+                       " from o_CbZyBxDj a  where a.BillCode=") +
+           QuotedStr(FShown.Key.BillCode) + " and a.BillNo=" + FShown.Key.SqlBillNo() + " order by a.OutDate ";
+    OpenQuery(CDSBill);
+    static const TColumnField fields[] = {
+        {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},           {"PatientName", "PatientName"},
+        {"Sex", "Sex"},                 {"Age", "Age"},             {"ExpKind", "ExpenseName"},
+        {"InDate", "InDate"},           {"OutDate", "OutDate"},     {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},       {"CanFreeFee", "CanFreeFee"}, {"KnockOffFee1", "KnockOffFee1"},
+        {"KnockOffFee", "KnockOffFee"}, {"CheckOneFee", "CheckOneFee"}, {"CheckFee", "CheckFee"},
+        {"HospitalName", "HospitalName"}, {"OrgCode", "OrgCode"},   {"DiagNo", "DiagNo"},
+    };
+    FillListFromDataSet(dxTLCheckBill, CDSBill, fields);
+    double total = 0, off = 0;
+    for (CDSBill->First(); !CDSBill->Eof(); CDSBill->Next()) {
+        total += MoneyOfText(CDSBill->FieldByName("TotalFee").AsString());
+        FShown.CanFreeFee += MoneyOfText(CDSBill->FieldByName("CanFreeFee").AsString());
+        off += CDSBill->FieldByName(level.KnockOff).AsFloat();
+    }
+    FShown.Registrations = CDSBill->RecordCount();
+    edtCheckNum->SetText(IntToStr(FShown.Registrations));
+    dxCECheckTotal->SetValue(total);
+    dxCECheckCan->SetValue(FShown.CanFreeFee);
+    dxCECheckOff->SetValue(off);
+    if (dxTLCheckBill->Count() > 0)
+        dxTLCheckBill->SetFocusedNode(dxTLCheckBill->Items(0));
+    else
+        ShowFeeItems();
+}
+
+void TfrmReview::dxTLCheckBillChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode*) { ShowFeeItems(); }
+
+void TfrmReview::ShowFeeItems()
+{
+    TdxTreeListNode* row = dxTLCheckBill->FocusedNode();
+    if (!row) {
+        for (TdxTreeList* list : {dxTLCheckFee, dxTLCheckType}) {
+            TListUpdate update(list);
+            list->ClearNodes();
+        }
+        return;
+    }
+    const TRegistrationKey key = RegistrationKeyOf(dxTLCheckBill, row);
+    const TLevelColumns& level = kLevels[FLevel - 1];
+    FSql = " select a.FeeNo,a.ItemCode,a.ItemName,a.FeeTypeName, Str(a.Fee,15,2) as Fee,"
+           " Str(a.CanFreeFee,15,2) as CanFreeFee,a.IfPass, isnull(a.KnockOffFee1,0) as KnockOffFee1,"
+           " isnull(a.KnockOffFee,0) as KnockOffFee,"
+           " (case when exists (select 1 from o_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
+           " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode and t.Status='3') then 1 else 2 end)"
+           " as IsTp, r.Reason  from o_CbZyBxDjZb a left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode"
+           " and r.CoopMedCode=a.CoopMedCode and r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo"
+           " and r.CheckLevel=" + IntToStr(FLevel) + " where " + KeyCondition(key, {.Alias = "a."}) +
+           " order by a.FeeNo ";
+    OpenQuery(CDSFee);
+    static const TColumnField feeFields[] = {
+        {"FeeNo", "FeeNo"},         {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"},
+        {"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"},           {"CanFreeFee", "CanFreeFee"},
+        {"IfPass", "IfPass"},       {"IsTp", "IsTp"},             {"KnockOffFee1", "KnockOffFee1"},
+        {"KnockOffFee", "KnockOffFee"}, {"Reason", "Reason"},
+    };
+    FillListFromDataSet(dxTLCheckFee, CDSFee, feeFields);
+    {
+        // The amounts struck off as numbers, for the money format and the review colour.
+        TListUpdate update(dxTLCheckFee);
+        int i = 0;
+        for (CDSFee->First(); !CDSFee->Eof(); CDSFee->Next(), ++i)
+            for (const char* field : {"KnockOffFee1", "KnockOffFee"})
+                dxTLCheckFee->Items(i)->SetValues(ColumnIndex(dxTLCheckFee, field), CDSFee->FieldByName(field).AsFloat());
+    }
+    FSql = std::string(" select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
+                       " Str(sum(isnull(") +
+           level.KnockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
+           " group by FeeTypeName order by FeeTypeName ";
+    OpenQuery(CDSType);
+    static const TColumnField typeFields[] = {
+        {"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"}, {"CanFreeFee", "CanFreeFee"}, {"KnockOff", "KnockOff"}};
+    FillListFromDataSet(dxTLCheckType, CDSType, typeFields);
+    if (dxTLCheckFee->Count() > 0) dxTLCheckFee->SetFocusedNode(dxTLCheckFee->Items(0));
+}
+
+// The focused item's amount at the level and its reason go into the fields to be changed.
+void TfrmReview::dxTLCheckFeeChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
+{
+    if (!node) return;
+    dxCEKnockOff->SetValue(node->Values(ColumnIndex(dxTLCheckFee, kLevels[FLevel - 1].KnockOff)).AsFloat());
+    edtReason->SetText(node->Strings(ColumnIndex(dxTLCheckFee, "Reason")));
+}
+
+// ---- changes
+
+bool TfrmReview::FocusedBill(TShownBill& bill) const
+{
+    if (FShown.Key.BillCode.empty() || FLevel == 0) return false;
+    bill = FShown;
+    return true;
+}
+
+// Inside the change's transaction: the bill must still be at the status, with the registrations
+// and the reimbursable sum that the reviewer was shown.
+bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
+{
+    const std::optional<std::string> status = ReadBillStatus(CDSTmp, shown.Key, FSql);
+    if (!status || *status != shown.Status) {
+        why = "该单据现在状态为:" + StatusNameNow(shown.Key, status);
+        return true;
+    }
+    FSql = " select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key);
+    OpenQuery(CDSTmp);
+    if (CDSTmp->FieldByName("Cnt").AsInteger() != shown.Registrations ||
+        std::fabs(CDSTmp->FieldByName("CanFreeFee").AsFloat() - shown.CanFreeFee) > 0.005) {
+        why = "该单据已被其他用户修改，请重新查看后再审核！";
+        return true;
+    }
+    return false;
+}
+
+std::string TfrmReview::StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status)
+{
+    if (status) return BillStatusName(status);
+    FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill);
+    OpenQuery(CDSTmp);
+    return CDSTmp->FieldByName("Cnt").AsInteger() > 0 ? "归档" : BillStatusName(status);
+}
+
+void TfrmReview::RefuseOvertaken(const std::string& why)
+{
+    FuncStorage->Alert(why);
+    RefreshQueue();
+}
+
+void TfrmReview::btnKnockOffClick(TObject*)
+{
+    TShownBill bill;
+    TdxTreeListNode* row = dxTLCheckBill->FocusedNode();
+    TdxTreeListNode* item = dxTLCheckFee->FocusedNode();
+    if (!FocusedBill(bill) || !row || !item) return;
+    const double amount = dxCEKnockOff->Value();
+    const std::string reason = Trim(edtReason->Text());
+    const double canFree = MoneyOfText(item->Strings(ColumnIndex(dxTLCheckFee, "CanFreeFee")));
+    if (amount < 0 || amount > canFree + 0.005) {
+        FuncStorage->Alert("剔除金额不能小于0，也不能大于该项目的可报销金额！");
+        dxCEKnockOff->SetFocus();
+        return;
+    }
+    if (amount > 0 && reason.empty()) {
+        FuncStorage->Alert("请填写剔除原因！");
+        edtReason->SetFocus();
+        return;
+    }
+    if (CharacterCount(reason) > kReasonCharacters) {
+        FuncStorage->Alert("原因不能超过100个字！");
+        edtReason->SetFocus();
+        return;
+    }
+    const TRegistrationKey key = RegistrationKeyOf(dxTLCheckBill, row);
+    const std::string feeNo = SqlWholeNumber(item->Strings(ColumnIndex(dxTLCheckFee, "FeeNo")), "序");
+    const TLevelColumns& level = kLevels[FLevel - 1];
+    std::string why;
+    const TTranResult result = RunTransaction("剔除失败！", [&] {
+        if (BillOvertaken(bill, why)) return false;
+        const std::string itemWhere = " where " + KeyCondition(key) + " and FeeNo=" + feeNo;
+        FSql = " select CanFreeFee from o_CbZyBxDjZb " + itemWhere;
+        OpenQuery(CDSTmp);
+        if (CDSTmp->RecordCount() == 0 || amount > CDSTmp->FieldByName("CanFreeFee").AsFloat() + 0.005) {
+            why = "剔除金额不能大于该项目的可报销金额！";
+            return false;
+        }
+        FSql = std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FloatToStr(amount) + itemWhere;
+        DataCtl->execSql(FSql);
+        FSql = " delete from o_CbZyBxDjZbReason " + itemWhere + " and CheckLevel=" + IntToStr(FLevel);
+        DataCtl->execSql(FSql);
+        if (amount > 0) {
+            FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,"
+                   "EventTime) values(" +
+                   QuotedStr(key.OrgCode) + "," + QuotedStr(key.CoopMedCode) + "," + key.SqlIDNo() + "," +
+                   key.SqlDiagNo() + "," + feeNo + "," + IntToStr(FLevel) + "," + QuotedStr(reason) + "," +
+                   QuotedStr(FuncStorage->UserID()) + "," + QuotedStr(ReviewTime()) + ")";
+            DataCtl->execSql(FSql);
+        }
+        return true;
+    });
+    if (result == TTranResult::Refused) return RefuseOvertaken(why);
+    if (result != TTranResult::Committed) return;
+    FuncStorage->ShowHint("剔除成功！");
+    const int rowIndex = row->Index();
+    const int itemIndex = item->Index();
+    ShowBill(dxTLCheckOrg->FocusedNode());
+    if (rowIndex < dxTLCheckBill->Count()) dxTLCheckBill->SetFocusedNode(dxTLCheckBill->Items(rowIndex));
+    if (itemIndex < dxTLCheckFee->Count()) dxTLCheckFee->SetFocusedNode(dxTLCheckFee->Items(itemIndex));
+}
+
+// Each registration's review amount is its reimbursable fees less what the level struck off its
+// items; the bill's is the sum of its registrations'. The first review's amounts and reasons are
+// where the second review starts from.
+void TfrmReview::WriteReviewedAmounts(const TBillKey& bill)
+{
+    const TLevelColumns& level = kLevels[FLevel - 1];
+    if (FLevel == 1) CarryToSecondReview(bill);
+    FSql = std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
+           level.CheckerName + "=" + QuotedStr(FuncStorage->UserName()) + "," + level.CheckDate + "=" +
+           QuotedStr(DateToStr(Date())) + "," + level.CheckFee + "=isnull(CanFreeFee,0)-(select isnull(sum(b." +
+           level.KnockOff + "),0) from o_CbZyBxDjZb b where b.OrgCode=o_CbZyBxDj.OrgCode and"
+           " b.CoopMedCode=o_CbZyBxDj.CoopMedCode and b.IDNo=o_CbZyBxDj.IDNo and b.DiagNo=o_CbZyBxDj.DiagNo)" +
+           BillWhere(bill);
+    DataCtl->execSql(FSql);
+    FSql = std::string(" update o_CbZyZdb set ") + level.BillFee + "=(select isnull(sum(" + level.CheckFee +
+           "),0) from o_CbZyBxDj " + BillWhere(bill) + "),CheckStatus='" + level.PassedStatus + "'" + BillWhere(bill);
+    DataCtl->execSql(FSql);
+}
+
+void TfrmReview::CarryToSecondReview(const TBillKey& bill)
+{
+    FSql = " update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb");
+    DataCtl->execSql(FSql);
+    FSql = " delete from o_CbZyBxDjZbReason" + ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=2";
+    DataCtl->execSql(FSql);
+    FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
+           " select OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime from o_CbZyBxDjZbReason" +
+           ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=1";
+    DataCtl->execSql(FSql);
+}
+
+void TfrmReview::btnPassClick(TObject*)
+{
+    TShownBill bill;
+    if (!FocusedBill(bill)) return;
+    if (!Confirmed("您确认此笔单据审核通过吗？")) return;
+    std::string why;
+    const TTranResult result = RunTransaction("审核失败！", [&] {
+        if (BillOvertaken(bill, why)) return false;
+        WriteReviewedAmounts(bill.Key);
+        return true;
+    });
+    if (result == TTranResult::Refused) return RefuseOvertaken(why);
+    if (result != TTranResult::Committed) return;
+    FuncStorage->ShowHint("审核成功！");
+    RefreshQueue();
+    RefreshArchiveTree();
+}
+
+// The bill goes back to the clinic with its registrations and the amounts struck off so far;
+// the reason goes with the event the engine writes for the change.
+void TfrmReview::btnReturnClick(TObject*)
+{
+    TShownBill bill;
+    if (!FocusedBill(bill)) return;
+    std::string reason;
+    if (!AskReturnReason(reason)) return;
+    if (CharacterCount(reason) > kReasonCharacters) {
+        FuncStorage->Alert("原因不能超过100个字！");
+        return;
+    }
+    std::string why;
+    const TTranResult result = RunTransaction("退单失败！", [&] {
+        if (BillOvertaken(bill, why)) return false;
+        FSql = std::string(" update o_CbZyZdb set CheckStatus='") + codes::kStatusReturned + "'" + BillWhere(bill.Key);
+        DataCtl->execSql(FSql);
+        FSql = " update o_CbZyZdbEvent set Reason=" + QuotedStr(reason) +
+               " where EventNo=(select max(EventNo) from o_CbZyZdbEvent " + BillWhere(bill.Key) + ")";
+        DataCtl->execSql(FSql);
+        return true;
+    });
+    if (result == TTranResult::Refused) return RefuseOvertaken(why);
+    if (result != TTranResult::Committed) return;
+    FuncStorage->ShowHint("退单成功！");
+    RefreshQueue();
+}
+
+void TfrmReview::btnEventsClick(TObject*)
+{
+    TShownBill bill;
+    if (FocusedBill(bill)) ShowBillEvents(bill.Key);
+}
+
+void TfrmReview::btnExitClick(TObject*) { Close(); }

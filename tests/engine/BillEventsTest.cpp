@@ -1,0 +1,122 @@
+// The bill events: step 4 from a database of version 3, and the triggers that write an event for
+// every change of a bill's status and stays, with the connection's user, on both engines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "EngineFixture.h"
+#include "engine/Schema.h"
+
+namespace enginetest {
+namespace {
+
+using engine::EngineKind;
+
+// What version 4 added, named as each engine lists it.
+TDataPacket VersionThreeObjects(engine::Connection& db)
+{
+    if (db.Kind() == EngineKind::Sqlite)
+        return db.QueryNative("select type, name, sql from sqlite_master where name like 'tr_%' or name like "
+                              "'%Event%' or name like '%Reason%' order by type, name");
+    return db.QueryNative(
+        "select 'column', table_name || '.' || column_name, data_type || coalesce(character_maximum_length::text, '') "
+        "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "
+        "('o_cbzyzdbevent', 'o_cbzybxdjzbreason') union all select 'trigger', tgname::text, pg_get_triggerdef(oid) "
+        "from pg_trigger where not tgisinternal union all select 'function', proname::text, prosrc from pg_proc "
+        "where proname in ('mhosp_user', 'mhosp_bill_event', 'mhosp_stay_event') order by 1, 2");
+}
+
+std::vector<std::string> Rows(const TDataPacket& p)
+{
+    std::vector<std::string> rows;
+    for (size_t r = 0; r < p.RowCount(); ++r) {
+        std::string line;
+        for (size_t f = 0; f < p.FieldCount(); ++f) line += p.Cell(r, f).AsString() + "|";
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// A database of version 3: the current schema less what version 4 added.
+void BackToVersionThree(engine::Connection& db)
+{
+    if (db.Kind() == EngineKind::Sqlite) {
+        for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill"})
+            db.ExecNative(std::string("DROP TRIGGER ") + trigger);
+        db.ExecNative("DROP TABLE o_CbZyZdbEvent");
+        db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
+        db.ExecNative("PRAGMA user_version = 3");
+        return;
+    }
+    db.ExecNative("DROP TRIGGER tr_o_CbZyZdb_Event ON o_CbZyZdb");
+    db.ExecNative("DROP TRIGGER tr_o_CbZyBxDj_Bill ON o_CbZyBxDj");
+    for (const char* function : {"mhosp_bill_event()", "mhosp_stay_event()", "mhosp_user()"})
+        db.ExecNative(std::string("DROP FUNCTION ") + function);
+    db.ExecNative("DROP TABLE o_CbZyZdbEvent");
+    db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
+    db.ExecNative("UPDATE mhosp_schema SET version = 3");
+}
+
+TEST(BillEventsUpgrade, StepFourFromVersionThreeGivesTheCurrentSchemasEventsAndTriggers)
+{
+    TempDir freshDir, oldDir;
+    testdb::TTestDatabase fresh(freshDir.File(""));
+    testdb::TTestDatabase old(oldDir.File(""));
+    engine::Connection& db = old.Conn();
+    const std::vector<std::string> current = Rows(VersionThreeObjects(db));
+    ASSERT_FALSE(current.empty());
+    BackToVersionThree(db);
+    ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
+
+    const auto& steps = engine::SchemaUpgrades();
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; });
+    ASSERT_NE(step, steps.end());
+    db.Begin();
+    for (const std::string& s : step->Statements(db.Kind())) db.ExecNative(s);
+    db.Commit();
+    EXPECT_EQ(Rows(VersionThreeObjects(db)), current);
+    EXPECT_EQ(Rows(VersionThreeObjects(fresh.Conn())), current);
+}
+
+// The billing module's statements as it sends them; the events come from the engine.
+TEST(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    engine::Connection& db = test.Conn();
+    for (const char* card : {"E1", "E2", "E3"})
+        db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,CanFreeFee,OutDate) "
+                            " values('320101','") + card + "',1,1,100,80,'2024-03-08') ");
+    db.SetSessionUser("1001");
+    db.Begin();
+    db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
+            "                       CheckFee,CheckStatus,PrincipalName)  select '320101',1,'城关镇卫生院' ,"
+            "'2024-03-10',sum(isnull(TotalFee,0)),sum(isnull(CanFreeFee,0)),0,0,1,'王建国' from o_CbZyBxDj where"
+            " CoopMedCode in ('E1','E2') ");
+    db.Exec(" update o_CbZyBxDj  set BillCode ='320101',BillNo=1 where CoopMedCode in ('E1','E2') ");
+    db.Commit();
+    db.Exec(" update o_cbzyzdb    set CheckStatus='2'  where BillCode='320101'   and BillNo=1");
+    db.SetSessionUser("2001");
+    db.Exec(" update o_CbZyZdb set CheckStatus='9' where BillCode='320101' and BillNo=1 ");
+    db.SetSessionUser("1001");
+    db.Exec(" update o_CbZyBxDj  set BillCode ='320101',BillNo=1 where CoopMedCode='E3' ");
+    db.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null,CheckerCode1=null where CoopMedCode='E1' ");
+    db.Exec(" update o_CbZyBxDj set BillCode = null,BillNo = null  where BillCode='320101' and BillNo=1");
+    db.Exec(" delete from o_CbZyZdb  where BillCode='320101'   and BillNo=1");
+    // A rolled-back change leaves no event.
+    db.Begin();
+    db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',2,'1') ");
+    db.Rollback();
+
+    const TDataPacket events = db.Query(" select Action,FromStatus,ToStatus,UserCode,CoopMedCode from o_CbZyZdbEvent "
+                                        " order by EventNo ");
+    EXPECT_EQ(Rows(events), (std::vector<std::string>{
+                                "制单||1|1001||", "添加|1|1|1001|E1|", "添加|1|1|1001|E2|", "上报|1|2|1001||",
+                                "退单|2|9|2001||", "添加|9|9|1001|E3|", "移出|9|9|1001|E1|", "移出|9|9|1001|E2|",
+                                "移出|9|9|1001|E3|", "取消|9||1001||"}));
+    const TDataPacket times = db.Query(" select count(*) from o_CbZyZdbEvent where len(EventTime)=19 ");
+    EXPECT_EQ(times.Cell(0, 0).AsInteger(), 10);
+}
+
+}  // namespace
+}  // namespace enginetest
