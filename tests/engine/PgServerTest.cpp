@@ -238,8 +238,8 @@ TEST(PgServer, ASessionWithoutConformingStringsRunsNothing)
         clerk->Exec(" delete from p_Ylfwdw ");
         ADD_FAILURE() << "ran";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message().rfind("数据库服务器的文本设置不安全，已拒绝执行。\nstandard_conforming_strings is off", 0), 0u)
-            << e.Message();
+        EXPECT_EQ(e.Summary(), engine::kUnsafeServerTextsText);
+        EXPECT_EQ(e.Details().rfind("standard_conforming_strings is off", 0), 0u) << e.Details();
     }
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
 }
