@@ -127,10 +127,15 @@ PGconn* RawConnection()
 
 using RawCell = std::variant<std::monostate, int64_t, double, std::string>;
 
-// Raw libpq's way to run one statement: PQexec, each cell read by its column's type.
-void RawRun(PGconn* conn, const std::string& sql, std::vector<RawCell>& cells)
+// Raw libpq's way to run one statement: PQexec (PQexecParams with the key arrays), each cell read
+// by its column's type.
+void RawRun(PGconn* conn, const std::string& sql, std::vector<RawCell>& cells, const std::vector<std::string>& arrays = {})
 {
-    PGresult* r = PQexec(conn, sql.c_str());
+    std::vector<const char*> values;
+    for (const auto& a : arrays) values.push_back(a.c_str());
+    PGresult* r = arrays.empty() ? PQexec(conn, sql.c_str())
+                                 : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         std::string why = PQresultErrorMessage(r);
@@ -247,14 +252,15 @@ void BM_PgSaveBill(benchmark::State& state)
         // raw libpq: the same statements, translated beforehand, the writers' lock taken alike
         const std::string number = std::to_string(n);
         const std::string next = db->Translate(NextBillNo(kBillCode));
-        const std::string insert = db->Translate(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
-        const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, number, condition));
+        const engine::PgStatement insert =
+            db->TranslateBound(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        const engine::PgStatement update = db->TranslateBound(UpdateBilledRegistrations(kBillCode, number, condition));
         std::vector<RawCell> cells;
         w.Start();
         RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
         RawRun(RawConnection(), next, cells);
-        RawRun(RawConnection(), insert, cells);
-        RawRun(RawConnection(), update, cells);
+        RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
+        RawRun(RawConnection(), update.Text, cells, update.Arrays);
         RawRun(RawConnection(), "COMMIT", cells);
         t.Raw += w.Stop();
         Unbill(*db, n);
