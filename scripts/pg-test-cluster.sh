@@ -5,7 +5,9 @@
 #   pg-test-cluster.sh start STATE [MHOSP_SQL]   starts it; STATE/url holds the server's URL
 #                                                (no password), STATE/pgpass libpq's password
 #                                                file; with MHOSP_SQL the database
-#                                                mhosp_template gets the scheme's schema
+#                                                mhosp_template gets the scheme's schema and
+#                                                the desks' role mhosp_template_desk (its
+#                                                password in STATE/pgpass too)
 #   pg-test-cluster.sh stop STATE                stops it and removes its data folder
 #   pg-test-cluster.sh halt STATE                stops the server at once, keeping its data
 #   pg-test-cluster.sh resume STATE              starts it again on its port
@@ -75,10 +77,11 @@ CONF
     fi
     [ "$attempt" -eq 3 ] && { cat "$data/server.log" >&2; exit 1; }
   done
-  (umask 077; echo "127.0.0.1:$port:*:$user:$password" >"$state/pgpass")
+  desk_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  (umask 077; printf '%s\n' "127.0.0.1:$port:*:$user:$password" "127.0.0.1:$port:*:mhosp_template_desk:$desk_password" >"$state/pgpass")
   echo "postgresql://$user@127.0.0.1:$port/" >"$state/url"
   if [ -n "${3:-}" ]; then
-    PGPASSFILE="$state/pgpass" "$3" "postgresql://$user@127.0.0.1:$port/mhosp_template" --init
+    printf '%s\n' "$desk_password" | PGPASSFILE="$state/pgpass" "$3" "postgresql://$user@127.0.0.1:$port/mhosp_template" --init >/dev/null
   fi
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DateText.h"
+#include "engine/Accounts.h"
 #include "engine/Connection.h"
 
 namespace engine {
@@ -182,9 +183,14 @@ private:
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoSubSysCode, "新型农村合作医疗"});
         Exec("insert into r_SubSysInfo values(?,?)", {"2", "门诊统筹"});
         for (const auto& u : kDemoUsers) {
+            const StoredPassword password = MakeStoredPassword(std::string("demo") + u.UserCode);
+            Exec("insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values(?,?,?,?,?)",
+                 {u.UserCode, u.UserName, kDemoOrgCode, password.Salt, password.KeyHash});
+            Exec("insert into h_Role(RoleCode, RoleName, RightParam) values(?,?,?)", {u.Role, u.RoleName, u.RightParam});
             Exec("insert into r_UserRights values(?,?)", {u.UserCode, u.Role});
             Exec("insert into r_RoleItem values(?,?,?,?)", {u.Role, kDemoSubSysCode, u.RightCode, u.IsBillAll});
         }
+        Exec("insert into r_UserRights values(?,?)", {kDemoClerk.UserCode, kAdministratorRole});
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",
                  {kDemoRestrictedClerk.Role, kDemoRestrictedClerk.RightCode, kDemoSubSysCode, org, "1"});

@@ -404,6 +404,15 @@ std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema 
 
 const std::string& PgDatabase::Url() const { return impl_->url; }
 
+std::string PgDatabase::EncryptedPassword(const std::string& password, const std::string& role)
+{
+    char* verifier = PQencryptPasswordConn(impl_->conn.get(), password.c_str(), role.c_str(), "scram-sha-256");
+    if (!verifier) Fail(Trimmed(PQerrorMessage(impl_->conn.get())), "(the password's verifier)");
+    std::string out = verifier;
+    PQfreemem(verifier);
+    return out;
+}
+
 std::string PgDatabase::Translate(const std::string& tsql) { return TranslateBound(tsql).Text; }
 
 PgStatement PgDatabase::TranslateBound(const std::string& tsql)

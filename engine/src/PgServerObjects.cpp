@@ -120,4 +120,61 @@ std::vector<std::string> PgProcedureStatements()
     return all;
 }
 
+// The accounts' gate for the desks (engine/Accounts.h): definer functions, so that the desks'
+// role needs no right on h_User, h_LoginLock, h_LoginLog or h_Secret.
+std::vector<std::string> PgAccountFunctionStatements()
+{
+    const std::string definer = " SECURITY DEFINER SET search_path = public, pg_temp AS $$ ";
+    return {
+        // A code without a user gets a salt of its own too, the same at every call.
+        "CREATE FUNCTION mhosp_login_salt(code text) RETURNS text LANGUAGE sql STABLE" + definer +
+            "SELECT coalesce((SELECT PasswordSalt FROM h_User WHERE UserCode = code), "
+            "left(encode(sha256(convert_to((SELECT Value FROM h_Secret WHERE Name = 'salt') || lower(rtrim(code)), "
+            "'UTF8')), 'hex'), 32)) $$",
+        "CREATE FUNCTION mhosp_login(code text, key text, host text) "
+        "RETURNS TABLE(outcome text, user_name text, org_code text) LANGUAGE plpgsql VOLATILE" + definer +
+            "DECLARE f bigint; until text; stored text; off text; "
+            "now_utc text := to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'); "
+            "BEGIN "
+            "INSERT INTO h_LoginLock(UserCode, Failures) VALUES (code, 0) ON CONFLICT (UserCode) DO NOTHING; "
+            "SELECT Failures, LockedUntil INTO f, until FROM h_LoginLock WHERE UserCode = code FOR UPDATE; "
+            "IF until IS NOT NULL AND until > now_utc THEN outcome := 'locked'; "
+            "ELSE "
+            "SELECT UserName, OrgCode, PasswordKey, Disabled INTO user_name, org_code, stored, off "
+            "FROM h_User WHERE UserCode = code; "
+            "IF FOUND AND off = '0' AND stored = encode(sha256(decode(key, 'hex')), 'hex') THEN "
+            "outcome := 'accepted'; DELETE FROM h_LoginLock WHERE UserCode = code; "
+            "ELSE user_name := NULL; org_code := NULL; "
+            "IF f + 1 >= 5 THEN outcome := 'locked'; UPDATE h_LoginLock SET Failures = 0, LockedUntil = "
+            "to_char(clock_timestamp() AT TIME ZONE 'UTC' + interval '5 minutes', 'YYYY-MM-DD HH24:MI:SS') "
+            "WHERE UserCode = code; "
+            "ELSE outcome := 'refused'; UPDATE h_LoginLock SET Failures = f + 1, LockedUntil = NULL "
+            "WHERE UserCode = code; END IF; "
+            "END IF; END IF; "
+            "INSERT INTO h_LoginLog VALUES (to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS'), code, left(host, 100), "
+            "CASE outcome WHEN 'accepted' THEN '成功' WHEN 'locked' THEN '锁定' ELSE '失败' END); "
+            "RETURN NEXT; END $$",
+        "CREATE FUNCTION mhosp_change_password(code text, old_key text, new_salt text, new_key text, host text) "
+        "RETURNS text LANGUAGE plpgsql VOLATILE" + definer +
+            "DECLARE result text; BEGIN "
+            "SELECT outcome INTO result FROM mhosp_login(code, old_key, host); "
+            "IF result = 'accepted' THEN UPDATE h_User SET PasswordSalt = new_salt, "
+            "PasswordKey = encode(sha256(decode(new_key, 'hex')), 'hex') WHERE UserCode = code; END IF; "
+            "RETURN result; END $$",
+        "CREATE FUNCTION mhosp_has_users() RETURNS boolean LANGUAGE sql STABLE" + definer +
+            "SELECT EXISTS (SELECT 1 FROM h_User) $$",
+        // Only while no user exists: the first desk to ask makes the administrator.
+        "CREATE FUNCTION mhosp_add_first_administrator(code text, name text, org text, org_name text, salt text, "
+        "key text) RETURNS boolean LANGUAGE plpgsql VOLATILE" + definer +
+            "BEGIN LOCK TABLE h_User IN EXCLUSIVE MODE; "
+            "IF EXISTS (SELECT 1 FROM h_User) THEN RETURN false; END IF; "
+            "INSERT INTO p_Ylfwdw(OrgCode, OrgName) SELECT org, org_name "
+            "WHERE NOT EXISTS (SELECT 1 FROM p_Ylfwdw WHERE OrgCode = org); "
+            "INSERT INTO h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) "
+            "VALUES (code, name, org, salt, encode(sha256(decode(key, 'hex')), 'hex')); "
+            "INSERT INTO r_UserRights(UserCode, RoleCode) VALUES (code, 'ADMIN'); "
+            "RETURN true; END $$",
+    };
+}
+
 }  // namespace engine

@@ -11,5 +11,7 @@ namespace engine {
 std::vector<std::string> PgServerObjectStatements();
 // The demo fee procedures as server functions; after the tables they read.
 std::vector<std::string> PgProcedureStatements();
+// The accounts' server functions for the desks (engine/Accounts.h); after the tables they use.
+std::vector<std::string> PgAccountFunctionStatements();
 
 }  // namespace engine

@@ -117,6 +117,44 @@ std::vector<TableDef> References()
     };
 }
 
+// The host's accounts (engine/Accounts.h). Passwords as a salt and the SHA-256 of the key
+// derived from them; the times as the database's clock gives them (lock-out in UTC).
+std::vector<TableDef> Accounts()
+{
+    return {
+        {"h_User",
+         {Required(Text("UserCode", 20)), Required(Text("UserName", 50)), Required(Text("OrgCode", 20)),
+          Required(Text("PasswordSalt", 64)), Required(Text("PasswordKey", 64)),
+          {"Disabled", ColumnKind::Text, 1, true, "'0'"}},
+         "UserCode",
+         {}},
+        {"h_Role",
+         {Required(Text("RoleCode", 20)), Text("RoleName", 50), {"RightParam", ColumnKind::Text, 200, true, "''"}},
+         "RoleCode",
+         {}},
+        {"h_LoginLock",
+         {Required(Text("UserCode", 20)), {"Failures", ColumnKind::Integer, 0, true, "0"}, Text("LockedUntil", 19)},
+         "UserCode",
+         {}},
+        {"h_LoginLog",
+         {Required(Text("LoginTime", 23)), Text("UserCode", 20), Text("HostName", 100), Text("Result", 10)},
+         "",
+         {{"ix_h_LoginLog_Time", "LoginTime", ""}}},
+        // The key of the salts answered for codes that hold no user.
+        {"h_Secret", {Required(Text("Name", 20)), Required(Text("Value", 64))}, "Name", {}},
+    };
+}
+
+// The key of the salts of unknown codes, and the administrators' role.
+std::vector<std::string> AccountRows(EngineKind engine)
+{
+    return {engine == EngineKind::Postgres
+                ? "INSERT INTO h_Secret VALUES ('salt', encode(sha256(convert_to(gen_random_uuid()::text || "
+                  "gen_random_uuid()::text, 'UTF8')), 'hex'))"
+                : "INSERT INTO h_Secret VALUES ('salt', lower(hex(randomblob(32))))",
+            "INSERT INTO h_Role(RoleCode, RoleName, RightParam) VALUES ('ADMIN', '系统管理员', '')"};
+}
+
 std::string TypeOf(const ColumnDef& c, EngineKind engine)
 {
     const bool pg = engine == EngineKind::Postgres;
@@ -159,6 +197,7 @@ const std::vector<TableDef>& SchemeTables()
         std::vector<TableDef> all = Family("o");
         for (auto& t : Family("s")) all.push_back(std::move(t));
         for (auto& t : References()) all.push_back(std::move(t));
+        for (auto& t : Accounts()) all.push_back(std::move(t));
         return all;
     }();
     return tables;
@@ -173,8 +212,10 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
         for (const auto& ix : t.Indexes)
             if (!ix.SqliteOnly || engine == EngineKind::Sqlite) all.push_back(CreateIndex(t, ix));
     }
+    for (auto& s : AccountRows(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Postgres) {
         for (auto& s : PgProcedureStatements()) all.push_back(std::move(s));
+        for (auto& s : PgAccountFunctionStatements()) all.push_back(std::move(s));
         all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
         all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
     } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AccountCommands.h"
+#include "engine/Accounts.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
 #include "engine/Connection.h"
@@ -19,13 +21,24 @@ constexpr long long kLargestScale = 100000;
 const char* kUsage =
     "usage: mhosp-sql FILE|URL [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
     "                 [-c STATEMENT]... [--proc CALL]\n"
+    "       mhosp-sql FILE|URL user add CODE --name NAME --org ORGCODE [--role ROLE]...\n"
+    "       mhosp-sql FILE|URL user passwd|disable|enable|unlock CODE\n"
+    "       mhosp-sql FILE|URL user grant|revoke CODE --role ROLE...\n"
+    "       mhosp-sql FILE|URL user list\n"
+    "       mhosp-sql FILE|URL role add ROLE --rights 1,2,... [--bill-all 1|2] [--org ORGCODE]... [--name NAME]\n"
+    "       mhosp-sql FILE|URL role orgs ROLE [--org ORGCODE]...\n"
+    "       mhosp-sql FILE|URL role list\n"
+    "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE]\n"
+    "       mhosp-sql FILE|URL org list\n"
+    "       mhosp-sql FILE|URL log logins\n"
     "\n"
     "  FILE            an SQLite database file\n"
     "  URL             a PostgreSQL server's database, postgresql://USER@HOST[:PORT]/DATABASE;\n"
     "                  the password comes from libpq's password file (~/.pgpass or PGPASSFILE)\n"
     "                  or PGPASSWORD, never from the URL\n"
     "  --init          create the scheme's schema in a new FILE, or in the server's DATABASE\n"
-    "                  (created when the server lacks it)\n"
+    "                  (created when the server lacks it); on a server also the role the desks\n"
+    "                  connect as, DATABASE_desk, its password read as a user's is\n"
     "                  without --init and --demo the database must hold the scheme's tables\n"
     "  --demo          add demo data (--scale N multiplies the registrations, about 200 each;\n"
     "                  --seed S makes another, equally deterministic, set); progress on stderr\n"
@@ -38,7 +51,13 @@ const char* kUsage =
     "may span lines and ends at a line whose last non-blank character is ';' (or at the end of\n"
     "the input). Statements run as the module sends them (SQL Server dialect).\n"
     "A failing statement ends the command with exit status 1, the database's message and the\n"
-    "statement on standard error.\n";
+    "statement on standard error.\n"
+    "\n"
+    "Accounts (on a server, connect as the database's owner): a password is read from the\n"
+    "terminal without echo (twice), or as one line of standard input; never from the command\n"
+    "line. At least 8 characters, not the user code. ROLE ADMIN administers the users; --rights\n"
+    "are the right numbers the module's commands carry; --bill-all 1 bills for every institution,\n"
+    "2 (the default with --org) for the --org institutions only.\n";
 
 size_t DisplayWidth(const std::string& s)
 {
@@ -142,6 +161,7 @@ std::vector<std::string> ReadStatements(std::istream& in)
 
 struct Options {
     std::string file;
+    std::vector<std::string> accountCommand;
     bool init = false, demo = false, csv = false, stdinStatements = true;
     engine::DemoOptions demoOptions;
     std::vector<std::string> statements;
@@ -198,15 +218,35 @@ int main(int argc, char** argv)
             o.calls.push_back(v);
             o.stdinStatements = false;
         } else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
-        else if (o.file.empty()) o.file = a;
+        else if (!o.file.empty() && IsAccountCommand(a)) {
+            o.accountCommand.assign(argv + i, argv + argc);
+            break;
+        } else if (o.file.empty()) o.file = a;
         else return Usage("only one database");
     }
     if (o.file.empty()) return Usage("no database file or URL");
     try {
         auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        if (!o.accountCommand.empty()) {
+            if (o.init || o.demo || !o.statements.empty() || !o.calls.empty())
+                return Usage("an account command goes alone");
+            try {
+                return RunAccountCommand(*db, o.accountCommand, [&](const TDataPacket& p) { PrintPacket(p, o.csv); });
+            } catch (const UsageError& e) {
+                return Usage(e.what());
+            }
+        }
         if (o.init)
             std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
                       << ")\n";
+        if (o.init && db->Kind() == engine::EngineKind::Postgres) {
+            const std::string role = engine::SetUpDeskRole(*db, [] {
+                std::cerr << "mhosp-sql: the password of the desks' role\n";
+                return ReadNewPassword();
+            });
+            std::cout << "The desks connect as the role " << role << " (in the URL and in each desk's .pgpass);\n"
+                      << "administer the users with mhosp-sql as the database's owner.\n";
+        }
         if (o.demo) {
             if (o.demoOptions.Scale >= 10)
                 o.demoOptions.Progress = [](int64_t done, int64_t total) {

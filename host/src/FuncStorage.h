@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/ComObj.h"
-#include "src/UserStore.h"
+#include "src/HostUser.h"
 
 struct LoginSession {
     HostUser User;

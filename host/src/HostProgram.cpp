@@ -23,7 +23,7 @@
 #include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
-#include "src/DemoUsers.h"
+#include "src/AccountDialogs.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
 #include "src/ReportBatch.h"
@@ -137,8 +137,7 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
     Application->SetDriver(&driver_);
     try {
         db_ = OpenDatabase(options);
-        users_ = std::make_unique<UserStore>(*db_);
-        if (options.Demo) SeedDemoUsers(*users_);
+        accounts_ = std::make_unique<engine::Accounts>(*db_);
     } catch (...) {
         Application->SetDriver(nullptr);
         throw;
@@ -161,9 +160,11 @@ HostProgram::~HostProgram()
 
 std::optional<HostUser> HostProgram::AskLogin()
 {
-    LoginDialog dialog(*users_);
+    LoginDialog dialog(*accounts_);
     return dialog.exec() == QDialog::Accepted ? dialog.User() : std::nullopt;
 }
+
+std::optional<HostUser> HostProgram::AskFirstAdministrator() { return ::AskFirstAdministrator(*accounts_); }
 
 void HostProgram::RegisterServices(const HostUser& user)
 {
@@ -182,6 +183,7 @@ Shell& HostProgram::StartShell(const HostUser& user)
     RegisterServices(user);
     peers::SetLayoutOwner(peers::Qs(user.UserCode));
     shell_ = std::make_unique<Shell>(user, FindModules(Application->ExeFolder()), driver_);
+    AddAccountCommands(*shell_, *db_, user);
     shell_->show();
     Settle();
     return *shell_;

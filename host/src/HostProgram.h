@@ -13,7 +13,7 @@
 #include "src/FuncStorage.h"
 #include "src/QtUiDriver.h"
 #include "src/Shell.h"
-#include "src/UserStore.h"
+#include "src/HostUser.h"
 
 namespace engine { class Connection; }
 
@@ -43,12 +43,14 @@ public:
     HostProgram(const HostProgram&) = delete;
     HostProgram& operator=(const HostProgram&) = delete;
 
-    UserStore& Users() { return *users_; }
+    engine::Accounts& Accounts() { return *accounts_; }
     engine::Connection& Db() { return *db_; }
     QtUiDriver& Driver() { return driver_; }
 
     // The login dialog; nothing when the user cancels.
     std::optional<HostUser> AskLogin();
+    // On a database without users: the first administrator's dialog, who is then logged in.
+    std::optional<HostUser> AskFirstAdministrator();
     // Registers the service objects for the user and shows the shell with the modules found beside the program.
     Shell& StartShell(const HostUser& user);
 
@@ -57,7 +59,7 @@ private:
 
     QtUiDriver driver_;
     std::shared_ptr<engine::Connection> db_;
-    std::unique_ptr<UserStore> users_;
+    std::unique_ptr<engine::Accounts> accounts_;
     peers::QtTextMetrics textMetrics_;
     std::unique_ptr<Shell> shell_;
 };

@@ -7,7 +7,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Variant.h"
-#include "src/UserStore.h"
+#include "src/HostUser.h"
 
 struct DisplaySettings {
     std::string DigitalFormat;

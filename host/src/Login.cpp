@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,8 +31,15 @@ void Wipe(std::string& secret)
 
 }  // namespace
 
-LoginDialog::LoginDialog(UserStore& users, QWidget* parent)
-    : QDialog(parent), users_(users), code_(new QLineEdit(this)), password_(new QLineEdit(this)),
+const char* RefusalText(engine::LoginOutcome outcome)
+{
+    return outcome == engine::LoginOutcome::Locked ? kLoginLockedText : kLoginRefusedText;
+}
+
+std::string ThisHostName() { return Std(QSysInfo::machineHostName()); }
+
+LoginDialog::LoginDialog(engine::Accounts& accounts, QWidget* parent)
+    : QDialog(parent), accounts_(accounts), code_(new QLineEdit(this)), password_(new QLineEdit(this)),
       message_(new QLabel(this)), login_(new QPushButton(QStringLiteral("登录(&L)"), this))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统 - 登录"));
@@ -64,14 +72,15 @@ LoginDialog::LoginDialog(UserStore& users, QWidget* parent)
 void LoginDialog::TryLogin()
 {
     std::string password = Std(password_->text());
-    user_ = users_.Verify(Std(code_->text().trimmed()), password);
+    const engine::LoginResult result = accounts_.LogIn(Std(code_->text().trimmed()), password, ThisHostName());
     Wipe(password);
     password_->clear();
-    if (user_) {
+    if (result.Outcome == engine::LoginOutcome::Accepted) {
+        user_ = result.User;
         accept();
         return;
     }
-    message_->setText(QString::fromUtf8(kLoginRefusedText));
+    message_->setText(QString::fromUtf8(RefusalText(result.Outcome)));
     login_->setEnabled(false);
     QTimer::singleShot(kLoginRefusedDelayMs, login_, [this] { login_->setEnabled(true); });
     password_->setFocus();
@@ -98,10 +107,12 @@ std::string ReadScriptedPassword()
     return password;
 }
 
-std::optional<HostUser> ScriptedLogin(UserStore& users, const std::string& userCode, std::string password)
+std::optional<HostUser> ScriptedLogin(engine::Accounts& accounts, const std::string& userCode, std::string password)
 {
-    std::optional<HostUser> user = users.Verify(userCode, password);
+    const engine::LoginResult result = accounts.LogIn(userCode, password, ThisHostName());
     Wipe(password);
-    if (!user) std::this_thread::sleep_for(std::chrono::milliseconds(kLoginRefusedDelayMs));
-    return user;
+    if (result.Outcome == engine::LoginOutcome::Accepted) return result.User;
+    std::cerr << "mhosp-host: " << RefusalText(result.Outcome) << '\n';
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLoginRefusedDelayMs));
+    return std::nullopt;
 }

@@ -53,7 +53,8 @@ Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> m
         if (m.isValid()) OpenModule(m.toULongLong());
     });
 
-    menuBar()->addMenu(QStringLiteral("系统(&S)"))->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
+    systemMenu_ = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    systemMenu_->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
     statusBar()->showMessage(StatusText(user));
     driver_.EmbeddedHidden = [this](TCustomForm&) { ShowWelcome(); };
     PlaceOnScreen();

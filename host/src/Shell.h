@@ -10,6 +10,7 @@
 #include "src/FuncStorage.h"
 #include "src/ModuleLibrary.h"
 
+class QMenu;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -24,6 +25,8 @@ public:
     void OpenModule(size_t index);
     ModuleLibrary& Module(size_t index) const { return *modules_.at(index); }
     size_t ModuleCount() const { return modules_.size(); }
+    // "系统": the host's own commands, "退出" last.
+    QMenu* SystemMenu() const { return systemMenu_; }
 
 private:
     void BuildFunctionTree();
@@ -39,5 +42,6 @@ private:
     QTreeWidget* functions_;
     QStackedWidget* pages_;
     QWidget* welcome_;
+    QMenu* systemMenu_;
     std::vector<QWidget*> modulePages_;
 };

@@ -57,12 +57,19 @@ constexpr const char* kNoDisplay =
     "  or take a picture of the window instead, which needs no display:\n"
     "  MHOSP_PASSWORD=... mhosp-host --db FILE --user CODE --screenshot shell.png\n";
 
+constexpr const char* kNoUserYetText =
+    "数据库中还没有用户。请在桌面上启动 mhosp-host 创建第一个管理员，或用 mhosp-sql DB user add 添加用户。";
+
+// On a database without users the first administrator is made and logged in; with no one at
+// the screen that cannot be.
 std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
 {
+    if (!program.Accounts().HasUsers()) {
+        if (Unattended(options) || !options.User.isEmpty()) throw Exception(kNoUserYetText);
+        return program.AskFirstAdministrator();
+    }
     if (options.User.isEmpty()) return program.AskLogin();
-    auto user = ScriptedLogin(program.Users(), peers::Std(options.User), ReadScriptedPassword());
-    if (!user) std::cerr << "mhosp-host: " << kLoginRefusedText << '\n';
-    return user;
+    return ScriptedLogin(program.Accounts(), peers::Std(options.User), ReadScriptedPassword());
 }
 
 // A database that cannot be opened (a server down or refusing) is told in one box before the

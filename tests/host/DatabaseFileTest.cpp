@@ -9,6 +9,7 @@
 
 #include "HostTestSupport.h"
 #include "engine/Database.h"
+#include "engine/Schema.h"
 
 namespace ht {
 namespace {
@@ -35,7 +36,7 @@ void WriteBytes(const std::string& path, const std::string& bytes, std::streamof
 struct TFileCase {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    const char* Refusal;   // a piece of the message; "" when the file opens
+    std::string Refusal;   // a piece of the message; "" when the file opens
 };
 
 class DatabaseFile : public ::testing::TestWithParam<TFileCase> {
@@ -50,7 +51,7 @@ TEST_P(DatabaseFile, OpensOrIsRefusedNamingTheFault)
     HostOptions options;
     options.Database = QString::fromStdString(path);
     auto open = [&] { HostProgram program(options, [](const ShownBox&) { return IDNO; }); };
-    if (!*GetParam().Refusal) {
+    if (GetParam().Refusal.empty()) {
         EXPECT_NO_THROW(open());
         return;
     }
@@ -79,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "not a sound database"},
         TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
-                  "schema version 0, this program's is 1"},
-        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 2"); },
-                  "schema version 2, this program's is 1"},
+                  "schema version 0, this program's is " + std::to_string(engine::kSchemaVersion)},
+        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str()); },
+                  "schema version " + std::to_string(engine::kSchemaVersion + 1) + ", this program's is " +
+                      std::to_string(engine::kSchemaVersion)},
         TFileCase{"NoSchemeTables", [](const std::string& p) {
                       auto db = engine::OpenDatabase(p, engine::CreateSchema::IfNew);
                       db->ExecSqlite("DROP TABLE o_CbZyBxDj");

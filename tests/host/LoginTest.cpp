@@ -23,6 +23,22 @@ TEST_F(Login, AWrongPasswordIsRefusedWithAClearMessage)
     EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
 }
 
+TEST_F(Login, FiveWrongPasswordsLockACodeWithOneMessageForKnownAndUnknownCodes)
+{
+    for (const QString code : {QStringLiteral("1003"), QStringLiteral("9999")}) {
+        QString message;
+        for (int i = 1; i < engine::kFailuresBeforeLock; ++i)
+            LogInThroughDialog(program, code, QStringLiteral("guess"), &message);
+        EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
+        LogInThroughDialog(program, code, QStringLiteral("guess"), &message);
+        EXPECT_EQ(message, QString::fromUtf8(kLoginLockedText)) << code.toStdString();
+        EXPECT_FALSE(LogInThroughDialog(program, code, QStringLiteral("demo") + code, &message));
+        EXPECT_EQ(message, QString::fromUtf8(kLoginLockedText));
+    }
+    program.Accounts().Unlock("1003");
+    EXPECT_TRUE(LogInThroughDialog(program, QStringLiteral("1003"), QStringLiteral("demo1003")));
+}
+
 TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
 {
     const auto user = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
@@ -34,25 +50,23 @@ TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
     EXPECT_EQ(user->RightCode, "02");
 }
 
-TEST_F(Login, TheUserTableHoldsHashesAndNoPassword)
+TEST_F(Login, TheUserTableHoldsSaltsAndKeyHashesAndNoPassword)
 {
     const TDataPacket rows = program.Db().QueryNative("select * from h_User");
     ASSERT_EQ(rows.RowCount(), 3u);
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const std::string code = rows.Cell(r, 0).AsString();
-        for (size_t f = 0; f < rows.FieldCount(); ++f) {
+        for (size_t f = 0; f < rows.FieldCount(); ++f)
             EXPECT_EQ(rows.Cell(r, f).AsString().find("demo" + code), std::string::npos) << rows.Fields[f].Name;
-            if (rows.Fields[f].Name == "PasswordHash") {
-                EXPECT_EQ(rows.Cell(r, f).AsString().rfind("$argon2id$", 0), 0u);
-            }
-        }
+        EXPECT_EQ(rows.Cell(r, 3).AsString().size(), 32u) << "a salt of 16 bytes";
+        EXPECT_EQ(rows.Cell(r, 4).AsString().size(), 64u) << "the SHA-256 of the derived key";
     }
 }
 
 TEST_F(Login, AScriptedLoginChecksThePasswordToo)
 {
-    EXPECT_FALSE(ScriptedLogin(program.Users(), "1003", "wrong"));
-    EXPECT_TRUE(ScriptedLogin(program.Users(), "1003", "demo1003"));
+    EXPECT_FALSE(ScriptedLogin(program.Accounts(), "1003", "wrong"));
+    EXPECT_TRUE(ScriptedLogin(program.Accounts(), "1003", "demo1003"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(LoginTiming, AnUnknownUserCostsAsMuchAsAWrongPassword)
     auto wrongPassword = std::chrono::steady_clock::duration::max(), unknownUser = wrongPassword;
     auto time = [&](const char* code, std::chrono::steady_clock::duration& fastest) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(program.Users().Verify(code, "wrong"));
+        EXPECT_NE(program.Accounts().LogIn(code, "wrong", "test").Outcome, engine::LoginOutcome::Accepted);
         fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     };
     for (int i = 0; i < 4; ++i) {   // taken in turns, so that a busy machine slows both alike
@@ -133,6 +133,15 @@ TEST_F(Screenshot, AStartUpErrorGoesToStandardErrorAndFailsTheRun)
     engine::OpenDatabase(demo.Options().Database.toStdString(), engine::CreateSchema::No)->ExecSqlite("DROP TABLE p_Ylfwdw");
     EXPECT_EQ(Run(demo.Options().Database), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("p_Ylfwdw"))) << err.toStdString();
+}
+
+TEST_F(Screenshot, ADatabaseWithoutUsersIsRefusedWithNoOneToMakeTheFirstAdministrator)
+{
+    const QString empty = demo.Folder.filePath(QStringLiteral("empty.db"));
+    engine::OpenConnection(empty.toStdString(), engine::CreateSchema::IfNew);
+    EXPECT_EQ(Run(empty), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("数据库中还没有用户"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(picture));
 }
 
 // What a new user tries first on a machine without a display: the help, then a picture. The

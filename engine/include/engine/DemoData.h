@@ -44,8 +44,9 @@ inline constexpr DemoInstitution kDemoInstitutions[] = {
     {"320203", "市中医院", "3202"},
 };
 
-// The host keeps its own login table; these are the scheme's users and what the host hands the
-// module for them (FuncStorage.UserID/UserName/RightParam, CustomParam "isBillAll"/"RightCode").
+// The scheme's demo users, each with a role of its own (h_Role, r_UserRights, r_RoleItem) and the
+// password "demo" + code; the clerk 1001 administers the users too. What the host hands the module
+// for them: FuncStorage.UserID/UserName/RightParam, CustomParam "isBillAll"/"RightCode".
 struct DemoUser {
     const char* UserCode;
     const char* UserName;
@@ -53,10 +54,11 @@ struct DemoUser {
     const char* IsBillAll;    // "1" all institutions, "2" those of r_BillCheckList
     const char* RightCode;
     const char* RightParam;   // the command rights text (right numbers 1..8)
+    const char* RoleName;     // h_Role.RoleName
 };
-inline constexpr DemoUser kDemoClerk = {"1001", "王建国", "R01", "1", "01", "12345678"};
-inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英", "R02", "2", "02", "12345678"};
-inline constexpr DemoUser kDemoViewer = {"1003", "赵文华", "R03", "1", "03", ""};
+inline constexpr DemoUser kDemoClerk = {"1001", "王建国", "R01", "1", "01", "1,2,3,4,5,6,7,8", "收费员"};
+inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英", "R02", "2", "02", "1,2,3,4,5,6,7,8", "限定机构收费员"};
+inline constexpr DemoUser kDemoViewer = {"1003", "赵文华", "R03", "1", "03", "", "查看员"};
 inline constexpr DemoUser kDemoUsers[] = {kDemoClerk, kDemoRestrictedClerk, kDemoViewer};
 inline constexpr const char* kDemoSubSysCode = "1";
 // r_BillCheckList of R02/02/1: BillCheck "1" for 320101 and 320102, "0" for 320103.

@@ -74,6 +74,8 @@ public:
 
     // The server's URL without a password, for messages.
     const std::string& Url() const;
+    // The server's verifier of `password` for `role` (SCRAM), so that no statement carries the password.
+    std::string EncryptedPassword(const std::string& password, const std::string& role);
 
 protected:
     Variant CallServerProcedure(const ProcedureCall& call, const std::string& text) override;

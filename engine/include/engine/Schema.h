@@ -7,7 +7,8 @@
 //
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
 // twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb; r_UserRights,
-// r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held).
+// r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held); the
+// host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
 // DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
@@ -22,7 +23,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 enum class ColumnKind { Text, Integer, Money, Date };
 

@@ -1,0 +1,426 @@
+#include "src/AccountDialogs.h"
+
+#include <sodium.h>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/Forms.h"
+#include "qt/peers/Look.h"
+#include "src/Login.h"
+#include "src/Shell.h"
+
+using peers::Qs;
+using peers::Std;
+
+namespace {
+
+constexpr const char* kPasswordsDifferText = "两次输入的密码不一致。";
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+void Inform(const std::string& text, const char* caption)
+{
+    Application->MessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+QString Joined(const std::vector<std::string>& items)
+{
+    QStringList out;
+    for (const auto& i : items) out << Qs(i);
+    return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+AccountForm::AccountForm(const QString& title, QWidget* parent)
+    : QDialog(parent), form_(new QFormLayout), message_(new QLabel(this))
+{
+    setWindowTitle(title);
+    setMinimumWidth(380);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setStyleSheet(QStringLiteral("color: #b00000"));
+    message_->setWordWrap(true);
+    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form_);
+    layout->addWidget(message_);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &AccountForm::Accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AccountForm::AddLine(const char* name, const QString& label, bool secret)
+{
+    auto* line = new QLineEdit(this);
+    line->setObjectName(QString::fromLatin1(name));
+    if (secret) line->setEchoMode(QLineEdit::Password);
+    form_->addRow(label, line);
+}
+
+void AccountForm::AddChoice(const char* name, const QString& label, const std::vector<std::pair<std::string, QString>>& items)
+{
+    auto* box = new QComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    for (const auto& [code, shown] : items) box->addItem(shown, Qs(code));
+    form_->addRow(label, box);
+}
+
+void AccountForm::AddChecks(const char* name, const QString& label,
+                            const std::vector<std::pair<std::string, QString>>& items, const std::vector<std::string>& checked)
+{
+    auto* list = new QListWidget(this);
+    list->setObjectName(QString::fromLatin1(name));
+    for (const auto& [code, shown] : items) {
+        auto* item = new QListWidgetItem(shown, list);
+        item->setData(Qt::UserRole, Qs(code));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool on = std::find(checked.begin(), checked.end(), code) != checked.end();
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    list->setMaximumHeight(120);
+    form_->addRow(label, list);
+}
+
+std::string AccountForm::Value(const char* name) const
+{
+    if (auto* line = findChild<QLineEdit*>(QString::fromLatin1(name)))
+        return Std(line->echoMode() == QLineEdit::Password ? line->text() : line->text().trimmed());
+    if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) return Std(box->currentData().toString());
+    return {};
+}
+
+std::vector<std::string> AccountForm::Checked(const char* name) const
+{
+    std::vector<std::string> out;
+    auto* list = findChild<QListWidget*>(QString::fromLatin1(name));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out.push_back(Std(list->item(i)->data(Qt::UserRole).toString()));
+    return out;
+}
+
+std::string AccountForm::NewPassword(const char* name) const
+{
+    const std::string password = Value(name);
+    if (password != Value((std::string(name) + "2").c_str())) throw engine::EAccountError(kPasswordsDifferText);
+    return password;
+}
+
+void AccountForm::Accept()
+{
+    try {
+        if (action_) action_();
+        accept();
+    } catch (const engine::EAccountError& e) {
+        message_->setText(Qs(e.what()));
+    } catch (const std::exception& e) {
+        message_->setText(Qs(FirstLine(e.what())));
+    }
+    for (QLineEdit* line : findChildren<QLineEdit*>())
+        if (line->echoMode() == QLineEdit::Password && result() != Accepted) line->clear();
+}
+
+std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts)
+{
+    AccountForm form(QStringLiteral("创建第一个管理员"));
+    form.setObjectName(QStringLiteral("firstAdministrator"));
+    auto* intro = new QLabel(QStringLiteral("数据库中还没有用户。请填写第一个系统管理员，他将可以添加其他用户。"), &form);
+    intro->setWordWrap(true);
+    static_cast<QVBoxLayout*>(form.layout())->insertWidget(0, intro);
+    form.AddLine("userCode", QStringLiteral("用户代码："));
+    form.AddLine("userName", QStringLiteral("姓名："));
+    form.AddLine("orgCode", QStringLiteral("机构代码："));
+    form.AddLine("orgName", QStringLiteral("机构名称："));
+    form.AddLine("password", QStringLiteral("密码："), true);
+    form.AddLine("password2", QStringLiteral("确认密码："), true);
+    std::optional<HostUser> user;
+    form.OnAccept([&] {
+        const std::string code = form.Value("userCode");
+        std::string password = form.NewPassword("password");
+        accounts.AddFirstAdministrator({code, form.Value("userName"), form.Value("orgCode"), {}}, form.Value("orgName"),
+                                       password);
+        const engine::LoginResult login = accounts.LogIn(code, password, ThisHostName());
+        sodium_memzero(password.data(), password.size());
+        if (login.Outcome != engine::LoginOutcome::Accepted) throw engine::EAccountError(RefusalText(login.Outcome));
+        user = login.User;
+    });
+    return form.exec() == QDialog::Accepted ? user : std::nullopt;
+}
+
+namespace {
+
+void ChangePassword(engine::Accounts& accounts, const HostUser& user)
+{
+    AccountForm form(QStringLiteral("修改密码"));
+    form.setObjectName(QStringLiteral("changePassword"));
+    form.AddLine("oldPassword", QStringLiteral("原密码："), true);
+    form.AddLine("password", QStringLiteral("新密码："), true);
+    form.AddLine("password2", QStringLiteral("确认新密码："), true);
+    form.OnAccept([&] {
+        const engine::LoginOutcome outcome =
+            accounts.ChangeOwnPassword(user.UserCode, form.Value("oldPassword"), form.NewPassword("password"), ThisHostName());
+        if (outcome == engine::LoginOutcome::Locked) throw engine::EAccountError(kLoginLockedText);
+        if (outcome != engine::LoginOutcome::Accepted) throw engine::EAccountError("原密码不正确。");
+    });
+    if (form.exec() == QDialog::Accepted) Inform("密码已修改，下次登录请使用新密码。", "修改密码");
+}
+
+}  // namespace
+
+namespace {
+
+void ManageUsers(engine::Connection& db, Shell& shell)
+{
+    std::shared_ptr<engine::Connection> owner;
+    try {
+        owner = engine::OwnerConnection(db);
+    } catch (const std::exception& e) {
+        Application->MessageBox("用户管理需要以数据库所有者连接服务器，请在本机的密码文件中加入其密码，或用 mhosp-sql 管理用户。\n" +
+                                    FirstLine(e.what()),
+                                "用户管理", MB_OK | MB_ICONERROR);
+        return;
+    }
+    engine::Accounts accounts(owner ? *owner : db);
+    UserAdminDialog dialog(accounts, &shell);
+    dialog.exec();
+}
+
+}  // namespace
+
+void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user)
+{
+    auto accounts = std::make_shared<engine::Accounts>(db);
+    QMenu* menu = shell.SystemMenu();
+    QAction* exit = menu->actions().value(0);
+    auto* change = new QAction(QStringLiteral("修改密码(&P)"), menu);
+    change->setObjectName(QStringLiteral("changePassword"));
+    QObject::connect(change, &QAction::triggered, &shell, [accounts, user] { ChangePassword(*accounts, user); });
+    menu->insertAction(exit, change);
+    if (user.Administrator) {
+        auto* manage = new QAction(QStringLiteral("用户管理(&U)"), menu);
+        manage->setObjectName(QStringLiteral("manageUsers"));
+        QObject::connect(manage, &QAction::triggered, &shell, [&db, &shell] { ManageUsers(db, shell); });
+        menu->insertAction(exit, manage);
+    }
+    menu->insertSeparator(exit);
+}
+
+UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
+    : QDialog(parent), accounts_(accounts), users_(new QTableWidget(this)), roles_(new QTableWidget(this))
+{
+    setWindowTitle(QStringLiteral("用户管理"));
+    setObjectName(QStringLiteral("userAdmin"));
+    resize(860, 560);
+    users_->setObjectName(QStringLiteral("users"));
+    roles_->setObjectName(QStringLiteral("roles"));
+    for (QTableWidget* t : {users_, roles_}) {
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setStretchLastSection(true);
+    }
+    users_->setColumnCount(5);
+    users_->setHorizontalHeaderLabels({QStringLiteral("用户代码"), QStringLiteral("姓名"), QStringLiteral("所属机构"),
+                                       QStringLiteral("角色"), QStringLiteral("状态")});
+    roles_->setColumnCount(5);
+    roles_->setHorizontalHeaderLabels({QStringLiteral("角色代码"), QStringLiteral("名称"), QStringLiteral("权限"),
+                                       QStringLiteral("制单范围"), QStringLiteral("可制单机构")});
+
+    auto* userButtons = new QHBoxLayout;
+    userButtons->addWidget(Command("addUser", QStringLiteral("新增用户"), [this] { AddUser(); }));
+    userButtons->addWidget(Command("resetPassword", QStringLiteral("重置密码"), [this] { ResetPassword(); }));
+    userButtons->addWidget(Command("grantRoles", QStringLiteral("授予角色"), [this] { GrantRoles(); }));
+    userButtons->addWidget(Command("disable", QStringLiteral("停用"), [this] { accounts_.SetDisabled(SelectedUser(), true); }));
+    userButtons->addWidget(Command("enable", QStringLiteral("启用"), [this] { accounts_.SetDisabled(SelectedUser(), false); }));
+    userButtons->addWidget(Command("unlock", QStringLiteral("解除锁定"), [this] { accounts_.Unlock(SelectedUser()); }));
+    userButtons->addStretch();
+    auto* roleButtons = new QHBoxLayout;
+    roleButtons->addWidget(Command("addRole", QStringLiteral("新增角色"), [this] { AddRole(); }));
+    roleButtons->addWidget(Command("grantOrgs", QStringLiteral("授予机构"), [this] { GrantOrgs(); }));
+    roleButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
+    roleButtons->addStretch();
+    auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    roleButtons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("用户"), this));
+    layout->addWidget(users_, 3);
+    layout->addLayout(userButtons);
+    layout->addWidget(new QLabel(QStringLiteral("角色"), this));
+    layout->addWidget(roles_, 2);
+    layout->addLayout(roleButtons);
+    Reload();
+}
+
+QPushButton* UserAdminDialog::Command(const char* name, const QString& caption, std::function<void()> act)
+{
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    connect(button, &QPushButton::clicked, this, [this, act = std::move(act)] {
+        try {
+            act();
+        } catch (const std::exception& e) {
+            Application->MessageBox(FirstLine(e.what()), "用户管理", MB_OK | MB_ICONERROR);
+        }
+        Reload();
+    });
+    return button;
+}
+
+void UserAdminDialog::Reload()
+{
+    const std::string selected = users_->currentRow() >= 0 ? SelectedUser() : std::string();
+    const std::vector<engine::UserInfo> users = accounts_.Users();
+    users_->setRowCount(static_cast<int>(users.size()));
+    for (int r = 0; r < static_cast<int>(users.size()); ++r) {
+        const engine::UserInfo& u = users[static_cast<size_t>(r)];
+        const QString state = u.Disabled ? QStringLiteral("已停用") : u.Locked ? QStringLiteral("已锁定") : QStringLiteral("正常");
+        const QString cells[] = {Qs(u.Code), Qs(u.Name), Qs("(" + u.OrgCode + ")" + u.OrgName), Joined(u.Roles), state};
+        for (int c = 0; c < 5; ++c) users_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (u.Code == selected) users_->selectRow(r);
+    }
+    const std::vector<engine::RoleInfo> roles = accounts_.Roles();
+    roles_->setRowCount(static_cast<int>(roles.size()));
+    for (int r = 0; r < static_cast<int>(roles.size()); ++r) {
+        const engine::RoleInfo& role = roles[static_cast<size_t>(r)];
+        const QString scope = role.IsBillAll == "1" ? QStringLiteral("全部机构")
+                              : role.IsBillAll == "2" ? QStringLiteral("指定机构") : QString();
+        const QString cells[] = {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs)};
+        for (int c = 0; c < 5; ++c) roles_->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    users_->resizeColumnsToContents();
+    roles_->resizeColumnsToContents();
+}
+
+std::string UserAdminDialog::SelectedUser() const
+{
+    const int row = users_->currentRow();
+    if (row < 0 || !users_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个用户。");
+    return Std(users_->item(row, 0)->text());
+}
+
+std::string UserAdminDialog::SelectedRole() const
+{
+    const int row = roles_->currentRow();
+    if (row < 0 || !roles_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个角色。");
+    return Std(roles_->item(row, 0)->text());
+}
+
+std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems()
+{
+    std::vector<std::pair<std::string, QString>> items;
+    for (const auto& o : accounts_.Orgs()) items.emplace_back(o.Code, Qs("(" + o.Code + ")" + o.Name));
+    return items;
+}
+
+std::vector<std::pair<std::string, QString>> UserAdminDialog::RoleItems()
+{
+    std::vector<std::pair<std::string, QString>> items;
+    for (const auto& r : accounts_.Roles()) items.emplace_back(r.Code, Qs("(" + r.Code + ")" + r.Name));
+    return items;
+}
+
+void UserAdminDialog::AddUser()
+{
+    AccountForm form(QStringLiteral("新增用户"), this);
+    form.setObjectName(QStringLiteral("addUserForm"));
+    form.AddLine("userCode", QStringLiteral("用户代码："));
+    form.AddLine("userName", QStringLiteral("姓名："));
+    form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems());
+    form.AddChecks("roles", QStringLiteral("角色："), RoleItems());
+    form.AddLine("password", QStringLiteral("密码："), true);
+    form.AddLine("password2", QStringLiteral("确认密码："), true);
+    form.OnAccept([&] {
+        accounts_.AddUser({form.Value("userCode"), form.Value("userName"), form.Value("orgCode"), form.Checked("roles")},
+                          form.NewPassword("password"));
+    });
+    form.exec();
+}
+
+void UserAdminDialog::ResetPassword()
+{
+    const std::string code = SelectedUser();
+    AccountForm form(QStringLiteral("重置密码 - ") + Qs(code), this);
+    form.setObjectName(QStringLiteral("resetPasswordForm"));
+    form.AddLine("password", QStringLiteral("新密码："), true);
+    form.AddLine("password2", QStringLiteral("确认新密码："), true);
+    form.OnAccept([&] { accounts_.ResetPassword(code, form.NewPassword("password")); });
+    if (form.exec() == QDialog::Accepted) Inform("用户“" + code + "”的密码已重置。", "用户管理");
+}
+
+void UserAdminDialog::GrantRoles()
+{
+    const std::string code = SelectedUser();
+    std::vector<std::string> held;
+    for (const auto& u : accounts_.Users())
+        if (u.Code == code) held = u.Roles;
+    Grant(QStringLiteral("授予角色 - ") + Qs(code), QStringLiteral("角色："), RoleItems(), held,
+          [&](const std::vector<std::string>& roles) { accounts_.SetRoles(code, roles); });
+}
+
+void UserAdminDialog::Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
+                            const std::vector<std::string>& held,
+                            const std::function<void(const std::vector<std::string>&)>& apply)
+{
+    AccountForm form(title, this);
+    form.setObjectName(QStringLiteral("grantForm"));
+    form.AddChecks("granted", label, items, held);
+    form.OnAccept([&] { apply(form.Checked("granted")); });
+    form.exec();
+}
+
+void UserAdminDialog::AddRole()
+{
+    AccountForm form(QStringLiteral("新增角色"), this);
+    form.setObjectName(QStringLiteral("addRoleForm"));
+    form.AddLine("roleCode", QStringLiteral("角色代码："));
+    form.AddLine("roleName", QStringLiteral("名称："));
+    form.AddLine("rights", QStringLiteral("权限（如 1,2）："));
+    form.AddChoice("billAll", QStringLiteral("制单范围："),
+                   {{"2", QStringLiteral("指定机构")}, {"1", QStringLiteral("全部机构")}});
+    form.AddChecks("orgs", QStringLiteral("可制单机构："), OrgItems());
+    form.OnAccept([&] {
+        accounts_.AddRole({form.Value("roleCode"), form.Value("roleName"), form.Value("rights"), form.Value("billAll"),
+                           form.Checked("orgs")});
+    });
+    form.exec();
+}
+
+void UserAdminDialog::GrantOrgs()
+{
+    const std::string code = SelectedRole();
+    std::vector<std::string> held;
+    for (const auto& r : accounts_.Roles())
+        if (r.Code == code) held = r.Orgs;
+    Grant(QStringLiteral("授予机构 - ") + Qs(code), QStringLiteral("可制单机构："), OrgItems(), held,
+          [&](const std::vector<std::string>& orgs) { accounts_.SetRoleOrgs(code, orgs); });
+}
+
+void UserAdminDialog::AddOrg()
+{
+    AccountForm form(QStringLiteral("新增机构"), this);
+    form.setObjectName(QStringLiteral("addOrgForm"));
+    form.AddLine("orgCode", QStringLiteral("机构代码："));
+    form.AddLine("orgName", QStringLiteral("机构名称："));
+    form.AddLine("areaCode", QStringLiteral("地区代码："));
+    form.OnAccept([&] { accounts_.AddOrg({form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode")}); });
+    form.exec();
+}

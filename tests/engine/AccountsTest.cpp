@@ -1,0 +1,339 @@
+// The accounts on both engines: the admin tool's commands and their refusals, the lock-out
+// counted in the database (across processes too), the login log, and the version-2 step from a
+// version-1 database. On the server only ("pg.PgServerDesk*"): what the desks' role may do.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "EngineFixture.h"
+#include "engine/Accounts.h"
+#include "engine/Schema.h"
+
+using namespace enginetest;
+
+namespace engine {
+std::vector<std::string> StatementsOfVersion2(EngineKind engine);
+}
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+std::string Slurp(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AccountsTest : public ::testing::Test {
+protected:
+    // mhosp-sql on the test's database with `args`, `input` on standard input.
+    TRun Tool(const std::string& args, const std::string& input = "")
+    {
+        std::ofstream(dir.File("in")) << input;
+        const std::string command = std::string(MHOSP_SQL) + " '" + db.Target() + "' " + args + " <" + dir.File("in") +
+                                    " >" + dir.File("out") + " 2>" + dir.File("err");
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir.File("out")), Slurp(dir.File("err"))};
+    }
+    int Count(const std::string& sql) { return static_cast<int>(db.Conn().QueryNative(sql).Cell(0, 0).AsInteger()); }
+    engine::LoginOutcome Login(const std::string& code, const std::string& password)
+    {
+        return accounts.LogIn(code, password, "desk-1").Outcome;
+    }
+    void AddClerk()
+    {
+        accounts.AddOrg({"320102", "东山镇卫生院", "3201"});
+        accounts.AddRole({"CLERK", "收费员", "2,1", "", {"320102"}});
+        accounts.AddUser({"2001", "孙丽", "320102", {"CLERK"}}, "secret-2001");
+    }
+
+    TempDir dir;
+    testdb::TTestDatabase db{dir.File("")};
+    engine::Accounts accounts{db.Conn()};
+};
+
+TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
+{
+    EXPECT_EQ(Tool("org add 320102 东山镇卫生院 --area 3201").Status, 0);
+    EXPECT_EQ(Tool("role add CLERK --rights 2,1 --org 320102 --name 收费员").Status, 0);
+    const TRun add = Tool("user add 2001 --name 孙丽 --org 320102 --role CLERK", "secret-2001\n");
+    ASSERT_EQ(add.Status, 0) << add.Err;
+    EXPECT_EQ(add.Err.find("secret-2001"), std::string::npos);
+
+    const engine::LoginResult login = accounts.LogIn("2001", "secret-2001", "desk-1");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_EQ(login.User.UserName, "孙丽");
+    EXPECT_EQ(login.User.OrgName, "东山镇卫生院");
+    EXPECT_EQ(login.User.AreaCode, "3201");
+    EXPECT_EQ(login.User.RightParam, "1,2");
+    EXPECT_EQ(login.User.IsBillAll, "2");
+    EXPECT_EQ(login.User.RightCode, engine::kBillingRightCode);
+    EXPECT_FALSE(login.User.Administrator);
+    EXPECT_EQ(Count("select count(*) from r_BillCheckList where RoleCode = 'CLERK' and OrgCode = '320102' and BillCheck = '1'"), 1);
+
+    const TRun users = Tool("user list");
+    EXPECT_NE(users.Out.find("2001      孙丽      320102   东山镇卫生院  CLERK  active"), std::string::npos) << users.Out;
+    EXPECT_NE(Tool("role list").Out.find("CLERK     收费员      1,2     2          320102"), std::string::npos);
+    EXPECT_NE(Tool("org list").Out.find("320102   东山镇卫生院  3201"), std::string::npos);
+
+    EXPECT_EQ(Tool("user passwd 2001", "another-pass\n").Status, 0);
+    EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Refused);
+    EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(Tool("user disable 2001").Status, 0);
+    EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Refused) << "a disabled user is refused as a wrong password is";
+    EXPECT_NE(Tool("user list").Out.find("disabled"), std::string::npos);
+    EXPECT_EQ(Tool("user enable 2001").Status, 0);
+    EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(Tool("user grant 2001 --role ADMIN").Status, 0);
+    EXPECT_TRUE(accounts.LogIn("2001", "another-pass", "desk-1").User.Administrator);
+    EXPECT_EQ(Tool("org add 320103 西河乡卫生院").Status, 0);
+    EXPECT_EQ(Tool("role orgs CLERK --org 320103 --org 320102").Status, 0);
+    EXPECT_NE(Tool("role list").Out.find("320102,320103"), std::string::npos);
+    EXPECT_EQ(Tool("user revoke 2001 --role CLERK").Status, 0);
+    EXPECT_EQ(accounts.LogIn("2001", "another-pass", "desk-1").User.RightParam, "");
+}
+
+TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
+{
+    AddClerk();
+    struct Case {
+        std::string Args, Input, Message;
+    };
+    const std::vector<Case> cases{
+        {"user add 2002 --name 王 --org 320102", "short\n", "密码太短"},
+        {"user add 2002 --name 王 --org 320102", "2002\n", "密码太短"},
+        {"user add abcdefgh --name 王 --org 320102", "ABCDEFGH\n", "密码不能与用户代码相同"},
+        {"user add 2001 --name 王 --org 320102", "secret-pass\n", "用户代码“2001”已存在"},
+        {"user add 2002 --name 王 --org 999999", "secret-pass\n", "机构“999999”不存在"},
+        {"user add 2002 --name 王 --org 320102 --role NOPE", "secret-pass\n", "角色“NOPE”不存在"},
+        {"user add 2002 --name 王 --org 320102", "", "没有读到密码"},
+        {"user passwd 9999", "secret-pass\n", "用户“9999”不存在"},
+        {"user disable 9999", "", "用户“9999”不存在"},
+        {"user grant 2001 --role NOPE", "", "角色“NOPE”不存在"},
+        {"role add CLERK --rights 1", "", "角色代码“CLERK”已存在"},
+        {"role add R9 --rights 1,x", "", "权限“1,x”不合格"},
+        {"role add R9 --rights 1 --bill-all 3", "", "制单范围"},
+        {"role add R9 --rights 1 --org 999999", "", "机构“999999”不存在"},
+        {"org add 320102 又一个", "", "机构代码“320102”已存在"},
+        {"role orgs CLERK --org 999999", "", "机构“999999”不存在"},
+        {"role orgs ADMIN --org 320102", "", "角色“ADMIN”不存在或不是本系统新增的制单角色"},
+        {"user add 2002 --org 320102", "", "missing --name"},
+        {"user frob 2001", "", "unknown command user frob"},
+    };
+    for (const Case& c : cases) {
+        const TRun run = Tool(c.Args, c.Input);
+        EXPECT_NE(run.Status, 0) << c.Args;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Args << ": " << run.Err;
+    }
+    EXPECT_EQ(Count("select count(*) from h_User"), 1) << "nothing half written";
+    EXPECT_EQ(Count("select count(*) from r_UserRights where UserCode <> '2001'"), 0);
+    EXPECT_EQ(Count("select count(*) from h_Role"), 2);
+    EXPECT_EQ(Count("select count(*) from r_RoleItem"), 1);
+    EXPECT_EQ(Count("select count(*) from r_BillCheckList"), 1);
+}
+
+TEST_F(AccountsTest, TheOnlyAdministratorWhoCanLogInStaysOne)
+{
+    accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
+    EXPECT_THROW(accounts.AddFirstAdministrator({"admin2", "又一个", "320101", {}}, "", "admin-pass"), engine::EAccountError);
+    const TRun disable = Tool("user disable admin");
+    EXPECT_NE(disable.Err.find("唯一能登录的系统管理员"), std::string::npos) << disable.Err;
+    EXPECT_NE(Tool("user revoke admin --role ADMIN").Status, 0);
+    EXPECT_EQ(Login("admin", "admin-pass"), engine::LoginOutcome::Accepted);
+}
+
+TEST_F(AccountsTest, FiveFailuresInARowLockACodeWhetherOrNotItHoldsAUser)
+{
+    AddClerk();
+    for (const std::string code : {"2001", "9999"}) {
+        for (int i = 1; i < engine::kFailuresBeforeLock; ++i) EXPECT_EQ(Login(code, "guess-" + std::to_string(i)), engine::LoginOutcome::Refused);
+        EXPECT_EQ(Login(code, "guess-5"), engine::LoginOutcome::Locked) << code;
+        EXPECT_EQ(Login(code, "secret-2001"), engine::LoginOutcome::Locked) << "the right password waits too";
+    }
+    EXPECT_NE(Tool("user list").Out.find("locked"), std::string::npos);
+    ASSERT_EQ(Tool("user unlock 2001").Status, 0);
+    EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
+
+    // A success clears the count; the lock ends after its minutes by the database's clock.
+    for (int i = 1; i < engine::kFailuresBeforeLock; ++i) Login("2001", "guess");
+    EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(Login("2001", "guess"), engine::LoginOutcome::Refused);
+    db.Conn().ExecNative("update h_LoginLock set LockedUntil = '2000-01-01 00:00:00' where UserCode = '9999'");
+    EXPECT_EQ(Login("9999", "guess"), engine::LoginOutcome::Refused);
+}
+
+TEST_F(AccountsTest, FiveProcessesEachFailingOnceLockTheCode)
+{
+    AddClerk();
+    std::vector<pid_t> children;
+    for (int i = 0; i < engine::kFailuresBeforeLock; ++i)
+        children.push_back(Child([&] {
+            auto own = db.OpenAnother();
+            engine::Accounts(*own).LogIn("2001", "guess", "desk-" + std::to_string(i));
+        }));
+    for (pid_t child : children) EXPECT_EQ(ExitCode(child), 0);
+    EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Locked);
+}
+
+TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
+{
+    AddClerk();
+    Login("2001", "guess");
+    Login("2001", "secret-2001");
+    Login("nobody", "guess");
+    const std::vector<engine::LoginLogEntry> log = accounts.LoginLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].UserCode + " " + log[0].HostName + " " + log[0].Result, "2001 desk-1 失败");
+    EXPECT_EQ(log[1].Result, "成功");
+    EXPECT_EQ(log[2].UserCode + " " + log[2].Result, "nobody 失败");
+    EXPECT_EQ(log[0].Time.size(), 23u) << log[0].Time;
+    const TRun printed = Tool("log logins");
+    EXPECT_EQ(printed.Status, 0);
+    EXPECT_NE(printed.Out.find("nobody    desk-1    失败"), std::string::npos) << printed.Out;
+    EXPECT_NE(printed.Out.find("(3 rows)"), std::string::npos);
+}
+
+TEST_F(AccountsTest, ChangingTheOwnPasswordNeedsTheOldOneAndCountsAsAnAttempt)
+{
+    AddClerk();
+    EXPECT_EQ(accounts.ChangeOwnPassword("2001", "wrong", "new-secret", "desk-1"), engine::LoginOutcome::Refused);
+    EXPECT_THROW(accounts.ChangeOwnPassword("2001", "secret-2001", "2001", "desk-1"), engine::EAccountError);
+    EXPECT_EQ(accounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-1"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Refused);
+    EXPECT_EQ(Login("2001", "new-secret"), engine::LoginOutcome::Accepted);
+}
+
+// A version-1 database: the current schema without what version 2 brought, and the h_User that
+// the host used to make for itself.
+void MakeVersion1(engine::Connection& db)
+{
+    const bool pg = db.Kind() == engine::EngineKind::Postgres;
+    for (const char* table : {"h_User", "h_Role", "h_LoginLock", "h_LoginLog", "h_Secret"})
+        db.ExecNative(std::string("DROP TABLE ") + table);
+    if (pg)
+        for (const char* f : {"mhosp_login_salt(text)", "mhosp_change_password(text, text, text, text, text)",
+                              "mhosp_login(text, text, text)", "mhosp_has_users()",
+                              "mhosp_add_first_administrator(text, text, text, text, text, text)"})
+            db.ExecNative(std::string("DROP FUNCTION ") + f);
+    db.ExecNative("create table h_User (UserCode text primary key, UserName text not null, PasswordHash text not null, "
+                  "OrgCode text not null, OrgName text not null, AreaCode text not null, RightCode text not null, "
+                  "IsBillAll text not null, RightParam text not null)");
+    db.ExecNative("insert into h_User values ('1001', '王建国', '$argon2id$...', '320101', '城关镇卫生院', '3201', '01', '1', '12345678')");
+    db.ExecNative(pg ? "update mhosp_schema set version = 1" : "PRAGMA user_version = 1");
+}
+
+TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
+{
+    engine::Connection& conn = db.Conn();
+    MakeVersion1(conn);
+    ASSERT_EQ(engine::SchemaUpgrades().front().ToVersion, 2);
+    conn.Begin();
+    for (const std::string& s : engine::SchemaUpgrades().front().Statements(conn.Kind())) conn.ExecNative(s);
+    conn.ExecNative(conn.Kind() == engine::EngineKind::Postgres ? "update mhosp_schema set version = 2" : "PRAGMA user_version = 2");
+    conn.Commit();
+
+    EXPECT_EQ(conn.SchemaVersion(), engine::kSchemaVersion);
+    EXPECT_FALSE(accounts.HasUsers()) << "the old table's demo users go";
+    accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
+    EXPECT_TRUE(accounts.HasUsers());
+    EXPECT_TRUE(accounts.LogIn("admin", "admin-pass", "desk-1").User.Administrator);
+    for (int i = 0; i < engine::kFailuresBeforeLock; ++i) Login("admin", "guess");
+    EXPECT_EQ(Login("admin", "admin-pass"), engine::LoginOutcome::Locked);
+    // The same columns as a database made new.
+    TempDir fresh;
+    testdb::TTestDatabase made(fresh.File(""));
+    const std::string columns = conn.Kind() == engine::EngineKind::Postgres
+                                    ? "select table_name || '.' || column_name || ' ' || data_type from information_schema.columns "
+                                      "where table_name like 'h\\_%' order by 1"
+                                    : "select m.name || '.' || p.name || ' ' || p.type from sqlite_master m, pragma_table_info(m.name) p "
+                                      "where m.name like 'h\\_%' escape '\\' order by 1";
+    const TDataPacket upgraded = conn.QueryNative(columns), current = made.Conn().QueryNative(columns);
+    ASSERT_EQ(upgraded.RowCount(), current.RowCount());
+    for (size_t r = 0; r < current.RowCount(); ++r) EXPECT_EQ(upgraded.Cell(r, 0).AsString(), current.Cell(r, 0).AsString());
+}
+
+// The desks' role, as --init made it for the test server's template database.
+std::shared_ptr<engine::Connection> OpenAsDesk(const testdb::TTestDatabase& db)
+{
+    std::string url = db.Target();
+    const size_t start = url.find("://") + 3;
+    url.replace(start, url.find('@') - start, "mhosp_template_desk");
+    return engine::OpenConnection(url, engine::CreateSchema::No);
+}
+
+class PgServerDesk : public AccountsTest {};
+
+TEST_F(PgServerDesk, ADeskLogsInThroughTheServerFunctionsButCannotTouchUsersOrRights)
+{
+    AddClerk();
+    auto desk = OpenAsDesk(db);
+    engine::Accounts deskAccounts(*desk);
+    EXPECT_TRUE(deskAccounts.HasUsers());
+    const engine::LoginResult login = deskAccounts.LogIn("2001", "secret-2001", "desk-9");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_EQ(login.User.RightParam, "1,2");
+    EXPECT_EQ(deskAccounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-9"), engine::LoginOutcome::Accepted);
+    for (int i = 0; i < engine::kFailuresBeforeLock; ++i) deskAccounts.LogIn("2001", "guess", "desk-9");
+    EXPECT_EQ(Login("2001", "new-secret"), engine::LoginOutcome::Locked) << "counted where the owner sees it";
+
+    const std::vector<std::string> refused{
+        // The viewer's rights text lives in their role now, the password as a key hash in h_User.
+        "update h_role set RightParam='12345678' where RoleCode='R03'",
+        "update h_user set PasswordKey='' where UserCode='1003'",
+        "select * from h_User",
+        "select * from h_LoginLog",
+        "select * from h_Secret",
+        "delete from h_LoginLock",
+        "insert into r_UserRights values ('2001', 'ADMIN')",
+        "update r_RoleItem set IsBillAll = '1'",
+        "insert into r_BillCheckList values ('CLERK', '01', '1', '320101', '1')",
+    };
+    for (const std::string& s : refused) {
+        try {
+            desk->ExecNative(s);
+            ADD_FAILURE() << "the desk ran " << s;
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find("permission denied"), std::string::npos) << s << ": " << e.Message();
+        }
+    }
+    // What a clerk's work needs: the rights to read, the working tables to write.
+    EXPECT_EQ(desk->QueryNative("select count(*) from r_BillCheckList").Cell(0, 0).AsInteger(), 1);
+    desk->ExecNative("insert into o_CbZyZdb(BillCode, BillNo, CheckStatus) values ('320102', 1, '1')");
+    desk->ExecNative("delete from o_CbZyZdb where BillCode = '320102'");
+
+    // The host's 用户管理 at a desk connects as the owner, as the tool does.
+    EXPECT_FALSE(engine::OwnerConnection(db.Conn())) << "the owner's own connection serves";
+    const auto owner = engine::OwnerConnection(*desk);
+    ASSERT_TRUE(owner);
+    engine::Accounts(*owner).Unlock("2001");
+    EXPECT_EQ(deskAccounts.LogIn("2001", "new-secret", "desk-9").Outcome, engine::LoginOutcome::Accepted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PgServerDesk, TheFirstAdministratorIsMadeFromADeskOnlyWhileNoUserExists)
+{
+    auto desk = OpenAsDesk(db);
+    engine::Accounts deskAccounts(*desk);
+    EXPECT_FALSE(deskAccounts.HasUsers());
+    deskAccounts.AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
+    const engine::LoginResult login = deskAccounts.LogIn("admin", "first-admin", "desk-9");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_TRUE(login.User.Administrator);
+    EXPECT_EQ(login.User.OrgName, "县合作医疗管理办公室");
+    EXPECT_THROW(deskAccounts.AddFirstAdministrator({"second", "又一个", "320100", {}}, "", "first-admin"),
+                 engine::EAccountError);
+    EXPECT_EQ(Count("select count(*) from h_User"), 1);
+}
+
+}  // namespace

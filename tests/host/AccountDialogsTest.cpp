@@ -1,0 +1,209 @@
+// The accounts through the host's real widgets: the first administrator of a database without
+// users, a clerk changing their password, and the administrator adding a clerk who then sees
+// only their institution and only the commands their rights hold.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "HostTestSupport.h"
+#include "engine/Connection.h"
+#include "src/Login.h"
+
+namespace ht {
+namespace {
+
+void SavePicture(QWidget* widget, const char* name)
+{
+    QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
+    widget->grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/") + QString::fromLatin1(name));
+}
+
+void Type(QWidget* form, const char* field, const QString& text)
+{
+    auto* line = form->findChild<QLineEdit*>(QString::fromLatin1(field));
+    ASSERT_TRUE(line) << field;
+    line->clear();
+    TypeText(line, text);
+}
+
+void Click(QWidget* parent, const char* name)
+{
+    auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Ticks the items of the check list whose text starts with "(code)".
+void Tick(QWidget* form, const char* list, const QStringList& codes)
+{
+    auto* l = form->findChild<QListWidget*>(QString::fromLatin1(list));
+    ASSERT_TRUE(l) << list;
+    for (int i = 0; i < l->count(); ++i)
+        for (const QString& code : codes)
+            if (l->item(i)->text().startsWith(QLatin1Char('(') + code + QLatin1Char(')'))) l->item(i)->setCheckState(Qt::Checked);
+}
+
+void Choose(QWidget* form, const char* box, const QString& code)
+{
+    auto* b = form->findChild<QComboBox*>(QString::fromLatin1(box));
+    ASSERT_TRUE(b) << box;
+    b->setCurrentIndex(b->findData(code));
+}
+
+QAction* SystemCommand(Shell& shell, const char* name)
+{
+    for (QAction* a : shell.SystemMenu()->actions())
+        if (a->objectName() == QString::fromLatin1(name)) return a;
+    return nullptr;
+}
+
+QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
+
+TEST(FirstStart, ADatabaseWithoutUsersAsksForTheAdministratorAndShowsTheShell)
+{
+    QTemporaryDir folder;
+    HostOptions options;
+    options.Database = folder.filePath(QStringLiteral("scheme.db"));
+    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);   // mhosp-sql --init
+    HostProgram program{options};
+    ASSERT_FALSE(program.Accounts().HasUsers());
+
+    WhenModalOpens([](QWidget* form) {
+        Type(form, "userCode", QStringLiteral("admin"));
+        Type(form, "userName", QStringLiteral("周明"));
+        Type(form, "orgCode", QStringLiteral("320100"));
+        Type(form, "orgName", QStringLiteral("县合作医疗管理办公室"));
+        Type(form, "password", QStringLiteral("first-admin"));
+        Type(form, "password2", QStringLiteral("first-admin"));
+        SavePicture(form, "dialog-first-administrator.png");
+        Type(form, "password2", QStringLiteral("first-admix"));
+        Click(form, "ok");
+        EXPECT_EQ(RedLine(form), QStringLiteral("两次输入的密码不一致。"));
+        Type(form, "password", QStringLiteral("first-admin"));
+        Type(form, "password2", QStringLiteral("first-admin"));
+        Click(form, "ok");
+    });
+    const std::optional<HostUser> user = program.AskFirstAdministrator();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->UserCode, "admin");
+    EXPECT_EQ(user->OrgName, "县合作医疗管理办公室");
+    EXPECT_TRUE(user->Administrator);
+    Shell& shell = program.StartShell(*user);
+    EXPECT_TRUE(shell.isVisible());
+    EXPECT_TRUE(SystemCommand(shell, "changePassword"));
+    EXPECT_TRUE(SystemCommand(shell, "manageUsers"));
+    EXPECT_TRUE(LogInThroughDialog(program, QStringLiteral("admin"), QStringLiteral("first-admin")));
+}
+
+TEST(PasswordChange, AClerkChangesTheirPasswordAndLogsInWithTheNewOne)
+{
+    DemoDatabase demo;
+    HostProgram program{demo.Options()};
+    const auto user = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
+    ASSERT_TRUE(user);
+    Shell& shell = program.StartShell(*user);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    EXPECT_FALSE(SystemCommand(shell, "manageUsers")) << "not an administrator";
+
+    WhenModalOpens([](QWidget* form) {
+        Type(form, "oldPassword", QStringLiteral("wrong-one"));
+        Type(form, "password", QStringLiteral("new-secret"));
+        Type(form, "password2", QStringLiteral("new-secret"));
+        SavePicture(form, "dialog-change-password.png");
+        Click(form, "ok");
+        EXPECT_EQ(RedLine(form), QStringLiteral("原密码不正确。"));
+        Type(form, "oldPassword", QStringLiteral("demo1002"));
+        Type(form, "password", QStringLiteral("new-secret"));
+        Type(form, "password2", QStringLiteral("new-secret"));
+        Click(form, "ok");
+    });
+    SystemCommand(shell, "changePassword")->trigger();
+    ASSERT_FALSE(program.Driver().Boxes().empty());
+    EXPECT_EQ(program.Driver().Boxes().back().Text, "密码已修改，下次登录请使用新密码。");
+
+    QString message;
+    EXPECT_FALSE(LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"), &message));
+    EXPECT_EQ(message, QString::fromUtf8(kLoginRefusedText));
+    EXPECT_TRUE(LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("new-secret")));
+}
+
+TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAndTheirCommands)
+{
+    DemoDatabase demo;
+    HostProgram program{demo.Options()};
+    const auto admin = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
+    ASSERT_TRUE(admin && admin->Administrator);
+    Shell& shell = program.StartShell(*admin);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+
+    WhenModalOpens([](QWidget* dialog) {
+        WhenModalOpens([](QWidget* form) {
+            Type(form, "roleCode", QStringLiteral("CLERK2"));
+            Type(form, "roleName", QStringLiteral("东山收费员"));
+            Type(form, "rights", QStringLiteral("1,2"));
+            Choose(form, "billAll", QStringLiteral("2"));
+            Tick(form, "orgs", {QStringLiteral("320102")});
+            Click(form, "ok");
+        });
+        Click(dialog, "addRole");
+        WhenModalOpens([](QWidget* form) {
+            Type(form, "userCode", QStringLiteral("2001"));
+            Type(form, "userName", QStringLiteral("孙丽"));
+            Choose(form, "orgCode", QStringLiteral("320102"));
+            Tick(form, "roles", {QStringLiteral("CLERK2")});
+            Type(form, "password", QStringLiteral("2001"));
+            Type(form, "password2", QStringLiteral("2001"));
+            Click(form, "ok");
+            EXPECT_EQ(RedLine(form), QStringLiteral("密码太短：至少8个字符。"));
+            Type(form, "password", QStringLiteral("sun-li-2001"));
+            Type(form, "password2", QStringLiteral("sun-li-2001"));
+            Click(form, "ok");
+        });
+        Click(dialog, "addUser");
+        auto* users = dialog->findChild<QTableWidget*>(QStringLiteral("users"));
+        const auto found = users->findItems(QStringLiteral("2001"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(users->item(found.front()->row(), 2)->text(), QStringLiteral("(320102)东山镇卫生院"));
+        EXPECT_EQ(users->item(found.front()->row(), 3)->text(), QStringLiteral("CLERK2"));
+        SavePicture(dialog, "dialog-user-admin.png");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    SystemCommand(shell, "manageUsers")->trigger();
+
+    const auto clerk = LogInThroughDialog(program, QStringLiteral("2001"), QStringLiteral("sun-li-2001"));
+    ASSERT_TRUE(clerk);
+    Shell& clerkShell = program.StartShell(*clerk);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    OpenFunction(clerkShell, QStringLiteral("参合住院报销制单"));
+    QApplication::processEvents();
+    for (const ShownBox& b : program.Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
+
+    std::set<QString> enabled;
+    for (const char* name : {"btnSave", "btnBack", "btnUpCancel", "btnUpAdd", "btnBackCancel", "btnBackAdd"}) {
+        auto* button = clerkShell.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        if (button->isEnabled()) enabled.insert(QString::fromLatin1(name));
+    }
+    EXPECT_EQ(enabled, (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
+    auto* tree = clerkShell.findChild<QTreeView*>(QStringLiteral("dxTLDjOrgInfo"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("(320102)东山镇卫生院"));
+    EXPECT_EQ(clerkShell.findChild<QLineEdit*>(QStringLiteral("edtOrgCode"))->text(), QStringLiteral("320102"));
+}
+
+}  // namespace
+}  // namespace ht
