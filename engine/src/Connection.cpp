@@ -58,10 +58,10 @@ bool IsServerUrl(const std::string& target)
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create)
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create, OlderSchema older)
 {
-    if (IsServerUrl(target)) return OpenPgDatabase(target, create);
-    return OpenDatabase(target, create);
+    if (IsServerUrl(target)) return OpenPgDatabase(target, create, older);
+    return OpenDatabase(target, create, older);
 }
 
 }  // namespace engine

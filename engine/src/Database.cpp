@@ -236,7 +236,7 @@ void PrepareFile(const std::string& path, CreateSchema create)
 // The checks of a file before anything is read from it or written into it: a SQLite file that
 // SQLite's quick_check finds sound, writable, holding the scheme's tables (installed when asked
 // for) at the schema version of this program.
-void Database::CheckOpened(CreateSchema create)
+void Database::CheckOpened(CreateSchema create, OlderSchema older)
 {
     if (sqlite3_db_readonly(db_, "main") == 1)
         throw EDatabaseError("The database file \"" + path_ + "\" is read-only: the program must be able to write to it");
@@ -252,7 +252,7 @@ void Database::CheckOpened(CreateSchema create)
     }
     if (HasSchema(*this)) {
         try {
-            CheckSchemaVersion(SchemaVersion());
+            CheckSchemaVersion(SchemaVersion(), older);
         } catch (const EDatabaseError& e) {
             throw EDatabaseError("\"" + path_ + "\": " + e.Message());
         }
@@ -260,7 +260,7 @@ void Database::CheckOpened(CreateSchema create)
     else throw EDatabaseError("The database file \"" + path_ + "\" holds no scheme database (create one with --init)");
 }
 
-std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create)
+std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create, OlderSchema older)
 {
     PrepareFile(path, create);
     sqlite3* raw = nullptr;
@@ -275,7 +275,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
     RegisterKeyRowsTable(raw);
-    db->CheckOpened(create);
+    db->CheckOpened(create, older);
     db->ReloadTextColumns();
     RegisterDemoProcedures(*db);
     return db;
@@ -305,9 +305,9 @@ void Database::SetBusyNotifier(std::function<void(bool waiting)> notifier)
 
 std::span<const ConnectionSetting> ConnectionSettings() { return kConnectionSettings; }
 
-std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create)
+std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create, OlderSchema older)
 {
-    return Database::Open(path, create);
+    return Database::Open(path, create, older);
 }
 
 void Database::ReloadTextColumns()

@@ -2,14 +2,15 @@
 #include "engine/DemoData.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DateText.h"
+#include "compensation/Compensation.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
 
@@ -124,6 +125,7 @@ struct Registration {
     std::string Doctor, Inputer, InputerName, PatientNo, LimitDef, Formula, InterfaceIn;
     std::vector<FeeItem> Items;
     double Total = 0, CanFree = 0, Free = 0, Ke = 0, Mz = 0;
+    compensation::Reckoning Reckoned;   // of a discharged stay
     std::string BillStatus;
     int64_t BillNo = 0;
     bool WorkingCopy = false;   // archived, and still in the working tables too
@@ -132,6 +134,13 @@ struct Registration {
 double Money(double v) { return std::round(v * 100.0) / 100.0; }
 
 TDate Plus(TDate d, int days) { return TDate{d.Days + days}; }
+
+int Year(TDate d)
+{
+    int year, month, day;
+    DecodeDate(d, year, month, day);
+    return year;
+}
 
 Variant DateValue(TDate d) { return Variant(IsoDateText(d)); }
 Variant OptionalDate(bool present, TDate d) { return present ? DateValue(d) : Variant(); }
@@ -150,6 +159,7 @@ public:
         WriteReference();
         MakeHouseholds();
         MakeRegistrations();
+        ReckonCompensations();
         NumberBills();
         KeepWorkingCopies();
         int64_t done = 0;
@@ -173,12 +183,19 @@ private:
     void WriteReference()
     {
         for (const auto& org : kDemoInstitutions)
-            Exec("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values(?,?,?)", {org.OrgCode, org.OrgName, org.AreaCode});
+            Exec("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode,OrgLevel) values(?,?,?,?)",
+                 {org.OrgCode, org.OrgName, org.AreaCode, org.Level});
+        for (int year = Year(today_) - kDemoRuleYears + 1; year <= Year(today_); ++year)
+            for (const auto& rule : kDemoRules)
+                Exec("insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(?,?,?,?,?)",
+                     {year, rule.Level, rule.Deductible, rule.Ratio, rule.Cap});
         for (const auto& p : kProperties) Exec("insert into p_HomeProperty values(?,?)", {p[0], p[1]});
         for (const auto& i : kItems)
             Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {i.Code, i.Name, i.Strength});
         Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {"X0099", "一次性吸氧管", "根"});
-        for (const auto& f : kFeeTypes) Exec("insert into p_Fylb values(?,?)", {f[0], f[1]});
+        for (const auto& f : kFeeTypes)
+            Exec("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)",
+                 {f[0], f[1], std::string(f[0]) == kDemoNotReimbursedType ? "2" : "1"});
         for (const auto& f : kFormulas) Exec("insert into p_ZyBxGs values(?,?)", {f[0], f[1]});
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoSubSysCode, "新型农村合作医疗"});
         Exec("insert into r_SubSysInfo values(?,?)", {"2", "门诊统筹"});
@@ -325,10 +342,53 @@ private:
         }
         r.Total = Money(r.Total);
         r.CanFree = Money(r.CanFree);
-        r.Free = Money(r.CanFree * (0.45 + rng_.Below(35) / 100.0));
+        rng_.Below(35);   // the draw of the former fixed-rate compensation, so that each seed keeps its stays
         r.Ke = rng_.Percent(20) ? Money(r.CanFree * 0.05) : 0.0;
         r.Mz = rng_.Percent(30) ? Money(rng_.Between(20, 300)) : 0.0;
     }
+
+    // The scheme's reckoning of every discharged stay, member by member in discharge order, so
+    // that each sees the compensations of the member's earlier stays of its year.
+    void ReckonCompensations()
+    {
+        std::vector<Registration*> discharged;
+        for (auto& r : regs_)
+            if (r.State != Stage::InHospital) discharged.push_back(&r);
+        auto order = [](const Registration* r) {
+            return std::tuple(r->Who->Card, r->Who->IDNo, r->OutDate.Days, std::string(kDemoInstitutions[r->Org].OrgCode),
+                              r->DiagNo);
+        };
+        std::sort(discharged.begin(), discharged.end(), [&](auto* a, auto* b) { return order(a) < order(b); });
+        std::map<std::tuple<std::string, int, int>, double> paid;   // by member and year
+        for (Registration* r : discharged) {
+            const DemoRule* rule = nullptr;
+            for (const auto& candidate : kDemoRules)
+                if (std::string(candidate.Level) == kDemoInstitutions[r->Org].Level) rule = &candidate;
+            double& earlier = paid[{r->Who->Card, r->Who->IDNo, Year(r->OutDate)}];
+            r->Reckoned = compensation::Reckon({rule->Deductible, rule->Ratio, rule->Cap}, ReckonedItems(*r), earlier);
+            r->Free = r->Reckoned.Amount;
+            earlier += r->Free;
+        }
+    }
+
+    // As the reckoning reads them from the database: an approval counts for every item of its code.
+    static std::vector<compensation::Item> ReckonedItems(const Registration& r)
+    {
+        std::vector<std::string> approved;
+        for (const auto& f : r.Items)
+            if (f.Approval == "3") approved.push_back(ItemCode(f));
+        std::vector<compensation::Item> items;
+        for (const auto& f : r.Items) {
+            const std::string type = FeeType(f);
+            items.push_back({type, f.Fee, f.CanFreeFee,
+                             std::find(approved.begin(), approved.end(), ItemCode(f)) != approved.end(),
+                             type != kDemoNotReimbursedType});
+        }
+        return items;
+    }
+
+    static std::string ItemCode(const FeeItem& f) { return f.Item ? f.Item->Code : "X0098"; }
+    static std::string FeeType(const FeeItem& f) { return f.Item ? f.Item->FeeType : "08"; }
 
     // Bills of 2 to 6 registrations of one institution in discharge order; archived bills take
     // the low numbers of each series, working bills follow, the oldest five of them one in each
@@ -431,13 +491,12 @@ private:
                        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        reg);
         ++(p == "s" ? counts_.ArchivedRegistrations : counts_.Registrations);
-        std::map<std::string, std::array<double, 3>> perType;
         for (const auto& f : r.Items) {
-            const char* type = f.Item ? f.Item->FeeType : "08";
+            const std::string type = FeeType(f);
             const char* typeName = nullptr;
             for (const auto& t : kFeeTypes)
-                if (std::string(t[0]) == type) typeName = t[1];
-            Variant item[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, f.FeeNo, f.Item ? f.Item->Code : "X0098",
+                if (t[0] == type) typeName = t[1];
+            Variant item[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, f.FeeNo, ItemCode(f),
                               f.Item ? f.Item->Name : "一次性吸痰管", f.IfPass, f.Item ? f.Item->Unit : "根",
                               f.Item ? f.Item->Price : 4.8, f.Num, f.Fee, f.CanFreeFee, type, typeName,
                               DateValue(f.UseDate), DateValue(f.UseDate), f.KnockOff1, f.KnockOff};
@@ -448,25 +507,20 @@ private:
             ++counts_.FeeItems;
             if (!f.Approval.empty())
                 Exec("insert into " + p + "_CbZyBxTpb values(?,?,?,?,?,?)",
-                     {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, f.Item ? f.Item->Code : "X0098", f.Approval});
-            auto& sums = perType[type];
-            sums[0] += f.Fee;
-            sums[1] += f.CanFreeFee;
+                     {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, ItemCode(f), f.Approval});
         }
         if (!out) return;
         Variant js[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, inst.OrgName, m.HouseHolder, m.Name, m.Sex,
                         DateValue(m.Birth), m.Relation, m.Address, DateValue(r.InDate), DateValue(r.OutDate),
-                        r.OutDate.Days - r.InDate.Days, r.PatientNo, r.Ill->Name, r.InHosCount, r.Total, r.CanFree,
-                        r.Free, r.Mz, Money(r.Total - r.Mz)};
+                        r.OutDate.Days - r.InDate.Days, r.PatientNo, r.Ill->Name, r.InHosCount, r.Total,
+                        r.Reckoned.Reimbursable, r.Free, r.Mz, Money(r.Total - r.Mz)};
         db_.ExecNative("insert into " + p + "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,"
                        "PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
                        "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        js);
-        for (const auto& [type, sums] : perType) {
-            double share = r.CanFree > 0 ? sums[1] / r.CanFree : 0.0;
+        for (const auto& c : r.Reckoned.Categories)
             Exec("insert into " + p + "_CbZyJsMxb values(?,?,?,?,?,?,?,?)",
-                 {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, type, Money(sums[0]), Money(sums[1]), Money(r.Free * share)});
-        }
+                 {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, c.FeeTypeCode, c.Fee, c.Reimbursable, c.Free});
     }
 
     void WriteBills()

@@ -1,6 +1,6 @@
-// The demo fee procedures: they answer from the settlement row of the stay.
-#include <cstdio>
-
+// The fee procedures on SQLite: the scheme's reckoning of the stay, read through the engine's
+// own T-SQL layer as the module's statements are.
+#include "compensation/Compensation.h"
 #include "engine/Database.h"
 #include "engine/DemoData.h"
 
@@ -14,27 +14,20 @@ std::string ArgText(const ProcedureCall& call, const char* name)
     return v.IsNull() ? std::string() : v.AsString();
 }
 
-Variant AnswerFromSettlement(Connection& db, const ProcedureCall& call, const char* table)
+Variant Reckoned(Connection& db, const ProcedureCall& call, const char* family)
 {
-    Variant key[] = {ArgText(call, "OrgCode"), ArgText(call, "CoopMedCode"), ArgText(call, "IDNo"),
-                     ArgText(call, "DiagNo")};
-    TDataPacket row = db.QueryNative(std::string("select FreeFee from ") + table +
-                                         " where OrgCode=? and CoopMedCode=? and IDNo=? and DiagNo=?",
-                                     key);
-    if (row.RowCount() == 0 || row.Cell(0, 0).IsNull()) return Variant(std::string("0&") + kDemoFeeMissingText);
-    char amount[48];
-    std::snprintf(amount, sizeof amount, "%.2f", row.Cell(0, 0).AsFloat());
-    return Variant(std::string("1&") + amount + "#" + kDemoFeePrintText);
+    const compensation::StayKey key{ArgText(call, "OrgCode"), ArgText(call, "CoopMedCode"), ArgText(call, "IDNo"),
+                                    ArgText(call, "DiagNo")};
+    return Variant(compensation::AnswerForStay([&db](const std::string& tsql) { return db.Query(tsql); }, key, family));
 }
 
 }  // namespace
 
 void RegisterDemoProcedures(Connection& db)
 {
-    db.RegisterProcedure(kFeeProcedure,
-                         [](Connection& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "o_CbZyJsb"); });
+    db.RegisterProcedure(kFeeProcedure, [](Connection& d, const ProcedureCall& c) { return Reckoned(d, c, "o"); });
     db.RegisterProcedure(kArchiveFeeProcedure,
-                         [](Connection& d, const ProcedureCall& c) { return AnswerFromSettlement(d, c, "s_CbZyJsb"); });
+                         [](Connection& d, const ProcedureCall& c) { return Reckoned(d, c, "s"); });
 }
 
 }  // namespace engine

@@ -370,7 +370,7 @@ void CreateServerDatabase(const std::string& url, const std::string& database)
 
 }  // namespace
 
-std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchema create, OlderSchema older)
 {
     const auto settings = UrlSettings(url);
     if (settings.count("password"))
@@ -393,13 +393,13 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     }
     std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
     if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
-    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion());
+    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion(), older);
     return db;
 }
 
-std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create)
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create, OlderSchema older)
 {
-    return PgDatabase::Open(url, create);
+    return PgDatabase::Open(url, create, older);
 }
 
 const std::string& PgDatabase::Url() const { return impl_->url; }

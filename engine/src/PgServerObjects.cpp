@@ -3,21 +3,10 @@
 // is non-deterministic, and PostgreSQL refuses patterns under it).
 #include "PgServerObjects.h"
 
-#include "engine/DemoData.h"
 
 namespace engine {
 
 namespace {
-
-std::string Literal(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
 
 // date <op> text and text <op> date compare as dates, as SQL Server converts the text (STABLE:
 // reading a date from a text depends on DateStyle).
@@ -106,19 +95,8 @@ std::vector<std::string> PgServerObjectStatements()
     return all;
 }
 
-std::vector<std::string> PgProcedureStatements()
-{
-    std::vector<std::string> all;
-    for (const auto& [name, table] : {std::pair{kFeeProcedure, "o_CbZyJsb"}, std::pair{kArchiveFeeProcedure, "s_CbZyJsb"}})
-        all.push_back(std::string("CREATE FUNCTION ") + name +
-                      "(OrgCode text, CoopMedCode text, IDNo text, DiagNo text, Type text DEFAULT NULL) RETURNS text "
-                      "LANGUAGE sql STABLE AS $$ SELECT coalesce((SELECT '1&' || to_char(FreeFee, 'FM999999999999990.00') "
-                      "|| '#' || " + Literal(kDemoFeePrintText) + " FROM " + table +
-                      " j WHERE j.OrgCode = $1 AND j.CoopMedCode = $2 AND j.IDNo = $3::integer AND j.DiagNo = "
-                      "$4::integer AND j.FreeFee IS NOT NULL), " + Literal(std::string("0&") + kDemoFeeMissingText) +
-                      ") $$");
-    return all;
-}
+// The fee functions are still those of version 3.
+std::vector<std::string> PgProcedureStatements() { return PgFeeFunctionsOfVersion3(); }
 
 // The accounts' gate for the desks (engine/Accounts.h): definer functions, so that the desks'
 // role needs no right on h_User, h_LoginLock, h_LoginLog or h_Secret.

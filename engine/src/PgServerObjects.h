@@ -9,9 +9,11 @@ namespace engine {
 // The collation tsql, the T-SQL functions and the comparisons of dates with texts; they come
 // before the tables, whose text columns use the collation.
 std::vector<std::string> PgServerObjectStatements();
-// The demo fee procedures as server functions; after the tables they read.
+// The fee procedures as server functions; after the tables they read.
 std::vector<std::string> PgProcedureStatements();
 // The accounts' server functions for the desks (engine/Accounts.h); after the tables they use.
 std::vector<std::string> PgAccountFunctionStatements();
+// The fee procedures as the version-4 step creates them.
+std::vector<std::string> PgFeeFunctionsOfVersion3();
 
 }  // namespace engine

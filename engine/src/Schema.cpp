@@ -91,7 +91,8 @@ std::vector<TableDef> Family(const std::string& p)
 std::vector<TableDef> References()
 {
     return {
-        {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20)}, "OrgCode", {}},
+        // OrgLevel: the institution's level, by which the compensation rules go.
+        {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20), Text("OrgLevel", 2)}, "OrgCode", {}},
         {"p_CbNhGrXx",
          {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
           Text("isHouseHolder", 2), Text("HomeProperty", 50)},
@@ -100,7 +101,15 @@ std::vector<TableDef> References()
         {"p_HomeProperty", {Text("PropertyCode", 10), Text("PropertyName", 50)}, "PropertyCode", {}},
         {"p_BxXm", {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100)}, "ItemCode", {}},
         {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
-        {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50)}, "FeeTypeCode", {}},
+        // IfBc of a top-level category: "1" reimbursed, "2" not.
+        {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
+         "FeeTypeCode",
+         {}},
+        // The compensation rules of a year by institution level: 起付线, 补偿比例 (0.65), 封顶线.
+        {"p_ZyBcFa",
+         {Required(Int("BcYear")), Required(Text("OrgLevel", 2)), Money("Deductible"), Money("Ratio"), Money("Cap")},
+         "BcYear, OrgLevel",
+         {}},
         {"r_UserRights", {Required(Text("UserCode", 20)), Required(Text("RoleCode", 20))}, "UserCode, RoleCode", {}},
         {"r_RoleItem",
          {Required(Text("RoleCode", 20)), Required(Text("SubSysCode", 10)), Required(Text("RightCode", 20)),
@@ -226,25 +235,23 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
 
 void InstallSchema(Connection& db)
 {
-    db.Begin();
-    try {
+    InOneTransaction(db, [&] {
         for (const auto& s : SchemaStatements(db.Kind())) db.ExecNative(s);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
 
-void CheckSchemaVersion(int found)
+void CheckSchemaVersion(int found, OlderSchema older)
 {
     const std::string versions = "schema version " + std::to_string(found) + ", this program's is " +
                                  std::to_string(kSchemaVersion);
-    if (found < kSchemaVersion)
+    if (found < kFirstSchemaVersion)
         throw EDatabaseError("The database is older than this program (" + versions +
                              ") and cannot be upgraded; open it with the program that made it");
+    if (found < kSchemaVersion && older == OlderSchema::Refuse)
+        throw EDatabaseError("The database is older than this program (" + versions +
+                             "): an administrator upgrades it first (mhosp-sql DATABASE --upgrade)");
     if (found > kSchemaVersion)
         throw EDatabaseError("The database is newer than this program (" + versions + "); use a newer program");
 }

@@ -3,12 +3,14 @@
 namespace engine {
 
 std::vector<std::string> StatementsOfVersion2(EngineKind engine);
+std::vector<std::string> StatementsOfVersion3(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
     // One line a version, in order: {N, &StatementsOfVersionN}, each step in a file of its own.
     static const std::vector<UpgradeStep> steps = {
         {2, &StatementsOfVersion2},
+        {3, &StatementsOfVersion3},
     };
     return steps;
 }

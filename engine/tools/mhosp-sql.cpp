@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <limits>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "AccountCommands.h"
+#include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
-#include "engine/Schema.h"
 #include "engine/Connection.h"
+#include "engine/Schema.h"
+#include "engine/SchemaUpgrade.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr long long kLargestScale = 100000;
 
 const char* kUsage =
     "usage: mhosp-sql FILE|URL [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
-    "                 [-c STATEMENT]... [--proc CALL]\n"
+    "                 [-c STATEMENT]... [--proc CALL] [--backup COPY] [--upgrade]\n"
     "       mhosp-sql FILE|URL user add CODE --name NAME --org ORGCODE [--role ROLE]...\n"
     "       mhosp-sql FILE|URL user passwd|disable|enable|unlock CODE\n"
     "       mhosp-sql FILE|URL user grant|revoke CODE --role ROLE...\n"
@@ -46,10 +49,18 @@ const char* kUsage =
     "  --proc CALL     run a procedure call such as\n"
     "                  \" Pro_Zy_FeeInterFace @OrgCode='320101',...,@Info=:Info OutPut \"\n"
     "  --csv           print rows as CSV instead of aligned text\n"
+    "  --backup COPY   copy the SQLite FILE into the new file COPY while others work in it\n"
+    "                  (SQLite's online backup), check the copy and say what it holds;\n"
+    "                  a server's database is backed up with pg_dump (the command is shown)\n"
+    "  --upgrade       bring a database of an earlier schema version to this program's:\n"
+    "                  a FILE is first copied to FILE.vN.bak (N its version); on a server run\n"
+    "                  pg_dump first. Each step runs in one transaction: one that fails is\n"
+    "                  undone and the database stays at the version before it\n"
     "\n"
-    "Without -c, --proc, --init and --demo the statements come from standard input: a statement\n"
-    "may span lines and ends at a line whose last non-blank character is ';' (or at the end of\n"
-    "the input). Statements run as the module sends them (SQL Server dialect).\n"
+    "Without -c, --proc, --init, --demo, --backup and --upgrade the statements come from standard\n"
+    "input: a statement may span lines and ends at a line whose last non-blank character is ';'\n"
+    "(or at the end of the input). Statements run as the module sends them (SQL Server dialect).\n"
+    "A database of an earlier schema version is refused for anything but --backup and --upgrade.\n"
     "A failing statement ends the command with exit status 1, the database's message and the\n"
     "statement on standard error.\n"
     "\n"
@@ -57,7 +68,8 @@ const char* kUsage =
     "terminal without echo (twice), or as one line of standard input; never from the command\n"
     "line. At least 8 characters, not the user code. ROLE ADMIN administers the users; --rights\n"
     "are the right numbers the module's commands carry; --bill-all 1 bills for every institution,\n"
-    "2 (the default with --org) for the --org institutions only.\n";
+    "2 (the default with --org) for the --org institutions only.\n"
+    "\n";
 
 size_t DisplayWidth(const std::string& s)
 {
@@ -162,7 +174,8 @@ std::vector<std::string> ReadStatements(std::istream& in)
 struct Options {
     std::string file;
     std::vector<std::string> accountCommand;
-    bool init = false, demo = false, csv = false, stdinStatements = true;
+    std::string backup;
+    bool init = false, demo = false, csv = false, upgrade = false, stdinStatements = true;
     engine::DemoOptions demoOptions;
     std::vector<std::string> statements;
     std::vector<std::string> calls;
@@ -177,9 +190,54 @@ bool ParseNumber(const char* text, long long low, long long high, long long& out
     return errno == 0 && end && *end == '\0' && end != text && out >= low && out <= high;
 }
 
+void Backup(engine::Connection& db, const std::string& target, const std::string& copy)
+{
+    if (db.Kind() == engine::EngineKind::Postgres)
+        throw EDatabaseError("a server's database is backed up with PostgreSQL's own tool:\n  " +
+                             engine::PgDumpCommand(target, copy));
+    if (std::filesystem::exists(copy)) throw EDatabaseError("\"" + copy + "\" exists; give a new file for the copy");
+    engine::BackupSqlite(db, copy);
+    const engine::BackupContents held = engine::CheckBackup(copy);
+    std::cout << "backup " << copy << ": integrity ok, schema version " << held.SchemaVersion << ", " << held.Bills
+              << " bills, " << held.Stays << " stays (archive: " << held.ArchivedBills << " bills, "
+              << held.ArchivedStays << " stays)\n";
+}
+
+// The pg_dump command that keeps a server's database of version `version` before its upgrade.
+std::string PgDumpOf(const std::string& url, int version)
+{
+    return engine::PgDumpCommand(url, "scheme-v" + std::to_string(version) + ".dump");
+}
+
+void RefuseOlder(engine::Connection& db, const std::string& target)
+{
+    const int found = db.SchemaVersion();
+    if (found >= engine::kSchemaVersion) return;
+    std::string how = "upgrade it with --upgrade";
+    if (db.Kind() == engine::EngineKind::Postgres) how = "back it up first (" + PgDumpOf(target, found) + "), then " + how;
+    throw EDatabaseError("the database is at schema version " + std::to_string(found) + ", this program's is " +
+                         std::to_string(engine::kSchemaVersion) + ": " + how);
+}
+
+void Upgrade(engine::Connection& db, const std::string& target)
+{
+    const int found = db.SchemaVersion();
+    if (found == engine::kSchemaVersion) {
+        std::cout << "schema version " << found << ": nothing to upgrade\n";
+        return;
+    }
+    if (db.Kind() == engine::EngineKind::Postgres)
+        std::cerr << "mhosp-sql: no backup is made of a server's database; one made beforehand restores it:\n  "
+                  << PgDumpOf(target, found) << "\n";
+    const engine::UpgradeOutcome done = engine::UpgradeSchema(db);
+    std::cout << "upgraded from schema version " << done.From << " to " << done.To;
+    if (!done.Backup.empty()) std::cout << "; the database as it was: " << done.Backup;
+    std::cout << "\n";
+}
+
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
     return 2;
 }
 
@@ -192,10 +250,18 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
+        else if (a == "--upgrade") { o.upgrade = true; o.stdinStatements = false; }
+        else if (a == "--backup") {
+            const char* v = value();
+            if (!v || !*v) return Usage("--backup needs the file to copy into");
+            o.backup = v;
+            o.stdinStatements = false;
+        }
         else if (a == "--scale") {
             const char* v = value();
             if (!v || !ParseNumber(v, 1, kLargestScale, n))
@@ -226,16 +292,22 @@ int main(int argc, char** argv)
     }
     if (o.file.empty()) return Usage("no database file or URL");
     try {
-        auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+        auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No,
+                                         engine::OlderSchema::Open);
+        if (!o.backup.empty()) Backup(*db, o.file, o.backup);
+        if (o.upgrade) Upgrade(*db, o.file);
         if (!o.accountCommand.empty()) {
             if (o.init || o.demo || !o.statements.empty() || !o.calls.empty())
                 return Usage("an account command goes alone");
+            RefuseOlder(*db, o.file);
             try {
                 return RunAccountCommand(*db, o.accountCommand, [&](const TDataPacket& p) { PrintPacket(p, o.csv); });
             } catch (const UsageError& e) {
                 return Usage(e.what());
             }
         }
+        // An older database is opened to be backed up or upgraded, and for nothing else.
+        if (o.init || o.demo || o.stdinStatements || !o.statements.empty() || !o.calls.empty()) RefuseOlder(*db, o.file);
         if (o.init)
             std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
                       << ")\n";

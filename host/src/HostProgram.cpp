@@ -14,8 +14,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "engine/DemoData.h"
 #include "engine/Connection.h"
+#include "engine/DemoData.h"
+#include "engine/SchemaUpgrade.h"
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
@@ -33,7 +34,13 @@ using peers::Std;
 HostOptions ParseOptions(const QStringList& arguments)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("The scheme's management host: log in and work in its modules."));
+    p.setApplicationDescription(
+        QStringLiteral("The scheme's management host: log in and work in its modules.\n"
+                       "The modules, setup.ini and Module/ (report templates, fee library) are those of the "
+                       "program's folder, %1.\n"
+                       "A database of an earlier schema version is upgraded after an administrator's login "
+                       "(a file after a backup beside it); a server's with mhosp-sql URL --upgrade.")
+            .arg(QCoreApplication::applicationDirPath()));
     p.addHelpOption();
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file, or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). A file that does not exist is created only with --demo, or when you answer Yes to the host's question."), QStringLiteral("FILE|URL"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
@@ -97,7 +104,9 @@ std::shared_ptr<engine::Connection> OpenDatabase(const HostOptions& o)
     const bool isNew = !server && !std::filesystem::exists(target);
     if (o.Demo && !server && !isNew) throw Exception("--demo seeds a new database only, and " + target + " exists");
     const bool create = server || o.Demo || (isNew && AgreesToCreate(target));
-    auto db = engine::OpenConnection(target, create ? engine::CreateSchema::IfNew : engine::CreateSchema::No);
+    // An older database opens, to be upgraded once an administrator has logged in.
+    auto db = engine::OpenConnection(target, create ? engine::CreateSchema::IfNew : engine::CreateSchema::No,
+                                     engine::OlderSchema::Open);
     if (o.Demo && server && HoldsData(*db))
         throw Exception("--demo seeds an empty database only, and the server's database holds data");
     if (o.Demo) engine::SeedDemoData(*db);
@@ -178,6 +187,39 @@ void HostProgram::RegisterServices(const HostUser& user)
     });
 }
 
+bool HostProgram::OlderThanItsAccounts() { return db_->SchemaVersion() < engine::kAccountsSchemaVersion; }
+
+bool HostProgram::BringSchemaUpToDate(const HostUser* user, std::span<const engine::UpgradeStep> steps, int target)
+{
+    const int found = db_->SchemaVersion();
+    if (found >= target) return true;
+    const std::string versions = "数据库版本为 " + std::to_string(found) + "，需要升级到 " + std::to_string(target);
+    if (user && !user->Administrator) {
+        Application->MessageBox(versions + "，请由管理员升级后再使用。", "升级数据库", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (db_->Kind() == engine::EngineKind::Postgres) {
+        // Many desks share the server, and the host cannot back it up: the administrator does both.
+        Application->MessageBox(versions + "。请先用 pg_dump 备份服务器上的数据库，再运行 mhosp-sql 数据库 --upgrade 升级。",
+                                "升级数据库", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (Application->MessageBox(versions + "。是否现在升级？", "升级数据库", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+        IDYES)
+        return false;
+    try {
+        const engine::UpgradeOutcome done = engine::UpgradeSchema(*db_, steps, target);
+        Application->MessageBox("数据库已升级到版本 " + std::to_string(done.To) + "，升级前的数据库保存在“" +
+                                    done.Backup + "”。",
+                                "升级数据库", MB_OK | MB_ICONINFORMATION);
+        return true;
+    } catch (const EDatabaseError&) {
+        Application->MessageBox("数据库升级失败，数据库仍为版本 " + std::to_string(db_->SchemaVersion()) + "。",
+                                "升级数据库", MB_OK | MB_ICONERROR);
+        throw;
+    }
+}
+
 Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterServices(user);
@@ -203,6 +245,7 @@ bool InstallToolkitTranslations()
 void SaveScreenshot(Shell& shell, int page, const QString& file)
 {
     if (shell.ModuleCount() == 0) throw Exception("No module was found beside the host program");
+    shell.resize(Shell::kPreferredSize);   // the picture's size, whatever the screen without a display
     shell.OpenModule(0);
     Settle();
     TForm& window = shell.Module(0).Window();

@@ -5,17 +5,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <QString>
 #include <QStringList>
 
+#include "engine/Schema.h"
 #include "qt/peers/Look.h"
 #include "src/FuncStorage.h"
 #include "src/QtUiDriver.h"
 #include "src/Shell.h"
 #include "src/HostUser.h"
 
-namespace engine { class Connection; }
 
 struct HostOptions {
     QString Database;        // empty: the default under the user's data folder
@@ -51,6 +52,16 @@ public:
     std::optional<HostUser> AskLogin();
     // On a database without users: the first administrator's dialog, who is then logged in.
     std::optional<HostUser> AskFirstAdministrator();
+    // On a database of an earlier schema version: asks an administrator whether to upgrade it now
+    // (No is the default) and upgrades it on Yes, a file after a backup beside it; tells anyone
+    // else, and an administrator of a server's database, who upgrades it and how. True when the
+    // database is at this program's version. EDatabaseError when the upgrade fails (undone).
+    // `steps` and `target` are the program's own unless a test hands its own.
+    // `user` is nullptr before the login, on a database older than its accounts: it knows no
+    // administrator, so the one at the desk, who holds the file, is asked.
+    bool BringSchemaUpToDate(const HostUser* user, std::span<const engine::UpgradeStep> steps = engine::SchemaUpgrades(),
+                             int target = engine::kSchemaVersion);
+    bool OlderThanItsAccounts();
     // Registers the service objects for the user and shows the shell with the modules found beside the program.
     Shell& StartShell(const HostUser& user);
 

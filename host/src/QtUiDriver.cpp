@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTimer>
 
 #include "qt/peers/ControlPeer.h"
@@ -151,22 +154,45 @@ void QtUiDriver::ShowEmbedded(QWidget* widget, QWidget* container, TCustomForm& 
     widget->show();
 }
 
+namespace {
+
 // A window never reaches beyond the screen's free area: one designed larger than a small
-// screen shrinks to it (its lists scroll), and a centred one stays inside it.
+// screen shrinks to it (its lists scroll), and a centred one stays inside it, over `anchor`.
+void PlaceOnScreen(QWidget* widget, const TCustomForm& form, const QWidget* anchor)
+{
+    const QRect screen = (anchor ? anchor->screen() : QApplication::primaryScreen())->availableGeometry();
+    widget->resize(widget->size().boundedTo(screen.size()));
+    if (form.Position() == TPosition::poDesigned && !form.Modal()) return;
+    const QRect area = anchor ? anchor->geometry() : screen;
+    QRect placed(area.center() - widget->rect().center(), widget->size());
+    placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() + 1 - placed.height()));
+    widget->move(placed.topLeft());
+}
+
+// Once a dialog has loaded its lists it widens, as far as the screen allows, until its widest
+// list shows every column without scrolling (the review's deductions at the right end).
+void GrowToItsLists(QWidget* widget, const TCustomForm& form, const QWidget* anchor)
+{
+    int missing = 0;
+    for (const QTreeView* list : widget->findChildren<QTreeView*>()) {
+        if (!list->isVisible() || list->objectName().endsWith(QStringLiteral(".fixed"))) continue;
+        const int wanted = list->header()->length() + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        missing = std::max(missing, wanted - list->width());
+    }
+    if (missing <= 0) return;
+    widget->resize(widget->width() + missing, widget->height());
+    PlaceOnScreen(widget, form, anchor);
+}
+
+}  // namespace
+
 void QtUiDriver::ShowWindow(QWidget* widget, TCustomForm& form)
 {
     widget->setWindowFlag(Qt::Dialog, true);
     widget->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
-    QWidget* anchor = QApplication::activeWindow();
-    const QRect screen = (anchor ? anchor->screen() : QApplication::primaryScreen())->availableGeometry();
-    widget->resize(widget->size().boundedTo(screen.size()));
-    if (form.Position() != TPosition::poDesigned || form.Modal()) {
-        const QRect area = anchor ? anchor->geometry() : screen;
-        QRect placed(area.center() - widget->rect().center(), widget->size());
-        placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() + 1 - placed.width()));
-        placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() + 1 - placed.height()));
-        widget->move(placed.topLeft());
-    }
+    anchors_[&form] = QApplication::activeWindow();
+    PlaceOnScreen(widget, form, anchors_[&form]);
     widget->show();
     widget->raise();
     widget->activateWindow();
@@ -174,6 +200,7 @@ void QtUiDriver::ShowWindow(QWidget* widget, TCustomForm& form)
 
 void QtUiDriver::FormHidden(TCustomForm& form)
 {
+    anchors_.erase(&form);
     if (peers::ControlPeer* peer = peers::PeerOf(form); peer && peer->Widget()) peer->Widget()->hide();
     if (embedded_.contains(&form) && EmbeddedHidden) EmbeddedHidden(form);
 }
@@ -185,6 +212,10 @@ void QtUiDriver::RunModal(TCustomForm& form)
         modalActor_(form);
         if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
         return;
+    }
+    if (peers::ControlPeer* peer = peers::PeerOf(form); peer && peer->Widget()) {
+        const auto anchor = anchors_.find(&form);
+        GrowToItsLists(peer->Widget(), form, anchor != anchors_.end() ? anchor->second.data() : nullptr);
     }
     while (form.ModalResult() == mrNone) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

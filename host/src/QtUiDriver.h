@@ -37,6 +37,7 @@ public:
     // No one to click (--screenshot): every box goes to standard error and takes its default
     // answer.
     void SetUnattended(bool on) { unattended_ = on; }
+    bool Unattended() const { return unattended_; }
     // An error box or an exception display was shown.
     bool ShowedError() const { return showedError_; }
 
@@ -61,6 +62,7 @@ private:
     void ShowWindow(QWidget* form, TCustomForm& model);
 
     std::map<const TCustomForm*, QPointer<QWidget>> embedded_;
+    std::map<const TCustomForm*, QPointer<QWidget>> anchors_;   // the window a form was shown over
     std::function<int(const ShownBox&)> answer_;
     std::vector<ShownBox> boxes_;
     std::function<void(report::ReportPreview&)> reportHandler_;

@@ -21,7 +21,6 @@ using peers::Qs;
 namespace {
 
 constexpr int kModuleRole = Qt::UserRole + 1;
-constexpr QSize kPreferredSize(1280, 800);
 constexpr int kFrameRoom = 32;   // a window manager's title bar and borders, outside the geometry
 
 QString StatusText(const HostUser& u)
@@ -73,7 +72,7 @@ void Shell::PlaceOnScreen()
 
 Shell::~Shell()
 {
-    QSettings().setValue(GeometryKey(), saveGeometry());
+    if (!driver_.Unattended()) QSettings().setValue(GeometryKey(), saveGeometry());   // a picture's size is no user's
     driver_.EmbeddedHidden = nullptr;
     modules_.clear();
 }

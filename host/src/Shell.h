@@ -18,6 +18,9 @@ class QtUiDriver;
 
 class Shell : public QMainWindow {
 public:
+    // The size a first start opens with where the screen has room for it.
+    static constexpr QSize kPreferredSize{1280, 800};
+
     Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver);
     ~Shell() override;   // frees the module windows, then unloads the modules
 

@@ -94,8 +94,10 @@ int Run(QApplication& app)
     const HostOptions options = ParseOptions(app.arguments());
     const std::unique_ptr<HostProgram> opened = OpenProgram(options);
     HostProgram& program = *opened;
+    if (program.OlderThanItsAccounts() && !program.BringSchemaUpToDate(nullptr)) return 1;
     const std::optional<HostUser> user = LogIn(program, options);
     if (!user) return options.User.isEmpty() ? 0 : 1;
+    if (!program.BringSchemaUpToDate(&*user)) return 1;
     Shell& shell = program.StartShell(*user);
     if (!options.Screenshot.isEmpty()) {
         SaveScreenshot(shell, options.Page, options.Screenshot);

@@ -26,8 +26,28 @@ TBillKey BillKeyOf(const TdxTreeListNode* node)
     return bill;
 }
 
-void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues)
+namespace {
+
+std::string BillTip(TClientDataSet& row, const std::string& status)
 {
+    const auto money = [&](const char* field) {
+        const std::string text = Trim(row.FieldByName(field).AsString());
+        return text.empty() ? std::string("0.00") : FormatFloat(",0.00", StrToFloat(text));
+    };
+    const int checkStatus = row.FieldIndex("CheckStatus");
+    const std::string statusCode = checkStatus >= 0 ? row.Fields(checkStatus).AsString() : status;
+    return "单据号 " + row.FieldByName("BillNo").AsString() + "\r\n填表日期 " + row.FieldByName("WriteDate").AsString() +
+           "\r\n状态 " + codes::CheckStatusWords(statusCode) + "\r\n总费用 " + money("Fee") + "\r\n可报销费用 " +
+           money("CanFreeFee");
+}
+
+}  // namespace
+
+std::string BillNodeHint(const TdxTreeListNode& node) { return IsBillNode(&node) ? node.Strings(kNodeHint) : std::string(); }
+
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues, const std::string& status)
+{
+    tree->OnGetNodeHint = BillNodeHint;
     TListUpdate update(tree);
     tree->ClearNodes();
     TdxTreeListNode* series = nullptr;
@@ -48,6 +68,7 @@ void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& ad
         bill->SetValues(kNodeBillNo, rows->FieldByName("BillNo").AsString());
         bill->SetImageIndex(kBillImage);
         bill->SetSelectedIndex(kFocusedBillImage);
+        bill->SetValues(kNodeHint, BillTip(*rows, status));
         if (addBillValues) addBillValues(*bill, *rows);
     }
 }

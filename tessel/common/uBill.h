@@ -23,6 +23,11 @@ inline constexpr int kNodeCaption = 0;
 inline constexpr int kNodeKind = 1;
 inline constexpr int kNodeBillCode = 2;
 inline constexpr int kNodeBillNo = 3;
+inline constexpr int kNodeHint = 20;   // beyond what any tab keeps in its bill nodes
+
+// The tip over a bill node: its number, fill-in date, status and sums, so that two bills of
+// one day tell apart (the node's text stays the date).
+std::string BillNodeHint(const TdxTreeListNode& node);
 
 bool IsBillNode(const TdxTreeListNode* node);
 TBillKey BillKeyOf(const TdxTreeListNode* node);
@@ -31,7 +36,10 @@ TBillKey BillKeyOf(const TdxTreeListNode* node);
 // one series node per BillCode, its bills under it in the rows' order. `addBillValues`, when
 // given, adds to each bill node what a tab shows beyond that, from the bill's row.
 using TBillValues = std::function<void(TdxTreeListNode& bill, TClientDataSet& row)>;
-void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues = {});
+// Each bill node's tip comes from its row (BillNo, WriteDate, Fee, CanFreeFee, and CheckStatus
+// where the rows have it, else `status`).
+void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues = {},
+                  const std::string& status = {});
 
 // Recomputes the bill's two fee sums from its registrations.
 std::string BillSumsSql(const TBillKey& bill);

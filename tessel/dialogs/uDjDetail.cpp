@@ -20,6 +20,8 @@ void TfrmDjDetail::BuildLayout()
     Panel4 = sides.RightHeader;
     Panel5 = NewPanel(this, "Panel5", Panel3, TAlign::alBottom, 38);
     AddCategoryButtons(Panel5, 11);
+    static constexpr TLegendEntry kLegend[] = {{"LbMarkApproved", "特批项目"}};
+    AddMarkLegend(Panel5, 270, 11, kLegend);
 
     BuildFeeTypeList(Panel1);
     TdxTreeList* items = NewList(this, "dxTLFeeInfo", Panel3);

@@ -65,6 +65,8 @@ void TfrmDjOld::BuildLayout()
     rbPass->OnClick = [this](TObject* sender) { rbPassClick(sender); };
     rbUPass = AddFilterButton(Panel6, "rbUPass", "未纳入补偿", 376, kButtonRow, " IfPass = '2' ");
     rbUPass->OnClick = [this](TObject* sender) { rbUPassClick(sender); };
+    static constexpr TLegendEntry kLegend[] = {{"LbMarkStruckOff", "二审剔除"}, {"LbMarkApproved", "特批"}};
+    AddMarkLegend(Panel6, 470, kButtonRow, kLegend);
     btnExit = NewComponent<TButton>(this, "btnExit");
     btnExit->SetParent(Panel6);
     btnExit->SetCaption("退出(&E)");

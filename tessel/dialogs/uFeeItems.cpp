@@ -154,6 +154,22 @@ void TFeeItemsForm::AddCategoryButtons(TControl* parent, int top)
     rbLocal->OnClick = [this](TObject* sender) { rbLocalClick(sender); };
 }
 
+void TFeeItemsForm::AddMarkLegend(TControl* parent, int left, int top, std::span<const TLegendEntry> entries)
+{
+    constexpr int kGap = 6;
+    for (const TLegendEntry& entry : entries) {
+        auto* label = NewComponent<TLabel>(this, entry.Name);
+        label->SetParent(parent);
+        label->SetCaption(entry.Caption);
+        label->SetAlignment(TAlignment::taCenter);
+        label->SetTransparent(false);
+        const int width = TControlCanvas(label).TextWidth(entry.Caption) + 2 * kGap;
+        label->SetBounds(left, top - 2, width, 17);
+        left += width + kGap;
+        FLegend.push_back(label);
+    }
+}
+
 std::string TFeeItemsForm::RegistrationWhere(const std::string& alias) const
 {
     return KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}, {.Alias = alias.c_str()});
@@ -166,6 +182,7 @@ void TFeeItemsForm::ReadColors(std::vector<TRowMark> marks)
     const int isTp = dxTLFeeInfoIsTp->Index();
     marks.push_back({[isTp](const TdxTreeListNode& node) { return node.Strings(isTp) == codes::kYes; }, approved});
     FItemMarks = std::move(marks);
+    for (size_t i = 0; i < FLegend.size() && i < FItemMarks.size(); ++i) FLegend[i]->SetColor(FItemMarks[i].Color);
     dxTLFeeType->SetColor(FColors.Grid);
     dxTLFeeInfo->SetColor(FColors.Grid);
 }

@@ -15,6 +15,7 @@
 #include "common/uRegistration.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
@@ -82,6 +83,13 @@ protected:
                                   int top, std::optional<std::string> filter);
     // "全部费用分类" (checked) and "当前费用分类", which every dialog has.
     void AddCategoryButtons(TControl* parent, int top);
+    // What the marks' colours mean, one label per mark in the order ReadColors lays them
+    // (the approved-item mark last), each on its mark's colour.
+    struct TLegendEntry {
+        const char* Name;
+        const char* Caption;
+    };
+    void AddMarkLegend(TControl* parent, int left, int top, std::span<const TLegendEntry> entries);
 
     // The colours of both lists and the approved-item mark; `marks` go under that mark.
     void ReadColors(std::vector<TRowMark> marks);
@@ -107,4 +115,5 @@ private:
     std::vector<TColumnField> FItemFields;
     std::vector<TRowMark> FItemMarks;
     TLoginColors FColors;
+    std::vector<TLabel*> FLegend;
 };

@@ -68,7 +68,7 @@ void TfrmMain::RefreshBillTree(TBillTab& tab)
 {
     FSql = BillTreeSql(*tab.Sql, FOrgCode);
     OpenQuery(tab.Rows);
-    FillBillTree(tab.Tree, tab.Rows);
+    FillBillTree(tab.Tree, tab.Rows, {}, tab.Sql->Status);
     if (TdxTreeListNode* top = tab.Tree->TopNode())
         tab.Tree->SetFocusedNode(top);
     else

@@ -240,7 +240,7 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
     conn.ExecNative(conn.Kind() == engine::EngineKind::Postgres ? "update mhosp_schema set version = 2" : "PRAGMA user_version = 2");
     conn.Commit();
 
-    EXPECT_EQ(conn.SchemaVersion(), engine::kSchemaVersion);
+    EXPECT_EQ(conn.SchemaVersion(), 2);
     EXPECT_FALSE(accounts.HasUsers()) << "the old table's demo users go";
     accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
     EXPECT_TRUE(accounts.HasUsers());

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Schema.h"
+#include "engine/SchemaUpgrade.h"
 
 using namespace enginetest;
 
@@ -80,4 +81,52 @@ TEST_F(AdminTool, AMistypedFileIsNamedAndNotCreated)
     EXPECT_FALSE(std::filesystem::exists(Db()));
 }
 
+// A file of version 1 brought up to date unattended, a backup first; until then nothing else
+// runs on it. (Today's program is of version 1 itself while no step has been added.)
+TEST_F(AdminTool, UpgradeBringsAVersionOneFileUpToDateAfterABackup)
+{
+    {
+        testdb::TTestDatabase old(dir.File(""), testdb::EarlierSchema(1));
+        for (const std::string& s : testdb::TestDataStatements("fixture-v1.sql")) old.Conn().ExecNative(s);
+    }
+    const std::string backup = Db() + ".v1.bak";
+    if (engine::kSchemaVersion > 1) {
+        const TRun refused = Run(Db() + " -c 'select count(*) from o_CbZyZdb'");
+        EXPECT_EQ(refused.Status, 1);
+        EXPECT_NE(refused.Err.find("schema version 1, this program's is " + std::to_string(engine::kSchemaVersion)),
+                  std::string::npos)
+            << refused.Err;
+        EXPECT_NE(refused.Err.find("--upgrade"), std::string::npos) << refused.Err;
+    }
+    const TRun upgraded = Run(Db() + " --upgrade");
+    EXPECT_EQ(upgraded.Status, 0) << upgraded.Err;
+    auto db = engine::OpenConnection(Db(), engine::CreateSchema::No);
+    EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
+    EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj").AsInteger(), 8);
+    EXPECT_EQ(std::filesystem::exists(backup), engine::kSchemaVersion > 1);
+    if (engine::kSchemaVersion > 1) EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+}
+
 }  // namespace
+
+TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
+{
+    ASSERT_EQ(Run(Db() + " --init").Status, 0);
+    EXPECT_EQ(Run(Db() + " rules set 2026 1 --deductible 100 --ratio 0.85 --cap 80000").Status, 0);
+    EXPECT_EQ(Run(Db() + " rules set 2026 1 --cap 60000 --ratio 0.8 --deductible 150").Status, 0) << "replaced";
+    const std::string out = dir.File("stdout");
+    ASSERT_EQ(std::system((std::string(MHOSP_SQL) + " " + Db() + " rules list >" + out).c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream listed;
+    listed << in.rdbuf();
+    EXPECT_NE(listed.str().find("2026   1           150.00  0.8000     60000.00"), std::string::npos) << listed.str();
+    EXPECT_EQ(listed.str().find("100.00"), std::string::npos) << listed.str();
+
+    const TRun ratio = Run(Db() + " rules set 2026 1 --deductible 100 --ratio 85 --cap 80000");
+    EXPECT_EQ(ratio.Status, 1);
+    EXPECT_NE(ratio.Err.find("the ratio must be from 0 to 1"), std::string::npos) << ratio.Err;
+    for (const char* bad : {"rules", "rules set 2026 1 --deductible 100 --ratio 0.8", "rules set 2026 1 --deductible x "
+                                                                                      "--ratio 0.8 --cap 1",
+                            "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1"})
+        EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
+}

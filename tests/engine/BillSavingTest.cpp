@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
+#include "engine/SchemaUpgrade.h"
 
 using namespace enginetest;
 
@@ -61,6 +63,24 @@ int64_t SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys, bool commit = t
     }
 }
 
+// A scheme file of `dir` with `count` discharged, unbilled registrations.
+std::string DischargedFile(const TempDir& dir, int count)
+{
+    const std::string path = dir.File("scheme.db");
+    InsertDischarged(*engine::OpenDatabase(path), count);
+    return path;
+}
+
+// A clerk in a process of its own saving a bill for each of `count` registrations from `first`.
+pid_t SavingClerk(const std::string& path, int first, int count)
+{
+    return Child([&path, first, count] {
+        auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
+        engine::TSqliteDataCtl ctl(db);
+        for (int i = 0; i < count; ++i) SaveBill(ctl, {Registration(first + i)});
+    });
+}
+
 TEST(BillSaving, TenThousandRegistrationsInOneBill)
 {
     TempDir dir;
@@ -82,19 +102,8 @@ TEST(BillSaving, TenThousandRegistrationsInOneBill)
 TEST(BillSaving, TwoProcessesNumberOneSeriesWithoutCollision)
 {
     TempDir dir;
-    const std::string path = dir.File("scheme.db");
-    {
-        auto db = engine::OpenDatabase(path);
-        InsertDischarged(*db, 400);
-    }
-    auto clerk = [&](int first) {
-        return Child([&, first] {
-            auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
-            engine::TSqliteDataCtl ctl(db);
-            for (int i = 0; i < 200; ++i) SaveBill(ctl, {Registration(first + i)});
-        });
-    };
-    pid_t a = clerk(1), b = clerk(201);
+    const std::string path = DischargedFile(dir, 400);
+    pid_t a = SavingClerk(path, 1, 200), b = SavingClerk(path, 201, 200);
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
     auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
@@ -144,6 +153,49 @@ TEST(BillSaving, KilledInTheMiddleOfABillLeavesEarlierBillsIntact)
         EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo=" + std::to_string(b)).AsInteger(), 3);
     engine::TSqliteDataCtl ctl(db);
     EXPECT_EQ(SaveBill(ctl, Registrations(16, 5)), 6);   // the lock died with the process
+}
+
+// mhosp-sql --backup while two clerks save bills: each copy is one consistent state, every
+// bill in it with its stays, and says what it holds.
+TEST(BillSaving, ABackupTakenWhileTwoProcessesSaveIsConsistent)
+{
+    TempDir dir;
+    const std::string path = DischargedFile(dir, 600);
+    const pid_t clerks[] = {SavingClerk(path, 1, 300), SavingClerk(path, 301, 300)};
+    std::vector<std::string> copies;
+    auto saving = [&] {
+        bool any = false;
+        for (pid_t pid : clerks) any = any || waitpid(pid, nullptr, WNOHANG) == 0;
+        return any;
+    };
+    while (saving() || copies.empty()) {
+        const std::string copy = dir.File("copy" + std::to_string(copies.size()) + ".db");
+        const std::string said = copy + ".out";
+        ASSERT_EQ(std::system((std::string(MHOSP_SQL) + " " + path + " --backup " + copy + " >" + said).c_str()), 0);
+        std::ifstream in(said);
+        std::string line;
+        std::getline(in, line);
+        const engine::BackupContents held = engine::CheckBackup(copy);
+        EXPECT_NE(line.find("integrity ok"), std::string::npos) << line;
+        EXPECT_NE(line.find(", " + std::to_string(held.Bills) + " bills, " + std::to_string(held.Stays) + " stays"),
+                  std::string::npos)
+            << line;
+        copies.push_back(copy);
+    }
+    for (pid_t pid : clerks) waitpid(pid, nullptr, 0);
+    bool halfWay = false;
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        auto db = engine::OpenDatabase(copy, engine::CreateSchema::No);
+        const int64_t bills = Scalar(*db, "select count(*) from o_CbZyZdb").AsInteger();
+        halfWay = halfWay || (bills > 0 && bills < 600);
+        EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo is not null").AsInteger(), bills);
+        EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyZdb z where Fee <> (select sum(TotalFee) from o_CbZyBxDj r "
+                              "where r.BillCode = z.BillCode and r.BillNo = z.BillNo)")
+                      .AsInteger(),
+                  0);
+    }
+    EXPECT_TRUE(halfWay) << "no copy was taken while the clerks saved";
 }
 
 }  // namespace

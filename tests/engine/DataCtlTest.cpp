@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "compensation/Compensation.h"
 #include "StatementForms.h"
 #include "engine/Schema.h"
 
@@ -217,10 +218,10 @@ TEST_F(DataCtlTest, RollbackUndoesEverySharedStatement)
     ctl->CommitTran();
 }
 
-TEST_F(DataCtlTest, FeeProcedureAnswersFromTheSettlement)
+TEST_F(DataCtlTest, FeeProcedureAnswersThroughExecProcWithItsRefusals)
 {
     Variant answer = ctl->ExecProc(kFeeCall);
-    EXPECT_EQ(answer.AsString(), "1&780.25#经核算，本次住院按统筹补偿方案给予补偿。");
+    EXPECT_EQ(answer.AsString(), std::string("0&") + compensation::kNoLevelText) << "the fixture sets no levels";
     std::string none = " Pro_Zy_FeeInterFace @OrgCode=" + Q(R3.Org) + ",@CoopMedCode=" + Q(R3.Card) + ",@IDNo=" +
                        Q(R3.IDNo) + ",@DiagNo=" + Q(R3.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
     EXPECT_EQ(ctl->ExecProc(none).AsString().substr(0, 2), "0&");

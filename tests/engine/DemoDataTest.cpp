@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "compensation/Compensation.h"
 #include "engine/DemoData.h"
 
 namespace enginetest {
@@ -52,6 +53,39 @@ TEST_F(DemoData, SomeItemsAreStruckOffAtBothReviews)
                       .AsInteger(),
                   0)
             << family;
+}
+
+// The settlement sheet and the approval form of a stay agree: every settled stay's FreeFee is
+// what the calculation reckons, the engine's fee procedure (a server function on PostgreSQL)
+// answers the same, and the categories' shares add up to it.
+TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
+{
+    const compensation::TSelect select = [this](const std::string& tsql) { return db->Query(tsql); };
+    int withAmount = 0;
+    for (const char* family : {"o", "s"}) {
+        const TDataPacket stays = db->Query(std::string(" select OrgCode,CoopMedCode,IDNo,DiagNo,FreeFee,(select "
+                                                        "sum(m.FreeFee) from ") + family + "_CbZyJsMxb m where "
+                                            "m.OrgCode=j.OrgCode and m.CoopMedCode=j.CoopMedCode and m.IDNo=j.IDNo and "
+                                            "m.DiagNo=j.DiagNo) as Shares from " + family + "_CbZyJsb j ");
+        ASSERT_GT(stays.RowCount(), 0u);
+        for (size_t i = 0; i < stays.RowCount(); ++i) {
+            const compensation::StayKey key{Text(stays, i, "OrgCode"), Text(stays, i, "CoopMedCode"),
+                                            Text(stays, i, "IDNo"), Text(stays, i, "DiagNo")};
+            const std::string freeFee = compensation::MoneyText(Cell(stays, i, "FreeFee").AsFloat());
+            const std::string answer = compensation::AnswerForStay(select, key, family);
+            ASSERT_EQ(answer.substr(0, answer.find('#')), "1&" + freeFee) << family << " " << key.CoopMedCode;
+            EXPECT_EQ(db->CallProcedure(std::string(" Pro_Zy_") + (family == std::string("s") ? "S" : "") +
+                                        "FeeInterFace @OrgCode=" + Q(key.OrgCode) + ",@CoopMedCode=" +
+                                        Q(key.CoopMedCode) + ",@IDNo=" + Q(key.IDNo) + ",@DiagNo=" + Q(key.DiagNo) +
+                                        ",@Type='1',@Info=:Info OutPut ")
+                          .AsString(),
+                      answer)
+                << "the engine's procedure";
+            EXPECT_EQ(compensation::MoneyText(Cell(stays, i, "Shares").AsFloat()), freeFee);
+            withAmount += freeFee != "0.00";
+        }
+    }
+    EXPECT_GT(withAmount, 50) << "most stays are above the line";
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void InsertFixture(engine::Connection& db)
     const std::string today = Q(TodayText());
     const std::string reg = std::string(" insert into o_CbZyBxDj") + kRegistrationColumns + " values ";
     const char* statements[] = {
-        "insert into p_Ylfwdw values('320101','城关镇卫生院','3201'),('320102','东山镇卫生院','3201'),"
+        "insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201'),('320102','东山镇卫生院','3201'),"
         "('320103','西河乡卫生院','3201'),('320201','南塘镇卫生院','3202')",
         "insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Address,isHouseHolder,HomeProperty) values"
         "('320101000001',1,'王建国','城关镇东街村3组','1','01,03'),('320101000001',2,'李秀英','','2','01,03'),"
@@ -68,7 +68,7 @@ void InsertFixture(engine::Connection& db)
         "insert into p_BxXm(ItemCode,ItemName,Gg) values('X0001','注射用头孢曲松钠','1g/支'),"
         "('J0002','胸部X线摄影','次'),('B0001','普通病房床位费','日')",
         "insert into p_ZyBxGs values('GS01','普通住院按比例补偿')",
-        "insert into p_Fylb values('01','西药费'),('04','检查费'),('07','床位费'),('0101','抗菌药物'),('08 ','材料费')",
+        "insert into p_Fylb(FeeTypeCode,FeeTypeName) values('01','西药费'),('04','检查费'),('07','床位费'),('0101','抗菌药物'),('08 ','材料费')",
         "insert into r_UserRights values('1001','R01'),('1002','R02')",
         "insert into r_RoleItem values('R01','1','01','1'),('R02','1','02','2')",
         "insert into r_SubSysInfo values('1','新型农村合作医疗')",

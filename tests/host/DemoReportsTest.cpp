@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "HostTestSupport.h"
+#include "compensation/Compensation.h"
 #include "platform/ComObj.h"
 #include "platform/DBClient.h"
 #include "platform/StdCtrls.h"
@@ -89,16 +90,50 @@ protected:
                FocusedValue(shell, "IDNo") + " and " + alias + "DiagNo=" + FocusedValue(shell, "DiagNo");
     }
 
-    // What the document must show in the money format: the settled total and compensation, or
-    // the fee list's total of the stay's items between admission and discharge.
+    // The scheme's reckoning of the focused stay, read as the fee library reads it.
+    compensation::Reckoning Reckoned(Shell& shell)
+    {
+        auto dataCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
+        const compensation::TSelect select = [&dataCtl](const std::string& tsql) {
+            TDataPacket rows = dataCtl->OpenSql(tsql);
+            dataCtl->CloseSql();
+            return rows;
+        };
+        return compensation::ReckonStay(select,
+                                        {FocusedValue(shell, "OrgCode"), FocusedValue(shell, "CoopMedCode"),
+                                         FocusedValue(shell, "IDNo"), FocusedValue(shell, "DiagNo")},
+                                        "o");
+    }
+
+    // What the document must show in the money format: the settled total, the reimbursable
+    // amount and the compensation, each as the scheme reckons it, and on the approval form the
+    // reckoning in words; or the fee list's total of the stay's items between admission and
+    // discharge.
     std::vector<QString> Amounts(Shell& shell, const std::string& kind)
     {
-        if (kind == "settlement" || kind == "approval")
-            return {Money(Amount("select Fee from o_CbZyJsb" + KeyCondition(shell))),
-                    Money(Amount("select FreeFee from o_CbZyJsb" + KeyCondition(shell)))};
+        if (kind == "settlement" || kind == "approval") {
+            const compensation::Reckoning r = Reckoned(shell);
+            EXPECT_EQ(Amount("select FreeFee from o_CbZyJsb" + KeyCondition(shell)), r.Amount);
+            std::vector<QString> shown{Money(r.Fee), Money(r.Reimbursable), Money(r.Amount)};
+            if (kind == "approval") shown.push_back(peers::Qs(compensation::PrintText(r)));
+            return shown;
+        }
         return {Money(Amount("select sum(a.Fee) from o_CbZyBxDjZb a, p_BxXm b" + KeyCondition(shell, "a.") +
                              " and a.ItemCode=b.ItemCode and convert(varchar(10),a.YyDate,126) between " +
                              QuotedStr(FocusedValue(shell, "InDate")) + " and " + QuotedStr(FocusedValue(shell, "OutDate"))))};
+    }
+
+    // The first row of the bill-making list whose stay is compensated (above the line).
+    int FirstCompensatedRow(Shell& shell)
+    {
+        shell.OpenModule(0);
+        auto* list = shell.Module(0).Window().FindAs<TdxTreeList>("dxTLUp");
+        for (int i = 0; i < list->Count(); ++i) {
+            list->FocusNode(list->Items(i));
+            if (Reckoned(shell).Amount > 0) return i + 1;
+        }
+        ADD_FAILURE() << "no stay of the list above the line";
+        return 1;
     }
 
     DemoDatabase demo;
@@ -108,11 +143,12 @@ protected:
 TEST_F(DemoReports, EachTemplatePrintsTheFocusedStayToAReadablePdf)
 {
     Shell& shell = LogIn();
+    const int row = FirstCompensatedRow(shell);
     QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
     for (const Document& doc : kDocuments) {
         SCOPED_TRACE(doc.Kind);
         const QString pdf = demo.Folder.filePath(QString::fromLatin1(doc.Kind) + QStringLiteral(".pdf"));
-        PrintReportToPdf(shell, program.Driver(), QString::fromLatin1(doc.Kind), 1, pdf);
+        PrintReportToPdf(shell, program.Driver(), QString::fromLatin1(doc.Kind), row, pdf);
         const QString text = TextOf(pdf);
         EXPECT_TRUE(text.contains(QString::fromUtf8(doc.Title))) << text.toStdString();
         EXPECT_TRUE(text.contains(peers::Qs(FocusedValue(shell, "PatientName"))));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -85,7 +86,12 @@ QString RunTool(const QString& program, const QStringList& arguments)
 
 class Screens : public ::testing::Test {
 protected:
-    void SetUp() override { Start(demo.Options()); }
+    void SetUp() override
+    {
+        QSettings().remove(QStringLiteral("lists"));   // each test starts from the designed layouts
+        QSettings().remove(QStringLiteral("shell"));
+        Start(demo.Options());
+    }
     void TearDown() override
     {
         if (program)
@@ -189,24 +195,50 @@ TEST_F(Screens, EveryTabFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
     }
 }
 
-TEST_F(Screens, AHeaderClickSortsNamesByPinyin)
+TEST_F(Screens, AHeaderClickSortsNamesByPinyinAndTheNextStartKeepsThatOrder)
 {
     QTreeView* list = List("dxTLUp");
-    const QAbstractItemModel& m = *list->model();
-    const int name = ColumnCaptioned(m, QStringLiteral("患者姓名"));
+    const int name = ColumnCaptioned(*list->model(), QStringLiteral("患者姓名"));
     ASSERT_TRUE(list->header()->sectionsClickable());
-    list->scrollTo(m.index(0, name));
+    list->scrollTo(list->model()->index(0, name));
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                       QPoint(list->header()->sectionViewportPosition(name) + 5, list->header()->height() / 2));
 
-    QStringList names;
-    for (int r = 0; r < m.rowCount(); ++r) names << m.index(r, name).data().toString();
+    const auto names = [&] {
+        QStringList shown;
+        for (int r = 0; r < List("dxTLUp")->model()->rowCount(); ++r) shown << List("dxTLUp")->model()->index(r, name).data().toString();
+        return shown;
+    };
+    const QStringList sorted = names();
+    EXPECT_GE(list->header()->sectionSize(name), list->header()->sectionSizeHint(name)) << "room for the arrow beside 患者姓名";
     QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
-    for (int r = 1; r < names.size(); ++r)
-        EXPECT_LE(pinyin.compare(names[r - 1], names[r]), 0) << names[r - 1].toStdString() << " before " << names[r].toStdString();
-    QStringList byCodePoint = names;
+    for (int r = 1; r < sorted.size(); ++r)
+        EXPECT_LE(pinyin.compare(sorted[r - 1], sorted[r]), 0) << sorted[r - 1].toStdString() << " before " << sorted[r].toStdString();
+    QStringList byCodePoint = sorted;
     byCodePoint.sort();
-    EXPECT_NE(names, byCodePoint) << "the demo's names tell pinyin from code points";
+    EXPECT_NE(sorted, byCodePoint) << "the demo's names tell pinyin from code points";
+
+    Restart();
+    EXPECT_EQ(names(), sorted);
+    EXPECT_TRUE(List("dxTLUp")->header()->isSortIndicatorShown());
+    EXPECT_EQ(List("dxTLUp")->header()->sortIndicatorSection(), name);
+}
+
+TEST_F(Screens, ABillNodesTipNamesItsNumberDateStatusAndSums)
+{
+    ChooseTab(QStringLiteral("上报制单"));
+    QTreeView* tree = List("dxTLUpOrgInfo");
+    const QModelIndex series = tree->model()->index(0, 0);
+    ASSERT_GT(tree->model()->rowCount(series), 0);
+    const QModelIndex bill = tree->model()->index(0, 0, series);
+    const std::string latest = " from o_CbZyZdb where BillCode='320101' and CheckStatus='1' order by BillNo desc";
+    const std::string billNo = Scalar(" select BillNo" + latest);
+    const QString tip = bill.data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(bill.data().toString().toStdString(), Scalar(" select convert(varchar(10),WriteDate,126)" + latest))
+        << "the node's text stays the date";
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("单据号 %1\n填表日期 ").arg(QString::fromStdString(billNo)))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("状态 制单"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("总费用 ")) && tip.contains(QStringLiteral("可报销费用 "))) << tip.toStdString();
 }
 
 TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
@@ -249,6 +281,7 @@ TEST_F(Screens, BothDetailDialogsAndTheOthersFitTheScreenShowTheirItemsWholeAndC
     QTreeView* old = List("dxTLOldBill");
     InDialog(QStringLiteral("历史明细"), [&] { DoubleClick(*old, old->model()->index(0, 10)); }, [](QWidget& dialog) {
         auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+        EXPECT_LE(items->header()->length(), items->width()) << "the review's columns are in view, not beyond a scroll";
         EXPECT_EQ(KeyValuesCut(*items), "");
         items->scrollTo(items->model()->index(0, 0));
         SavePicture(dialog, QStringLiteral("screen1366-dialog-history-detail.png"));

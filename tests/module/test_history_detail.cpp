@@ -167,6 +167,20 @@ TEST_F(HistoryDetail, StruckOffUnderApprovedUnderTheFocus)
     });
 }
 
+TEST_F(HistoryDetail, ALegendNamesEachMarksColour)
+{
+    OpenOnH201("s", [](TfrmDjOld& d) {
+        auto* struckOff = dynamic_cast<TLabel*>(d.FindComponent("LbMarkStruckOff"));
+        auto* approved = dynamic_cast<TLabel*>(d.FindComponent("LbMarkApproved"));
+        ASSERT_TRUE(struckOff && approved);
+        EXPECT_EQ(struckOff->Caption(), "二审剔除");
+        EXPECT_EQ(struckOff->Color(), kStruckOff);
+        EXPECT_EQ(approved->Caption(), "特批");
+        EXPECT_EQ(approved->Color(), kApproved);
+        EXPECT_LE(approved->Left() + approved->Width(), d.btnExit->Left()) << "beside the buttons, not over them";
+    });
+}
+
 // Str() writes asterisks for an amount too wide for it; such a text is not above zero.
 TEST_F(HistoryDetail, ATwoFeeThatIsNoNumberMarksNothing)
 {

@@ -276,11 +276,12 @@ TEST_F(PrintingTab2, UnreadableAmountEndsThePrintingWithTheConversionError)
 TEST_F(PrintingTab2, DemoProcedureAcceptsAndAnEmptyCardGoesInAsTwoQuotes)
 {
     Approval();
+    AddCompensationRule(env.Db, {"P01"});
     env.Db.AddProcedure("Pro_Zy_FeeInterFace");
     AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "", .IDNo = 5}});
     env.Show();
     Print("btnFeeGs", "P01");
-    EXPECT_EQ(Printed(env.Ui, "Info"), "经核算，本次住院按统筹补偿方案给予补偿。");
+    EXPECT_EQ(Printed(env.Ui, "Info"), kNothingReimbursableText);
     Print("btnFeeGs", "");
     EXPECT_EQ(env.Data->CallsOf("ExecProc:").back(),
               "ExecProc: Pro_Zy_FeeInterFace @OrgCode='320101',@CoopMedCode='',@IDNo='5',@DiagNo='1',"
@@ -300,6 +301,7 @@ void PlaceLibrary(const std::string& library, const std::string& path)
 TEST_F(PrintingTab2, DemoLibraryAcceptsAndRefusesAndItsPrintTextIsNeverThere)
 {
     Approval();
+    AddCompensationRule(env.Db, {"P01"});
     AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "", .IDNo = 5}});
     PlaceLibrary(MHOSP_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
     env.Show();
@@ -317,11 +319,12 @@ TEST_F(PrintingTab2, DemoLibraryAcceptsAndRefusesAndItsPrintTextIsNeverThere)
 TEST_F(PrintingTab2, MissingLibraryPrintsSilentlyAndOneWithoutTheFunctionSaysSo)
 {
     Approval();
+    AddCompensationRule(env.Db, {"P01"});
     // An earlier acceptance of the procedure, before the database lost it.
     env.Db.AddProcedure("Pro_Zy_FeeInterFace");
     env.Show();
     Print("btnFeeGs", "P01");
-    ASSERT_EQ(Printed(env.Ui, "Info"), "经核算，本次住院按统筹补偿方案给予补偿。");
+    ASSERT_EQ(Printed(env.Ui, "Info"), kNothingReimbursableText);
     env.Window().Hide();
     env.Db.Exec("delete from SysObjects");
     env.Show();

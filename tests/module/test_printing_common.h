@@ -110,6 +110,17 @@ inline void AddPrintingReferences(TFixtureDb& db)
     db.Insert("p_ZyBxGs", {{"ExpressionsId", "GS01"}, {"ExpressionsName", "普通住院补偿方案"}});
 }
 
+// The rule of the fixture stays' year at the level of 320101, and the members of `cards`.
+inline void AddCompensationRule(TFixtureDb& db, const std::vector<std::string>& cards)
+{
+    db.Exec("update p_Ylfwdw set OrgLevel='1' where OrgCode='320101'");
+    db.Insert("p_ZyBcFa", {{"BcYear", 2024}, {"OrgLevel", "1"}, {"Deductible", 100}, {"Ratio", 0.85}, {"Cap", 3000}});
+    for (const std::string& card : cards) db.Insert("p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", 1}, {"Name", "成员"}});
+}
+// The fee procedure's print text for a stay of that rule without reimbursable items.
+inline const std::string kNothingReimbursableText =
+    "可报销费用0.00元，起付线100.00元，补偿比例85%，本次补偿0.00元；封顶线3000.00元，本年此前已补偿0.00元，尚余3000.00元。";
+
 inline void SetHomeProperty(TFixtureDb& db, const std::string& card, int idNo, const Variant& property)
 {
     db.Exec("delete from p_CbNhGrXx where CoopMedCode=" + QuotedStr(card));

@@ -83,6 +83,7 @@ TEST_F(PrintingHistory, SettlementSheetOfAnArchivedStayReadsTheArchiveTwins)
 
 TEST_F(PrintingHistory, ApprovalFormOfAnArchivedStayAsksTheArchiveProcedureAndSumsBothFamilies)
 {
+    AddCompensationRule(env.Db, {"A01"});
     env.Db.AddProcedure("Pro_Zy_FeeInterFace");
     env.Db.AddProcedure("Pro_Zy_SFeeInterFace");
     env.Show();
@@ -92,7 +93,7 @@ TEST_F(PrintingHistory, ApprovalFormOfAnArchivedStayAsksTheArchiveProcedureAndSu
               "ExecProc: Pro_Zy_SFeeInterFace @OrgCode='320101',@CoopMedCode='A01',@IDNo='1',@DiagNo='1',"
               "@Type='1',@Info=:Info OutPut ");
     EXPECT_EQ(Printed(env.Ui, "Name"), "归档");
-    EXPECT_EQ(Printed(env.Ui, "Info"), "经核算，本次住院按统筹补偿方案给予补偿。");
+    EXPECT_EQ(Printed(env.Ui, "Info"), kNothingReimbursableText);
     EXPECT_EQ(Printed(env.Ui, "Total"), "340") << "the archived stay and the working one";
     EXPECT_EQ(Printed(env.Ui, "Free"), "170");
     EXPECT_EQ(Printed(env.Ui, "F3"), "20");

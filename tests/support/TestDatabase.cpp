@@ -45,6 +45,25 @@ std::string NewDatabaseName()
     return "t_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
 }
 
+void CreateServerDatabase(const std::string& name, const std::string& from)
+{
+    Maintenance().ExecNative("CREATE DATABASE " + name + " TEMPLATE " + from);
+}
+
+// The statements run in one transaction of a connection to `target`, closed after.
+void RunOnce(const std::string& target, engine::CreateSchema create, const std::vector<std::string>& statements,
+             const std::string& before = {})
+{
+    auto db = engine::OpenConnection(target, create, engine::OlderSchema::Open);
+    engine::InOneTransaction(*db, [&] {
+        if (!before.empty()) {
+            const TDataPacket tables = db->QueryNative(before);
+            for (size_t r = 0; r < tables.RowCount(); ++r) db->ExecNative("DROP TABLE " + tables.Cell(r, 0).AsString());
+        }
+        for (const std::string& s : statements) db->ExecNative(s);
+    });
+}
+
 }  // namespace
 
 engine::EngineKind TestEngine() { return ClusterFolder() ? engine::EngineKind::Postgres : engine::EngineKind::Sqlite; }
@@ -59,9 +78,28 @@ TTestDatabase::TTestDatabase(const std::string& folder)
         return;
     }
     serverDatabase_ = NewDatabaseName();
-    Maintenance().ExecNative("CREATE DATABASE " + serverDatabase_ + " TEMPLATE mhosp_template");
+    CreateServerDatabase(serverDatabase_, "mhosp_template");
     target_ = TestServerUrl(serverDatabase_);
     conn_ = engine::OpenConnection(target_, engine::CreateSchema::No);
+}
+
+TTestDatabase::TTestDatabase(const std::string& folder, const std::vector<std::string>& schema)
+{
+    if (TestEngine() == engine::EngineKind::Sqlite) {
+        // The engine makes the file (its functions are needed for the indexes on them), then the
+        // current tables give way to the earlier ones.
+        target_ = folder + "/scheme.db";
+        std::vector<std::string> statements = {"PRAGMA user_version = 0"};
+        statements.insert(statements.end(), schema.begin(), schema.end());
+        RunOnce(target_, engine::CreateSchema::IfNew, statements,
+                "select name from sqlite_master where type = 'table' and name not like 'sqlite%'");
+    } else {
+        serverDatabase_ = NewDatabaseName();
+        CreateServerDatabase(serverDatabase_, "template0");
+        target_ = TestServerUrl(serverDatabase_);
+        RunOnce(target_, engine::CreateSchema::No, schema);
+    }
+    conn_ = engine::OpenConnection(target_, engine::CreateSchema::No, engine::OlderSchema::Open);
 }
 
 TTestDatabase::~TTestDatabase()

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Connection.h"
 
@@ -20,6 +21,9 @@ engine::EngineKind TestEngine();
 class TTestDatabase {
 public:
     explicit TTestDatabase(const std::string& folder);
+    // Instead of the current schema, the one `schema` makes (an earlier version's: EarlierSchema);
+    // opened with OlderSchema::Open.
+    TTestDatabase(const std::string& folder, const std::vector<std::string>& schema);
     ~TTestDatabase();
     TTestDatabase(const TTestDatabase&) = delete;
     TTestDatabase& operator=(const TTestDatabase&) = delete;
@@ -35,6 +39,11 @@ private:
     std::string serverDatabase_;   // empty on SQLite
     std::shared_ptr<engine::Connection> conn_;
 };
+
+// The statements of the file `name` of tests/data: one a line, "--" lines are comments.
+std::vector<std::string> TestDataStatements(const std::string& name);
+// The schema of `version` as that version installed it, for the test's engine (tests/data).
+std::vector<std::string> EarlierSchema(int version);
 
 // The test cluster's URL of `database` (a PostgreSQL run only).
 std::string TestServerUrl(const std::string& database);

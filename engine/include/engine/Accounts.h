@@ -35,6 +35,8 @@ namespace engine {
 
 class Connection;
 
+// The first schema version that holds the accounts: an older database knows no administrator.
+inline constexpr int kAccountsSchemaVersion = 2;
 inline constexpr const char* kAdministratorRole = "ADMIN";   // may administer users ("用户管理")
 inline constexpr const char* kBillingSubSysCode = "1";      // r_SubSysInfo of the billing module
 inline constexpr const char* kBillingRightCode = "01";      // r_RoleItem.RightCode of the roles made here

@@ -30,6 +30,9 @@
 namespace engine {
 
 enum class CreateSchema { No, IfNew };
+// Whether a database of an earlier schema version opens (to be upgraded, or backed up first);
+// a newer one is refused either way.
+enum class OlderSchema { Refuse, Open };
 
 // Leads the message of a statement that found the database held by another writer.
 inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
@@ -119,7 +122,22 @@ void RefuseNul(const std::string& statement);
 bool IsServerUrl(const std::string& target);
 
 // A file path opens SQLite, a URL PostgreSQL.
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew);
+std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew,
+                                           OlderSchema older = OlderSchema::Refuse);
+
+// Runs `body` in one transaction of `db`: committed when it returns, rolled back when it throws.
+template <class F>
+void InOneTransaction(Connection& db, F&& body)
+{
+    db.Begin();
+    try {
+        body();
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
 
 // "Quillan.DataCtl" over a connection. Several may share one connection, and its transaction.
 class TEngineDataCtl : public IDataCtl {

@@ -47,8 +47,10 @@ public:
     // Opens the scheme database at `path`. With CreateSchema::IfNew a missing file is created
     // (mode 0600) and a file without the scheme's tables gets them; with No both are refused.
     // Refused too, with EDatabaseError naming the file: a file that is no database or fails
-    // SQLite's quick_check, a read-only file, and a schema version other than kSchemaVersion.
-    static std::shared_ptr<Database> Open(const std::string& path, CreateSchema create);
+    // SQLite's quick_check, a read-only file, and a schema version other than kSchemaVersion
+    // (an older one opens with OlderSchema::Open).
+    static std::shared_ptr<Database> Open(const std::string& path, CreateSchema create,
+                                          OlderSchema older = OlderSchema::Refuse);
     ~Database() override;
 
     EngineKind Kind() const override { return EngineKind::Sqlite; }
@@ -93,7 +95,7 @@ private:
     struct Impl;
     Database(sqlite3* db, std::string path);
     static int WaitWhileBusy(void* impl, int attempt);
-    void CheckOpened(CreateSchema create);
+    void CheckOpened(CreateSchema create, OlderSchema older);
     void Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, TDataPacket* packet,
              std::span<const KeyRows> rows = {});
     sqlite3* db_;
@@ -101,7 +103,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create = CreateSchema::IfNew);
+std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema create = CreateSchema::IfNew,
+                                       OlderSchema older = OlderSchema::Refuse);
 
 // A PRAGMA set on every connection, and the value it reads back as.
 struct ConnectionSetting {

@@ -13,11 +13,15 @@
 // archived bill of every other series still has its working copy under the same key), fee items over
 // several categories with special approvals and review deductions, settlements with rows per fee
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
-// rights rows of the demo users below, and SysObjects rows for the two procedures.
+// rights rows of the demo users below, SysObjects rows for the two procedures, institution levels and
+// the compensation rules of this year and the three before it (kDemoRules), with 材料费 (08) not
+// reimbursed. The settlements' FreeFee (o_CbZyJsb, o_CbZyJsMxb, and the registrations') are the
+// scheme's reckoning (compensation/Compensation.h), member by member in discharge order.
 //
 // The procedures (registered on every SQLite database by RegisterDemoProcedures, server functions on PostgreSQL; callable where
-// SysObjects lists them): Pro_Zy_FeeInterFace reads o_CbZyJsb, Pro_Zy_SFeeInterFace s_CbZyJsb.
-// Answer "1&<FreeFee with 2 decimals>#<print text>" for a settled stay, "0&<message>" otherwise.
+// SysObjects lists them): Pro_Zy_FeeInterFace reckons a stay of the working tables, Pro_Zy_SFeeInterFace
+// one of the archive tables. Answer "1&<amount with 2 decimals>#<the reckoning in words>", or
+// "0&<reason>" (compensation::AnswerForStay).
 #pragma once
 
 #include <cstdint>
@@ -37,12 +41,23 @@ struct DemoInstitution {
     const char* OrgCode;
     const char* OrgName;
     const char* AreaCode;
+    const char* Level;   // p_Ylfwdw.OrgLevel
 };
 inline constexpr DemoInstitution kDemoInstitutions[] = {
-    {"320101", "城关镇卫生院", "3201"}, {"320102", "东山镇卫生院", "3201"}, {"320103", "西河乡卫生院", "3201"},
-    {"320104", "县人民医院", "3201"},   {"320201", "南塘镇卫生院", "3202"}, {"320202", "北岭乡卫生院", "3202"},
-    {"320203", "市中医院", "3202"},
+    {"320101", "城关镇卫生院", "3201", "1"}, {"320102", "东山镇卫生院", "3201", "1"},
+    {"320103", "西河乡卫生院", "3201", "1"}, {"320104", "县人民医院", "3201", "2"},
+    {"320201", "南塘镇卫生院", "3202", "1"}, {"320202", "北岭乡卫生院", "3202", "1"},
+    {"320203", "市中医院", "3202", "3"},
 };
+
+// p_ZyBcFa of every demo year, by level.
+struct DemoRule {
+    const char* Level;
+    double Deductible, Ratio, Cap;
+};
+inline constexpr DemoRule kDemoRules[] = {{"1", 100, 0.85, 80000}, {"2", 300, 0.70, 80000}, {"3", 600, 0.55, 80000}};
+inline constexpr int kDemoRuleYears = 4;   // this year and the three before
+inline constexpr const char* kDemoNotReimbursedType = "08";
 
 // The scheme's demo users, each with a role of its own (h_Role, r_UserRights, r_RoleItem) and the
 // password "demo" + code; the clerk 1001 administers the users too. What the host hands the module
@@ -67,9 +82,6 @@ inline constexpr const char* kDemoRestrictedRefused = "320103";
 
 inline constexpr const char* kFeeProcedure = "Pro_Zy_FeeInterFace";
 inline constexpr const char* kArchiveFeeProcedure = "Pro_Zy_SFeeInterFace";
-// The texts of the procedures' answers.
-inline constexpr const char* kDemoFeePrintText = "经核算，本次住院按统筹补偿方案给予补偿。";
-inline constexpr const char* kDemoFeeMissingText = "未找到该住院登记的出院结算信息，不能计算补偿金额";
 
 struct DemoOptions {
     int Scale = 1;            // multiplies the registrations (about 200 per unit of scale)

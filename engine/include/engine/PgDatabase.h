@@ -47,7 +47,9 @@ class PgDatabase final : public Connection {
 public:
     // Connects; with CreateSchema::IfNew a database without the schema gets it, and a database
     // the server lacks is created first.
-    static std::shared_ptr<PgDatabase> Open(const std::string& url, CreateSchema create);
+    // A schema version other than kSchemaVersion is refused (an older one opens with OlderSchema::Open).
+    static std::shared_ptr<PgDatabase> Open(const std::string& url, CreateSchema create,
+                                            OlderSchema older = OlderSchema::Refuse);
     ~PgDatabase() override;
 
     EngineKind Kind() const override { return EngineKind::Postgres; }
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create = CreateSchema::IfNew);
+std::shared_ptr<PgDatabase> OpenPgDatabase(const std::string& url, CreateSchema create = CreateSchema::IfNew,
+                                           OlderSchema older = OlderSchema::Refuse);
 
 }  // namespace engine

@@ -6,9 +6,9 @@
 //   db.SchemaVersion() == engine::kSchemaVersion
 //
 // Tables: o_CbZyBxDj, o_CbZyBxDjZb, o_CbZyBxTpb, o_CbZyZdb, o_CbZyJsb, o_CbZyJsMxb with their s_
-// twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb; r_UserRights,
-// r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures held); the
-// host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h).
+// twins; p_Ylfwdw, p_CbNhGrXx, p_HomeProperty, p_BxXm, p_ZyBxGs, p_Fylb, p_ZyBcFa (compensation rules);
+// r_UserRights, r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures
+// held); the host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
 // DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
@@ -23,7 +23,9 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+// The first version that was installed: upgrade steps lead on from it.
+inline constexpr int kFirstSchemaVersion = 1;
 
 enum class ColumnKind { Text, Integer, Money, Date };
 
@@ -68,6 +70,8 @@ void InstallSchema(Connection& db);
 bool HasSchema(Connection& db);
 // EDatabaseError naming both versions unless `found` is kSchemaVersion: an older database
 // would fail only at its first save, a newer one holds what this program does not know.
-void CheckSchemaVersion(int found);
+// With OlderSchema::Open an older version from kFirstSchemaVersion on passes, to be upgraded
+// (engine/SchemaUpgrade.h).
+void CheckSchemaVersion(int found, OlderSchema older = OlderSchema::Refuse);
 
 }  // namespace engine

@@ -201,6 +201,9 @@ ListLayout LoadListLayout(const TdxTreeList& list)
     ListLayout layout{IntsOf(settings.value(key + QStringLiteral("/widths"))), IntsOf(settings.value(key + QStringLiteral("/order")))};
     if (layout.Widths.size() != static_cast<size_t>(list.ColumnCount())) layout.Widths.clear();
     if (layout.Order.size() != static_cast<size_t>(list.ColumnCount())) layout.Order.clear();
+    const int sorted = settings.value(key + QStringLiteral("/sort"), -1).toInt();
+    if (sorted >= 0 && sorted < list.ColumnCount()) layout.SortColumn = sorted;
+    layout.Descending = settings.value(key + QStringLiteral("/descending")).toBool();
     return layout;
 }
 
@@ -216,6 +219,11 @@ void SaveListLayout(const TdxTreeList& list, const QHeaderView& header)
     const QString key = LayoutKey(list);
     settings.setValue(key + QStringLiteral("/widths"), widths);
     settings.setValue(key + QStringLiteral("/order"), order);
+    int sorted = -1;
+    for (int i = 0; i < list.ColumnCount(); ++i)
+        if (list.Columns(i)->Sorted() != TdxSortOrder::soNone) sorted = i;
+    settings.setValue(key + QStringLiteral("/sort"), sorted);
+    settings.setValue(key + QStringLiteral("/descending"), sorted >= 0 && list.Columns(sorted)->Sorted() == TdxSortOrder::soDescending);
 }
 
 void ForgetListLayout(const TdxTreeList& list)

@@ -109,6 +109,7 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(AlignmentOf(Look(node, index.column()).Alignment) | Qt::AlignVCenter);
     case Qt::CheckStateRole: return CheckData(node, index.column());
     case Qt::DecorationRole: return ImageData(node, index.column());
+    case Qt::ToolTipRole: return list_.OnGetNodeHint ? LinesOf(list_.OnGetNodeHint(*node)) : QVariant();
     default: return {};
     }
 }
@@ -169,13 +170,23 @@ void TreeListModel::LookChanged()
 
 void TreeListModel::SortByHeader(int column)
 {
+    Reorder([&] { list_.HeaderClick(column); });
+}
+
+void TreeListModel::SortBy(int column, TdxSortOrder order)
+{
+    Reorder([&] { list_.SortByColumn(column, order); });
+}
+
+void TreeListModel::Reorder(const std::function<void()>& sortNodes)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<TdxTreeListNode*, int>> cells;
     cells.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& i : before) cells.emplace_back(NodeOf(i), i.column());
     sorting_ = true;
-    list_.HeaderClick(column);
+    sortNodes();
     sorting_ = false;
     looks_.clear();
     QModelIndexList after;

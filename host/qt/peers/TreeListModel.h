@@ -4,6 +4,7 @@
 // hold; any change of nodes, focus or look drops them. No database work happens here.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 
 #include <QAbstractItemModel>
@@ -39,6 +40,8 @@ public:
     void ForgetLooks() { looks_.clear(); }
     // The user clicking a header: the list sorts its nodes; persistent indexes follow them.
     void SortByHeader(int column);
+    // The order the user chose before, again after a reload.
+    void SortBy(int column, TdxSortOrder order);
     bool Sorting() const { return sorting_; }
     // System colours resolve against this palette.
     void SetPalette(const QPalette& palette);
@@ -57,6 +60,7 @@ private:
     QVariant CheckData(TdxTreeListNode* node, int column) const;
     QVariant ImageData(TdxTreeListNode* node, int column) const;
     void RowChanged(TdxTreeListNode* node);
+    void Reorder(const std::function<void()>& sortNodes);
 
     TdxTreeList& list_;
     QPalette palette_;

@@ -392,6 +392,16 @@ private:
         }
     }
 
+    // A list the user sorted comes back sorted so after a reload or a restart.
+    void SortAsKept()
+    {
+        if (!list_.HeaderSorting() || list_.Count() < 2) return;
+        const ListLayout kept = LoadListLayout(list_);
+        if (kept.SortColumn < 0) return;
+        model_.SortBy(kept.SortColumn, kept.Descending ? TdxSortOrder::soDescending : TdxSortOrder::soAscending);
+        PushSortIndicator();
+    }
+
     // Widths and order the peer sets are not the user's.
     struct Placing {
         explicit Placing(TreeListPeer& peer) : Peer(peer), Was(peer.placing_) { peer.placing_ = true; }
@@ -427,6 +437,7 @@ private:
         if (!list_.HeaderSorting()) return;
         model_.SortByHeader(column);
         PushSortIndicator();
+        SaveListLayout(list_, *MainView()->header());
     }
 
     void PushColor()
@@ -444,6 +455,7 @@ private:
         MainView()->setRootIsDecorated(list_.ShowRoot());
         if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();   // nodes start expanded
         FitKeyValues();
+        SortAsKept();
         if (!find_->text().isEmpty()) ApplyFind();
         PushFocusedNode();
     }
@@ -531,8 +543,19 @@ private:
                 if (s == TdxSortOrder::soNone) continue;
                 view->header()->setSortIndicator(i, s == TdxSortOrder::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
                 view->header()->setSortIndicatorShown(true);
+                RoomForTheArrow(*view->header(), i);
             }
         }
+    }
+
+    // The sort arrow goes beside the caption of a narrow column, not over it.
+    void RoomForTheArrow(QHeaderView& header, int column)
+    {
+        if (header.isSectionHidden(column) || header.sectionSize(column) == 0) return;
+        const int needed = header.sectionSizeHint(column);
+        if (header.sectionSize(column) >= needed) return;
+        const Placing placing(*this);
+        header.resizeSection(column, needed);
     }
 
     void PushFrozenView()

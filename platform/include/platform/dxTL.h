@@ -313,6 +313,8 @@ public:
 
     TdxCustomDrawCellEvent OnCustomDrawCell;
     TdxChangeNodeEvent OnChangeNode;
+    // The tip shown over a node (empty: none).
+    std::function<std::string(const TdxTreeListNode& node)> OnGetNodeHint;
 
 protected:
     void Notification(TComponent* component) override;

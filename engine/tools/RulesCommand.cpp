@@ -1,0 +1,66 @@
+#include "RulesCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include "engine/CompensationRules.h"
+
+namespace {
+
+int UsageError(const std::string& why)
+{
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kRulesUsage;
+    return 2;
+}
+
+bool ParseAmount(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && !text.empty() && end && *end == '\0';
+}
+
+void List(engine::Connection& db)
+{
+    std::printf("%-6s %-5s %12s %7s %12s\n", "YEAR", "LEVEL", "DEDUCTIBLE", "RATIO", "CAP");
+    for (const auto& r : engine::CompensationRules(db))
+        std::printf("%-6d %-5s %12.2f %7.4f %12.2f\n", r.Year, r.Level.c_str(), r.Deductible, r.Ratio, r.Cap);
+}
+
+}  // namespace
+
+int RulesCommand(const std::string& target, const std::vector<std::string>& args)
+{
+    if (args.empty()) return UsageError("rules needs list or set");
+    engine::CompensationRule rule;
+    if (args[0] == "set") {
+        if (args.size() != 9) return UsageError("rules set needs YEAR LEVEL --deductible N --ratio R --cap N");
+        double year = 0;
+        if (!ParseAmount(args[1], year) || year != static_cast<int>(year)) return UsageError("YEAR must be a year");
+        rule.Year = static_cast<int>(year);
+        rule.Level = args[2];
+        std::map<std::string, double*> options{
+            {"--deductible", &rule.Deductible}, {"--ratio", &rule.Ratio}, {"--cap", &rule.Cap}};
+        for (size_t i = 3; i + 1 < args.size(); i += 2) {
+            auto option = options.find(args[i]);
+            if (option == options.end()) return UsageError("unknown or repeated option " + args[i]);
+            if (!ParseAmount(args[i + 1], *option->second)) return UsageError(args[i] + " needs a number");
+            options.erase(option);
+        }
+    } else if (args[0] != "list" || args.size() != 1) {
+        return UsageError("rules needs list or set");
+    }
+    try {
+        auto db = engine::OpenConnection(target, engine::CreateSchema::No);
+        if (args[0] == "set") engine::SetCompensationRule(*db, rule);
+        List(*db);
+    } catch (const std::exception& e) {
+        std::cerr << "mhosp-sql: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
