@@ -75,8 +75,8 @@ void Clerk(const std::string& url, const std::string& org, bool big, std::chrono
     });
     engine::TEngineDataCtl ctl(db);
     std::mt19937 random(seed);
-    while (std::chrono::steady_clock::now() < end) {
-        const int pause = big ? 60000 : std::uniform_int_distribution<int>(5000, 20000)(random);
+    for (bool first = true; std::chrono::steady_clock::now() < end; first = false) {
+        const int pause = big ? (first ? 5000 : 60000) : std::uniform_int_distribution<int>(5000, 20000)(random);
         usleep(static_cast<useconds_t>(std::min<double>(pause, std::max(0.0, -Ms(end))) * 1000));
         if (std::chrono::steady_clock::now() >= end) break;
         const bool submit = !big && random() % 4 == 0;
@@ -225,7 +225,7 @@ int Run(const fs::path& dir, int seconds)
     const int64_t wrongSums = Count(*db, " select count(*) from o_CbZyZdb z where Fee <> (select sum(TotalFee) from "
                                          "o_CbZyBxDj r where r.BillCode=z.BillCode and r.BillNo=z.BillNo) ");
     const int64_t doubled = Count(*db, "select count(*) - count(distinct (BillCode, BillNo)) from o_CbZyZdb");
-    const int64_t statuses = Count(*db, " select count(*) from o_CbZyZdb where CheckStatus not in (1,2) ");
+    const int64_t statuses = Count(*db, " select count(*) from o_CbZyZdb where CheckStatus not in ('1','2') ");
     std::printf("invariants: stays on a missing bill %lld, on another series %lld, bills with wrong sums %lld, "
                 "numbers twice in a series %lld, unknown statuses %lld\n",
                 static_cast<long long>(orphans), static_cast<long long>(foreign), static_cast<long long>(wrongSums),
