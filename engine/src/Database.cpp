@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "DateText.h"
@@ -310,20 +311,22 @@ std::shared_ptr<Database> OpenDatabase(const std::string& path, CreateSchema cre
     return Database::Open(path, create, older);
 }
 
+// A name is a text (a date) column when it is one in every table that has it.
 void Database::ReloadTextColumns()
 {
-    std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+    std::unordered_map<std::string, std::unordered_set<Declared>> kinds;
     TDataPacket cols = QuerySqlite(
         "select p.name, p.type from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view')");
-    for (size_t r = 0; r < cols.RowCount(); ++r) {
-        std::string name = LowerCase(cols.Cell(r, 0).AsString());
-        bool text = DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()) ==
-                    Declared::Text;
-        kinds[name] |= text ? 1 : 2;
-    }
+    for (size_t r = 0; r < cols.RowCount(); ++r)
+        kinds[LowerCase(cols.Cell(r, 0).AsString())].insert(
+            DeclaredKind(cols.Cell(r, 1).IsNull() ? "" : cols.Cell(r, 1).AsString().c_str()));
     impl_->context.TextColumns.clear();
-    for (auto& [name, k] : kinds)
-        if (k == 1) impl_->context.TextColumns.insert(name);
+    impl_->context.DateColumns.clear();
+    for (auto& [name, declared] : kinds) {
+        if (declared.size() != 1) continue;
+        if (*declared.begin() == Declared::Text) impl_->context.TextColumns.insert(name);
+        if (*declared.begin() == Declared::Date) impl_->context.DateColumns.insert(name);
+    }
     impl_->translations.Clear();
 }
 

@@ -68,6 +68,7 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
 
 // Connects with the session settings the engine relies on; `database` overrides the URL's. The
 // server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
+// The connection's own settings outrank those of the database and the role.
 // A transaction left idle for a minute (a desk frozen inside it) is ended by the server, so its
 // locks hold nobody up for longer; the desk learns it from its next statement (the connection lost).
 Conn Connect(const std::string& url, const char* database = nullptr)
@@ -75,8 +76,8 @@ Conn Connect(const std::string& url, const char* database = nullptr)
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning "
-                                                         "-c idle_in_transaction_session_timeout=60s"},
+                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
+                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=60s"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
@@ -88,6 +89,18 @@ Conn Connect(const std::string& url, const char* database = nullptr)
 std::string Unreachable(const std::string& url, PGconn* conn)
 {
     return std::string(kServerUnreachableText) + "\n" + url + ": " + Trimmed(PQerrorMessage(conn));
+}
+
+// The statements quote their texts for standard_conforming_strings on: with it off a backslash
+// before a quote would end a literal, and the rest of the text would run as SQL. A session
+// without it (a server that will not take it, or a statement that turned it off) runs nothing.
+void RequireConformingStrings(PGconn* conn, const std::string& shown)
+{
+    const char* value = PQparameterStatus(conn, "standard_conforming_strings");
+    if (value && std::string_view(value) == "on") return;
+    Fail(std::string(kUnsafeServerTextsText) + "\nstandard_conforming_strings is " +
+             (value ? value : "unknown") + ": the engine needs it on",
+         shown);
 }
 
 TVarKind KindOf(Oid type)
@@ -268,6 +281,7 @@ struct PgDatabase::Impl {
         for (const auto& p : params)
             if (p.Kind() == TVarKind::Text) RefuseNul(p.AsString());
         EnsureConnected(shown);
+        RequireConformingStrings(conn.get(), shown);
         Result r;
         if (params.empty() && !single) {
             r.reset(PQexec(conn.get(), sql.c_str()));

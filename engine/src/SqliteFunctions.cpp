@@ -378,6 +378,20 @@ int TSqlCollation(void*, int na, const void* a, int nb, const void* b)
                            static_cast<size_t>(nb));
 }
 
+// tsql_date(x): the date a DATE column holds, "yyyy-mm-dd", of a text that begins with a date
+// and goes on with a time of day; anything else as it is.
+void DateFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* x = argv[0];
+    if (sqlite3_value_type(x) == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(x));
+        const auto n = static_cast<size_t>(sqlite3_value_bytes(x));
+        TDate date;
+        if (n > 10 && ParseIsoDate(text, n, date)) return sqlite3_result_text(ctx, text, 10, SQLITE_TRANSIENT);
+    }
+    sqlite3_result_value(ctx, x);
+}
+
 }  // namespace
 
 void RegisterTSqlFunctions(sqlite3* db)
@@ -391,6 +405,7 @@ void RegisterTSqlFunctions(sqlite3* db)
     for (int argc = 3; argc <= 4; ++argc)
         sqlite3_create_function_v2(db, "tsql_convert", argc, pure, nullptr, ConvertFunction, nullptr, nullptr,
                                    nullptr);
+    sqlite3_create_function_v2(db, "tsql_date", 1, pure, nullptr, DateFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "TSQL", SQLITE_UTF8, nullptr, TSqlCollation, nullptr);
 }
 

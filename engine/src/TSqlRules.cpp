@@ -329,6 +329,61 @@ void UnqualifySetTargets(TokenList& list)
     }
 }
 
+// ---- dates (SQLite) ----
+
+namespace {
+
+bool IsDateColumn(const Token& k, const TSqlContext& context)
+{
+    return k.Kind == TokenKind::Word && context.DateColumns.count(Lower(k.Text)) > 0;
+}
+
+// Whether the column after token `before` is a target of set: `before` is the set itself, or
+// a comma of its list (no select, where or parenthesis between them).
+bool IsSetTarget(const std::vector<Token>& t, ptrdiff_t before)
+{
+    if (before < 0) return false;
+    if (IsWord(t[static_cast<size_t>(before)], "set")) return true;
+    if (!IsPunct(t[static_cast<size_t>(before)], ",")) return false;
+    int depth = 0;
+    for (ptrdiff_t i = before - 1; i >= 0; --i) {
+        const Token& k = t[static_cast<size_t>(i)];
+        if (IsPunct(k, ")")) ++depth;
+        else if (IsPunct(k, "(") && --depth < 0) return false;
+        else if (depth == 0 && IsWord(k, "set")) return true;
+        else if (depth == 0 && (IsWord(k, "select") || IsWord(k, "where") || IsWord(k, "values"))) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DatesAsDates(TokenList& list, const TSqlContext& context)
+{
+    auto& t = list.Tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsDateColumn(t[i], context)) continue;
+        size_t first = i;   // with its qualifier
+        const ptrdiff_t dot = PrevSolid(t, static_cast<ptrdiff_t>(i) - 1);
+        if (dot >= 0 && IsPunct(t[static_cast<size_t>(dot)], ".")) {
+            const ptrdiff_t qualifier = PrevSolid(t, dot - 1);
+            if (qualifier >= 0) first = static_cast<size_t>(qualifier);
+        }
+        const ptrdiff_t before = PrevSolid(t, static_cast<ptrdiff_t>(first) - 1);
+        const size_t after = NextSolid(t, i + 1);
+        const bool comparedAfter =
+            after < t.size() && (IsComparison(t[after]) || IsWord(t[after], "between") || IsWord(t[after], "in"));
+        const bool comparedBefore =
+            before >= 0 && (IsComparison(t[static_cast<size_t>(before)]) || IsWord(t[static_cast<size_t>(before)], "case"));
+        if (!comparedAfter && !comparedBefore) continue;
+        if (comparedAfter && IsPunct(t[after], "=") && IsSetTarget(t, before)) continue;
+        t.insert(t.begin() + static_cast<ptrdiff_t>(i) + 1, Token{TokenKind::Punct, ")"});
+        t.insert(t.begin() + static_cast<ptrdiff_t>(first), Token{TokenKind::Punct, "("});
+        t.insert(t.begin() + static_cast<ptrdiff_t>(first), Token{TokenKind::Word, "tsql_date"});
+        i += 3;
+    }
+}
+
 // ---- like and order by (PostgreSQL) ----
 
 // x like 'a%' matches letters without regard to case, as under SQL Server's collation. The
@@ -416,6 +471,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
         {"TextConcatenation", "+", TextConcatenation},
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
+        {"DatesAsDates", "", DatesAsDates},
         {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
     };
     static const std::vector<TSqlRule> postgres = {

@@ -61,9 +61,10 @@ struct Args {
     {
         if (Words.size() != words)
             throw UsageError("expected " + std::to_string(words) + " argument" + (words == 1 ? "" : "s"));
-        for (const auto& [name, value] : Options)
-            if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; }) == allowed.end())
-                throw UsageError("unknown option --" + name);
+        for (const auto& option : Options)
+            if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return option.first == a; }) ==
+                allowed.end())
+                throw UsageError("unknown option --" + option.first);
     }
 };
 

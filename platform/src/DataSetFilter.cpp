@@ -1,6 +1,9 @@
 #include "DataSetFilter.h"
 
+#include <algorithm>
 #include <optional>
+
+#include "platform/DBClient.h"
 
 namespace {
 
@@ -48,10 +51,11 @@ bool IsNameChar(char c)
 
 }  // namespace
 
-// A comparison leaf or an and/or/not branch.
+// A comparison leaf or an and/or/not branch. A chain of and (or of or) is one branch, so that
+// the tree is only as deep as the text's nesting, which the parser bounds.
 struct DataSetFilter::Node {
     enum class NodeKind : uint8_t { Or, And, Not, Compare } Kind = NodeKind::Compare;
-    std::unique_ptr<Node> Left, Right;
+    std::vector<std::unique_ptr<Node>> Operands;
     std::string Field;
     int FieldIndex = -1;
     Op Operator = Op::Eq;
@@ -84,47 +88,46 @@ private:
                             std::to_string(tok_.Pos + 1));
     }
 
-    std::unique_ptr<Node> Branch(Node::NodeKind kind, std::unique_ptr<Node> left, std::unique_ptr<Node> right)
+    // `first`, and the operands that follow while the token is `joiner`, as one branch.
+    template <class ParseOperand>
+    std::unique_ptr<Node> Chain(Node::NodeKind kind, decltype(Token::Kind) joiner, ParseOperand parseOperand)
     {
+        auto first = (this->*parseOperand)();
+        if (tok_.Kind != joiner) return first;
         auto n = std::make_unique<Node>();
         n->Kind = kind;
-        n->Left = std::move(left);
-        n->Right = std::move(right);
+        n->Operands.push_back(std::move(first));
+        while (tok_.Kind == joiner) {
+            Advance();
+            n->Operands.push_back((this->*parseOperand)());
+        }
         return n;
     }
 
-    std::unique_ptr<Node> ParseOr()
-    {
-        auto left = ParseAnd();
-        while (tok_.Kind == Token::Or) {
-            Advance();
-            left = Branch(Node::NodeKind::Or, std::move(left), ParseAnd());
-        }
-        return left;
-    }
+    std::unique_ptr<Node> ParseOr() { return Chain(Node::NodeKind::Or, Token::Or, &Parser::ParseAnd); }
 
-    std::unique_ptr<Node> ParseAnd()
-    {
-        auto left = ParseNot();
-        while (tok_.Kind == Token::And) {
-            Advance();
-            left = Branch(Node::NodeKind::And, std::move(left), ParseNot());
-        }
-        return left;
-    }
+    std::unique_ptr<Node> ParseAnd() { return Chain(Node::NodeKind::And, Token::And, &Parser::ParseNot); }
 
+    // Each "not" and "(" is a level; deeper text is refused before it can exhaust the stack.
     std::unique_ptr<Node> ParseNot()
     {
+        if (tok_.Kind != Token::Not && tok_.Kind != Token::Open) return ParseComparison();
+        if (++depth_ > kMaxFilterNesting)
+            Fail("nested deeper than " + std::to_string(kMaxFilterNesting) + " levels");
+        std::unique_ptr<Node> n;
         if (tok_.Kind == Token::Not) {
             Advance();
-            return Branch(Node::NodeKind::Not, ParseNot(), nullptr);
+            n = std::make_unique<Node>();
+            n->Kind = Node::NodeKind::Not;
+            n->Operands.push_back(ParseNot());
+        } else {
+            Advance();
+            n = ParseOr();
+            if (tok_.Kind != Token::Close) Fail("')' expected");
+            Advance();
         }
-        if (tok_.Kind != Token::Open) return ParseComparison();
-        Advance();
-        auto inner = ParseOr();
-        if (tok_.Kind != Token::Close) Fail("')' expected");
-        Advance();
-        return inner;
+        --depth_;
+        return n;
     }
 
     // field op literal, or literal op field
@@ -237,14 +240,14 @@ private:
     const std::string& s_;
     size_t i_ = 0;
     Token tok_;
+    int depth_ = 0;
 };
 
 void BindNode(Node* n, const std::vector<TFieldDef>& fields, const std::string& text)
 {
     if (!n) return;
     if (n->Kind != Node::NodeKind::Compare) {
-        BindNode(n->Left.get(), fields, text);
-        BindNode(n->Right.get(), fields, text);
+        for (const auto& operand : n->Operands) BindNode(operand.get(), fields, text);
         return;
     }
     n->FieldIndex = -1;
@@ -286,9 +289,13 @@ int CompareWith(const Variant& v, const Node& n)
 bool Evaluate(const Node& n, const TDataPacket& packet, size_t row)
 {
     switch (n.Kind) {
-    case Node::NodeKind::Or: return Evaluate(*n.Left, packet, row) || Evaluate(*n.Right, packet, row);
-    case Node::NodeKind::And: return Evaluate(*n.Left, packet, row) && Evaluate(*n.Right, packet, row);
-    case Node::NodeKind::Not: return !Evaluate(*n.Left, packet, row);
+    case Node::NodeKind::Or:
+        return std::any_of(n.Operands.begin(), n.Operands.end(),
+                           [&](const auto& operand) { return Evaluate(*operand, packet, row); });
+    case Node::NodeKind::And:
+        return std::all_of(n.Operands.begin(), n.Operands.end(),
+                           [&](const auto& operand) { return Evaluate(*operand, packet, row); });
+    case Node::NodeKind::Not: return !Evaluate(*n.Operands.front(), packet, row);
     case Node::NodeKind::Compare: break;
     }
     const Variant v = packet.Cell(row, n.FieldIndex);

@@ -117,18 +117,25 @@ std::string OdbcUserIniPath()
 void OdbcWriteDsnValue(const std::string& dsn, const std::string& name, const std::string& value)
 {
     CheckEntry(dsn, name, value);
-    // Created private before anything is written, so no password is ever readable by others.
+    // Private before anything is written, so no password is ever readable by others, and again
+    // after: unixODBC may have written the file anew.
     const std::string path = OdbcUserIniPath();
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw Exception("Cannot open " + path + ": " + std::strerror(errno));
-    close(fd);
+    MakeOwnerOnlyFile(path);
     SQLSetConfigMode(ODBC_USER_DSN);
     const bool written = SQLWritePrivateProfileString(dsn.c_str(), name.c_str(), value.c_str(), "ODBC.INI");
     SQLSetConfigMode(ODBC_BOTH_DSN);
     if (!written) throw Exception("Cannot write ODBC data source " + dsn + ": " + InstallerError());
-    // An older file may have been readable by others: the user alone may read it now.
-    if (chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0)
-        throw Exception("Cannot protect " + path + ": " + std::strerror(errno));
+    MakeOwnerOnlyFile(path);
+}
+
+void MakeOwnerOnlyFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw Exception("Cannot open " + path + ": " + std::strerror(errno));
+    const bool protectedNow = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    const int error = errno;
+    close(fd);
+    if (!protectedNow) throw Exception("Cannot protect " + path + ": " + std::strerror(error));
 }
 
 std::vector<std::string> RegistryValueNames(const std::string& rootKey, const std::string& keyPath)

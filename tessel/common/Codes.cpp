@@ -24,21 +24,9 @@ constexpr std::array<TWords, 5> kStatusWords{{
     {kStatusReturned, "退单"},
 }};
 
-constexpr std::array<TWords, 5> kExpenseWords{{
-    {kExpenseOrdinary, "普通住院"},
-    {kExpenseSingleDisease, "单病种住院"},
-    {kExpenseChildbirth, "正常分娩住院"},
-    {kExpenseOtherInpatient, "其他住院"},
-    {kExpenseOther, "其他"},
-}};
-
-constexpr std::array<TWords, 2> kIfPassWords{{{kYes, "是"}, {kNo, "否"}}};
-
 }  // namespace
 
 std::string CheckStatusWords(std::string_view status) { return Lookup(kStatusWords, status); }
-std::string ExpenseKindWords(std::string_view kind) { return Lookup(kExpenseWords, kind); }
-std::string IfPassWords(std::string_view ifPass) { return Lookup(kIfPassWords, ifPass); }
 
 std::string LimitDefWords(std::string_view limitDef)
 {
@@ -48,7 +36,7 @@ std::string LimitDefWords(std::string_view limitDef)
     case kLimitNone: return "不限";
     case kLimitCeiling: return "限额" + amount;
     case kLimitQuota: return "定额" + amount;
-    default: return {};
+    default: return std::string(limitDef);
     }
 }
 

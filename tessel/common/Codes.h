@@ -2,6 +2,7 @@
 // and the names of the tables its statements name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,26 +17,22 @@ inline constexpr const char* kStatusReturned = "9";
 // "制单", "上报", "一审", "二审", "退单"; an unknown status has no words ("").
 std::string CheckStatusWords(std::string_view status);
 
-// o_CbZyBxDj.ExpenseKind
-inline constexpr const char* kExpenseOrdinary = "21";
-inline constexpr const char* kExpenseSingleDisease = "22";
-inline constexpr const char* kExpenseChildbirth = "23";
-inline constexpr const char* kExpenseOtherInpatient = "29";
-inline constexpr const char* kExpenseOther = "90";
-// "普通住院", "单病种住院", "正常分娩住院", "其他住院", "其他"; unknown: "".
-std::string ExpenseKindWords(std::string_view kind);
-
-// o_CbZyBxDjZb.IfPass, and every check column's values ("1" ticked, "2" clear).
+// Every check column's values ("1" ticked, "2" clear).
 inline constexpr const char* kYes = "1";
 inline constexpr const char* kNo = "2";
-std::string IfPassWords(std::string_view ifPass);   // "是", "否"; unknown: ""
 
 // o_CbZyBxDj.LimitDef: the first character is the kind, the rest the amount.
 inline constexpr char kLimitNone = '0';
 inline constexpr char kLimitCeiling = '1';
 inline constexpr char kLimitQuota = '2';
-// "不限", "限额" + amount, "定额" + amount; an unknown kind or an empty text: "".
+// As the approval form prints it: "不限", "限额" + amount, "定额" + amount; an unknown kind or
+// an empty text stays as it is.
 std::string LimitDefWords(std::string_view limitDef);
+
+// Widths in characters of the o_CbZyZdb texts that saving a bill writes.
+inline constexpr size_t kBillCodeWidth = 20;
+inline constexpr size_t kBillNameWidth = 100;
+inline constexpr size_t kPrincipalNameWidth = 50;
 
 // Tick values of the lists with the column "选择".
 inline constexpr const char* kTicked = "1";

@@ -83,6 +83,14 @@ size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCon
     return static_cast<size_t>(into->FieldByName("Cnt").AsInteger());
 }
 
+std::string TickedOutcome(const std::string& success, const std::string& done, size_t taken, size_t ticked)
+{
+    std::string text = success + "\r\n" + done + std::to_string(taken) + " 条记录。";
+    if (taken < ticked)
+        text += "\r\n另有 " + std::to_string(ticked - taken) + " 条打勾记录已被其他用户制单或退单，未作处理。";
+    return text;
+}
+
 std::vector<TColumnField> TickedListFields()
 {
     return {

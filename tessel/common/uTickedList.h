@@ -45,5 +45,8 @@ std::string StillDischargedAndUnbilled(const TSelectionCondition& condition);
 // How many of them the database holds now, read into `into` through `sql` (the reader's statement text).
 size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCondition& condition, std::string& sql);
 
+// `success`, then "\r\n" + `done` + "N 条记录。", and how many of the ticked stays were left out and why.
+std::string TickedOutcome(const std::string& success, const std::string& done, size_t taken, size_t ticked);
+
 // The columns of a ticked list and the fields they show, those both lists share.
 std::vector<TColumnField> TickedListFields();

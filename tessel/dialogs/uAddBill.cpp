@@ -120,13 +120,14 @@ void TfrmAddBill::dxTLUpCheckToggleClick(TObject*, const std::string& text, TdxC
 // Only registrations still discharged and without a bill are taken, and only while the bill is
 // made or returned: another clerk may have billed a stay or undone its discharge, or the review
 // taken the bill, since the list was loaded.
-void TfrmAddBill::AddToBill(const TSelectionCondition& condition)
+size_t TfrmAddBill::AddToBill(const TSelectionCondition& condition)
 {
     const TBillKey bill{InBillCode, InBillNo};
     TClientDataSet found(nullptr);   // the list's rows stay in CDSAdd
     const std::optional<std::string> status = ReadBillStatus(&found, bill, FSql);
     if (!status || !IsSubmittable(*status)) throw ENothingAdded("该单据现在状态为:" + BillStatusName(status));
-    if (CountStillDischargedAndUnbilled(&found, condition, FSql) == 0)
+    const size_t taken = CountStillDischargedAndUnbilled(&found, condition, FSql);
+    if (taken == 0)
         throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");
     FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(bill.BillCode) + ",BillNo=" + bill.SqlBillNo() +
            " where " + StillDischargedAndUnbilled(condition);
@@ -137,18 +138,20 @@ void TfrmAddBill::AddToBill(const TSelectionCondition& condition)
            QuotedStr(bill.BillCode) + " and a.BillNo=" + bill.SqlBillNo() + ") a" +
            " where o_CbZyZdb.BillCode=" + QuotedStr(bill.BillCode) + " and o_CbZyZdb.BillNo=" + bill.SqlBillNo();
     DataCtl->execSql(FSql);
+    return taken;
 }
 
 void TfrmAddBill::btnSaveClick(TObject*)
 {
     const std::optional<TTickedRows> ticked = Ticks().TickedRows("没有要制单的记录，请打勾选择！");
     if (!ticked) return;
+    size_t taken = 0;
     const TTranResult result = RunTransaction("添加制单失败！", [&] {
-        AddToBill(ticked->Condition);
+        taken = AddToBill(ticked->Condition);
         return true;
     });
     if (result != TTranResult::Committed) return;
-    FuncStorage->ShowHint("添加制单成功！");
+    FuncStorage->ShowHint(TickedOutcome("添加制单成功！", "本次共添加 ", taken, ticked->Keys.size()));
     SetModalResult(mrOk);
 }
 

@@ -55,7 +55,7 @@ private:
     void BindEvents();
     void LoadList();
     TTickedList Ticks() const;
-    void AddToBill(const TSelectionCondition& condition);
+    size_t AddToBill(const TSelectionCondition& condition);   // how many stays it took
 
     std::string FSql;
     TLoginColors FColors;

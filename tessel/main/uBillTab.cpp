@@ -1,5 +1,7 @@
 #include "main/uBillTab.h"
 
+#include <cmath>
+
 #include "common/Codes.h"
 #include "platform/SysUtils.h"
 
@@ -8,6 +10,13 @@ namespace {
 std::string KeyWhere(const TRegistrationKey& key, const TBillTabSql& sql)
 {
     return "  where " + KeyCondition(key, sql.KeyBlanks);
+}
+
+// A registration without an amount has an empty money text; it adds nothing.
+int64_t CentsOfText(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    return trimmed.empty() ? 0 : std::llround(StrToFloat(trimmed) * 100);
 }
 
 }  // namespace
@@ -63,6 +72,30 @@ std::string BillListSql(const TBillTabSql& sql, const TBillKey& bill)
            " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from " +
            sql.ListRegistrations + "  where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" +
            bill.SqlBillNo() + " order by OutDate ";
+}
+
+std::string BillWriteDateSql(const TBillKey& bill)
+{
+    return " select convert(varchar(10),WriteDate,126) as WriteDate from o_CbZyZdb  where BillCode=" +
+           QuotedStr(bill.BillCode) + "   and BillNo=" + bill.SqlBillNo();
+}
+
+std::string BillAmountsSql(const TBillKey& bill)
+{
+    return " select Str(TotalFee,15,2) as TotalFee,Str(CanFreeFee,15,2) as CanFreeFee from o_CbZyBxDj  where BillCode=" +
+           QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+}
+
+TShownBill SumsOfListRows(TClientDataSet* rows, const std::string& writeDate)
+{
+    TShownBill shown{.WriteDate = writeDate, .Count = rows->RecordCount()};
+    const int totalField = rows->FieldIndex("TotalFee");
+    const int canFreeField = rows->FieldIndex("CanFreeFee");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        shown.TotalCents += CentsOfText(rows->Fields(totalField).AsString());
+        shown.CanFeeCents += CentsOfText(rows->Fields(canFreeField).AsString());
+    }
+    return shown;
 }
 
 std::string UnlinkBillSql(const TBillTabSql& sql, const TBillKey& bill)

@@ -3,6 +3,7 @@
 // tree while a bill is focused. What tells the two tabs apart is data (TBillTabSql).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ extern const TBillTabSql kReturnedTabSql;
 
 std::string BillTreeSql(const TBillTabSql& sql, const std::string& orgCode);
 std::string BillListSql(const TBillTabSql& sql, const TBillKey& bill);
+// The bill's fill-in date as the tree shows it, and its registrations' amounts as the list reads them.
+std::string BillWriteDateSql(const TBillKey& bill);
+std::string BillAmountsSql(const TBillKey& bill);
 std::string UnlinkBillSql(const TBillTabSql& sql, const TBillKey& bill);
 std::string DeleteBillSql(const TBillTabSql& sql, const TBillKey& bill);
 std::string UnlinkOneSql(const TBillTabSql& sql, const TRegistrationKey& key);
@@ -47,6 +51,19 @@ std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill);
 
 // The list's columns and the fields they show.
 std::vector<TColumnField> BillListFields(const TBillTabSql& sql);
+
+// What the tab showed of the focused bill: its fill-in date in the tree, the number of its
+// registrations and their two sums in the list.
+struct TShownBill {
+    std::string WriteDate;
+    int Count = 0;
+    int64_t TotalCents = 0;
+    int64_t CanFeeCents = 0;
+    bool operator==(const TShownBill&) const = default;
+};
+
+// The count and sums of the rows of BillListSql (or any rows with its money texts).
+TShownBill SumsOfListRows(TClientDataSet* rows, const std::string& writeDate);
 
 // A tab's controls and data, as the shared handlers use them.
 struct TBillTab {
@@ -61,4 +78,5 @@ struct TBillTab {
     const TBillTabSql* Sql = nullptr;
     std::vector<TColumnField> Fields;
     void (TfrmMain::*Refresh)() = nullptr;   // the tab's own refresher
+    TShownBill Shown;                         // of the focused bill node
 };

@@ -289,6 +289,7 @@ private:
     std::string GetNextBillNo(const std::string& billCode);
     // Saving a bill and undoing a discharge (uMainSave.cpp)
     bool CheckBillFields();
+    bool FitTheirColumns();   // the bill's typed texts against their columns' widths
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
                                   const std::string& sqlTail, const std::string& question);
     bool DischargedAfterWriteDate(const TSelectionCondition& condition);
@@ -301,10 +302,12 @@ private:
     void ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node);
     void ShowRegistrationOf(TBillTab& tab);
     bool CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed);
-    void ShowBillStatus(const std::string& statusName);
+    static std::string StatusRefusal(const std::string& statusName);
+    void ShowRefusal(const std::string& text);
     void RefreshBillTrees();
-    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& statusName);
-    bool Committed(TTranResult result, const std::string& statusName);
+    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal);
+    bool BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal);
+    bool Committed(TTranResult result, const std::string& refusal);
     void SubmitBill(TObject* sender);
     void SubmitBillOf(TBillTab& tab, const std::string& senderName);
     void CancelBill(TBillTab& tab);

@@ -20,12 +20,7 @@ bool Confirmed(const std::string& question)
     return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// A registration without an amount has an empty money text; it adds nothing.
-double MoneyOfText(const std::string& text)
-{
-    const std::string trimmed = Trim(text);
-    return trimmed.empty() ? 0.0 : StrToFloat(trimmed);
-}
+constexpr const char* kBillChangedMeanwhile = "该单据已被其他用户修改，请核对后重新操作！";
 
 TdxTreeListNode* FocusedBillNode(const TBillTab& tab)
 {
@@ -83,6 +78,7 @@ void TfrmMain::ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node)
     // Also an emptied tree loses the menu, whose commands would find no bill.
     const bool billNode = tab.Tree->FocusedNode() && IsBillNode(node);
     tab.Tree->SetPopupMenu(billNode ? tab.Menu : nullptr);
+    tab.Shown = {};
     if (!billNode) {
         TListUpdate update(tab.List);
         tab.List->ClearNodes();
@@ -91,16 +87,10 @@ void TfrmMain::ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node)
     FSql = BillListSql(*tab.Sql, BillKeyOf(node));
     OpenQuery(tab.Rows);
     FillListFromDataSet(tab.List, tab.Rows, tab.Fields);
-    double total = 0, canFree = 0;
-    const int totalField = tab.Rows->FieldIndex("TotalFee");
-    const int canFreeField = tab.Rows->FieldIndex("CanFreeFee");
-    for (tab.Rows->First(); !tab.Rows->Eof(); tab.Rows->Next()) {
-        total += MoneyOfText(tab.Rows->Fields(totalField).AsString());
-        canFree += MoneyOfText(tab.Rows->Fields(canFreeField).AsString());
-    }
+    tab.Shown = SumsOfListRows(tab.Rows, node->Strings(kNodeCaption));
     tab.Count->SetText(IntToStr(tab.List->Count()));
-    tab.Total->SetValue(total);
-    tab.CanFee->SetValue(canFree);
+    tab.Total->SetValue(static_cast<double>(tab.Shown.TotalCents) / 100);
+    tab.CanFee->SetValue(static_cast<double>(tab.Shown.CanFeeCents) / 100);
 }
 
 void TfrmMain::ShowRegistrationOf(TBillTab& tab)
@@ -119,15 +109,14 @@ bool TfrmMain::CheckBillStatus(const std::string& billCode, const std::string& b
     OpenQuery(CDSTmp);
     if (CDSTmp->RecordCount() == 0) return true;
     const std::string status = CDSTmp->FieldByName("CheckStatus").AsString();
-    ShowBillStatus(BillStatusName(status));
+    ShowRefusal(StatusRefusal(BillStatusName(status)));
     RefreshBillTrees();   // whatever it became, the bill no longer belongs where the tree shows it
     return false;
 }
 
-void TfrmMain::ShowBillStatus(const std::string& statusName)
-{
-    Application->MessageBox("该单据现在状态为:" + statusName, "提示", MB_OK | MB_ICONQUESTION);
-}
+std::string TfrmMain::StatusRefusal(const std::string& statusName) { return "该单据现在状态为:" + statusName; }
+
+void TfrmMain::ShowRefusal(const std::string& text) { Application->MessageBox(text, "提示", MB_OK | MB_ICONQUESTION); }
 
 void TfrmMain::RefreshBillTrees()
 {
@@ -138,22 +127,36 @@ void TfrmMain::RefreshBillTrees()
 
 // Read inside the command's transaction: another clerk or the review may have moved the bill on
 // (or removed it) since the tree was loaded.
-bool TfrmMain::BillMovedOn(const TBillKey& bill, const std::string& status, std::string& statusName)
+bool TfrmMain::BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal)
 {
     const std::optional<std::string> now = ReadBillStatus(CDSTmp, bill, FSql);
     if (now && *now == status) return false;
-    statusName = BillStatusName(now);
+    refusal = StatusRefusal(BillStatusName(now));
+    return true;
+}
+
+// A stale tree may show a bill whose number was freed and taken again, or a bill that another
+// clerk has added to or taken from: a whole-bill command acts only on the bill the user saw.
+bool TfrmMain::BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal)
+{
+    FSql = BillWriteDateSql(bill);
+    OpenQuery(CDSTmp);
+    const std::string writeDate = CDSTmp->RecordCount() ? CDSTmp->FieldByName("WriteDate").AsString() : "";
+    FSql = BillAmountsSql(bill);
+    OpenQuery(CDSTmp);
+    if (SumsOfListRows(CDSTmp, writeDate) == tab.Shown) return false;
+    refusal = kBillChangedMeanwhile;
     return true;
 }
 
 // ---- the life cycle
 
 // After a command's transaction: false when it wrote nothing, the failure already reported, or
-// the bill moved on, which the user is shown with the trees reloaded.
-bool TfrmMain::Committed(TTranResult result, const std::string& statusName)
+// the bill moved on or changed, which the user is shown with the trees reloaded.
+bool TfrmMain::Committed(TTranResult result, const std::string& refusal)
 {
     if (result == TTranResult::Refused) {
-        ShowBillStatus(statusName);
+        ShowRefusal(refusal);
         RefreshBillTrees();
     }
     return result == TTranResult::Committed;
@@ -176,19 +179,20 @@ void TfrmMain::SubmitBillOf(TBillTab& tab, const std::string& senderName)
     if (!node) return;
     const TBillKey bill = BillKeyOf(node);
     if (!CheckBillStatus(bill.BillCode, bill.BillNo, kSubmittable)) return;
-    std::string statusName;
+    std::string refusal;
     const TTranResult result = RunTransaction("上报制单失败！", [&] {
         const std::optional<std::string> now = ReadBillStatus(CDSTmp, bill, FSql);
         if (!now || !IsSubmittable(*now)) {
-            statusName = BillStatusName(now);
+            refusal = StatusRefusal(BillStatusName(now));
             return false;
         }
+        if (BillChangedSinceShown(tab, bill, refusal)) return false;
         FSql = " update o_cbzyzdb    set CheckStatus='2'  where BillCode=" + QuotedStr(bill.BillCode) +
                "   and BillNo=" + bill.SqlBillNo();
         DataCtl->execSql(FSql);
         return true;
     });
-    if (!Committed(result, statusName)) return;
+    if (!Committed(result, refusal)) return;
     FuncStorage->ShowHint("上报制单成功！");
     Application->ProcessMessages();
     if (senderName == mUpSave->Name()) RefreshUpOrgTree();
@@ -202,16 +206,16 @@ void TfrmMain::CancelBill(TBillTab& tab)
     TdxTreeListNode* node = FocusedBillNode(tab);
     if (!node) return;
     const TBillKey bill = BillKeyOf(node);
-    std::string statusName;
+    std::string refusal;
     const TTranResult result = RunTransaction("取消制单失败！", [&] {
-        if (BillMovedOn(bill, tab.Sql->Status, statusName)) return false;
+        if (BillMovedOn(bill, tab.Sql->Status, refusal) || BillChangedSinceShown(tab, bill, refusal)) return false;
         FSql = UnlinkBillSql(*tab.Sql, bill);
         DataCtl->execSql(FSql);
         FSql = DeleteBillSql(*tab.Sql, bill);
         DataCtl->execSql(FSql);
         return true;
     });
-    if (!Committed(result, statusName)) return;
+    if (!Committed(result, refusal)) return;
     FuncStorage->ShowHint("取消制单成功！");
     Application->ProcessMessages();
     RefreshDjOrgTree();
@@ -229,11 +233,11 @@ void TfrmMain::CancelRegistration(TBillTab& tab)
     if (!node || !row) return;
     const TBillKey bill = BillKeyOf(node);
     const TRegistrationKey key = RegistrationKeyOf(tab.List, row);
-    std::string statusName;
+    std::string refusal;
     bool leftTheBill = false;
     bool billDeleted = false;
     const TTranResult result = RunTransaction("取消制单失败！", [&] {
-        if (BillMovedOn(bill, tab.Sql->Status, statusName)) return false;
+        if (BillMovedOn(bill, tab.Sql->Status, refusal)) return false;
         FSql = " select count(*) as Cnt from o_CbZyBxDj  where " + TSelectionCondition::Term(key) +
                " and BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
         OpenQuery(CDSTmp);
@@ -262,7 +266,7 @@ void TfrmMain::CancelRegistration(TBillTab& tab)
         ShowBillOfNode(tab, tab.Tree->FocusedNode());
         return;
     }
-    if (!Committed(result, statusName)) return;
+    if (!Committed(result, refusal)) return;
     FuncStorage->ShowHint("取消制单成功！");
     if (billDeleted)
         (this->*tab.Refresh)();

@@ -1,5 +1,6 @@
 // Printing from tabs 2 and 5: the discharge settlement sheet, the compensation approval form
 // (after the fee interface) and the fee list dialog, for the focused registration.
+#include "common/Codes.h"
 #include "dialogs/uModalDialog.h"
 #include "dialogs/uPrint.h"
 #include "common/uGridFill.h"
@@ -23,18 +24,6 @@ std::string TablePrefix(int type) { return type == 1 ? "o" : "s"; }
 std::string KeyWhere(const TRegistrationKey& key, const TKeyBlanks& blanks = {})
 {
     return " where " + KeyCondition(key, blanks);
-}
-
-// The limit definition's code (its first character) in words.
-std::string LimitDefWords(const std::string& limitDef)
-{
-    if (limitDef.empty()) return limitDef;
-    switch (limitDef[0]) {
-    case '0': return "不限";
-    case '1': return "限额" + limitDef.substr(1);
-    case '2': return "定额" + limitDef.substr(1);
-    default: return limitDef;
-    }
 }
 
 // The stay's own settlement date, which a reprint must show rather than the day of printing.
@@ -143,7 +132,7 @@ void TfrmMain::PrintApprovalForm(TdxTreeList* list, int type)
     RMReport2->LoadFromFile(TemplatePath(kApprovalTemplate));
     const std::string prefix = TablePrefix(type);
     const TRegistrationKey key = RegistrationKeyOf(list, node);
-    const std::string limitDef = LimitDefWords(node->Strings(ColumnIndex(list, "LimitDef")));
+    const std::string limitDef = codes::LimitDefWords(node->Strings(ColumnIndex(list, "LimitDef")));
     const std::string expressionsId = node->Strings(ColumnIndex(list, "ExpressionsID"));
     FSql = " select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId);
     CDSTmp->SetData(DataCtl->OpenSql(FSql));

@@ -30,6 +30,14 @@ bool HoldsControlCharacter(const std::string& text)
     });
 }
 
+// Characters, not bytes: the server counts a column's width so, and SQLite would keep any length.
+size_t CharacterCount(const std::string& utf8)
+{
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool AnswersYes(const std::string& question)
 {
     return Application->MessageBox(question, "提示", MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -44,15 +52,6 @@ std::string KeyWhere(const TRegistrationKey& key)
 std::string UnlessBilled(const TRegistrationKey& key)
 {
     return " and not exists (select 1 from o_CbZyBxDj " + KeyWhere(key) + " and BillNo is not null)";
-}
-
-// "…\r\n本次共 N 条记录。", and how many of the ticked stays were left out and why.
-std::string WithCounts(const std::string& success, const std::string& done, size_t taken, size_t ticked)
-{
-    std::string text = success + "\r\n" + done + std::to_string(taken) + " 条记录。";
-    if (taken < ticked)
-        text += "\r\n另有 " + std::to_string(ticked - taken) + " 条打勾记录已被其他用户制单或退单，未作处理。";
-    return text;
 }
 
 }  // namespace
@@ -93,6 +92,25 @@ bool TfrmMain::CheckBillFields()
     if (Trim(edtOrgCode->Text()).empty()) {
         FuncStorage->Alert("制单医疗机构不能为空，请重新输入！");
         if (edtOrgCode->CanFocus()) edtOrgCode->SetFocus();
+        return false;
+    }
+    return FitTheirColumns();
+}
+
+bool TfrmMain::FitTheirColumns()
+{
+    const struct {
+        TEdit* Edit;
+        const char* Caption;
+        size_t Width;
+    } fields[] = {{edtPrincipal, "责任签名", codes::kPrincipalNameWidth},
+                  {edtOrgCode, "制单医疗机构代码", codes::kBillCodeWidth},
+                  {edtOrgName, "制单医疗机构名称", codes::kBillNameWidth}};
+    for (const auto& field : fields) {
+        if (CharacterCount(field.Edit->Text()) <= field.Width) continue;
+        FuncStorage->Alert(std::string(field.Caption) + "不能超过 " + std::to_string(field.Width) +
+                           " 个字符，请重新输入！");
+        if (field.Edit->CanFocus()) field.Edit->SetFocus();
         return false;
     }
     return true;
@@ -187,7 +205,7 @@ void TfrmMain::btnSaveClick(TObject*)
     });
     if (made != TTranResult::Committed) return;
     // Two bills of one day look alike in the trees: the hint names the number to file it under.
-    FuncStorage->ShowHint(WithCounts("制单成功！", "单据号 " + billNo + "，本单共 ", taken, ticked->Keys.size()));
+    FuncStorage->ShowHint(TickedOutcome("制单成功！", "单据号 " + billNo + "，本单共 ", taken, ticked->Keys.size()));
     RefreshDjOrgTree();
     RefreshBillMaking();
     RefreshUpOrgTree();
@@ -224,5 +242,5 @@ void TfrmMain::btnBackClick(TObject*)
     if (result != TTranResult::Committed) return;
     RefreshBillMaking();
     RefreshDjOrgTree();
-    FuncStorage->ShowHint(WithCounts("退单成功！", "共退回 ", undone, ticked->Keys.size()));
+    FuncStorage->ShowHint(TickedOutcome("退单成功！", "共退回 ", undone, ticked->Keys.size()));
 }

@@ -190,6 +190,60 @@ TEST(PgServer, ANulInAStatementOrAValueIsRefusedRatherThanCut)
     EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
 }
 
+// Mended: with standard_conforming_strings off for the database or the role (as older servers
+// are set up), a backslash before a quote ended the literal and the rest ran as SQL.
+TEST(PgServer, QuotedTextsStayTextsWhateverTheDatabaseOrRoleSaysOfBackslashes)
+{
+    // A 50-character signature that deleted every row where it got through.
+    const std::string signature = "\\'from p_Ylfwdw limit 0;delete from p_Ylfwdw--";
+    // As saving writes it: insert ... select Q(signature) ... from.
+    const std::string insert = " insert into p_Ylfwdw(OrgCode,AreaCode,OrgName) select '320199',AreaCode,'" +
+                               std::string("\\''from p_Ylfwdw limit 0;delete from p_Ylfwdw--") +
+                               "' from p_Ylfwdw where OrgCode='320101' ";
+    for (const char* setting : {"ALTER DATABASE %s SET standard_conforming_strings = off",
+                                "ALTER ROLE CURRENT_USER IN DATABASE %s SET standard_conforming_strings = off"}) {
+        SCOPED_TRACE(setting);
+        TempDir dir;
+        testdb::TTestDatabase test(dir.File(""));
+        InsertFixture(test.Conn());
+        const std::string name = test.Target().substr(test.Target().rfind('/') + 1);
+        char alter[200];
+        std::snprintf(alter, sizeof alter, setting, name.c_str());
+        test.Conn().ExecNative(alter);
+        const std::shared_ptr<engine::Connection> clerk = test.OpenAnother();
+        auto expectTheTextStored = [&] {
+            clerk->Exec(insert);
+            EXPECT_EQ(Count(*clerk, " select count(*) from p_Ylfwdw "), 5);
+            EXPECT_EQ(Scalar(*clerk, " select OrgName from p_Ylfwdw where OrgCode='320199' ").AsString(), signature);
+            clerk->Exec(" delete from p_Ylfwdw where OrgCode='320199' ");
+        };
+        expectTheTextStored();
+        // And again after the connection was lost and made anew.
+        const int64_t backend = Count(*clerk, "select pg_backend_pid()");
+        test.Conn().ExecNative("select pg_terminate_backend(" + std::to_string(backend) + ")");
+        EXPECT_THROW(clerk->Exec(" select 1 "), EDatabaseError) << "the statement that meets the lost connection";
+        expectTheTextStored();
+        EXPECT_NE(Count(*clerk, "select pg_backend_pid()"), backend);
+    }
+}
+
+TEST(PgServer, ASessionWithoutConformingStringsRunsNothing)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    const std::shared_ptr<engine::Connection> clerk = test.OpenAnother();
+    clerk->ExecNative("SET standard_conforming_strings = off");
+    try {
+        clerk->Exec(" delete from p_Ylfwdw ");
+        ADD_FAILURE() << "ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().rfind("数据库服务器的文本设置不安全，已拒绝执行。\nstandard_conforming_strings is off", 0), 0u)
+            << e.Message();
+    }
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from p_Ylfwdw "), 4);
+}
+
 // libpq prints what the server sends as a notice: none reach standard error, neither at
 // connection nor from a statement.
 TEST(PgServer, TheServersNoticesReachNoStandardError)

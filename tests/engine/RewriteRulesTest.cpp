@@ -19,6 +19,7 @@ engine::TSqlContext Context()
 {
     engine::TSqlContext c;
     c.TextColumns = {"ageunit", "patientname", "orgcode"};
+    c.DateColumns = {"indate", "outdate"};
     c.MaxFlatOrTerms = 4;
     return c;
 }
@@ -77,6 +78,26 @@ TEST(RewriteRules, UpdateSetTargetsLoseQualifier)
          "update t set a = b.c + 1, x=(select y.z from y) where t.k=1"},
         {"update t set a='t.b=1' where t.k=1", "update t set a='t.b=1' where t.k=1"},
         {"select t.a=1 from t", "select t.a=1 from t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, DateColumnsCompareAsTheirDates)
+{
+    const RewriteCase cases[] = {
+        {" (case InDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfInToday",
+         " (case tsql_date(InDate) when tsql_convert('varchar',10,getdate(),126) then '1' else '0' end) as IfInToday"},
+        {"select a.OutDate from t a where a.OutDate>='2024-03-01' and '2024-03-08' >= OUTDATE",
+         "select a.OutDate from t a where tsql_date(a.OutDate)>='2024-03-01' and '2024-03-08' >= tsql_date(OUTDATE)"},
+        {"select 1 from t where InDate between '2024-03-01' and '2024-03-08' or OutDate in ('2024-03-08')",
+         "select 1 from t where tsql_date(InDate) between '2024-03-01' and '2024-03-08' or tsql_date(OutDate) in ('2024-03-08')"},
+        // Targets of set, lists of columns and values, and order stay as they are.
+        {" update t  set OutDate=null,DayCount=null,InDate = OutDate where InDate='2024-03-01'",
+         " update t  set OutDate=null,DayCount=null,InDate = tsql_date(OutDate) where tsql_date(InDate)='2024-03-01'"},
+        {"insert into t(InDate,OutDate) values ('2024-03-01',null)", "insert into t(InDate,OutDate) values ('2024-03-01',null)"},
+        {"select InDate, convert(varchar(10),OutDate,126) from t where OutDate is not null order by OutDate desc",
+         "select InDate, tsql_convert('varchar',10,OutDate,126) from t where OutDate is not null order by OutDate desc"},
+        {"select 'InDate=1' from t", "select 'InDate=1' from t"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }
@@ -252,7 +273,8 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
 {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(RuleNames(engine::Dialect::Sqlite),
-              (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "BalanceOrChains"}));
+              (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "DatesAsDates",
+                 "BalanceOrChains"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
               (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
                  "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "OrChainsToValues"}));

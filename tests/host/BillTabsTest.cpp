@@ -182,7 +182,7 @@ TEST_F(HostBillTabs, TheAddDialogAddsATickedStayToTheFocusedBill)
     EXPECT_EQ(title, QStringLiteral("添加制单"));
     EXPECT_TRUE(modal);
     EXPECT_EQ(count, QStringLiteral("1"));
-    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "添加制单成功！")));
+    EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "添加制单成功！\r\n本次共添加 1 条记录。")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(list->model()->rowCount(), rows + 1);
     EXPECT_EQ(Scalar(" select count(*) from o_CbZyBxDj where BillCode='320101' and BillNo=" + billNo),

@@ -1,6 +1,11 @@
 // The files the host may be pointed at, through its own open path: each is opened or refused
 // with a message that names the fault; nothing is made up without the user's word.
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -110,13 +115,78 @@ TEST(DatabaseFileOpen, AMissingFileIsCreatedOnlyAfterAYesAndIsTheOwnersAlone)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Without the write right, and for root (who writes to any file) also with the immutable flag
+// where the filesystem and the process's rights take it.
+class TUnwritableFile {
+public:
+    explicit TUnwritableFile(std::string path) : path_(std::move(path))
+    {
+        chmod(path_.c_str(), 0444);
+        immutable_ = geteuid() == 0 && SetImmutable(true);
+    }
+    ~TUnwritableFile()
+    {
+        if (immutable_) SetImmutable(false);   // else the folder cannot be removed
+    }
+    TUnwritableFile(const TUnwritableFile&) = delete;
+    TUnwritableFile& operator=(const TUnwritableFile&) = delete;
+    bool UnwritableHere() const { return geteuid() != 0 || immutable_; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool immutable_ = false;
+};
+
+// The engine's refusal as a user without rights to the file ("nobody"), in a child process:
+// 0 refused as read-only, 1 opened or refused otherwise, 2 no other user to become.
+int OpenedAsAnotherUser(const std::string& path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 2;
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                engine::OpenDatabase(path, engine::CreateSchema::No);
+                code = 1;
+            } catch (const std::exception& e) {
+                code = std::string(e.what()).find("is read-only") != std::string::npos ? 0 : 1;
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
 TEST(DatabaseFileOpen, AReadOnlyFileIsRefused)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes to any file";
     QTemporaryDir folder;
     const std::string path = InFolder(folder, "scheme.db");
     MakeSchemeFile(path);
-    chmod(path.c_str(), 0400);
+    const TUnwritableFile file(path);
+    if (!file.UnwritableHere()) {
+        // Root where the flag cannot be set: the file is read-only for another user.
+        chmod(folder.path().toLocal8Bit().constData(), 0755);
+        const int refused = OpenedAsAnotherUser(path);
+        if (refused == 2) GTEST_SKIP() << "as root, neither the immutable flag nor another user is available";
+        EXPECT_EQ(refused, 0) << "opened, or refused for another reason, as another user";
+        return;
+    }
     HostOptions options;
     options.Database = QString::fromStdString(path);
     try {

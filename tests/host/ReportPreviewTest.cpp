@@ -1,6 +1,7 @@
 // The report preview through real widgets, and the files it writes read back with poppler's
 // tools and unzip, as a user would open them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -314,6 +315,29 @@ TEST_F(FeeListPreview, ExportsASpreadsheetWithTheItemsAsRowsAndTheAmountsAsNumbe
     const QString sheet = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
     EXPECT_TRUE(sheet.contains(QStringLiteral("<v>2401</v>")));
     EXPECT_THROW(preview.ExportSpreadsheet(folder.filePath(QStringLiteral("no/such/folder/x.xlsx"))), Exception);
+}
+
+// Mended: both were written 0644, readable by every user of the machine.
+TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
+{
+    Build(3);
+    report::ReportPreview preview(*report);
+    const mode_t oldMask = umask(022);
+    const QString pdf = folder.filePath(QStringLiteral("清单.pdf"));
+    const QString xlsx = folder.filePath(QStringLiteral("清单.xlsx"));
+    QFile older(xlsx);   // an older export, readable by others
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    chmod(xlsx.toLocal8Bit().constData(), 0644);
+    preview.ExportPdf(pdf);
+    preview.ExportSpreadsheet(xlsx);
+    umask(oldMask);
+    for (const QString& file : {pdf, xlsx}) {
+        struct stat info {};
+        ASSERT_EQ(stat(file.toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+        EXPECT_GT(info.st_size, 0);
+    }
 }
 
 // The list as its page looks: the head's labels and values each in a cell of their own, the

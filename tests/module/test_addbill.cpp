@@ -100,7 +100,7 @@ TEST_P(AddToBill, AddingRecomputesTheBillsSumsAndKeepsItsStatus)
         result = d.Form.ModalResult();
     });
     EXPECT_EQ(result, mrOk) << "the dialog closes";
-    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"添加制单成功！"}));
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"添加制单成功！\r\n本次共添加 2 条记录。"}));
     EXPECT_EQ(BillRow(1), std::string(" 1350.50| 1080.25|") + GetParam().Status);
     EXPECT_EQ(BillOf("U1"), "320101|1");
     EXPECT_EQ(BillOf("U2"), "320101|1") << "another institution's stay takes the bill key";
@@ -156,6 +156,9 @@ TEST_P(AddToBill, AStayBilledMeanwhileStaysOnItsBill)
     EXPECT_EQ(BillOf("U1"), "320101|2");
     EXPECT_EQ(BillOf("U2"), "320101|1");
     ExpectSumsOfItsRegistrations(1);
+    EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"添加制单成功！\r\n本次共添加 1 条记录。\r\n"
+                                                         "另有 1 条打勾记录已被其他用户制单或退单，未作处理。"}))
+        << "the user learns that a ticked stay was left out";
 }
 
 // Mended: the update checked only that the stay had no bill, so a discharge undone by another

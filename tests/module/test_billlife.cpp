@@ -262,6 +262,49 @@ TEST_P(BillLife, ABillThatMovedOnIsNotCancelledAndTheTreesAreReloaded)
     EXPECT_EQ(RefreshedSince(click), Expect({3, 4, 5}));
 }
 
+// Mended: a stale tree acted on whatever bill now carried the number: the highest bill cancelled
+// and its number taken again by the next save, or a bill another clerk had added stays to.
+TEST_P(BillLife, SubmitAndCancelActOnlyOnTheBillTheUserSaw)
+{
+    struct TCase {
+        const char* What;
+        int BillNo;
+        std::string Change;
+    };
+    const std::string s = Status();
+    const TCase cases[] = {
+        {"the number freed and taken again, same day", 3,
+         " delete from o_CbZyZdb where BillCode='320101' and BillNo=3; insert into o_CbZyZdb(BillCode,BillNo,BillName,"
+         "WriteDate,Fee,CanFreeFee,CheckFee1,CheckFee,CheckStatus,PrincipalName) values ('320101',3,'城关镇卫生院',"
+         "'2024-03-01',120,100,0,0,'" + s + "','李四'); update o_CbZyBxDj set BillCode='320101',BillNo=3 "
+         "where CoopMedCode='U1' "},
+        {"the number taken again on another day", 3,
+         " update o_CbZyZdb set WriteDate='2024-03-10' where BillCode='320101' and BillNo=3 "},
+        {"a stay added", 1, " update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='U1' "},
+        {"an amount changed", 1, " update o_CbZyBxDj set TotalFee=260 where CoopMedCode='A2' "},
+    };
+    for (const TCase& c : cases) {
+        for (const char* (*control)(const TBillTabCase&) :
+             {+[](const TBillTabCase& t) { return t.SubmitItem; }, +[](const TBillTabCase& t) { return t.CancelItem; }}) {
+            SCOPED_TRACE(std::string(c.What) + ", " + control(GetParam()));
+            TOwnWindow own(GetParam());
+            TModuleEnv& local = own.Env;
+            own.User.FocusBill(c.BillNo);
+            AnotherClerk(local)->Exec(c.Change);
+            const std::string before = Snapshot(local.Db);
+            const size_t click = local.Data->Calls.size();
+            local.Ui.Answers = {IDYES};
+            own.User.Choose(control(GetParam()));
+            EXPECT_EQ(Snapshot(local.Db), before);
+            ASSERT_EQ(local.Ui.Boxes.size(), 2u);
+            EXPECT_EQ(local.Ui.Boxes[1].Text, "该单据已被其他用户修改，请核对后重新操作！");
+            EXPECT_TRUE(local.Func->Hints.empty());
+            EXPECT_TRUE(local.Func->Alerts.empty());
+            EXPECT_EQ(RefreshersFrom(local.Data->Calls, click), Shown({3, 4, 5}, own.Startup));
+        }
+    }
+}
+
 // ---- cancelling one registration
 
 TEST_P(BillLife, CancellingOneOfSeveralKeepsTheBillWithLowerSumsAndClearsTheRegistrationsReview)

@@ -263,13 +263,17 @@ TEST_F(PrintingTab2, UnreadableAmountEndsThePrintingWithTheConversionError)
     Approval();
     env.Db.AddProcedure("Pro_Zy_FeeInterFace");
     env.Show();
-    for (const char* answer : {"1&12a.5#说明", "1&12.5", "", "12.5#x"}) {
+    // The amount is the text between "&" and "#" (from the third character without an "&").
+    const std::pair<const char*, const char*> answers[] = {
+        {"1&12a.5#说明", "12a.5"}, {"1&12.5", ""}, {"", ""}, {"12.5#x", ".5#x"}};
+    for (const auto& [answer, amount] : answers) {
+        SCOPED_TRACE(answer);
         AnswerProcedure("Pro_Zy_FeeInterFace", answer);
         env.Ui.Errors.clear();
         Print("btnFeeGs", "P01");
-        EXPECT_EQ(env.Ui.Errors.size(), 1u) << answer;
+        EXPECT_EQ(env.Ui.Errors, (std::vector<std::string>{"'" + std::string(amount) + "' is not a valid floating point value"}));
+        EXPECT_TRUE(env.Ui.Reports.empty()) << "nothing printed";
     }
-    EXPECT_TRUE(env.Ui.Reports.empty());
     EXPECT_TRUE(env.Func->Alerts.empty());
 }
 

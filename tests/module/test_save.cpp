@@ -143,6 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                        e.Find<TEdit>("edtPrincipal")->TypeText(std::string("张\0三", 4));
                    },
                    "责任签名含有控制字符，请重新输入！", "edtPrincipal"},
+        TInputCase{"SignatureLongerThanItsColumn",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       std::string signature;
+                       for (int i = 0; i < 51; ++i) signature += "签";
+                       e.Find<TEdit>("edtPrincipal")->TypeText(signature);
+                   },
+                   "责任签名不能超过 50 个字符，请重新输入！", "edtPrincipal"},
+        TInputCase{"InstitutionNameLongerThanItsColumn",
+                   [](TModuleEnv& e, TBillMaking& t) {
+                       t.Tick("C001");
+                       e.Find<TEdit>("edtOrgName")->SetText(std::string(101, 'x'));
+                   },
+                   "制单医疗机构名称不能超过 100 个字符，请重新输入！", "btnSave"},
         TInputCase{"NoInstitution",
                    [](TModuleEnv& e, TBillMaking& t) {
                        t.Tick("C001");
@@ -177,6 +191,19 @@ TEST_F(SaveBill, ADischargeOnTheFillInDateItselfPassesAndThePaddedSignatureIsSto
     EXPECT_TRUE(env.Func->Alerts.empty());
     EXPECT_EQ(BillRow("320101", 2), "城关镇卫生院|2024-03-10|    250.50|    200.25|0|0|1|  李四 ");
     EXPECT_EQ(env.Find<TEdit>("edtPrincipal")->Text(), "  李四 ") << "the fields keep their values";
+}
+
+// Mended: SQLite kept a signature of any length and the server refused it in English.
+TEST_F(SaveBill, ASignatureOfFiftyCharactersIsStoredWholeOnEitherEngine)
+{
+    env.Show();
+    tab.Tick("C002");
+    std::string signature;
+    for (int i = 0; i < 50; ++i) signature += "签";
+    env.Find<TEdit>("edtPrincipal")->TypeText(signature);
+    Save();
+    EXPECT_TRUE(env.Func->Alerts.empty());
+    EXPECT_EQ(env.Db.Scalar(" select PrincipalName from o_CbZyZdb where BillCode='320101' and BillNo=2 "), signature);
 }
 
 TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)

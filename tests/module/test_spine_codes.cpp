@@ -16,15 +16,11 @@ TEST(SchemeCodes, WordsOfStatusAndLimitDefinition)
              Case{codes::CheckStatusWords, "1", "制单"},
              Case{codes::CheckStatusWords, "9", "退单"},
              Case{codes::CheckStatusWords, "5", ""},
-             Case{codes::ExpenseKindWords, "23", "正常分娩住院"},
-             Case{codes::ExpenseKindWords, "90", "其他"},
-             Case{codes::ExpenseKindWords, "", ""},
-             Case{codes::IfPassWords, "2", "否"},
              Case{codes::LimitDefWords, "0", "不限"},
              Case{codes::LimitDefWords, "13000", "限额3000"},
              Case{codes::LimitDefWords, "2800.5", "定额800.5"},
              Case{codes::LimitDefWords, "2", "定额"},
-             Case{codes::LimitDefWords, "7100", ""},
+             Case{codes::LimitDefWords, "7100", "7100"},   // an unknown kind prints as it stands
              Case{codes::LimitDefWords, "", ""},
          })
         EXPECT_EQ(c.Words(c.Code), c.Expected) << c.Code;

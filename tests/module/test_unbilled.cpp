@@ -103,6 +103,26 @@ TEST_F(UnbilledTab, TodaysAdmissionsGreenAndDischargesOrangeOverStripesAndFocus)
     EXPECT_EQ(Look(List(), 4, name).Color, kGreen);
 }
 
+// Mended: SQLite's date columns kept a time of day written with the date (as getdate() gives
+// it), so a stay admitted today was not today's; the server's date columns drop it.
+TEST_F(UnbilledTab, AStayWrittenWithATimeOfDayIsTodaysAsOneWrittenWithout)
+{
+    const std::string today = DateToStr(Date());
+    env.Db.Exec(" delete from o_CbZyBxDj ");
+    AddRegistration(env.Db, {.CoopMedCode = "BOTH", .InDate = "2024-01-01", .OutDate = "2024-01-02"});
+    AddRegistration(env.Db, {.CoopMedCode = "IN", .InDate = "2024-01-01", .OutDate = ""});
+    // As other systems write them: today with the time of day.
+    env.Db.OpenAnother()->Exec(" update o_CbZyBxDj set InDate='" + today + " 10:30:15.250' ");
+    env.Db.OpenAnother()->Exec(" update o_CbZyBxDj set OutDate='" + today + " 23:59:59' where CoopMedCode='BOTH' ");
+    env.Show();
+    ASSERT_EQ(ColumnTexts(List(), "dxTLBxDjDetailCoop"), (std::vector<std::string>{"BOTH", "IN"}));
+    const int name = ColumnOf(List(), "dxTLBxDjDetailPatient");
+    EXPECT_EQ(Look(List(), 0, name).Color, kOrange);
+    EXPECT_EQ(Look(List(), 1, name).Color, kGreen);
+    EXPECT_EQ(Cell(List(), 1, "dxTLBxDjDetailInDate"), today);
+    EXPECT_EQ(env.Db.Scalar(" select count(*) from o_CbZyBxDj where InDate=convert(varchar(10),getdate(),126) "), "2");
+}
+
 TEST_F(UnbilledTab, DoubleClickOpensTheStaysDetailAndFreesItAfterwards)
 {
     env.Show();

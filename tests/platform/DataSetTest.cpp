@@ -220,6 +220,35 @@ INSTANTIATE_TEST_SUITE_P(Errors, BadFilterTable, testing::Values(
     BadFilter{"Price='1'", "field 'Price' not found"},
     BadFilter{"ItemName > 5", "'青霉素' is not a number"}));
 
+// Mended: deeply nested text overflowed the stack (3,000 levels under the sanitizers).
+TEST_F(FeeDataSet, NestingIsRefusedBeyondItsLimitAndLongChainsStayFlat)
+{
+    const auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "IfPass='1'";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    const std::vector<std::string> passing{"青霉素", "床位费"};
+    EXPECT_EQ(Filtered(nested(kMaxFilterNesting, "(", ")")), passing);
+    EXPECT_EQ(Filtered(nested(kMaxFilterNesting, "not ", "")), passing);
+    ds.SetFiltered(false);
+    for (const auto& [open, close] : {std::pair{"(", ")"}, std::pair{"not ", ""}, std::pair{"not (", ")"}}) {
+        SCOPED_TRACE(open);
+        ds.SetFilter(nested(100000, open, close));
+        try {
+            ds.SetFiltered(true);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDataSetError& e) {
+            EXPECT_NE(e.Message().find("nested deeper than 100 levels"), std::string::npos) << e.Message().substr(0, 80);
+        }
+    }
+    std::string chain;
+    for (int i = 0; i < 100000; ++i) chain += "FeeTypeCode='99' or ";
+    EXPECT_EQ(Filtered(chain + "IfPass='1'"), passing);
+}
+
 TEST_F(FeeDataSet, AFilterSetWhileOnIsCheckedAtOnceAndFollowsNewData)
 {
     Filtered("FeeTypeCode='01'");

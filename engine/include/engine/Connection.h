@@ -40,6 +40,8 @@ inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使
 inline constexpr const char* kServerUnreachableText = "无法连接数据库服务器，请检查网络或联系管理员。";
 inline constexpr const char* kConnectionLostText = "与数据库服务器的连接已断开，本次操作未完成，请重试。";
 inline constexpr const char* kCommitLostText = "提交时与数据库服务器的连接断开，请刷新后查看本次操作是否已保存。";
+// Leads the refusal of a server session whose quoted texts are not safe (standard_conforming_strings off).
+inline constexpr const char* kUnsafeServerTextsText = "数据库服务器的文本设置不安全，已拒绝执行。";
 // The clerk's message for any other statement the database refused.
 inline constexpr const char* kStatementFailedText = "数据库未能完成此操作。";
 // A URL that holds the password is refused before it is used.

@@ -38,6 +38,11 @@
 //   cast(x as varchar(n))            SQLite's own cast (to text)
 //   text comparison                  collation TSQL on the schema's text columns: ASCII letters
 //                                    without regard to case, trailing blanks ignored
+//   DateCol = x, x < DateCol,        rule DatesAsDates: tsql_date(DateCol), the date a DATE column
+//   case DateCol when ...              holds without the time of day that another system may have
+//                                    written with it (PostgreSQL's date columns drop it); a
+//                                    column (TSqlContext::DateColumns) beside a comparison, before
+//                                    between or in, or after case, but never a target of set
 //   SysObjects                       a table of the schema listing the procedures held
 //
 // PostgreSQL's rule set (Dialect::Postgres; the functions are the server's, engine/PgDatabase.h):
@@ -82,6 +87,7 @@ enum class Dialect { Sqlite, Postgres };
 
 struct TSqlContext {
     std::unordered_set<std::string> TextColumns;   // lower-case names of text columns
+    std::unordered_set<std::string> DateColumns;   // lower-case names of date columns
     size_t MaxFlatOrTerms = 64;
     Dialect Target = Dialect::Sqlite;
     bool BindKeyRows = false;   // key lists of one table leave the text as Translation::Rows
@@ -153,6 +159,7 @@ void RenameIsNull(TokenList& tokens, std::string_view replacement = "ifnull");
 void ConvertTypeArgument(TokenList& tokens);
 void TextConcatenation(TokenList& tokens, const TSqlContext& context);
 void UnqualifySetTargets(TokenList& tokens);
+void DatesAsDates(TokenList& tokens, const TSqlContext& context);
 void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms, bool bindKeyRows = false);
 // PostgreSQL's.
 void ConvertToCast(TokenList& tokens);

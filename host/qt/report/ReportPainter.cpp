@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "platform/OsServices.h"
 #include "platform/SysUtils.h"
 #include "qt/peers/Look.h"
 
@@ -180,8 +181,10 @@ void PaintReport(const TRMPreparedReport& report, QPagedPaintDevice& device)
     if (painter.isActive()) painter.end();
 }
 
+// The document holds patients' data: the owner alone may read it, as the database.
 void WritePdf(const TRMPreparedReport& report, const QString& file)
 {
+    MakeOwnerOnlyFile(peers::Std(file));
     {
         QPdfWriter writer(file);
         writer.setResolution(600);

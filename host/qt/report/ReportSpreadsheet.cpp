@@ -8,6 +8,7 @@
 
 #include <xlsxwriter.h>
 
+#include "platform/OsServices.h"
 #include "platform/SysUtils.h"
 
 namespace report {
@@ -227,8 +228,10 @@ private:
 
 }  // namespace
 
+// The sheet holds patients' data: the owner alone may read it, as the database.
 void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)
 {
+    MakeOwnerOnlyFile(file);
     lxw_workbook* workbook = workbook_new(file.c_str());
     if (!workbook) throw Exception("The spreadsheet " + file + " could not be created");
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);

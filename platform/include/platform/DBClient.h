@@ -10,6 +10,9 @@
 #include "platform/Classes.h"
 #include "platform/DataPacket.h"
 
+// Levels of "not" and parentheses a filter may nest; the module's own nest two or three.
+inline constexpr int kMaxFilterNesting = 100;
+
 class TClientDataSet;
 
 // A field of the current row, read with the usual conversions (null: "" or 0).
@@ -57,8 +60,9 @@ public:
 
     // Comparisons of a field with a literal ('text', number), = <> < > <= >=,
     // and, or, not, parentheses; quotes doubled inside literals. Text compares exactly.
-    // A malformed expression or an unknown field raises EDataSetError when the
-    // filter is switched on (or set while on).
+    // A malformed expression, one nested deeper than kMaxFilterNesting levels of "not" and
+    // parentheses, or an unknown field raises EDataSetError when the filter is switched on
+    // (or set while on).
     const std::string& Filter() const { return filter_; }
     void SetFilter(const std::string& expression);
     bool Filtered() const { return filtered_; }

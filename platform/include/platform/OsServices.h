@@ -17,6 +17,10 @@ void IniWriteString(const std::string& path, const std::string& section, const s
 std::string Utf8ToGbk(const std::string& utf8);
 std::string GbkToUtf8(const std::string& gbk);
 
+// Creates `path` when missing, and makes it (also an older file) readable and writable by its
+// owner alone, before anything is written into it; Exception naming the file on failure.
+void MakeOwnerOnlyFile(const std::string& path);
+
 // The ODBC data sources of the user: unixODBC's user file (~/.odbc.ini or the file ODBCINI
 // names), written through unixODBC's profile functions, readable by the user alone.
 void OdbcWriteDsnValue(const std::string& dsn, const std::string& name, const std::string& value);

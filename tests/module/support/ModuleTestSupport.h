@@ -39,6 +39,8 @@ public:
     const std::shared_ptr<engine::Connection>& Shared() const { return db_.Shared(); }
     // A second connection to the same database, as another clerk's.
     std::shared_ptr<engine::Connection> OpenAnother() const { return db_.OpenAnother(); }
+    // The file or the URL, for another process.
+    const std::string& Target() const { return db_.Target(); }
 
     // One row; values bound as parameters, so texts need no quoting.
     void Insert(const std::string& table, const std::map<std::string, Variant>& values);
