@@ -8,6 +8,8 @@
 #                                                mhosp_template gets the scheme's schema and
 #                                                the desks' role mhosp_template_desk (its
 #                                                password in STATE/pgpass too)
+#                                                (MHOSP_PG_MAX_CONNECTIONS: the server's
+#                                                max_connections, 200 unless given)
 #   pg-test-cluster.sh stop STATE                stops it and removes its data folder
 #   pg-test-cluster.sh halt STATE                stops the server at once, keeping its data
 #   pg-test-cluster.sh resume STATE              starts it again on its port
@@ -69,7 +71,7 @@ start() {
 listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$data'
-max_connections = 200
+max_connections = ${MHOSP_PG_MAX_CONNECTIONS:-200}
 fsync = off
 CONF
     if as_owner "$bin/pg_ctl" -D "$data/pgdata" -l "$data/server.log" -w -t 60 start >/dev/null; then

@@ -2,9 +2,9 @@
 // registrations made from the same demo data.
 //
 // Each benchmark times the PostgreSQL engine (DataCtl: translation, statements, data packet)
-// and, in the same iteration, raw libpq: the same statements already translated, run with
-// PQexec, every cell read by its type into a plain vector; and the SQLite engine on its own
-// database. Counters: engine_ms, libpq_ms, sqlite_ms per iteration and engine/libpq (aim: <= 1.2).
+// and, in the same iteration, raw libpq: the same statements already translated (their key
+// arrays bound), each cell read once by its type into its column, texts in one arena per
+// column; and the SQLite engine on its own database. Counters: engine_ms, libpq_ms, sqlite_ms per iteration and engine/libpq (aim: <= 1.2).
 //
 // The list runs on 100,000 discharged stays without a bill; the save takes 10,000 stays of the
 // demo data at scale 500 (100,000 registrations). The server: MHOSP_BENCH_PG=
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <variant>
+#include <charconv>
 
 #include "BenchStays.h"
 #include "StatementForms.h"
@@ -27,6 +27,7 @@
 #include "engine/DemoData.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
+#include "support/ReadEveryColumn.h"
 
 using namespace enginetest;
 
@@ -125,12 +126,15 @@ PGconn* RawConnection()
     return conn;
 }
 
-using RawCell = std::variant<std::monostate, int64_t, double, std::string>;
-
-// Raw libpq's way to run one statement: PQexec, each cell read by its column's type.
-void RawRun(PGconn* conn, const std::string& sql, std::vector<RawCell>& cells)
+// Raw libpq's way to run one statement: PQexec (PQexecParams with the key arrays), each cell read
+// once by its column's type into its column, texts in one arena per column.
+void RawRun(PGconn* conn, const std::string& sql, bench::TFloorCells& cells, const std::vector<std::string>& arrays = {})
 {
-    PGresult* r = PQexec(conn, sql.c_str());
+    std::vector<const char*> values;
+    for (const auto& a : arrays) values.push_back(a.c_str());
+    PGresult* r = arrays.empty() ? PQexec(conn, sql.c_str())
+                                 : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         std::string why = PQresultErrorMessage(r);
@@ -140,17 +144,29 @@ void RawRun(PGconn* conn, const std::string& sql, std::vector<RawCell>& cells)
     const int rows = PQntuples(r), n = PQnfields(r);
     std::vector<Oid> types(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) types[static_cast<size_t>(i)] = PQftype(r, i);
+    if (cells.Columns.size() < static_cast<size_t>(n)) cells.Columns.resize(static_cast<size_t>(n));
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i)) {
-                cells.emplace_back();
-                continue;
-            }
+            if (PQgetisnull(r, row, i)) continue;
+            bench::TFloorColumn& c = cells.Columns[static_cast<size_t>(i)];
             const char* v = PQgetvalue(r, row, i);
+            const int length = PQgetlength(r, row, i);
             switch (types[static_cast<size_t>(i)]) {
-            case 20: case 21: case 23: cells.emplace_back(static_cast<int64_t>(std::strtoll(v, nullptr, 10))); break;
-            case 700: case 701: case 1700: cells.emplace_back(std::strtod(v, nullptr)); break;
-            default: cells.emplace_back(std::string(v, static_cast<size_t>(PQgetlength(r, row, i))));
+            case 20: case 21: case 23: {
+                int64_t x = 0;
+                std::from_chars(v, v + length, x);
+                c.Integers.push_back(x);
+                break;
+            }
+            case 700: case 701: case 1700: {
+                double x = 0;
+                std::from_chars(v, v + length, x);
+                c.Floats.push_back(x);
+                break;
+            }
+            default:
+                c.Texts.append(v, static_cast<size_t>(length));
+                c.TextEnds.push_back(static_cast<uint32_t>(c.Texts.size()));
             }
         }
     PQclear(r);
@@ -196,7 +212,7 @@ void BM_PgBillMakingList(benchmark::State& state)
         const double e = w.Stop();
         rows = p.RowCount();
         benchmark::DoNotOptimize(p);
-        std::vector<RawCell> cells;
+        bench::TFloorCells cells;
         w.Start();
         RawRun(raw, translated, cells);
         t.Raw += w.Stop();
@@ -247,14 +263,15 @@ void BM_PgSaveBill(benchmark::State& state)
         // raw libpq: the same statements, translated beforehand, the writers' lock taken alike
         const std::string number = std::to_string(n);
         const std::string next = db->Translate(NextBillNo(kBillCode));
-        const std::string insert = db->Translate(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
-        const std::string update = db->Translate(UpdateBilledRegistrations(kBillCode, number, condition));
-        std::vector<RawCell> cells;
+        const engine::PgStatement insert =
+            db->TranslateBound(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
+        const engine::PgStatement update = db->TranslateBound(UpdateBilledRegistrations(kBillCode, number, condition));
+        bench::TFloorCells cells;
         w.Start();
         RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
         RawRun(RawConnection(), next, cells);
-        RawRun(RawConnection(), insert, cells);
-        RawRun(RawConnection(), update, cells);
+        RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
+        RawRun(RawConnection(), update.Text, cells, update.Arrays);
         RawRun(RawConnection(), "COMMIT", cells);
         t.Raw += w.Stop();
         Unbill(*db, n);

@@ -1,6 +1,7 @@
 // The benchmarks' floor for reading: a translated statement through SQLite's C API, with its key
-// rows bound as the engine binds them, every column of every row read by its type into plain
-// values (texts as stored, without SQLite's NUL-ended copy).
+// rows bound as the engine binds them, each cell read once by its type into its column (texts as
+// stored, without SQLite's NUL-ended copy, one arena per column): what any program that keeps
+// the rows must do at least.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,10 +15,16 @@
 
 namespace bench {
 
-struct TFloorCells {
+// One result column: its numbers, and its texts end to end in one arena with where each ends.
+struct TFloorColumn {
     std::vector<int64_t> Integers;
     std::vector<double> Floats;
-    std::vector<std::string> Texts;
+    std::string Texts;
+    std::vector<uint32_t> TextEnds;
+};
+
+struct TFloorCells {
+    std::vector<TFloorColumn> Columns;
 };
 
 // Appends the cells of `statement`'s rows to `cells`; the number of rows.
@@ -29,18 +36,21 @@ inline size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement,
         throw std::runtime_error(sqlite3_errmsg(db));
     engine::BindKeyRows(st, statement.Rows);
     const int n = sqlite3_column_count(st);
+    if (cells.Columns.size() < static_cast<size_t>(n)) cells.Columns.resize(static_cast<size_t>(n));
     size_t rows = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++rows;
         for (int i = 0; i < n; ++i) {
+            TFloorColumn& c = cells.Columns[static_cast<size_t>(i)];
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: cells.Integers.push_back(sqlite3_column_int64(st, i)); break;
-            case SQLITE_FLOAT: cells.Floats.push_back(sqlite3_column_double(st, i)); break;
+            case SQLITE_INTEGER: c.Integers.push_back(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: c.Floats.push_back(sqlite3_column_double(st, i)); break;
             case SQLITE_NULL: break;
             default:
-                cells.Texts.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, i)),
-                                         static_cast<size_t>(sqlite3_column_bytes(st, i)));
+                c.Texts.append(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                               static_cast<size_t>(sqlite3_column_bytes(st, i)));
+                c.TextEnds.push_back(static_cast<uint32_t>(c.Texts.size()));
             }
         }
     }

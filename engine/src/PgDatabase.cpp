@@ -69,13 +69,15 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
 // Connects with the session settings the engine relies on; `database` overrides the URL's. The
 // server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
 // The connection's own settings outrank those of the database and the role.
+// A transaction left idle for a minute (a desk frozen inside it) is ended by the server, so its
+// locks hold nobody up for longer; the desk learns it from its next statement (the connection lost).
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
                               std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
-                                                   " -c standard_conforming_strings=on"},
+                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=60s"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
@@ -218,6 +220,31 @@ std::string NumberedParameters(const std::string& sql)
     for (auto& k : t.Tokens)
         if (k.Kind == TokenKind::Parameter && k.Text == "?") k.Text = t.Keep("$" + std::to_string(++n));
     return Join(t.Tokens);
+}
+
+// One key column of `rows` as the text of a PostgreSQL array: {"a","b"} or {1,-2}.
+std::string ArrayText(const KeyRows& rows, size_t column)
+{
+    std::string text = "{";
+    for (size_t i = column; i < rows.Values.size(); i += rows.Columns) {
+        const KeyValue& v = rows.Values[i];
+        if (text.size() > 1) text += ',';
+        const std::string_view digits(rows.Texts.data() + v.TextOffset, v.TextLength);
+        if (v.Kind == KeyKind::Integer) {
+            text += std::to_string(v.Integer);
+        } else if (v.Kind == KeyKind::Real) {
+            if (v.Negative) text += '-';
+            text += digits;
+        } else {
+            text += '"';
+            for (char c : digits) {
+                if (c == '"' || c == '\\') text += '\\';
+                text += c;
+            }
+            text += '"';
+        }
+    }
+    return text + "}";
 }
 
 bool IsPlainName(const std::string& name)
@@ -379,6 +406,7 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;
     impl->context.Target = Dialect::Postgres;
+    impl->context.BindKeyRows = true;
     impl->conn = Connect(url);
     if (PQstatus(impl->conn.get()) != CONNECTION_OK) {
         const std::string why = Trimmed(PQerrorMessage(impl->conn.get()));
@@ -411,19 +439,49 @@ std::string PgDatabase::EncryptedPassword(const std::string& password, const std
     return out;
 }
 
-std::string PgDatabase::Translate(const std::string& tsql)
+std::string PgDatabase::Translate(const std::string& tsql) { return TranslateBound(tsql).Text; }
+
+PgStatement PgDatabase::TranslateBound(const std::string& tsql)
 {
     RefuseNul(tsql);
-    return impl_->translations.Translate(tsql, impl_->context).Text;
+    Translation t = impl_->translations.Translate(tsql, impl_->context);
+    PgStatement statement{std::move(t.Text), {}};
+    for (const KeyRows& rows : t.Rows)
+        for (size_t k = 0; k < rows.Columns; ++k) statement.Arrays.push_back(ArrayText(rows, k));
+    return statement;
 }
+
+namespace {
+
+std::vector<Variant> ArrayParameters(PgStatement& statement)
+{
+    std::vector<Variant> params;
+    params.reserve(statement.Arrays.size());
+    for (std::string& a : statement.Arrays) params.emplace_back(std::move(a));
+    return params;
+}
+
+}  // namespace
 
 TDataPacket PgDatabase::Query(const std::string& tsql)
 {
-    Result r = impl_->Run(Translate(tsql), tsql, {}, true);
+    PgStatement statement = TranslateBound(tsql);
+    Result r = impl_->Run(statement.Text, tsql, ArrayParameters(statement), true);
     return ReadPacket(r.get(), tsql);
 }
 
-void PgDatabase::Exec(const std::string& tsql) { impl_->Run(Translate(tsql), tsql, {}, false); }
+void PgDatabase::Exec(const std::string& tsql)
+{
+    PgStatement statement = TranslateBound(tsql);
+    impl_->Run(statement.Text, tsql, ArrayParameters(statement), false);
+}
+
+TDataPacket PgDatabase::Explain(const std::string& tsql)
+{
+    PgStatement statement = TranslateBound(tsql);
+    Result r = impl_->Run("EXPLAIN (VERBOSE, COSTS OFF) " + statement.Text, tsql, ArrayParameters(statement), true);
+    return ReadPacket(r.get(), tsql);
+}
 
 void PgDatabase::ExecNative(const std::string& sql, std::span<const Variant> params)
 {

@@ -8,7 +8,8 @@ namespace engine {
 
 namespace {
 
-// date <op> text and text <op> date compare as dates, as SQL Server converts the text.
+// date <op> text and text <op> date compare as dates, as SQL Server converts the text (STABLE:
+// reading a date from a text depends on DateStyle).
 std::vector<std::string> DateTextComparisons()
 {
     struct Op {
@@ -22,9 +23,9 @@ std::vector<std::string> DateTextComparisons()
     std::vector<std::string> all;
     for (const Op& op : ops) {
         const std::string s = op.Symbol, name = op.Name;
-        all.push_back("CREATE FUNCTION tsql_date_" + name + "_text(date, text) RETURNS boolean LANGUAGE sql IMMUTABLE "
+        all.push_back("CREATE FUNCTION tsql_date_" + name + "_text(date, text) RETURNS boolean LANGUAGE sql STABLE "
                       "PARALLEL SAFE AS 'SELECT $1 " + s + " $2::date'");
-        all.push_back("CREATE FUNCTION tsql_text_" + name + "_date(text, date) RETURNS boolean LANGUAGE sql IMMUTABLE "
+        all.push_back("CREATE FUNCTION tsql_text_" + name + "_date(text, date) RETURNS boolean LANGUAGE sql STABLE "
                       "PARALLEL SAFE AS 'SELECT $1::date " + s + " $2'");
     }
     for (const Op& op : ops) {
@@ -79,8 +80,10 @@ std::vector<std::string> PgServerObjectStatements()
         "WHEN NOT (x COLLATE \"C\" ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}') THEN x "
         "WHEN style = 23 OR length(x) = 10 THEN left(x, 10) "
         "WHEN style = 126 THEN overlay(x PLACING 'T' FROM 11 FOR 1) ELSE x END) $$",
+        // STABLE as to_char is: a function declared more constant than what it calls is not
+        // inlined, and runs once per row.
         "CREATE FUNCTION tsql_convert(type text, n integer, x date, style integer DEFAULT 0) RETURNS text "
-        "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, to_char(x, 'YYYY-MM-DD')) $$",
+        "LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, to_char(x, 'YYYY-MM-DD')) $$",
         "CREATE FUNCTION tsql_convert(type text, n integer, x numeric, style integer DEFAULT 0) RETURNS text "
         "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT tsql_fit(type, n, trim_scale(x)::text) $$",
         "CREATE FUNCTION tsql_convert(type text, n integer, x double precision, style integer DEFAULT 0) "

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "TSqlTokens.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
 
@@ -185,9 +186,11 @@ class OrChainBalancer {
 public:
     // With `valuesOnly` a chain becomes a row-value list or stays as it is, never a tree; with
     // `bindKeyRows` the rows of a key join go to the list's Rows where every literal allows.
-    OrChainBalancer(TokenList& list, size_t maxFlatTerms, bool valuesOnly, bool bindKeyRows)
+    // With `textColumns` (PostgreSQL) key lists are bound as arrays, one per column.
+    OrChainBalancer(TokenList& list, size_t maxFlatTerms, bool valuesOnly, bool bindKeyRows,
+                    const std::unordered_set<std::string>* textColumns = nullptr)
         : list_(list), t_(list.Tokens), match_(MatchGroups(t_)), maxFlatTerms_(maxFlatTerms), valuesOnly_(valuesOnly),
-          bindKeyRows_(bindKeyRows), needsWork_(t_.size(), 0)
+          bindKeyRows_(bindKeyRows), textColumns_(textColumns), needsWork_(t_.size(), 0)
     {
         // A group needs work when it, or a group inside it, holds a chain longer than allowed.
         std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
@@ -311,7 +314,7 @@ private:
         }
         if (ors.size() + 1 <= maxFlatTerms_) return {};
         const std::vector<Range> terms = Terms(t_, i, end, ors);
-        std::optional<std::string> rebuilt = RowValueIn(t_, terms, valuesOnly_ ? std::string_view() : table);
+        std::optional<std::string> rebuilt = RowValueIn(t_, terms, table);
         if (!rebuilt) return {};
         out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(terms.front().first));
         out.push_back({TokenKind::Punct, list_.Keep(std::move(*rebuilt))});
@@ -325,7 +328,7 @@ private:
         const std::vector<Range> terms = Terms(out, start, out.size(), ors);
         const std::vector<Token> trailing(out.begin() + static_cast<ptrdiff_t>(terms.back().second), out.end());
         std::vector<Token> rebuilt;
-        if (auto rowValueIn = RowValueIn(out, terms, valuesOnly_ ? std::string_view() : table))
+        if (auto rowValueIn = RowValueIn(out, terms, table))
             rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
         else if (valuesOnly_) return;
         else Build(out, terms, 0, terms.size(), rebuilt);
@@ -378,7 +381,13 @@ private:
         }
         const std::span<const Equality> columns(all.data(), width);
         const bool unqualified = std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
-        if (!table.empty() && unqualified) {
+        if (valuesOnly_ && bindKeyRows_ && !table.empty() && unqualified)
+            if (std::optional<KeyRows> rows = KeyRowsOf(all, width); rows && ArrayTypesOf(*rows, columns)) {
+                std::string lookup = ArrayLookup(table, columns, *rows);
+                list_.Rows.push_back(std::move(*rows));
+                return lookup;
+            }
+        if (!valuesOnly_ && !table.empty() && unqualified) {
             if (bindKeyRows_ && width <= kMaxKeyColumns)
                 if (std::optional<KeyRows> rows = KeyRowsOf(all, width)) {
                     list_.Rows.push_back(std::move(*rows));
@@ -398,6 +407,43 @@ private:
         }
         ((text += ") in (values ") += RowsText(all, width)) += "))";
         return text;
+    }
+
+    // The array type of each key column, when every value of it is of one kind that the column
+    // takes as it is (a text for a text column, a number for any other).
+    std::optional<std::vector<std::string>> ArrayTypesOf(const KeyRows& rows, std::span<const Equality> columns) const
+    {
+        std::vector<std::string> types;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const KeyKind kind = rows.Values[k].Kind;
+            for (size_t i = k; i < rows.Values.size(); i += columns.size())
+                if (rows.Values[i].Kind != kind) return {};
+            const bool textColumn = textColumns_->count(LowerCase(std::string(columns[k].Column))) > 0;
+            if ((kind == KeyKind::Text) != textColumn) return {};
+            types.push_back(kind == KeyKind::Text ? "text[]" : kind == KeyKind::Integer ? "bigint[]" : "numeric[]");
+        }
+        return types;
+    }
+
+    // The rows of T whose key is one of the arrays' rows, each looked up through T's index (the
+    // lateral's offset keeps the planner from hashing the keys, which under the collation tsql
+    // costs more than the look-ups), as the row ids of a TID scan:
+    //   (ctid = any(array(select tsql_k.ctid from unnest($1::text[],$2::bigint[]) tsql_v(column1,column2)
+    //    cross join lateral (select ctid from T where c1=tsql_v.column1 and c2=tsql_v.column2 offset 0) tsql_k)))
+    std::string ArrayLookup(std::string_view table, std::span<const Equality> columns, const KeyRows& rows) const
+    {
+        const std::vector<std::string> types = *ArrayTypesOf(rows, columns);
+        size_t parameter = 0;
+        for (const KeyRows& earlier : list_.Rows) parameter += earlier.Columns;
+        std::string text = "(ctid = any(array(select tsql_k.ctid from unnest(";
+        for (size_t k = 0; k < columns.size(); ++k)
+            (((text += k ? "," : "") += '$') += std::to_string(++parameter) + "::") += types[k];
+        text += ") tsql_v(";
+        for (size_t k = 0; k < columns.size(); ++k) (text += k ? ",column" : "column") += std::to_string(k + 1);
+        ((text += ") cross join lateral (select ctid from ") += table) += " where ";
+        for (size_t k = 0; k < columns.size(); ++k)
+            (((text += k ? " and " : "") += columns[k].Column) += "=tsql_v.column") += std::to_string(k + 1);
+        return text + " offset 0) tsql_k)))";
     }
 
     // (v1,w1),(v2,w2),...
@@ -463,6 +509,7 @@ private:
     size_t maxFlatTerms_;
     bool valuesOnly_;
     bool bindKeyRows_;
+    const std::unordered_set<std::string>* textColumns_;
     std::vector<char> needsWork_;   // by group start
 };
 
@@ -481,15 +528,20 @@ void BalanceOrChains(TokenList& list, size_t maxFlatTerms, bool bindKeyRows)
 }
 
 // (a=1 and b='x') or (a=2 and b='y') or ... -> ((a,b) in (values (1,'x'),(2,'y'),...)): one
-// hashed list instead of an or per key, which PostgreSQL plans and runs term by term.
-void OrChainsToValues(TokenList& list, size_t maxFlatTerms)
+// hashed list instead of an or per key, which PostgreSQL plans and runs term by term. With
+// `textColumns` the keys of a one-table statement are bound as arrays instead (one statement
+// only: several cannot take parameters).
+void OrChainsToValues(TokenList& list, size_t maxFlatTerms, const std::unordered_set<std::string>* textColumns)
 {
     auto& t = list.Tokens;
     size_t ors = std::count_if(t.begin(), t.end(), [](const Token& k) { return IsWord(k, "or"); });
     if (ors + 1 <= maxFlatTerms) return;
+    auto last = std::find_if(t.rbegin(), t.rend(), [](const Token& k) { return k.Kind != TokenKind::Space; });
+    const bool oneStatement = std::none_of(t.begin(), last.base() - (last != t.rend() && IsPunct(*last, ";") ? 1 : 0),
+                                           [](const Token& k) { return IsPunct(k, ";"); });
     std::vector<Token> out;
     out.reserve(t.size());
-    OrChainBalancer(list, maxFlatTerms, true, false).Level(0, t.size(), out);
+    OrChainBalancer(list, maxFlatTerms, true, textColumns && oneStatement, textColumns).Level(0, t.size(), out);
     t = std::move(out);
 }
 

@@ -483,7 +483,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"QuoteNumbersBesideText", "", QuoteNumbersBesideText},
         {"CaseBlindLike", "like", [](TokenList& t, const TSqlContext&) { CaseBlindLike(t); }},
         {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
-        {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms); }},
+        {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms, c.BindKeyRows ? &c.TextColumns : nullptr); }},
     };
     return dialect == Dialect::Sqlite ? sqlite : postgres;
 }

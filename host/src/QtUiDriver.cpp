@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QTimer>
 
 #include "qt/peers/ControlPeer.h"
 #include "qt/peers/Look.h"
@@ -129,12 +130,18 @@ void QtUiDriver::EmbedIn(TCustomForm& form, QWidget* container)
     embedded_[&form] = container;
 }
 
+// The window is painted before the form's start-up (its OnShow, which reads its lists) runs,
+// without running any other event meanwhile (a handler of the form would find its data not yet
+// read); the lists follow under the busy cursor, given back once the start-up has returned.
 void QtUiDriver::FormShown(TCustomForm& form)
 {
     QWidget* widget = peers::BuildPeers(form, nullptr).Widget();
     const auto it = embedded_.find(&form);
     if (it != embedded_.end() && it->second) ShowEmbedded(widget, it->second, form);
     else ShowWindow(widget, form);
+    widget->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
 }
 
 // Inside the shell the form takes the container's size, in the model at once, so that the

@@ -325,3 +325,78 @@ TEST(PgServer, TextsCompareWithoutCaseAndTrailingBlanksAndAWriterWaitsForAnother
 }
 
 }  // namespace
+
+namespace {
+
+std::string PlanText(engine::PgDatabase& db, const std::string& tsql)
+{
+    std::string lines;
+    const TDataPacket plan = db.Explain(tsql);
+    for (size_t r = 0; r < plan.RowCount(); ++r) lines += plan.Cell(r, 0).AsString() + "\n";
+    return lines;
+}
+
+}  // namespace
+
+// A save's long key list goes to the server as one array per key column and each key is looked
+// up through the table's index; the unbilled list's convert runs inlined, not once per row.
+TEST(PgServer, KeyListsAreBoundArraysLookedUpByIndexAndConvertIsInlined)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    auto& db = dynamic_cast<engine::PgDatabase&>(test.Conn());
+    InsertDischarged(db, 2000);
+    const RegKey odd{kOrg, "C\"9\\'x", "1", "1"};   // quotes and a backslash in the array's text
+    db.ExecNative("insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee,CanFreeFee) "
+                  "values ('320101', 'C\"9\\''x', 1, 1, '2024-03-05', 7, 7)");
+    db.ExecNative("ANALYZE");
+    std::vector<RegKey> keys = {odd};
+    for (int i = 1; i <= 300; ++i) keys.push_back(Stay(i * 3));
+    const std::string condition = Condition(keys);
+
+    const engine::PgStatement bound = db.TranslateBound(UpdateBilledRegistrations(kOrg, "1", condition));
+    EXPECT_EQ(bound.Arrays.size(), 4u);
+    EXPECT_LT(bound.Text.size(), 500u) << "no key in the text";
+    const std::string update = PlanText(db, UpdateBilledRegistrations(kOrg, "1", condition));
+    EXPECT_NE(update.find("Tid Scan on public.o_cbzybxdj"), std::string::npos) << update;
+    EXPECT_LT(update.find("Function Scan on tsql_v"), update.find("Index Scan using")) << "keys outside, look-ups inside";
+    EXPECT_NE(update.find("Index Scan using"), std::string::npos) << update;
+    EXPECT_EQ(update.find("Seq Scan"), std::string::npos) << update;
+
+    db.Exec(InsertBill(kOrg, "1", "城关镇卫生院", "2024-03-06", "王建国", condition));
+    db.Exec(UpdateBilledRegistrations(kOrg, "1", condition));
+    EXPECT_EQ(Count(db, " select count(*) from o_CbZyBxDj where BillNo=1 "), 301);
+    EXPECT_EQ(Count(db, " select count(*) from o_CbZyBxDj where BillNo=1 and CoopMedCode='C\"9\\''x' "), 1);
+    EXPECT_EQ(Count(db, " select Fee from o_CbZyZdb where BillNo=1 "),
+              Count(db, " select sum(TotalFee) from o_CbZyBxDj where BillNo=1 "));
+
+    const std::string list = PlanText(db, UnbilledListOf(kOrg));
+    EXPECT_EQ(list.find("tsql_convert"), std::string::npos) << list;
+    EXPECT_NE(list.find("to_char"), std::string::npos) << list;
+}
+
+// A desk frozen inside its transaction loses it after the server's idle limit (shortened here):
+// another writer goes on, and the frozen desk is told when it wakes.
+TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    auto frozen = test.OpenAnother();
+    frozen->ExecNative("SET idle_in_transaction_session_timeout = 300");
+    frozen->Begin();
+    frozen->Exec(" update p_Ylfwdw set OrgName='甲' where OrgCode='320101' ");
+    usleep(800 * 1000);
+    test.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
+    test.Conn().Begin();
+    test.Conn().Exec(" update p_Ylfwdw set OrgName='乙' where OrgCode='320101' ");
+    test.Conn().Commit();
+    try {
+        frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
+        ADD_FAILURE() << "the frozen desk's statement ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Summary(), engine::kConnectionLostText) << e.Message();
+    }
+    frozen->Rollback();
+    EXPECT_EQ(Text(test.Conn().Query(" select OrgName from p_Ylfwdw where OrgCode='320101' "), 0, "OrgName"), "乙");
+}

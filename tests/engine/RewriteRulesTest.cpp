@@ -320,6 +320,34 @@ TEST(RewriteRules, PostgresDialect)
     for (const auto& c : cases) EXPECT_EQ(ApplyPg(c.In), c.Out) << c.In;
 }
 
+// With bound key rows a key list of one table leaves the text as one array per column, where each
+// column's values are of one kind it takes as it is; elsewhere it stays a row-value list.
+TEST(RewriteRules, PostgresKeyListsOfOneTableAreBoundAsArrays)
+{
+    engine::TSqlContext c = Context();
+    c.Target = engine::Dialect::Postgres;
+    c.BindKeyRows = true;
+    const std::string keys = "(OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='it''s' and IDNo=-3) or "
+                             "(OrgCode='2' and IDNo=4) or (orgcode='2' and IDNo=5)";
+    const engine::Translation bound = engine::TranslateTSql(" update o_CbZyBxDj set BillNo=9 where (" + keys + ")", c);
+    EXPECT_EQ(bound.Text, " update o_CbZyBxDj set BillNo=9 where ((ctid = any(array(select tsql_k.ctid from "
+                          "unnest($1::text[],$2::bigint[]) tsql_v(column1,column2) cross join lateral (select ctid "
+                          "from o_CbZyBxDj where OrgCode=tsql_v.column1 and IDNo=tsql_v.column2 offset 0) tsql_k))))");
+    ASSERT_EQ(bound.Rows.size(), 1u);
+    EXPECT_EQ(bound.Rows[0].RowCount(), 5u);
+    const std::string unbound[] = {
+        " select count(*) from o_CbZyBxDj where (" + keys + " or (OrgCode='3' and IDNo=1.5))",     // a real beside integers
+        " select count(*) from o_CbZyBxDj where (" + keys + " or (OrgCode=3 and IDNo='6'))",        // a text for a number
+        " select count(*) from o_CbZyBxDj r join o_CbZyZdb z on 1=1 where (" + keys + ")",          // two tables
+        " delete from o_CbZyBxDj where (" + keys + "); delete from o_CbZyJsb where (" + keys + ")",  // two statements
+    };
+    for (const std::string& sql : unbound) {
+        const engine::Translation t = engine::TranslateTSql(sql, c);
+        EXPECT_TRUE(t.Rows.empty()) << sql;
+        EXPECT_NE(t.Text.find("in (values ("), std::string::npos) << t.Text;
+    }
+}
+
 TEST(TSqlFunctions, Str)
 {
     struct {

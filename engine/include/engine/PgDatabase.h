@@ -36,6 +36,13 @@ struct pg_result;
 
 namespace engine {
 
+// A translated statement and its parameters: the arrays of its key lists, one per key column
+// ($1, $2, ... in order).
+struct PgStatement {
+    std::string Text;
+    std::vector<std::string> Arrays;
+};
+
 class PgDatabase final : public Connection {
 public:
     // Connects; with CreateSchema::IfNew a database without the schema gets it, and a database
@@ -50,6 +57,9 @@ public:
     TDataPacket Query(const std::string& tsql) override;
     void Exec(const std::string& tsql) override;
     std::string Translate(const std::string& tsql) override;
+    PgStatement TranslateBound(const std::string& tsql);
+    // The server's plan of the statement as Query or Exec runs it (EXPLAIN VERBOSE), line by line.
+    TDataPacket Explain(const std::string& tsql);
 
     void ExecNative(const std::string& sql, std::span<const Variant> params = {}) override;
     TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) override;

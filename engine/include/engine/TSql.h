@@ -58,7 +58,14 @@
 //                                    sort before every value, as in SQL Server)
 //   long or-chains of key terms     rule OrChainsToValues: ((c1,c2) in (values (v1,w1),...)) when
 //                                    every term compares the same columns with values; other
-//                                    chains stay as they are (PostgreSQL has no depth limit)
+//                                    chains stay as they are (PostgreSQL has no depth limit); with
+//                                    TSqlContext::BindKeyRows, in a single statement on one table T
+//                                    naming the columns unqualified and each column's values of
+//                                    one kind, (ctid = any(array(select ... from unnest($1::text[],
+//                                    $2::bigint[],...) tsql_v cross join lateral (select ctid from
+//                                    T where c1=tsql_v.column1 ... offset 0) ...))): one array
+//                                    parameter per key column (Translation::Rows, in order), each
+//                                    row looked up by T's index
 //   Str, len, getdate, text comparison (the ICU collation tsql), dates compared with texts: the
 //   server's objects.
 // Nothing inside string literals, quoted names or comments is ever changed.
@@ -159,7 +166,8 @@ void ConvertToCast(TokenList& tokens);
 void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
 void CaseBlindLike(TokenList& tokens);
 void NullsSortLow(TokenList& tokens);
-void OrChainsToValues(TokenList& tokens, size_t maxFlatTerms);
+void OrChainsToValues(TokenList& tokens, size_t maxFlatTerms,
+                      const std::unordered_set<std::string>* textColumns = nullptr);
 
 // A named rule of a dialect. It is tried only on statements whose lower-cased text contains
 // `Trigger`, so most statements are never tokenized.
