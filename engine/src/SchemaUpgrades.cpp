@@ -5,6 +5,7 @@ namespace engine {
 std::vector<std::string> StatementsOfVersion2(EngineKind engine);
 std::vector<std::string> StatementsOfVersion3(EngineKind engine);
 std::vector<std::string> StatementsOfVersion4(EngineKind engine);
+std::vector<std::string> StatementsOfVersion5(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -13,6 +14,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {2, &StatementsOfVersion2},
         {3, &StatementsOfVersion3},
         {4, &StatementsOfVersion4},
+        {5, &StatementsOfVersion5},
     };
     return steps;
 }

@@ -55,8 +55,8 @@ std::map<std::string, std::string> ColumnsOf(engine::Connection& db, const std::
     return columns;
 }
 
-// Every table's columns with their types, and every index: what a fresh install and an upgraded
-// database must agree on.
+// Every table's columns with their types, and every index (and on a server every function with
+// its volatility): what a fresh install and an upgraded database must agree on.
 std::vector<std::string> SchemaShape(engine::Connection& db)
 {
     const char* sql = db.Kind() == engine::EngineKind::Sqlite
@@ -66,7 +66,9 @@ std::vector<std::string> SchemaShape(engine::Connection& db)
         : "select lower(table_name) || '.' || lower(column_name) || ' ' || data_type || ' ' || "
           "coalesce(character_maximum_length::text, '') || ' ' || is_nullable || ' ' || coalesce(collation_name, '') "
           "from information_schema.columns where table_schema = 'public' and table_name <> 'h_user' "
-          "union all select 'index ' || lower(indexname) from pg_indexes where schemaname = 'public' order by 1";
+          "union all select 'index ' || lower(indexname) from pg_indexes where schemaname = 'public' "
+          "union all select 'function ' || p.oid::regprocedure::text || ' ' || p.provolatile::text from pg_proc p "
+          "join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' order by 1";
     const TDataPacket p = db.QueryNative(sql);
     std::vector<std::string> shape;
     for (size_t r = 0; r < p.RowCount(); ++r) shape.push_back(p.Cell(r, 0).AsString());
@@ -163,6 +165,7 @@ TEST_F(SchemaUpgrade, AStepFailingInItsLastStatementLeavesTheVersionBeforeIt)
     std::vector<engine::UpgradeStep> cases(std::begin(kTestSteps), std::end(kTestSteps));
     for (const engine::UpgradeStep& s : engine::SchemaUpgrades()) cases.push_back(s);
     for (const engine::UpgradeStep& step : cases) {
+        if (step.Statements(Conn().Kind()).empty()) continue;   // nothing to do on this engine, nothing to fail
         SCOPED_TRACE("step " + std::to_string(step.ToVersion));
         SetUp();
         const bool own = step.Statements == &TestStepTwo;
