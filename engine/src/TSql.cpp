@@ -36,23 +36,6 @@ std::string_view OpenTail(const std::vector<Token>& tokens)
     return comment || (quoted && !IsClosed(last.Text)) ? last.Text : std::string_view();
 }
 
-// Whether `text` holds `lowerWord` in any letter case, without a lowered copy of the text (the
-// save's statements run to 720 KB): each case of its first letter found by memchr.
-bool HoldsCaseBlind(std::string_view text, std::string_view lowerWord)
-{
-    if (lowerWord.empty()) return true;
-    const char lower = lowerWord[0];
-    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-    size_t atLower = text.find(lower), atUpper = upper == lower ? std::string_view::npos : text.find(upper);
-    while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
-        const size_t at = std::min(atLower, atUpper);
-        if (EqualsLower(text.substr(at, lowerWord.size()), lowerWord)) return true;
-        if (at == atLower) atLower = text.find(lower, at + 1);
-        else atUpper = text.find(upper, at + 1);
-    }
-    return false;
-}
-
 }  // namespace
 
 Translation TranslateTSql(const std::string& sql, const TSqlContext& context)
@@ -60,7 +43,7 @@ Translation TranslateTSql(const std::string& sql, const TSqlContext& context)
     const auto& rules = RulesOf(context.Target);
     std::vector<const TSqlRule*> triggered;
     for (const auto& rule : rules)
-        if (HoldsCaseBlind(sql, rule.Trigger)) triggered.push_back(&rule);
+        if (rule.Triggers ? rule.Triggers(sql, context) : HoldsCaseBlind(sql, rule.Trigger)) triggered.push_back(&rule);
     if (triggered.empty()) return {sql, {}};
     TokenList t = Tokenize(sql);
     // The rules work on what comes before an open end, which is put back as it stands.

@@ -1,5 +1,6 @@
 // The rewrites of both dialects, rule by rule: the SQLite and the PostgreSQL form of a rule
 // side by side (the list stands in engine/TSql.h; the or-chains in TSqlOrChains.cpp).
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -471,7 +472,11 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
         {"TextConcatenation", "+", TextConcatenation},
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
-        {"DatesAsDates", "", DatesAsDates},
+        {"DatesAsDates", "", DatesAsDates,
+         [](std::string_view sql, const TSqlContext& c) {
+             return std::any_of(c.DateColumns.begin(), c.DateColumns.end(),
+                                [&](const std::string& column) { return HoldsCaseBlind(sql, column); });
+         }},
         {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
     };
     static const std::vector<TSqlRule> postgres = {

@@ -125,4 +125,21 @@ std::string Join(const std::vector<Token>& tokens)
     return out;
 }
 
+// Whether `text` holds `lowerWord` in any letter case, without a lowered copy of the text (the
+// save's statements run to 720 KB): each case of its first letter found by memchr.
+bool HoldsCaseBlind(std::string_view text, std::string_view lowerWord)
+{
+    if (lowerWord.empty()) return true;
+    const char lower = lowerWord[0];
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    size_t atLower = text.find(lower), atUpper = upper == lower ? std::string_view::npos : text.find(upper);
+    while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
+        const size_t at = std::min(atLower, atUpper);
+        if (EqualsLower(text.substr(at, lowerWord.size()), lowerWord)) return true;
+        if (at == atLower) atLower = text.find(lower, at + 1);
+        else atUpper = text.find(upper, at + 1);
+    }
+    return false;
+}
+
 }  // namespace engine

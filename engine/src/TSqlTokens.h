@@ -57,4 +57,7 @@ inline ptrdiff_t PrevSolid(const std::vector<Token>& t, ptrdiff_t i)
 // For each '(' / ')' and case / end the index of its partner; -1 where it has none.
 std::vector<ptrdiff_t> MatchGroups(const std::vector<Token>& t);
 
+// Whether `text` holds `lowerWord` in any letter case, without a lowered copy of the text.
+bool HoldsCaseBlind(std::string_view text, std::string_view lowerWord);
+
 }  // namespace engine

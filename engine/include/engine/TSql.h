@@ -170,11 +170,13 @@ void OrChainsToValues(TokenList& tokens, size_t maxFlatTerms,
                       const std::unordered_set<std::string>* textColumns = nullptr);
 
 // A named rule of a dialect. It is tried only on statements whose lower-cased text contains
-// `Trigger`, so most statements are never tokenized.
+// `Trigger` (or, where the words come from the database, for which `Triggers` says so), so most
+// statements are never tokenized.
 struct TSqlRule {
     std::string_view Name;
     std::string_view Trigger;
     void (*Apply)(TokenList& tokens, const TSqlContext& context);
+    bool (*Triggers)(std::string_view sql, const TSqlContext& context) = nullptr;
 };
 
 // The rules of a dialect, in the order they run.
