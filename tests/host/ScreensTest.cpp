@@ -195,6 +195,30 @@ TEST_F(Screens, EveryTabFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
     }
 }
 
+TEST_F(Screens, TheReviewWindowFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
+{
+    shell = nullptr;
+    program.reset();
+    HostOptions again = demo.Options();
+    again.Demo = false;
+    program = std::make_unique<HostProgram>(again);
+    const auto user = LogInThroughDialog(*program, QStringLiteral("2001"), QStringLiteral("demo2001"));
+    ASSERT_TRUE(user);
+    shell = &program->StartShell(*user);
+    OpenFunction(*shell, QStringLiteral("参合住院报销审核"));
+    QApplication::processEvents();
+    ExpectInsideTheScreen(*shell, "the review window");
+    FocusFirstBill(*List("dxTLCheckOrg"));
+    for (const char* name : {"dxTLCheckBill", "dxTLCheckFee"}) {
+        SCOPED_TRACE(name);
+        QTreeView* list = List(name);
+        ASSERT_TRUE(list);
+        if (std::string_view(name) == "dxTLCheckFee") Click(*List("dxTLCheckBill"), List("dxTLCheckBill")->model()->index(0, 0));
+        EXPECT_GT(list->model()->rowCount(), 0);
+        EXPECT_EQ(KeyValuesCut(*list), "");
+    }
+}
+
 TEST_F(Screens, AHeaderClickSortsNamesByPinyinAndTheNextStartKeepsThatOrder)
 {
     QTreeView* list = List("dxTLUp");
