@@ -144,26 +144,27 @@ void AppendCell(TDataPacket& packet, const char* p, int n, TVarKind kind)
 }
 
 // Lower-case names of the schema's columns with their spelling (the first table's, and each
-// table's), and the names that hold text in every table that has them (for the '+' rule).
+// table's), and the names that hold text (for the '+' rule) or dates in every table that has them.
 struct SchemaNames {
     std::unordered_map<std::string, std::string> Spelling, TableColumnSpelling;   // "table.column"
-    std::unordered_set<std::string> TextColumns;
+    std::unordered_set<std::string> TextColumns, DateColumns;
 };
 
 const SchemaNames& Names()
 {
     static const SchemaNames names = [] {
         SchemaNames n;
-        std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+        std::unordered_map<std::string, int> kinds;   // bits: 1 text, 2 date, 4 other
         for (const auto& t : SchemeTables())
             for (const auto& c : t.Columns) {
                 std::string lower = LowerCase(c.Name);
                 n.Spelling.emplace(lower, c.Name);
                 n.TableColumnSpelling.emplace(LowerCase(t.Name) + "." + lower, c.Name);
-                kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : 2;
+                kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : c.Kind == ColumnKind::Date ? 2 : 4;
             }
         for (const auto& [name, k] : kinds)
             if (k == 1) n.TextColumns.insert(name);
+            else if (k == 2) n.DateColumns.insert(name);
         return n;
     }();
     return names;
@@ -405,6 +406,7 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     auto impl = std::make_unique<Impl>();
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;
+    impl->context.DateColumns = Names().DateColumns;
     impl->context.Target = Dialect::Postgres;
     impl->context.BindKeyRows = true;
     impl->conn = Connect(url);
