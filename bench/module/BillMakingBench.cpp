@@ -140,7 +140,10 @@ public:
         const double resident = ResidentBytes(), anonymous = ResidentBytes("RssAnon:"), heap = HeapBytes();
         if (on == TEngine::Sqlite) db_ = sqlite_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
         else db_ = server_ = ServerDatabase(stays);
-        if (server_) ForgetBills();   // the server's database is kept between runs
+        if (server_) {   // the server's database is kept between runs: no bill, no dead rows, as a fresh copy
+            ForgetBills();
+            server_->ExecNative("VACUUM ANALYZE o_CbZyBxDj");
+        }
         timing_ = std::make_shared<TTimingDataCtl>(db_);
         env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
         env_.Show();

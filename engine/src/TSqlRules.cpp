@@ -493,12 +493,15 @@ bool OnlyLiteralsBeside(const std::vector<Token>& t, size_t open, size_t close, 
 }
 
 // Whether the call in [first, last] is compared with a date column: DateCol = call, call < DateCol,
-// case DateCol when call.
+// case DateCol when call (not set DateCol = call, an assignment).
 bool ComparedWithDateColumn(const std::vector<Token>& t, size_t first, size_t last, const TSqlContext& context)
 {
     auto columnBefore = [&](ptrdiff_t k) { return k >= 0 && IsDateColumn(t[static_cast<size_t>(k)], context); };
     const ptrdiff_t before = PrevSolid(t, static_cast<ptrdiff_t>(first) - 1);
-    if (before >= 0 && IsComparison(t[static_cast<size_t>(before)])) return columnBefore(PrevSolid(t, before - 1));
+    if (before >= 0 && IsComparison(t[static_cast<size_t>(before)])) {
+        const ptrdiff_t column = PrevSolid(t, before - 1);
+        return columnBefore(column) && !(IsPunct(t[static_cast<size_t>(before)], "=") && IsSetTarget(t, PrevSolid(t, column - 1)));
+    }
     if (before >= 0 && IsWord(t[static_cast<size_t>(before)], "when")) {
         const ptrdiff_t column = PrevSolid(t, before - 1);
         ptrdiff_t head = PrevSolid(t, column - 1);

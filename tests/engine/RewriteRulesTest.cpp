@@ -314,6 +314,8 @@ TEST(RewriteRules, PostgresDialect)
          "getdate() < OutDate.x",
          " case a.OutDate when (select cast(left(getdate(),10) as date)) then 1 end, PatientName = (select getdate()), "
          "(select cast(getdate() as date)) >= OutDate, (select getdate()) < OutDate.x"},
+        {" update t set OutDate = getdate() where InDate < getdate()",
+         " update t set OutDate = (select getdate()) where InDate < (select cast(getdate() as date))"},
         {"select getdate(), left(PatientName, len(getdate())), max(getdate()), left(rtrim(getdate()),10) from t",
          "select (select getdate()), left(PatientName, (select len(getdate()))), max((select getdate())), "
          "(select left(rtrim(getdate()),10)) from t"},
