@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +60,13 @@ void OpenFunction(Shell& shell, const QString& caption)
     const QRect r = tree->visualItemRect(items.front());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());   // a double click follows a press
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QAction* SystemCommand(Shell& shell, const char* name)
+{
+    for (QAction* a : shell.SystemMenu()->actions())
+        if (a->objectName() == QString::fromLatin1(name)) return a;
+    return nullptr;
 }
 
 void ClickCheckBox(QTreeView& view, const QModelIndex& index)

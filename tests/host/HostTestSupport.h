@@ -10,6 +10,7 @@
 
 #include "src/HostProgram.h"
 
+class QAction;
 class QTreeView;
 
 namespace ht {
@@ -31,6 +32,10 @@ Shell& LogInAndOpenModule(HostProgram& program, const QString& code);
 
 // Double-clicks the function in the shell's function tree.
 void OpenFunction(Shell& shell, const QString& caption);
+
+// The command of the shell's "系统" menu by its object name ("changePassword", "manageUsers");
+// nullptr when the menu lacks it.
+QAction* SystemCommand(Shell& shell, const char* name);
 
 // Clicks the check box of the cell.
 void ClickCheckBox(QTreeView& view, const QModelIndex& index);
