@@ -25,11 +25,9 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTimer>
 
 #include "engine/Connection.h"
@@ -37,8 +35,8 @@
 #include "engine/Schema.h"
 #include "platform/ComObj.h"
 #include "src/HostProgram.h"
+#include "ModuleStartWatch.h"
 #include "StartupBench.h"
-#include "qt/peers/ControlPeer.h"
 #include "support/UnbilledStays.h"
 
 extern char** environ;
@@ -115,62 +113,11 @@ struct StartMoments {
     double Login = 0, Shell = 0, Created = 0, Painted = 0, Lists = 0;
 };
 
-bool InModulePage(const QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget())
-        if (widget->objectName().startsWith(QStringLiteral("module:"))) return true;
-    return false;
-}
-
-// Notes whether the module window's tab bar has been painted.
-class TabBarPaintWatch : public QObject {
-public:
-    bool Painted = false;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !Painted)
-            if (auto* bar = qobject_cast<QTabBar*>(object)) Painted = InModulePage(bar);
-        return false;
-    }
-};
-
-// Passes every call on; `first` runs once, when the first statement arrives.
-class FirstStatementClock : public IDataCtl {
-public:
-    FirstStatementClock(std::shared_ptr<IDataCtl> inner, std::function<void()> first)
-        : inner_(std::move(inner)), first_(std::move(first)) {}
-    TDataPacket OpenSql(const std::string& sql) override { Arrived(); return inner_->OpenSql(sql); }
-    void CloseSql() override { inner_->CloseSql(); }
-    void execSql(const std::string& sql) override { Arrived(); inner_->execSql(sql); }
-    void BeginTran() override { inner_->BeginTran(); }
-    void CommitTran() override { inner_->CommitTran(); }
-    void RollbackTran() override { inner_->RollbackTran(); }
-    Variant ExecProc(const std::string& call) override { Arrived(); return inner_->ExecProc(call); }
-
-private:
-    void Arrived()
-    {
-        if (first_) std::exchange(first_, nullptr)();
-    }
-    std::shared_ptr<IDataCtl> inner_;
-    std::function<void()> first_;
-};
-
 size_t BillingModule(const Shell& shell)
 {
     for (size_t i = 0; i < shell.ModuleCount(); ++i)
         if (shell.Module(i).Descriptor().Name == "MHospTessel") return i;
     throw std::runtime_error("the billing module was not found beside the program");
-}
-
-int LongestList(const QWidget& window)
-{
-    int rows = 0;
-    for (const QAbstractItemView* list : window.findChildren<QAbstractItemView*>())
-        if (list->model()) rows = std::max(rows, list->model()->rowCount());
-    return rows;
 }
 
 // The clerk answers the login dialog; the module is opened as from the function tree.
@@ -190,27 +137,27 @@ StartMoments StartAsTheClerk(::HostProgram& program)
     if (!user) throw std::runtime_error("the demo clerk 1001 could not log in");
     m.Login = MsBetween(clicked, origin);
 
-    TabBarPaintWatch watch;
-    qApp->installEventFilter(&watch);
+    ht::TabBarPaintWatch watch;
     Shell& shell = program.StartShell(*user);
     m.Shell = MsBetween(origin, Clock::now());
     bool paintedFirst = false;
     const auto engineCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
     RegisterOleFactory(kProgIdDataCtl, [&, engineCtl] {
-        return std::make_shared<FirstStatementClock>(engineCtl, [&] {
+        return std::make_shared<ht::WatchingDataCtl>(engineCtl, [&](const std::string&) {
+            if (m.Painted > 0) return;
             m.Painted = MsBetween(origin, Clock::now());
-            paintedFirst = watch.Painted;
+            paintedFirst = watch.Painted != nullptr;
         });
     });
     const size_t billing = BillingModule(shell);
-    TForm& form = shell.Module(billing).Window();
+    shell.Module(billing).Window();
     m.Created = MsBetween(origin, Clock::now());
     shell.OpenModule(billing);
     while (QApplication::overrideCursor()) QApplication::processEvents();
     QApplication::processEvents();
     m.Lists = MsBetween(origin, Clock::now());
     if (!paintedFirst) throw std::runtime_error("the window was not painted before its first statement");
-    if (LongestList(*peers::PeerOf(form)->Widget()) < kUnbilledStays)
+    if (ht::LongestModuleList(shell) < kUnbilledStays)
         throw std::runtime_error("the lists were not filled");
     return m;
 }

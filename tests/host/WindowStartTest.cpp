@@ -6,40 +6,17 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QTabBar>
 #include <QTreeView>
 
 #include "HostTestSupport.h"
+#include "ModuleStartWatch.h"
 #include "engine/Accounts.h"
-#include "platform/ComObj.h"
 #include "src/Login.h"
 
 namespace ht {
 namespace {
 
 constexpr const char* kFunction = "参合住院报销制单";
-
-bool InModulePage(const QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget())
-        if (widget->objectName().startsWith(QStringLiteral("module:"))) return true;
-    return false;
-}
-
-// The module window's tab bar once it has received a paint.
-class TabBarPaintWatch : public QObject {
-public:
-    TabBarPaintWatch() { qApp->installEventFilter(this); }
-    QTabBar* Painted = nullptr;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !Painted)
-            if (auto* bar = qobject_cast<QTabBar*>(object); bar && InModulePage(bar)) Painted = bar;
-        return false;
-    }
-};
 
 // What the clerk saw when a statement of the module arrived.
 struct SeenAtStatement {
@@ -48,32 +25,6 @@ struct SeenAtStatement {
     bool Busy = false;
     QStringList Tabs;
     int RowsShown = 0;   // in the module's longest list
-};
-
-int LongestList(const QWidget& shell)
-{
-    int rows = 0;
-    for (const QTreeView* list : shell.findChildren<QTreeView*>())
-        if (InModulePage(list) && list->model()) rows = std::max(rows, list->model()->rowCount());
-    return rows;
-}
-
-// The host's DataCtl, noting before each query what the shell showed.
-class WatchingDataCtl : public IDataCtl {
-public:
-    WatchingDataCtl(std::shared_ptr<IDataCtl> inner, std::function<void(const std::string&)> seen)
-        : inner_(std::move(inner)), seen_(std::move(seen)) {}
-    TDataPacket OpenSql(const std::string& sql) override { seen_(sql); return inner_->OpenSql(sql); }
-    void CloseSql() override { inner_->CloseSql(); }
-    void execSql(const std::string& sql) override { seen_(sql); inner_->execSql(sql); }
-    void BeginTran() override { inner_->BeginTran(); }
-    void CommitTran() override { inner_->CommitTran(); }
-    void RollbackTran() override { inner_->RollbackTran(); }
-    Variant ExecProc(const std::string& call) override { seen_(call); return inner_->ExecProc(call); }
-
-private:
-    std::shared_ptr<IDataCtl> inner_;
-    std::function<void(const std::string&)> seen_;
 };
 
 class WindowStart : public ::testing::Test {
@@ -95,11 +46,13 @@ TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusy
     const auto engineCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
     RegisterOleFactory(kProgIdDataCtl, [&, engineCtl] {
         return std::make_shared<WatchingDataCtl>(engineCtl, [&](const std::string& sql) {
-            SeenAtStatement s{sql, watch.Painted != nullptr,
-                              QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor};
+            SeenAtStatement s;
+            s.Sql = sql;
+            s.WindowPainted = watch.Painted != nullptr;
+            s.Busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             if (watch.Painted)
                 for (int i = 0; i < watch.Painted->count(); ++i) s.Tabs << watch.Painted->tabText(i);
-            s.RowsShown = LongestList(shell);
+            s.RowsShown = LongestModuleList(shell);
             if (seen.empty()) {
                 QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
                 shell.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/start-before-lists.png"));
@@ -119,7 +72,7 @@ TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusy
     EXPECT_EQ(shell.windowTitle(), QStringLiteral("合作医疗管理系统"));
     for (const SeenAtStatement& s : seen) EXPECT_TRUE(s.Busy) << "no busy cursor during: " << s.Sql;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the lists loaded";
-    EXPECT_GT(LongestList(shell), 0);
+    EXPECT_GT(LongestModuleList(shell), 0);
     EXPECT_TRUE(program.Driver().Boxes().empty());
     EXPECT_EQ(engine::PasswordKeyDerivations() - derivationsBefore, 1u) << "from the login to the lists shown";
 }
