@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateEdit>
 #include <QDir>
 #include <QTreeView>
 
@@ -24,6 +25,7 @@ struct SeenAtStatement {
     bool WindowPainted = false;
     bool Busy = false;
     QStringList Tabs;
+    QString WriteDate;   // the bill's "填表日期"
     int RowsShown = 0;   // in the module's longest list
 };
 
@@ -53,6 +55,7 @@ TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusy
             if (watch.Painted)
                 for (int i = 0; i < watch.Painted->count(); ++i) s.Tabs << watch.Painted->tabText(i);
             s.RowsShown = LongestModuleList(shell);
+            s.WriteDate = shell.findChild<QDateEdit*>(QStringLiteral("dxDEWirte"))->text().trimmed();
             if (seen.empty()) {
                 QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
                 shell.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/start-before-lists.png"));
@@ -69,10 +72,12 @@ TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusy
     EXPECT_EQ(first.Tabs, (QStringList{QStringLiteral("未制单病人查询"), QStringLiteral("报销制单"), QStringLiteral("上报制单"),
                                        QStringLiteral("退单制单"), QStringLiteral("历史制单查询")}));
     EXPECT_EQ(first.RowsShown, 0);
+    EXPECT_EQ(first.WriteDate, QString()) << "a date that is not yet the form's";
     EXPECT_EQ(shell.windowTitle(), QStringLiteral("合作医疗管理系统"));
     for (const SeenAtStatement& s : seen) EXPECT_TRUE(s.Busy) << "no busy cursor during: " << s.Sql;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the lists loaded";
     EXPECT_GT(LongestModuleList(shell), 0);
+    EXPECT_EQ(shell.findChild<QDateEdit*>(QStringLiteral("dxDEWirte"))->text(), QDate::currentDate().toString(Qt::ISODate));
     EXPECT_TRUE(program.Driver().Boxes().empty());
     EXPECT_EQ(engine::PasswordKeyDerivations() - derivationsBefore, 1u) << "from the login to the lists shown";
 }
