@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "TestDatabase.h"
 #include "src/Login.h"
 
 namespace ht {
@@ -24,6 +25,27 @@ HostOptions DemoDatabase::Options() const
     HostOptions o;
     o.Database = Folder.filePath(QStringLiteral("demo.db"));
     o.Demo = true;
+    return o;
+}
+
+DemoScheme::DemoScheme()
+{
+    if (testdb::TestEngine() == engine::EngineKind::Postgres) {
+        server_ = std::make_unique<testdb::TTestDatabase>(folder_.path().toStdString());
+        target_ = QString::fromStdString(server_->Target());
+    } else {
+        target_ = folder_.filePath(QStringLiteral("demo.db"));
+    }
+}
+
+DemoScheme::~DemoScheme() = default;
+
+HostOptions DemoScheme::Options()
+{
+    HostOptions o;
+    o.Database = target_;
+    o.Demo = !seeded_;
+    seeded_ = true;
     return o;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 
 class QAction;
 class QTreeView;
+namespace testdb { class TTestDatabase; }
 
 namespace ht {
 
@@ -19,6 +21,21 @@ namespace ht {
 struct DemoDatabase {
     QTemporaryDir Folder;
     HostOptions Options() const;
+};
+
+// The scheme database of the run's engine (a file, or a database on the test server for the
+// tests named pg.*); the first Options seed it with the demo data.
+class DemoScheme {
+public:
+    DemoScheme();
+    ~DemoScheme();
+    HostOptions Options();
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<testdb::TTestDatabase> server_;
+    QString target_;
+    bool seeded_ = false;
 };
 
 // Types the code and the password into the login dialog and presses "登录"; the dialog's

@@ -29,10 +29,11 @@ struct SeenAtStatement {
     int RowsShown = 0;   // in the module's longest list
 };
 
+// On the run's engine: SQLite, or the test server as pg.WindowStart.*.
 class WindowStart : public ::testing::Test {
 protected:
-    DemoDatabase demo;
-    HostProgram program{demo.Options()};
+    DemoScheme scheme;
+    HostProgram program{scheme.Options()};
 };
 
 TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusyCursor)
