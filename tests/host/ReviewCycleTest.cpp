@@ -47,39 +47,10 @@ void SavePicture(QWidget& widget, const QString& name)
     widget.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/") + name);
 }
 
-// The scheme database of the run's engine with the demo data: a file, or a server database.
-class TDemoScheme {
-public:
-    TDemoScheme()
-    {
-        if (testdb::TestEngine() == engine::EngineKind::Postgres) {
-            server_ = std::make_unique<testdb::TTestDatabase>(folder_.path().toStdString());
-            target_ = QString::fromStdString(server_->Target());
-        } else {
-            target_ = folder_.filePath(QStringLiteral("demo.db"));
-        }
-    }
-    const QString& Target() const { return target_; }
-    HostOptions Options()
-    {
-        HostOptions o;
-        o.Database = target_;
-        o.Demo = !seeded_;
-        seeded_ = true;
-        return o;
-    }
-
-private:
-    QTemporaryDir folder_;
-    std::unique_ptr<testdb::TTestDatabase> server_;
-    QString target_;
-    bool seeded_ = false;
-};
-
 // One desk: the host program with a user logged in and a module open.
 class TDesk {
 public:
-    TDesk(TDemoScheme& scheme, const QString& user, const QString& function) : program_(scheme.Options())
+    TDesk(DemoScheme& scheme, const QString& user, const QString& function) : program_(scheme.Options())
     {
         const auto login = LogInThroughDialog(program_, user, QStringLiteral("demo") + user);
         if (!login) throw std::runtime_error("no login for " + user.toStdString());
@@ -262,7 +233,7 @@ std::string FeeNoToStrike(TDesk& desk, const std::string& card, const std::strin
 TEST(HostScopes, AClerkSavesBesideAnotherInstitutionsOpenChangeAndWaitsOnlyForHisOwn)
 {
     const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
-    TDemoScheme scheme;
+    DemoScheme scheme;
     TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
     clerk.Db().SetBusyTimeout(std::chrono::milliseconds(100));
     const std::string otherOrg = clerk.Scalar(" select min(OrgCode) from p_Ylfwdw where OrgCode<>'320101' ");
@@ -298,7 +269,7 @@ TEST(HostScopes, AClerkSavesBesideAnotherInstitutionsOpenChangeAndWaitsOnlyForHi
 
 TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHistory)
 {
-    TDemoScheme scheme;
+    DemoScheme scheme;
     std::string billNo, card, feeNo;
     {
         TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
@@ -385,7 +356,7 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
 
 TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
 {
-    TDemoScheme scheme;
+    DemoScheme scheme;
     std::string billNo, card;
     {
         TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
