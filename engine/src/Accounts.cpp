@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@ namespace engine {
 namespace {
 
 constexpr size_t kKeyBytes = 32;
+
+std::atomic<uint64_t> keyDerivations{0};
 
 void InitSodium()
 {
@@ -51,6 +54,7 @@ std::vector<unsigned char> FromHex(const std::string& hex)
 std::string DerivedKey(const std::string& password, const std::string& saltHex)
 {
     InitSodium();
+    ++keyDerivations;
     const std::vector<unsigned char> salt = FromHex(saltHex);
     if (salt.size() != crypto_pwhash_SALTBYTES) throw EDatabaseError("A stored password salt is damaged");
     std::array<unsigned char, kKeyBytes> key{};
@@ -144,6 +148,8 @@ StoredPassword MakeStoredPassword(const std::string& password)
     return {salt, HashOfKey(DerivedKey(password, salt))};
 }
 
+uint64_t PasswordKeyDerivations() { return keyDerivations; }
+
 bool SameCode(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
 
 void CheckPasswordStrength(const std::string& userCode, const std::string& password)
@@ -168,9 +174,11 @@ std::string NormalizedRights(const std::string& rights)
     return out;
 }
 
+// The users, roles and login records are a scope of their own: a login never waits behind a
+// clerk's save, nor a clerk behind a login.
 void Accounts::InTransaction(const std::function<void()>& work)
 {
-    db_.Begin();
+    db_.Begin({"accounts"});
     try {
         work();
         db_.Commit();
