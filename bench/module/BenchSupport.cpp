@@ -32,7 +32,9 @@ void TTimingDataCtl::execSql(const std::string& sql) { Timed("execSql", sql, [&]
 void TTimingDataCtl::BeginTran() { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
 void TTimingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
 {
-    Timed("BeginTran", "", [&] { inner_.BeginTranFor(scopes); });
+    std::string lines;
+    for (const std::string& scope : scopes) lines += scope + "\n";
+    Timed("BeginTranFor", lines, [&] { inner_.BeginTranFor(scopes); });
 }
 void TTimingDataCtl::CommitTran() { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
 void TTimingDataCtl::RollbackTran() { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }

@@ -182,20 +182,30 @@ public:
     const std::vector<TDataPacket>& Rows() const { return timing_->Packets; }
 
     // The click's statements through raw libpq, as the server engine sent them (key arrays
-    // bound, the writers' lock taken alike), each cell read once into typed columns.
+    // bound, the writers' locks taken alike: a scope's lock and the database's shared one before
+    // a repeatable-read transaction, or the database's lock alone), each cell read once into
+    // typed columns.
     double RawLibpqMs(const TClick& click)
     {
         ForgetBills();
         std::vector<engine::PgStatement> statements;
-        for (const TTimedCall& call : click.Calls) statements.push_back(server_->TranslateBound(call.Sql));
+        for (const TTimedCall& call : click.Calls)
+            statements.push_back(call.What == "BeginTranFor" ? ScopeLocks(call.Sql) : server_->TranslateBound(call.Sql));
         static PGconn* raw = bench::RawConnection(server_->Url());
         bench::TFloorCells cells;
+        bool scoped = false;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
             if (what == "OpenSql" || what == "execSql") bench::RawRun(raw, statements[i].Text, cells, statements[i].Arrays);
             else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
-            else if (what == "CommitTran") bench::RawRun(raw, "COMMIT", cells);
+            else if (what == "BeginTranFor") {
+                bench::RawRun(raw, statements[i].Text, cells);
+                bench::RawRun(raw, "BEGIN ISOLATION LEVEL REPEATABLE READ", cells);
+                scoped = true;
+            } else if (what == "CommitTran") {
+                bench::RawRun(raw, scoped ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT", cells);
+            }
         }
         return MsSince(start);
     }
@@ -214,7 +224,7 @@ public:
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
             if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i], cells);
-            else if (what == "BeginTran") Exec(raw, "BEGIN IMMEDIATE");
+            else if (what == "BeginTran" || what == "BeginTranFor") Exec(raw, "BEGIN IMMEDIATE");
             else if (what == "CommitTran") Exec(raw, "COMMIT");
             else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);
             else if (what == "execSql") Exec(raw, "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1')");
@@ -227,6 +237,15 @@ private:
         std::string CoopMedCode;
         int64_t IDNo, DiagNo;
     };
+
+    // The locks of the scopes (one a line) as a statement: keys of the bench's own.
+    static engine::PgStatement ScopeLocks(const std::string& scopes)
+    {
+        std::string sql = "SELECT pg_try_advisory_lock_shared(469853663088)";
+        for (size_t line = 0, end; (end = scopes.find('\n', line)) != std::string::npos; line = end + 1)
+            sql += ", pg_try_advisory_lock(" + std::to_string(std::hash<std::string>()(scopes.substr(line, end - line)) >> 1) + ")";
+        return {sql, {}};
+    }
 
     void ForgetBills()
     {
