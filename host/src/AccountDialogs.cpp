@@ -390,28 +390,34 @@ void UserAdminDialog::AddUser()
     form.exec();
 }
 
-// The forms below start from what the database holds and hand it over as what was shown, so that
-// another administrator's change meanwhile is refused rather than overwritten.
+// The forms of one field start from what the database holds and hand it over as what was shown,
+// so that another administrator's change meanwhile is refused rather than overwritten.
+bool UserAdminDialog::EditOne(const QString& title, const char* formName, const char* field,
+                              const std::function<void(AccountForm&)>& add, const std::string& current,
+                              const std::function<void(const std::string&)>& apply)
+{
+    AccountForm form(title, this);
+    form.setObjectName(QString::fromLatin1(formName));
+    add(form);
+    form.Preset(field, current);
+    form.OnAccept([&] { apply(form.Value(field)); });
+    return form.exec() == QDialog::Accepted;
+}
+
 void UserAdminDialog::RenameUser()
 {
     const engine::UserInfo user = UserOf(SelectedUser());
-    AccountForm form(QStringLiteral("修改姓名 - ") + Qs(user.Code), this);
-    form.setObjectName(QStringLiteral("renameUserForm"));
-    form.AddLine("userName", QStringLiteral("姓名："));
-    form.Preset("userName", user.Name);
-    form.OnAccept([&] { accounts_.RenameUser(user.Code, form.Value("userName"), user.Name); });
-    form.exec();
+    EditOne(QStringLiteral("修改姓名 - ") + Qs(user.Code), "renameUserForm", "userName",
+            [](AccountForm& form) { form.AddLine("userName", QStringLiteral("姓名：")); }, user.Name,
+            [&](const std::string& name) { accounts_.RenameUser(user.Code, name, user.Name); });
 }
 
 void UserAdminDialog::MoveUser()
 {
     const engine::UserInfo user = UserOf(SelectedUser());
-    AccountForm form(QStringLiteral("调整机构 - ") + Qs(user.Code), this);
-    form.setObjectName(QStringLiteral("moveUserForm"));
-    form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems());
-    form.Preset("orgCode", user.OrgCode);
-    form.OnAccept([&] { accounts_.MoveUser(user.Code, form.Value("orgCode"), user.OrgCode); });
-    form.exec();
+    EditOne(QStringLiteral("调整机构 - ") + Qs(user.Code), "moveUserForm", "orgCode",
+            [&](AccountForm& form) { form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems()); }, user.OrgCode,
+            [&](const std::string& org) { accounts_.MoveUser(user.Code, org, user.OrgCode); });
 }
 
 void UserAdminDialog::ResetPassword()
@@ -463,12 +469,9 @@ void UserAdminDialog::AddRole()
 void UserAdminDialog::SetRoleRights()
 {
     const engine::RoleInfo role = RoleOf(SelectedRole());
-    AccountForm form(QStringLiteral("修改权限 - ") + Qs(role.Code), this);
-    form.setObjectName(QStringLiteral("roleRightsForm"));
-    form.AddLine("rights", QStringLiteral("权限（如 1,2）："));
-    form.Preset("rights", role.Rights);
-    form.OnAccept([&] { accounts_.SetRoleRights(role.Code, form.Value("rights"), role.Rights); });
-    if (form.exec() == QDialog::Accepted)
+    if (EditOne(QStringLiteral("修改权限 - ") + Qs(role.Code), "roleRightsForm", "rights",
+                [](AccountForm& form) { form.AddLine("rights", QStringLiteral("权限（如 1,2）：")); }, role.Rights,
+                [&](const std::string& rights) { accounts_.SetRoleRights(role.Code, rights, role.Rights); }))
         Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
 }
 

@@ -66,6 +66,19 @@ void Choose(QWidget* form, const char* box, const QString& code)
 
 QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
 
+// Types `refused` into the form's `field` and presses OK, expects `refusal` in the red line, then
+// types `accepted`, takes the picture and presses OK again.
+void RefusedThenAccepted(QWidget* form, const char* field, const QString& refused, const QString& refusal,
+                         const QString& accepted, const char* picture)
+{
+    Type(form, field, refused);
+    Click(form, "ok");
+    EXPECT_EQ(RedLine(form), refusal);
+    Type(form, field, accepted);
+    SavePicture(form, picture);
+    Click(form, "ok");
+}
+
 // Clicks the row of `table` whose first cell is `code`.
 void ClickRow(QWidget* dialog, const char* table, const QString& code)
 {
@@ -228,13 +241,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 {
     DemoScheme scheme;
     HostProgram program{scheme.Options()};
-    const auto before = LogInThroughDialog(program, QStringLiteral("1003"), QStringLiteral("demo1003"));
-    ASSERT_TRUE(before);
-    Shell& viewerShell = program.StartShell(*before);
-    program.Driver().AnswerBoxesWith(AnswerYes);
-    OpenFunction(viewerShell, QStringLiteral("参合住院报销制单"));
-    QApplication::processEvents();
-    EXPECT_EQ(EnabledCommands(viewerShell), std::set<QString>{}) << "the viewer's role grants no command";
+    EXPECT_EQ(EnabledCommands(LogInAndOpenModule(program, QStringLiteral("1003"))), std::set<QString>{})
+        << "the viewer's role grants no command";
 
     const auto admin = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
     ASSERT_TRUE(admin);
@@ -246,12 +254,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
         ClickRow(dialog, "users", QStringLiteral("1003"));
         WhenModalOpens([](QWidget* form) {
             EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("userName"))->text(), QStringLiteral("赵文华"));
-            Type(form, "userName", QStringLiteral(" "));
-            Click(form, "ok");
-            EXPECT_EQ(RedLine(form), QStringLiteral("姓名不能为空。"));
-            Type(form, "userName", QStringLiteral("赵文"));
-            SavePicture(form, "dialog-rename-user.png");
-            Click(form, "ok");
+            RefusedThenAccepted(form, "userName", QStringLiteral(" "), QStringLiteral("姓名不能为空。"), QStringLiteral("赵文"),
+                                "dialog-rename-user.png");
         });
         Click(dialog, "renameUser");
         EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文"));
@@ -277,12 +281,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 
         ClickRow(dialog, "roles", QStringLiteral("R03"));
         WhenModalOpens([](QWidget* form) {
-            Type(form, "rights", QStringLiteral("1,x"));
-            Click(form, "ok");
-            EXPECT_EQ(RedLine(form), QStringLiteral("权限“1,x”不合格：应为逗号分隔的权限号，如 1,2。"));
-            Type(form, "rights", QStringLiteral("2, 1"));
-            SavePicture(form, "dialog-role-rights.png");
-            Click(form, "ok");
+            RefusedThenAccepted(form, "rights", QStringLiteral("1,x"), QStringLiteral("权限“1,x”不合格：应为逗号分隔的权限号，如 1,2。"),
+                                QStringLiteral("2, 1"), "dialog-role-rights.png");
         });
         Click(dialog, "setRights");
         EXPECT_EQ(Cell(dialog, "roles", QStringLiteral("R03"), 2), QStringLiteral("1,2"));
