@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
@@ -290,6 +291,29 @@ TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
     EXPECT_EQ(printed.Status, 0);
     EXPECT_NE(printed.Out.find("nobody    desk-1    失败"), std::string::npos) << printed.Out;
     EXPECT_NE(printed.Out.find("(3 rows)"), std::string::npos);
+}
+
+// The re-check is inside the change's transaction: a change that waited for another
+// administrator's open one sees what that one wrote.
+TEST_F(AccountsTest, AChangeThatWaitedForAnotherAdministratorsChecksWhatThatOneWrote)
+{
+    AddClerk();
+    auto other = db.OpenAnother();
+    other->Begin({"accounts"});
+    other->ExecNative("update h_User set UserName = '孙丽丽' where UserCode = '2001'");
+    std::string refusal;
+    std::thread mine([&] {
+        try {
+            accounts.RenameUser("2001", "孙莉", std::string("孙丽"));
+        } catch (const engine::EAccountError& e) {
+            refusal = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->Commit();
+    mine.join();
+    EXPECT_EQ(refusal, "用户“2001”的姓名已被其他管理员改为“孙丽丽”，本次未修改。");
+    EXPECT_EQ(accounts.Users().back().Name, "孙丽丽");
 }
 
 // On a server logins and an administrator's changes write in a scope of their own: a clerk's
