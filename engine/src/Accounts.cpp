@@ -168,9 +168,11 @@ std::string NormalizedRights(const std::string& rights)
     return out;
 }
 
+// The users, roles and login records are a scope of their own: a login never waits behind a
+// clerk's save, nor a clerk behind a login.
 void Accounts::InTransaction(const std::function<void()>& work)
 {
-    db_.Begin();
+    db_.Begin({"accounts"});
     try {
         work();
         db_.Commit();

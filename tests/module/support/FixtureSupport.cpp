@@ -153,6 +153,12 @@ TDataPacket TRecordingDataCtl::OpenSql(const std::string& sql) { Record("OpenSql
 void TRecordingDataCtl::CloseSql() { Record("CloseSql"); inner_->CloseSql(); }
 void TRecordingDataCtl::execSql(const std::string& sql) { Record("execSql:" + sql); inner_->execSql(sql); }
 void TRecordingDataCtl::BeginTran() { Record("BeginTran"); inner_->BeginTran(); }
+void TRecordingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
+{
+    Record("BeginTran");
+    TranScopes.push_back(scopes);
+    inner_->BeginTranFor(scopes);
+}
 void TRecordingDataCtl::CommitTran() { Record("CommitTran"); inner_->CommitTran(); }
 void TRecordingDataCtl::RollbackTran() { Record("RollbackTran"); inner_->RollbackTran(); }
 Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:" + call); return inner_->ExecProc(call); }
