@@ -17,6 +17,10 @@
 // A click's time is its transaction's, from the first statement to the commit; the list read
 // before it is not counted. "lost": a click, or the list read before it, that met the restart.
 //
+// Every command writes in its institution's scope (BeginTranFor({"org:" + code})), as the module
+// does; MHOSP_COUNTY_LOCKS=database runs them all under the one lock of the database
+// (BeginTran) instead, to compare.
+//
 // Not part of the suite. Loopback only: a throw-away cluster of scripts/pg-test-cluster.sh for
 // the run. Bounded: MHOSP_COUNTY_SECONDS (default 60, at least 60, at most 600) of clicking.
 #include <sys/wait.h>
@@ -75,17 +79,22 @@ void SleepUntil(Clock::time_point t)
     if (Clock::now() < t) std::this_thread::sleep_until(t);
 }
 
+// How the commands' transactions lock: each its institution's scope, or the whole database.
+enum class Locks { Scoped, Database };
+
 // When the desk freezes and the server restarts: the freeze first, the restart after the desk
 // has been told, both inside the run.
 struct Plan {
+    Locks Locking;
     Clock::time_point Start, End;
     int IdleLimit;            // s, the frozen desk's idle-in-transaction limit
     double FreezeAt;          // s after the start
     double RestartAt;
 
-    static Plan Of(int seconds)
+    static Plan Of(int seconds, Locks locks)
     {
         Plan p;
+        p.Locking = locks;
         p.Start = Clock::now();
         p.End = p.Start + std::chrono::seconds(seconds);
         p.IdleLimit = seconds >= 3 * kServerIdleLimit ? kServerIdleLimit : std::max(10, seconds / 4);
@@ -203,6 +212,7 @@ Outcome OutcomeOf(const EDatabaseError& e)
 {
     const std::string& lead = e.Summary();
     if (lead == engine::kDatabaseBusyText) return {"busy", lead};
+    if (lead == engine::kConcurrentChangeText) return {"error", lead};
     if (lead == engine::kConnectionLostText || lead == engine::kCommitLostText ||
         lead == engine::kServerUnreachableText)
         return {"lost", lead};
@@ -212,7 +222,8 @@ Outcome OutcomeOf(const EDatabaseError& e)
 // One clerk's connection, the institution it bills for, and the module's commands on it.
 class Desk {
 public:
-    Desk(std::shared_ptr<engine::PgDatabase> db, std::string org) : db_(std::move(db)), ctl_(db_), org_(std::move(org))
+    Desk(std::shared_ptr<engine::PgDatabase> db, std::string org, Locks locks)
+        : db_(std::move(db)), ctl_(db_), org_(std::move(org)), locks_(locks)
     {
         db_->SetBusyNotifier([this](bool waiting) {
             if (waiting) waitStart_ = Clock::now();
@@ -324,7 +335,12 @@ public:
                      " and BillNo=" + no);
     }
 
-    void BeginWriting() { ctl_.BeginTran(); }
+    // Its institution's stays, bills and series are all a command of this desk touches.
+    void BeginWriting()
+    {
+        if (locks_ == Locks::Scoped) ctl_.BeginTranFor({"org:" + org_});
+        else ctl_.BeginTran();
+    }
     void CommitTran() { ctl_.CommitTran(); }
 
 private:
@@ -368,6 +384,7 @@ private:
     std::shared_ptr<engine::PgDatabase> db_;
     engine::TEngineDataCtl ctl_;
     std::string org_;
+    Locks locks_;
     Clock::time_point waitStart_;
     double waitedMs_ = 0;
 };
@@ -468,7 +485,7 @@ std::shared_ptr<engine::PgDatabase> OpenDesk(const std::string& url)
 void Clerk(const std::string& url, const std::string& org, bool big, const Plan& plan, const std::string& out,
            unsigned seed)
 {
-    Desk desk(OpenDesk(url), org);
+    Desk desk(OpenDesk(url), org, plan.Locking);
     CommandLog log(out, plan);
     std::mt19937 random(seed);
     for (auto next = plan.At(big ? 5 : Between(random, 0, 20000) / 1000.0); next < plan.End;) {
@@ -483,7 +500,7 @@ void Clerk(const std::string& url, const std::string& org, bool big, const Plan&
 // It must be told at the commit, and its write must be gone. False when it was not told.
 bool FrozenDesk(const std::string& url, const Plan& plan, const std::string& out)
 {
-    Desk desk(OpenDesk(url), kFrozenOrg);
+    Desk desk(OpenDesk(url), kFrozenOrg, plan.Locking);
     if (plan.IdleLimit != kServerIdleLimit)
         desk.Db().ExecNative("SET idle_in_transaction_session_timeout = '" + std::to_string(plan.IdleLimit) + "s'");
     CommandLog log(out, plan);
@@ -584,19 +601,21 @@ void PrintTable(const std::vector<Line>& lines)
     std::printf("small writes: p99 click %.0f ms (p50 %.0f ms, %zu clicks)\n", Percentile(small.Ms, 0.99),
                 Percentile(small.Ms, 0.5), small.Count);
 
-    int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, skipped = 0;
+    int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, conflicts = 0, skipped = 0;
     std::set<std::string> errors;
     for (const Line& l : lines) {
         skipped += l.Op == "skipped";
         if (l.Outcome == "busy" && l.Org != kBigSaveOrg) ++(l.Org == kFrozenOrg ? busyFrozenOrg : busyElsewhere);
         if (l.Outcome != "error") continue;
         deadlocks += l.Message.find("deadlock") != std::string::npos;
+        conflicts += l.Message == engine::kConcurrentChangeText;
         if (errors.size() < 5) errors.insert(l.Message.substr(0, 300));
     }
     std::printf("busy outside the big save's institution: %d (%d of them at the frozen desk's institution %s, %d "
                 "elsewhere)\n",
                 busyFrozenOrg + busyElsewhere, busyFrozenOrg, kFrozenOrg.c_str(), busyElsewhere);
-    std::printf("deadlocks: %d; clerks with nothing to tick: %d times\n", deadlocks, skipped);
+    std::printf("deadlocks: %d; rows changed by another scope's writer: %d; clerks with nothing to tick: %d times\n",
+                deadlocks, conflicts, skipped);
     for (const auto& e : errors) std::printf("  error: %s\n", e.c_str());
 }
 
@@ -737,7 +756,7 @@ void SeedBills(const std::shared_ptr<engine::PgDatabase>& db)
 {
     std::mt19937 random(3);
     for (int i = 1; i <= kInstitutions; ++i) {
-        Desk desk(db, Org(i));
+        Desk desk(db, Org(i), Locks::Database);
         for (int b = 0; b < kBillsAtStart; ++b) {
             const std::vector<RegKey> stays = desk.Unbilled(Between(random, 5, 20));
             const Outcome o = desk.Click([&] { return desk.SaveBill(stays); });
@@ -756,7 +775,7 @@ std::string LoadAverage()
     return a + " " + b + " " + c;
 }
 
-int Run(const fs::path& dir, int seconds)
+int Run(const fs::path& dir, int seconds, Locks locks)
 {
     const std::string state = (dir / "cluster").string();
     setenv("MHOSP_PG_MAX_CONNECTIONS", "260", 1);   // 202 desks, the run's own, the superuser's reserve
@@ -773,11 +792,12 @@ int Run(const fs::path& dir, int seconds)
     auto db = engine::OpenPgDatabase(url, engine::CreateSchema::IfNew);
     Seed(*db, seconds);
     SeedBills(db);
-    std::printf("county: %d institutions, %d clerks each, one %d-stay save a minute, %d s, %u cores, load %s\n",
-                kInstitutions, kClerksEach, kBigSave, seconds, std::thread::hardware_concurrency(),
-                LoadAverage().c_str());
+    std::printf("county: %d institutions, %d clerks each, one %d-stay save a minute, %d s, %s, %u cores, load %s\n",
+                kInstitutions, kClerksEach, kBigSave, seconds,
+                locks == Locks::Scoped ? "a lock per institution" : "one lock for the database",
+                std::thread::hardware_concurrency(), LoadAverage().c_str());
 
-    const Plan plan = Plan::Of(seconds);
+    const Plan plan = Plan::Of(seconds, locks);
     std::vector<pid_t> children;
     std::vector<std::string> logs;
     auto spawn = [&](const std::function<bool(const std::string&)>& body) {
@@ -838,11 +858,13 @@ int main()
 {
     const char* given = std::getenv("MHOSP_COUNTY_SECONDS");
     const int seconds = std::clamp(given ? std::atoi(given) : 60, 60, 600);
+    const char* locking = std::getenv("MHOSP_COUNTY_LOCKS");
+    const Locks locks = locking && std::string(locking) == "database" ? Locks::Database : Locks::Scoped;
     const fs::path dir = fs::temp_directory_path() / ("mhosp-county-" + std::to_string(getpid()));
     fs::create_directories(dir);
     int rc = 1;
     try {
-        rc = Run(dir, seconds);
+        rc = Run(dir, seconds, locks);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "county_bench: %s\n", e.what());
     }
