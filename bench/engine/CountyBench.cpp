@@ -520,7 +520,8 @@ bool FrozenDesk(const std::string& url, const Plan& plan, const std::string& out
     try {
         desk.CommitTran();
     } catch (const EDatabaseError& e) {
-        outcome = {"told", e.Summary()};
+        const std::string why = e.Details().substr(0, e.Details().find('\n'));
+        outcome = {"told", e.Summary() + " (" + why + ")"};
     }
     log.Write("frozen desk", frozen, MsSince(frozen), outcome, 0, kFrozenOrg);
     return outcome.Kind == "told";
@@ -601,10 +602,12 @@ void PrintTable(const std::vector<Line>& lines)
     std::printf("small writes: p99 click %.0f ms (p50 %.0f ms, %zu clicks)\n", Percentile(small.Ms, 0.99),
                 Percentile(small.Ms, 0.5), small.Count);
 
-    int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, conflicts = 0, skipped = 0;
+    int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, conflicts = 0, skipped = 0, lostInClick = 0,
+        lostBefore = 0;
     std::set<std::string> errors;
     for (const Line& l : lines) {
         skipped += l.Op == "skipped";
+        if (l.Outcome == "lost") ++(l.Ms < 0 ? lostBefore : lostInClick);
         if (l.Outcome == "busy" && l.Org != kBigSaveOrg) ++(l.Org == kFrozenOrg ? busyFrozenOrg : busyElsewhere);
         if (l.Outcome != "error") continue;
         deadlocks += l.Message.find("deadlock") != std::string::npos;
@@ -614,6 +617,8 @@ void PrintTable(const std::vector<Line>& lines)
     std::printf("busy outside the big save's institution: %d (%d of them at the frozen desk's institution %s, %d "
                 "elsewhere)\n",
                 busyFrozenOrg + busyElsewhere, busyFrozenOrg, kFrozenOrg.c_str(), busyElsewhere);
+    std::printf("lost: %d inside a click's transaction, %d in the list read before a click\n", lostInClick,
+                lostBefore);
     std::printf("deadlocks: %d; rows changed by another scope's writer: %d; clerks with nothing to tick: %d times\n",
                 deadlocks, conflicts, skipped);
     for (const auto& e : errors) std::printf("  error: %s\n", e.c_str());
