@@ -3,6 +3,7 @@
 // version-1 database. On the server only ("pg.PgServerDesk*"): what the desks' role may do.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,30 @@ TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
     EXPECT_EQ(printed.Status, 0);
     EXPECT_NE(printed.Out.find("nobody    desk-1    失败"), std::string::npos) << printed.Out;
     EXPECT_NE(printed.Out.find("(3 rows)"), std::string::npos);
+}
+
+// On a server logins and an administrator's changes write in a scope of their own: a clerk's
+// change left open holds up neither. A file has one writer at a time.
+TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountChanges)
+{
+    AddClerk();
+    db.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
+    auto clerk = db.OpenAnother();
+    clerk->Begin({"org:320102"});
+    clerk->Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo) values('320102','Q1',1,1) ");
+    if (testdb::TestEngine() == engine::EngineKind::Postgres) {
+        EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
+        EXPECT_NO_THROW(accounts.ResetPassword("2001", "another-pass"));
+        EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+    } else {
+        try {
+            accounts.ResetPassword("2001", "another-pass");
+            ADD_FAILURE() << "two writers of one file at once";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Summary(), engine::kDatabaseBusyText) << e.Message();
+        }
+    }
+    clerk->Rollback();
 }
 
 TEST_F(AccountsTest, ChangingTheOwnPasswordNeedsTheOldOneAndCountsAsAnAttempt)

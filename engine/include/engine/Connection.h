@@ -93,7 +93,7 @@ public:
     virtual void ExecNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
     virtual TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
 
-    // Writers are serialized: Begin waits until no other writer holds the database.
+    // Begin waits until no other writer holds the database, and holds it alone.
     virtual void Begin() = 0;
     // A writer of what `scopes` names only: it waits for writers of the same scopes and for
     // unscoped ones, not for the others. SQLite serialises every writer of the file anyway.
