@@ -1,24 +1,43 @@
-// The host from its start to the first picture of the module's window, for an institution with
-// 90,000 unbilled stays: mhosp-host started as a process (log-in, shell, the module's start-up
-// with both lists loaded, the window drawn into a PNG). The time runs from the start of the
-// process to the moment the picture was written (the file's modification time).
+// The host's start for an institution with 90,000 unbilled stays, two ways:
+// - from the start of mhosp-host as a process (log-in, shell, the module's start-up with both
+//   lists loaded, the window drawn into a PNG) to the moment the picture was written;
+// - as the clerk meets it, each run a fresh process of this program (--one-start): the login
+//   dialog answered, then from the accepted password to the module's window painted (its frame,
+//   tab bar and still empty lists, before the first list statement) and to its lists filled and
+//   painted, on a 1366×768 screen of Qt's offscreen platform.
 //
 // The database (the demo data and the 90,000 stays) is made once under the build folder.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/Schema.h"
-#include "support/UnbilledStays.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "engine/Connection.h"
 #include "engine/Database.h"
+#include "engine/Schema.h"
+#include "platform/ComObj.h"
+#include "src/HostProgram.h"
+#include "ModuleStartWatch.h"
+#include "StartupBench.h"
+#include "support/UnbilledStays.h"
 
 extern char** environ;
 
@@ -28,12 +47,21 @@ namespace fs = std::filesystem;
 
 constexpr int kUnbilledStays = 90000;
 
-fs::path HostProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "mhosp-host"; }
+using Clock = std::chrono::steady_clock;
 
-// Runs mhosp-host with `arguments` as the demo clerk, offscreen; returns its exit status.
-int RunHost(const std::vector<std::string>& arguments)
+double MsBetween(Clock::time_point from, Clock::time_point to)
 {
-    std::vector<std::string> args = {HostProgram().string()};
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+fs::path ThisProgram() { return fs::read_symlink("/proc/self/exe"); }
+fs::path HostExecutable() { return ThisProgram().parent_path() / "mhosp-host"; }
+
+// Runs `program` with `arguments` on Qt's offscreen platform, with the demo clerk's password in
+// its environment; its standard output goes to `output` when one is named. Its exit status.
+int Run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& output = {})
+{
+    std::vector<std::string> args = {program.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -45,9 +73,14 @@ int RunHost(const std::vector<std::string>& arguments)
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + args[0]);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -65,11 +98,68 @@ fs::path SeededDatabase()
     const fs::path part = file.string() + ".part";
     fs::remove(part);
     const fs::path picture = fs::temp_directory_path() / "mhosp-host-bench-seed.png";
-    if (RunHost({"--db", part.string(), "--demo", "--user", "1001", "--screenshot", picture.string()}) != 0)
+    if (Run(HostExecutable(), {"--db", part.string(), "--demo", "--user", "1001", "--screenshot", picture.string()}) != 0)
         throw std::runtime_error("mhosp-host could not make the demo database");
     bench::AddUnbilledStays(*engine::OpenDatabase(part.string(), engine::CreateSchema::No), kUnbilledStays, "B");
     fs::rename(part, file);
     return file;
+}
+
+// The moments of one start in ms: the password's check (from the dialog's button to its answer),
+// then from the accepted password to the shell shown (services, rights, the modules loaded), the
+// module's window made, the window painted (when the first list statement arrives) and the lists
+// filled and painted, the busy cursor gone.
+struct StartMoments {
+    double Login = 0, Shell = 0, Created = 0, Painted = 0, Lists = 0;
+};
+
+size_t BillingModule(const Shell& shell)
+{
+    for (size_t i = 0; i < shell.ModuleCount(); ++i)
+        if (shell.Module(i).Descriptor().Name == "MHospTessel") return i;
+    throw std::runtime_error("the billing module was not found beside the program");
+}
+
+// The clerk answers the login dialog; the module is opened as from the function tree.
+StartMoments StartAsTheClerk(::HostProgram& program)
+{
+    StartMoments m;
+    Clock::time_point clicked;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialog->findChild<QLineEdit*>(QStringLiteral("userCode"))->setText(QStringLiteral("1001"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("demo1001"));
+        clicked = Clock::now();
+        dialog->findChild<QPushButton*>(QStringLiteral("login"))->click();
+    });
+    const std::optional<HostUser> user = program.AskLogin();
+    const Clock::time_point origin = Clock::now();
+    if (!user) throw std::runtime_error("the demo clerk 1001 could not log in");
+    m.Login = MsBetween(clicked, origin);
+
+    ht::TabBarPaintWatch watch;
+    Shell& shell = program.StartShell(*user);
+    m.Shell = MsBetween(origin, Clock::now());
+    bool paintedFirst = false;
+    const auto engineCtl = CreateOleObjectAs<IDataCtl>(kProgIdDataCtl);
+    RegisterOleFactory(kProgIdDataCtl, [&, engineCtl] {
+        return std::make_shared<ht::WatchingDataCtl>(engineCtl, [&](const std::string&) {
+            if (m.Painted > 0) return;
+            m.Painted = MsBetween(origin, Clock::now());
+            paintedFirst = watch.Painted != nullptr;
+        });
+    });
+    const size_t billing = BillingModule(shell);
+    shell.Module(billing).Window();
+    m.Created = MsBetween(origin, Clock::now());
+    shell.OpenModule(billing);
+    while (QApplication::overrideCursor()) QApplication::processEvents();
+    QApplication::processEvents();
+    m.Lists = MsBetween(origin, Clock::now());
+    if (!paintedFirst) throw std::runtime_error("the window was not painted before its first statement");
+    if (ht::LongestModuleList(shell) < kUnbilledStays)
+        throw std::runtime_error("the lists were not filled");
+    return m;
 }
 
 double MsFromTo(std::chrono::system_clock::time_point start, const struct timespec& end)
@@ -91,7 +181,7 @@ void BM_StartToFirstPicture90000(benchmark::State& state)
         const fs::path picture = work / "first.png";
         fs::remove(picture);
         const auto start = std::chrono::system_clock::now();
-        if (RunHost({"--db", (work / "scheme.db").string(), "--user", "1001", "--screenshot", picture.string()}) != 0) {
+        if (Run(HostExecutable(), {"--db", (work / "scheme.db").string(), "--user", "1001", "--screenshot", picture.string()}) != 0) {
             state.SkipWithError("mhosp-host failed");
             break;
         }
@@ -109,4 +199,70 @@ void BM_StartToFirstPicture90000(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstPicture90000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_LoginToPaintedWindow90000(benchmark::State& state)
+{
+    const fs::path seeded = SeededDatabase();
+    const fs::path work = fs::temp_directory_path() / "mhosp-host-bench-login";
+    std::vector<StartMoments> runs;
+    for (auto _ : state) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::copy_file(seeded, work / "scheme.db");
+        if (Run(ThisProgram(), {kOneStartOption, (work / "scheme.db").string()}, work / "moments.txt") != 0) {
+            state.SkipWithError("the start failed (its message is above)");
+            break;
+        }
+        StartMoments m;
+        std::ifstream(work / "moments.txt") >> m.Login >> m.Shell >> m.Created >> m.Painted >> m.Lists;
+        runs.push_back(m);
+        state.SetIterationTime(m.Painted / 1000);
+    }
+    fs::remove_all(work);
+    if (runs.empty()) return;
+    const auto range = [&](const char* name, double StartMoments::*moment) {
+        const auto [low, high] = std::minmax_element(runs.begin(), runs.end(),
+                                                     [&](const auto& a, const auto& b) { return a.*moment < b.*moment; });
+        state.counters[std::string(name) + "_min"] = (*low).*moment;
+        state.counters[std::string(name) + "_max"] = (*high).*moment;
+    };
+    range("login_ms", &StartMoments::Login);
+    range("shell_ms", &StartMoments::Shell);
+    range("created_ms", &StartMoments::Created);
+    range("painted_ms", &StartMoments::Painted);
+    range("lists_ms", &StartMoments::Lists);
+    state.counters["stays"] = kUnbilledStays;
+}
+BENCHMARK(BM_LoginToPaintedWindow90000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
+
+int RunOneStart(const std::string& database)
+{
+    const fs::path folder = fs::path(database).parent_path();
+    const fs::path screens = folder / "screens.json";
+    std::ofstream(screens) << R"({"windowFrameMargins": false, "screens": [{"name": "clinic", "x": 0, "y": 0, )"
+                           << R"("width": 1366, "height": 768, "logicalDpi": 96}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);   // a first start: no window sizes kept
+    int argc = 1;
+    std::string name = "host_bench";
+    char* argv[] = {name.data(), nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mhosp-host"));
+    DressToolkit();
+    try {
+        HostOptions options;
+        options.Database = QString::fromStdString(database);
+        ::HostProgram program(options, [](const ShownBox& box) {
+            std::cerr << "box: " << box.Text << '\n';
+            return IDOK;
+        });
+        const StartMoments m = StartAsTheClerk(program);
+        if (!program.Driver().Boxes().empty()) throw std::runtime_error("a box came up during the start");
+        std::cout << m.Login << ' ' << m.Shell << ' ' << m.Created << ' ' << m.Painted << ' ' << m.Lists << '\n';
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "host_bench " << kOneStartOption << ": " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QTreeView>
 
+#include "StartupBench.h"
 #include "platform/Forms.h"
 #include "platform/dxTL.h"
 #include "qt/peers/ControlPeer.h"
@@ -144,6 +146,7 @@ BENCHMARK(BM_PaintOneScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == kOneStartOption) return RunOneStart(argv[2]);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     peers::InstallFontSubstitutions();

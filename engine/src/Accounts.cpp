@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@ namespace engine {
 namespace {
 
 constexpr size_t kKeyBytes = 32;
+
+std::atomic<uint64_t> keyDerivations{0};
 
 void InitSodium()
 {
@@ -51,6 +54,7 @@ std::vector<unsigned char> FromHex(const std::string& hex)
 std::string DerivedKey(const std::string& password, const std::string& saltHex)
 {
     InitSodium();
+    ++keyDerivations;
     const std::vector<unsigned char> salt = FromHex(saltHex);
     if (salt.size() != crypto_pwhash_SALTBYTES) throw EDatabaseError("A stored password salt is damaged");
     std::array<unsigned char, kKeyBytes> key{};
@@ -143,6 +147,8 @@ StoredPassword MakeStoredPassword(const std::string& password)
     const std::string salt = NewSalt();
     return {salt, HashOfKey(DerivedKey(password, salt))};
 }
+
+uint64_t PasswordKeyDerivations() { return keyDerivations; }
 
 bool SameCode(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
 

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -128,12 +130,22 @@ void AccountForm::Accept()
         if (action_) action_();
         accept();
     } catch (const engine::EAccountError& e) {
-        message_->setText(Qs(e.what()));
+        ShowMessage(Qs(e.what()));
     } catch (const std::exception& e) {
-        message_->setText(Qs(FirstLine(e.what())));
+        ShowMessage(Qs(FirstLine(e.what())));
     }
     for (QLineEdit* line : findChildren<QLineEdit*>())
         if (line->echoMode() == QLineEdit::Password && result() != Accepted) line->clear();
+}
+
+// The window grows by the lines a long message wraps into: its layout does not, the window having
+// a minimum size of its own.
+void AccountForm::ShowMessage(const QString& text)
+{
+    message_->setText(text);
+    message_->setMinimumHeight(message_->heightForWidth(message_->width()));
+    layout()->activate();
+    resize(width(), std::max(height(), sizeHint().height()));
 }
 
 std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts)

@@ -39,6 +39,7 @@ public:
 
 private:
     void Accept();
+    void ShowMessage(const QString& text);
 
     class QFormLayout* form_;
     QLabel* message_;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QCollator>
 #include <QFile>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -243,6 +244,13 @@ bool InstallToolkitTranslations()
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+void DressToolkit()
+{
+    peers::InstallFontSubstitutions();
+    InstallToolkitTranslations();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
 void SaveScreenshot(Shell& shell, int page, const QString& file)

@@ -83,5 +83,9 @@ QString DefaultDatabasePath();
 // clerk sees: Qt's translations for zh_CN, where the system has them. False when it has none.
 bool InstallToolkitTranslations();
 
+// The fonts (Chinese ones in place of the module's names) and the toolkit's translations that
+// the host's windows are drawn with.
+void DressToolkit();
+
 // Opens the module of the shell on its page `page` (tab order, from 1) and writes the shell as a PNG.
 void SaveScreenshot(Shell& shell, int page, const QString& file);

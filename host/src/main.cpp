@@ -123,9 +123,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mhosp-host"));
     QApplication::setOrganizationName(QStringLiteral("mhosp"));
-    peers::InstallFontSubstitutions();
-    InstallToolkitTranslations();
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    DressToolkit();
     try {
         return Run(app);
     } catch (const std::exception& e) {

@@ -63,13 +63,6 @@ void Choose(QWidget* form, const char* box, const QString& code)
     b->setCurrentIndex(b->findData(code));
 }
 
-QAction* SystemCommand(Shell& shell, const char* name)
-{
-    for (QAction* a : shell.SystemMenu()->actions())
-        if (a->objectName() == QString::fromLatin1(name)) return a;
-    return nullptr;
-}
-
 QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
 
 TEST(FirstStart, ADatabaseWithoutUsersAsksForTheAdministratorAndShowsTheShell)

@@ -4,15 +4,18 @@
 
 #include <stdexcept>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "TestDatabase.h"
 #include "src/Login.h"
 
 namespace ht {
@@ -22,6 +25,27 @@ HostOptions DemoDatabase::Options() const
     HostOptions o;
     o.Database = Folder.filePath(QStringLiteral("demo.db"));
     o.Demo = true;
+    return o;
+}
+
+DemoScheme::DemoScheme()
+{
+    if (testdb::TestEngine() == engine::EngineKind::Postgres) {
+        server_ = std::make_unique<testdb::TTestDatabase>(folder_.path().toStdString());
+        target_ = QString::fromStdString(server_->Target());
+    } else {
+        target_ = folder_.filePath(QStringLiteral("demo.db"));
+    }
+}
+
+DemoScheme::~DemoScheme() = default;
+
+HostOptions DemoScheme::Options()
+{
+    HostOptions o;
+    o.Database = target_;
+    o.Demo = !seeded_;
+    seeded_ = true;
     return o;
 }
 
@@ -58,6 +82,13 @@ void OpenFunction(Shell& shell, const QString& caption)
     const QRect r = tree->visualItemRect(items.front());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());   // a double click follows a press
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QAction* SystemCommand(Shell& shell, const char* name)
+{
+    for (QAction* a : shell.SystemMenu()->actions())
+        if (a->objectName() == QString::fromLatin1(name)) return a;
+    return nullptr;
 }
 
 void ClickCheckBox(QTreeView& view, const QModelIndex& index)

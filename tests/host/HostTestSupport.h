@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,9 @@
 
 #include "src/HostProgram.h"
 
+class QAction;
 class QTreeView;
+namespace testdb { class TTestDatabase; }
 
 namespace ht {
 
@@ -18,6 +21,21 @@ namespace ht {
 struct DemoDatabase {
     QTemporaryDir Folder;
     HostOptions Options() const;
+};
+
+// The scheme database of the run's engine (a file, or a database on the test server for the
+// tests named pg.*); the first Options seed it with the demo data.
+class DemoScheme {
+public:
+    DemoScheme();
+    ~DemoScheme();
+    HostOptions Options();
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<testdb::TTestDatabase> server_;
+    QString target_;
+    bool seeded_ = false;
 };
 
 // Types the code and the password into the login dialog and presses "登录"; the dialog's
@@ -31,6 +49,10 @@ Shell& LogInAndOpenModule(HostProgram& program, const QString& code);
 
 // Double-clicks the function in the shell's function tree.
 void OpenFunction(Shell& shell, const QString& caption);
+
+// The command of the shell's "系统" menu by its object name ("changePassword", "manageUsers");
+// nullptr when the menu lacks it.
+QAction* SystemCommand(Shell& shell, const char* name);
 
 // Clicks the check box of the cell.
 void ClickCheckBox(QTreeView& view, const QModelIndex& index);

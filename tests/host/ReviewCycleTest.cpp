@@ -46,38 +46,10 @@ void SavePicture(QWidget& widget, const QString& name)
     widget.grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/") + name);
 }
 
-// The scheme database of the run's engine with the demo data: a file, or a server database.
-class TDemoScheme {
-public:
-    TDemoScheme()
-    {
-        if (testdb::TestEngine() == engine::EngineKind::Postgres) {
-            server_ = std::make_unique<testdb::TTestDatabase>(folder_.path().toStdString());
-            target_ = QString::fromStdString(server_->Target());
-        } else {
-            target_ = folder_.filePath(QStringLiteral("demo.db"));
-        }
-    }
-    HostOptions Options()
-    {
-        HostOptions o;
-        o.Database = target_;
-        o.Demo = !seeded_;
-        seeded_ = true;
-        return o;
-    }
-
-private:
-    QTemporaryDir folder_;
-    std::unique_ptr<testdb::TTestDatabase> server_;
-    QString target_;
-    bool seeded_ = false;
-};
-
 // One desk: the host program with a user logged in and a module open.
 class TDesk {
 public:
-    TDesk(TDemoScheme& scheme, const QString& user, const QString& function) : program_(scheme.Options())
+    TDesk(DemoScheme& scheme, const QString& user, const QString& function) : program_(scheme.Options())
     {
         const auto login = LogInThroughDialog(program_, user, QStringLiteral("demo") + user);
         if (!login) throw std::runtime_error("no login for " + user.toStdString());
@@ -256,7 +228,7 @@ std::string FeeNoToStrike(TDesk& desk, const std::string& card, const std::strin
 
 TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHistory)
 {
-    TDemoScheme scheme;
+    DemoScheme scheme;
     std::string billNo, card, feeNo;
     {
         TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
@@ -343,7 +315,7 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
 
 TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
 {
-    TDemoScheme scheme;
+    DemoScheme scheme;
     std::string billNo, card;
     {
         TDesk clerk(scheme, QStringLiteral("1001"), kBilling);

@@ -1,11 +1,18 @@
 // The host on a clinic laptop's screen of 1366×768 (this suite's offscreen screen): every window
 // inside it, no key value cut, lists that keep their layout, find and export, Esc and F5.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
 #include <QApplication>
+#include <QDialog>
+#include <QAbstractButton>
+#include <QTableWidget>
+#include <QListWidget>
+#include <QLabel>
+#include <QComboBox>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -66,6 +73,67 @@ std::string KeyValuesCut(QTreeView& list)
         }
     peers::SetElisionWatcher({});
     cut.removeDuplicates();
+    return cut.join(QStringLiteral("; ")).toStdString();
+}
+
+bool ShowsSomething(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w);
+}
+
+// The visible labels, buttons, fields, choices and lists of the window, not those inside another.
+std::vector<const QWidget*> ShownParts(const QWidget& window)
+{
+    std::vector<const QWidget*> parts;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !ShowsSomething(w)) continue;
+        bool inner = false;
+        for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget()) inner = inner || ShowsSomething(p);
+        if (!inner) parts.push_back(w);
+    }
+    return parts;
+}
+
+QString NameOf(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// The texts that the window's labels, buttons, choices, check lists and tables show cut, the
+// tables whose columns run beyond their view, and the parts of the window that cover each other.
+std::string TextsCut(QWidget& window)
+{
+    QStringList cut;
+    const std::vector<const QWidget*> parts = ShownParts(window);
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            if (QRect(parts[i]->mapTo(&window, QPoint()), parts[i]->size())
+                    .intersects(QRect(parts[j]->mapTo(&window, QPoint()), parts[j]->size())))
+                cut << NameOf(parts[i]) + QStringLiteral(" covers ") + NameOf(parts[j]);
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                                               : label->sizeHint();
+        if (needed.width() > label->width() || needed.height() > label->height()) cut << label->text();
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->sizeHint().width() > button->width()) cut << button->text();
+    for (const QComboBox* box : window.findChildren<QComboBox*>())
+        if (box->isVisible() && box->sizeHint().width() > box->width()) cut << box->currentText();
+    for (const QListWidget* list : window.findChildren<QListWidget*>())
+        if (list->isVisible() && list->sizeHintForColumn(0) > list->viewport()->width())
+            cut << list->objectName() + QStringLiteral(": items wider than the list");
+    for (const QTableWidget* table : window.findChildren<QTableWidget*>()) {
+        if (!table->isVisible()) continue;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c) > table->columnWidth(c))
+                cut << table->objectName() + QStringLiteral(": ") + table->horizontalHeaderItem(c)->text();
+        if (table->horizontalHeader()->length() > table->viewport()->width())
+            cut << table->objectName() + QStringLiteral(": columns beyond the view");
+    }
     return cut.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -144,6 +212,7 @@ protected:
     {
         QString shown;
         bool closedByEsc = true;
+        QWidget* const over = QApplication::activeModalWidget();   // a dialog opened from another
         WhenModalOpens([&](QWidget* dialog) {
             shown = dialog->windowTitle();
             ExpectInsideTheScreen(*dialog, qPrintable(shown));
@@ -159,7 +228,7 @@ protected:
         open();
         EXPECT_EQ(shown, title);
         EXPECT_TRUE(closedByEsc) << "Esc closes " << title.toStdString();
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), over);
     }
 
     DemoDatabase demo;
@@ -432,6 +501,70 @@ TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
     EXPECT_LT(list->model()->rowCount(), rows);
     for (int r = 0; r < list->model()->rowCount(); ++r)
         EXPECT_NE(list->model()->index(r, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString(), card);
+}
+
+TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
+{
+    const auto noTextCut = [](const char* picture) {
+        return [picture](QWidget& dialog) {
+            EXPECT_EQ(TextsCut(dialog), "") << dialog.windowTitle().toStdString();
+            if (picture) SavePicture(dialog, QString::fromLatin1(picture));
+        };
+    };
+    InDialog(QStringLiteral("修改密码"), [&] { SystemCommand(*shell, "changePassword")->trigger(); },
+             noTextCut("screen1366-dialog-change-password.png"));
+    InDialog(QStringLiteral("用户管理"), [&] { SystemCommand(*shell, "manageUsers")->trigger(); }, [&](QWidget& admin) {
+        noTextCut("screen1366-dialog-user-admin.png")(admin);
+        auto* users = admin.findChild<QTableWidget*>(QStringLiteral("users"));
+        auto* roles = admin.findChild<QTableWidget*>(QStringLiteral("roles"));
+        users->selectRow(0);
+        roles->selectRow(0);
+        const QString user = users->item(0, 0)->text();
+        const QString role = roles->item(0, 0)->text();
+        const struct {
+            const char* Command;
+            QString Title;
+            const char* Picture;
+        } forms[] = {
+            {"addUser", QStringLiteral("新增用户"), "screen1366-dialog-add-user.png"},
+            {"resetPassword", QStringLiteral("重置密码 - ") + user, nullptr},
+            {"grantRoles", QStringLiteral("授予角色 - ") + user, nullptr},
+            {"addRole", QStringLiteral("新增角色"), "screen1366-dialog-add-role.png"},
+            {"grantOrgs", QStringLiteral("授予机构 - ") + role, nullptr},
+            {"addOrg", QStringLiteral("新增机构"), nullptr},
+        };
+        for (const auto& f : forms)
+            InDialog(f.Title, [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QString::fromLatin1(f.Command)), Qt::LeftButton); },
+                     noTextCut(f.Picture));
+        // The red line of a refused entry: its longest message, whole.
+        InDialog(QStringLiteral("新增用户"), [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QStringLiteral("addUser")), Qt::LeftButton); },
+                 [&](QWidget& form) {
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("userCode")), QStringLiteral("a very long code for one"));
+                     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                     QApplication::processEvents();
+                     EXPECT_THAT(form.findChild<QLabel*>(QStringLiteral("message"))->text().toStdString(), ::testing::HasSubstr("不合格"));
+                     noTextCut("screen1366-dialog-add-user-refused.png")(form);
+                 });
+    });
+}
+
+TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)
+{
+    QTemporaryDir folder;
+    HostOptions options;
+    options.Database = folder.filePath(QStringLiteral("scheme.db"));
+    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);
+    HostProgram program{options};
+    QString shown;
+    WhenModalOpens([&](QWidget* form) {
+        shown = form->windowTitle();
+        ExpectInsideTheScreen(*form, "the first administrator");
+        EXPECT_EQ(TextsCut(*form), "");
+        SavePicture(*form, QStringLiteral("screen1366-dialog-first-administrator.png"));
+        static_cast<QDialog*>(form)->reject();
+    });
+    EXPECT_FALSE(program.AskFirstAdministrator());
+    EXPECT_EQ(shown, QStringLiteral("创建第一个管理员"));
 }
 
 TEST(ToolkitTranslations, TheToolkitsOwnDialogsSpeakChinese)

@@ -24,6 +24,7 @@
 // message in the system's language; nothing is written then.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,10 @@ struct StoredPassword {
     std::string Salt, KeyHash;
 };
 StoredPassword MakeStoredPassword(const std::string& password);
+
+// How many password keys this process has derived (each about a tenth of a second of Argon2id):
+// a login derives one.
+uint64_t PasswordKeyDerivations();
 
 // EAccountError unless `password` may be the password of `userCode`.
 void CheckPasswordStrength(const std::string& userCode, const std::string& password);

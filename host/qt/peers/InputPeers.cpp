@@ -223,6 +223,10 @@ class DateEditPeer : public ControlPeer {
 public:
     DateEditPeer(TdxDateEdit& edit, QWidget* parent) : ControlPeer(edit, NewDateWidget(parent)), edit_(edit)
     {
+        // Until the form gives it a date (its start-up may still be reading) it shows none, not
+        // the toolkit's 2000-01-01.
+        DateWidget()->setSpecialValueText(QStringLiteral(" "));
+        DateWidget()->setDate(DateWidget()->minimumDate());
         QObject::connect(DateWidget(), &QDateEdit::dateChanged, DateWidget(), [this](QDate d) {
             edit_.TypeText(Std(d.toString(QStringLiteral("yyyy-MM-dd"))));
             Changed(TProp::Caption);
