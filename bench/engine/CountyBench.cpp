@@ -257,7 +257,8 @@ public:
         return Shown(tree.Cell(row, 2).AsString(), tree.Cell(row, 3).AsString());
     }
 
-    // Each click: true when it wrote, false when its guards left it nothing to do.
+    // A click: `work` inside one transaction, false when its guards left it nothing to write
+    // (rolled back: refused).
     Outcome Click(const std::function<bool()>& work)
     {
         waitedMs_ = 0;
@@ -278,6 +279,7 @@ public:
         }
     }
 
+    // The commands' work, each true when it wrote.
     // Saving a bill: the next number of the series, then only the stays still discharged and unbilled.
     bool SaveBill(const std::vector<RegKey>& stays)
     {
