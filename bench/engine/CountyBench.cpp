@@ -603,6 +603,10 @@ void PrintTable(const std::vector<Line>& lines)
                     Percentile(s.Waits, 0.5), Percentile(s.Waits, 0.99));
     std::printf("small writes: p99 click %.0f ms (p50 %.0f ms, %zu clicks)\n", Percentile(small.Ms, 0.99),
                 Percentile(small.Ms, 0.5), small.Count);
+    std::printf("big saves:");
+    for (const Line& l : lines)
+        if (l.Op == "big save") std::printf(" at %.0f s %.0f ms %s;", l.Start, l.Ms, l.Outcome.c_str());
+    std::printf("\n");
 
     int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, conflicts = 0, skipped = 0, lostInClick = 0,
         lostBefore = 0;
