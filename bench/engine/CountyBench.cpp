@@ -630,8 +630,8 @@ void PrintTable(const std::vector<Line>& lines)
     for (const auto& e : errors) std::printf("  error: %s\n", e.c_str());
 }
 
-// How long the clerks waited for the lock while the desk was frozen: those of other
-// institutions, and those of its own.
+// How long the clerks waited for the lock while the desk was frozen: those of its own
+// institution, of the big save's, and of all the others.
 void PrintFreeze(const std::vector<Line>& lines, const Plan& plan)
 {
     const auto desk = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.Op == "frozen desk"; });
@@ -640,28 +640,28 @@ void PrintFreeze(const std::vector<Line>& lines, const Plan& plan)
         return;
     }
     const double from = desk->Start, to = desk->Start + plan.IdleLimit;
-    std::printf("frozen desk (%s): froze at %.1f s, idle limit %d s%s, woke after %.1f s: %s, told \"%s\"\n",
+    std::printf("frozen desk (%s): froze at %.1f s, idle limit %d s%s, woke after %.1f s: %s \"%s\"\n",
                 kFrozenOrg.c_str(), from, plan.IdleLimit,
                 plan.IdleLimit == kServerIdleLimit ? " (the engine's)" : " (set on its session for this short run)",
                 desk->Ms / 1000, desk->Outcome.c_str(), desk->Message.c_str());
-    std::vector<double> own, others, othersClick;
-    int ownBusy = 0;
+    struct Group {
+        explicit Group(const char* name) : Name(name) {}
+        const char* Name;
+        std::vector<double> Waits, Clicks;
+        int Busy = 0;
+    } groups[] = {Group("its own institution's"), Group("the big save's institution's"), Group("the other institutions'")};
     for (const Line& l : lines) {
         if (!IsClick(l) || l.Ms < 0 || l.Start + l.Ms / 1000 < from || l.Start > to) continue;
-        if (l.Org == kFrozenOrg) {
-            own.push_back(l.Wait);
-            ownBusy += l.Outcome == "busy";
-        } else {
-            others.push_back(l.Wait);
-            othersClick.push_back(l.Ms);
-        }
+        Group& g = groups[l.Org == kFrozenOrg ? 0 : l.Org == kBigSaveOrg ? 1 : 2];
+        g.Waits.push_back(l.Wait);
+        g.Clicks.push_back(l.Ms);
+        g.Busy += l.Outcome == "busy";
     }
-    std::printf("  while frozen: other institutions' clicks %zu, lock wait p50 %.0f / p99 %.0f / max %.0f ms, click "
-                "max %.0f ms\n",
-                others.size(), Percentile(others, 0.5), Percentile(others, 0.99), Percentile(others, 1.0),
-                Percentile(othersClick, 1.0));
-    std::printf("  while frozen: its own institution's clicks %zu, lock wait p50 %.0f / max %.0f ms, busy %d\n",
-                own.size(), Percentile(own, 0.5), Percentile(own, 1.0), ownBusy);
+    for (const Group& g : groups)
+        std::printf("  while frozen, %s clicks: %zu, lock wait p50 %.0f / p99 %.0f / max %.0f ms, click max %.0f ms, "
+                    "busy %d\n",
+                    g.Name, g.Waits.size(), Percentile(g.Waits, 0.5), Percentile(g.Waits, 0.99),
+                    Percentile(g.Waits, 1.0), Percentile(g.Clicks, 1.0), g.Busy);
 }
 
 int64_t Count(engine::PgDatabase& db, const std::string& sql) { return db.QueryNative(sql).Cell(0, 0).AsInteger(); }
