@@ -334,6 +334,42 @@ TEST_F(SaveBill, AnOpenChangeOfAnotherInstitutionHoldsUpOnlySavesThatTouchItsSta
     EXPECT_EQ(BillOf("C101"), server ? "320101|3" : "320101|2") << "saved once the other clerk is done";
 }
 
+// Another writer changes a ticked stay after the save counted it and before the save moves it
+// onto the bill. On a server the save fails whole with its own message, the ticks kept; a file
+// lets nobody write meanwhile (the other writer is refused busy) and the save goes through.
+TEST_F(SaveBill, AStayChangedByAnotherWriterInTheMiddleOfTheSaveFailsItWholeOnAServer)
+{
+    const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
+    auto other = env.Db.OpenAnother();
+    other->SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Show();
+    tab.Tick("C001");
+    bool otherWrote = false;
+    env.Data->BeforeCall = [&](const std::string& call) {
+        if (call.rfind("execSql: insert into o_CbZyZdb", 0) != 0) return;
+        try {
+            other->Exec(" update o_CbZyBxDj set TotalFee=99 where CoopMedCode='C001' ");
+            otherWrote = true;
+        } catch (const EDatabaseError&) {
+        }
+    };
+    Save();
+    env.Data->BeforeCall = nullptr;
+    EXPECT_EQ(otherWrote, server);
+    if (server) {
+        ASSERT_EQ(env.Func->Alerts.size(), 1u);
+        EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("制单失败！\r\n") + engine::kConcurrentChangeText, 0), 0u)
+            << env.Func->Alerts[0];
+        EXPECT_EQ(BillOf("C001"), "-|-");
+        EXPECT_EQ(Bills("320101"), "1");
+        EXPECT_EQ(tab.TickOf("C001"), "1");
+    } else {
+        EXPECT_TRUE(env.Func->Alerts.empty());
+        EXPECT_EQ(BillOf("C001"), "320101|2");
+        ExpectSumsOfItsRegistrations("320101", 2);
+    }
+}
+
 TEST_F(SaveBill, TheGreatestBillNumberHasNoSuccessor)
 {
     env.Db.Insert("s_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", std::numeric_limits<int64_t>::max()}});

@@ -96,7 +96,8 @@ public:
     // Begin waits until no other writer holds the database, and holds it alone.
     virtual void Begin() = 0;
     // A writer of what `scopes` names only: it waits for writers of the same scopes and for
-    // unscoped ones, not for the others. SQLite serialises every writer of the file anyway.
+    // unscoped ones, not for the others (no scopes: as Begin()). SQLite serialises every writer
+    // of the file anyway.
     virtual void Begin(const std::vector<std::string>& /*scopes*/) { Begin(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;   // nothing to do when no transaction is open

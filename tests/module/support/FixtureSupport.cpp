@@ -137,6 +137,7 @@ Variant TFakeCodeSearch::GetCodeValue(const std::string& caption)
 void TRecordingDataCtl::Record(std::string call)
 {
     Calls.push_back(std::move(call));   // a save's statement is 700 KB: kept, not copied
+    if (BeforeCall) BeforeCall(Calls.back());
     if (FailAt == static_cast<int>(Calls.size()))
         throw EDatabaseError("scripted failure of call " + std::to_string(FailAt) + ": " + Calls.back());
 }

@@ -136,6 +136,8 @@ public:
     explicit TRecordingDataCtl(std::shared_ptr<IDataCtl> inner) : inner_(std::move(inner)) {}
     std::vector<std::string> Calls;
     std::vector<std::vector<std::string>> TranScopes;   // of each BeginTranFor, in order
+    // Told each call before it reaches the database: another clerk acting in between.
+    std::function<void(const std::string& call)> BeforeCall;
     int FailAt = 0;
 
     // The recorded calls that start with `prefix` ("OpenSql:", "execSql:").
