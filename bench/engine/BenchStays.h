@@ -12,6 +12,7 @@
 #include "engine/Database.h"
 #include "engine/DemoData.h"
 #include "engine/Schema.h"
+#include "support/SeedTag.h"
 
 namespace enginetest {
 
@@ -28,13 +29,14 @@ inline void SeedBenchData(engine::Connection& db)
     db.ExecNative("ANALYZE");
 }
 
-// The SQLite database of the benchmarks, seeded once into a file of the temporary folder.
+// The SQLite database of the benchmarks, seeded once into a file of the temporary folder named
+// by what made it (the demo data's own code aside).
 inline std::shared_ptr<engine::Database> SqliteBenchDatabase()
 {
     static std::shared_ptr<engine::Database> db = [] {
         const auto path = std::filesystem::temp_directory_path() /
-                          ("mhosp-engine-bench-" + std::to_string(kBenchScale) + "-" + std::to_string(kBenchSeed) +
-                           "-v" + std::to_string(engine::kSchemaVersion) + ".db");
+                          ("mhosp-engine-bench-" + bench::SeedTag("demo scale " + std::to_string(kBenchScale) + " seed " +
+                                                                  std::to_string(kBenchSeed)) + ".db");
         const bool fresh = !std::filesystem::exists(path);
         auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
         if (fresh) SeedBenchData(*d);

@@ -4,14 +4,16 @@
 // Each benchmark times the PostgreSQL engine (DataCtl: translation, statements, data packet)
 // and, in the same iteration, raw libpq: the same statements already translated (their key
 // arrays bound), each cell read once by its type into its column, texts in one arena per
-// column; and the SQLite engine on its own database. Counters: engine_ms, libpq_ms, sqlite_ms per iteration and engine/libpq (aim: <= 1.2).
+// column; and the SQLite engine on its own database. Counters: engine_ms, libpq_ms, sqlite_ms per
+// iteration and engine/libpq (aim: <= 1.2); for the list memory_ms, the same rows taken from
+// memory (no database) into the same columns.
 //
 // The list runs on 100,000 discharged stays without a bill; the save takes 10,000 stays of the
 // demo data at scale 500 (100,000 registrations). The server: MHOSP_BENCH_PG=
 // postgresql://USER@HOST:PORT/ (its databases mhosp_bench and mhosp_bench_list are made and
 // seeded once, some minutes), else a throw-away cluster of scripts/pg-test-cluster.sh that lives
-// as long as the benchmark. The SQLite databases are kept in the temporary directory (the demo
-// one is engine_bench's).
+// as long as the benchmark. The SQLite databases are kept in the temporary directory, named by
+// a hash of the schema and of what seeded them (the demo one is engine_bench's).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -27,45 +29,17 @@
 #include "engine/DemoData.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
-#include "support/ReadEveryColumn.h"
+#include "support/BenchServer.h"
+#include "support/SeedTag.h"
+#include "support/ReadEveryColumnPg.h"
 
 using namespace enginetest;
 
 namespace {
 
-// A throw-away cluster for the run when no server is named.
-class BenchServer {
-public:
-    BenchServer()
-    {
-        if (const char* url = std::getenv("MHOSP_BENCH_PG")) {
-            url_ = url;
-            return;
-        }
-        state_ = (std::filesystem::temp_directory_path() / "mhosp-pg-bench").string();
-        Script("start");
-        std::ifstream in(state_ + "/url");
-        std::getline(in, url_);
-        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
-    }
-    ~BenchServer()
-    {
-        if (!state_.empty()) Script("stop");
-    }
-    std::string Url(const std::string& database) const { return url_ + database; }
-
-private:
-    void Script(const std::string& command)
-    {
-        const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
-        if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
-    }
-    std::string url_, state_;
-};
-
 std::shared_ptr<engine::PgDatabase> PgBenchDatabase()
 {
-    static BenchServer server;
+    static bench::TBenchServer server("bench");
     static std::shared_ptr<engine::PgDatabase> db = [] {
         auto d = engine::OpenPgDatabase(server.Url("mhosp_bench"), engine::CreateSchema::IfNew);
         if (d->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) SeedBenchData(*d);
@@ -105,71 +79,16 @@ std::shared_ptr<engine::PgDatabase> PgListDatabase()
 std::shared_ptr<engine::Database> SqliteListDatabase()
 {
     static std::shared_ptr<engine::Database> db = WithListStays(engine::OpenDatabase(
-        (std::filesystem::temp_directory_path() / ("mhosp-pg-bench-list-v" + std::to_string(engine::kSchemaVersion) + ".db"))
+        (std::filesystem::temp_directory_path() / ("mhosp-pg-bench-list-" + bench::SeedTag(kListStays) + ".db"))
             .string()));
     return db;
-}
-
-// A bare libpq connection to `url`.
-PGconn* RawConnection(const std::string& url)
-{
-    PGconn* c = PQconnectdb(url.c_str());
-    if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
-    PQclear(PQexec(c, "SET DateStyle = ISO, YMD"));
-    return c;
 }
 
 // A second, bare libpq connection to the bench database.
 PGconn* RawConnection()
 {
-    static PGconn* conn = RawConnection(PgBenchDatabase()->Url());
+    static PGconn* conn = bench::RawConnection(PgBenchDatabase()->Url());
     return conn;
-}
-
-// Raw libpq's way to run one statement: PQexec (PQexecParams with the key arrays), each cell read
-// once by its column's type into its column, texts in one arena per column.
-void RawRun(PGconn* conn, const std::string& sql, bench::TFloorCells& cells, const std::vector<std::string>& arrays = {})
-{
-    std::vector<const char*> values;
-    for (const auto& a : arrays) values.push_back(a.c_str());
-    PGresult* r = arrays.empty() ? PQexec(conn, sql.c_str())
-                                 : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                values.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = PQresultStatus(r);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        std::string why = PQresultErrorMessage(r);
-        PQclear(r);
-        throw std::runtime_error(why);
-    }
-    const int rows = PQntuples(r), n = PQnfields(r);
-    std::vector<Oid> types(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) types[static_cast<size_t>(i)] = PQftype(r, i);
-    if (cells.Columns.size() < static_cast<size_t>(n)) cells.Columns.resize(static_cast<size_t>(n));
-    for (int row = 0; row < rows; ++row)
-        for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i)) continue;
-            bench::TFloorColumn& c = cells.Columns[static_cast<size_t>(i)];
-            const char* v = PQgetvalue(r, row, i);
-            const int length = PQgetlength(r, row, i);
-            switch (types[static_cast<size_t>(i)]) {
-            case 20: case 21: case 23: {
-                int64_t x = 0;
-                std::from_chars(v, v + length, x);
-                c.Integers.push_back(x);
-                break;
-            }
-            case 700: case 701: case 1700: {
-                double x = 0;
-                std::from_chars(v, v + length, x);
-                c.Floats.push_back(x);
-                break;
-            }
-            default:
-                c.Texts.append(v, static_cast<size_t>(length));
-                c.TextEnds.push_back(static_cast<uint32_t>(c.Texts.size()));
-            }
-        }
-    PQclear(r);
 }
 
 class Stopwatch {
@@ -194,16 +113,29 @@ void Report(benchmark::State& state, const Times& t)
     state.counters["engine/libpq"] = t.Engine / t.Raw;
 }
 
+// The from-memory floor: the list's rows taken from memory into the same typed columns.
+double FromMemoryMs(const TDataPacket& packet)
+{
+    const bench::TMemoryRows rows = bench::MemoryRowsOf(packet);
+    bench::TFloorCells cells;
+    Stopwatch w;
+    w.Start();
+    bench::ReadFromMemory(rows, cells);
+    benchmark::DoNotOptimize(cells);
+    return w.Stop() * 1e3;
+}
+
 void BM_PgBillMakingList(benchmark::State& state)
 {
     auto db = PgListDatabase();
     auto sqlite = SqliteListDatabase();
-    static PGconn* raw = RawConnection(db->Url());
+    static PGconn* raw = bench::RawConnection(db->Url());
     engine::TEngineDataCtl ctl(db), sqliteCtl(sqlite);
     const std::string sql = BillMakingList(false);
     const std::string translated = db->Translate(sql);
     Times t;
     size_t rows = 0;
+    double memoryMs = 0;
     Stopwatch w;
     for (auto _ : state) {
         w.Start();
@@ -211,10 +143,10 @@ void BM_PgBillMakingList(benchmark::State& state)
         ctl.CloseSql();
         const double e = w.Stop();
         rows = p.RowCount();
-        benchmark::DoNotOptimize(p);
+        if (memoryMs == 0) memoryMs = FromMemoryMs(p);
         bench::TFloorCells cells;
         w.Start();
-        RawRun(raw, translated, cells);
+        bench::RawRun(raw, translated, cells);
         t.Raw += w.Stop();
         benchmark::DoNotOptimize(cells);
         w.Start();
@@ -224,6 +156,7 @@ void BM_PgBillMakingList(benchmark::State& state)
         state.SetIterationTime(e);
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["memory_ms"] = memoryMs;
     Report(state, t);
 }
 
@@ -268,11 +201,11 @@ void BM_PgSaveBill(benchmark::State& state)
         const engine::PgStatement update = db->TranslateBound(UpdateBilledRegistrations(kBillCode, number, condition));
         bench::TFloorCells cells;
         w.Start();
-        RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
-        RawRun(RawConnection(), next, cells);
-        RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
-        RawRun(RawConnection(), update.Text, cells, update.Arrays);
-        RawRun(RawConnection(), "COMMIT", cells);
+        bench::RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
+        bench::RawRun(RawConnection(), next, cells);
+        bench::RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
+        bench::RawRun(RawConnection(), update.Text, cells, update.Arrays);
+        bench::RawRun(RawConnection(), "COMMIT", cells);
         t.Raw += w.Stop();
         Unbill(*db, n);
 

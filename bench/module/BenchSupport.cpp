@@ -1,8 +1,5 @@
 #include "BenchSupport.h"
 
-#include <functional>
-
-#include "engine/Schema.h"
 
 namespace bench {
 
@@ -11,6 +8,7 @@ double MsSince(Clock::time_point start) { return std::chrono::duration<double, s
 void TTimingDataCtl::Restart()
 {
     Calls.clear();
+    Packets.clear();
     origin_ = Clock::now();
 }
 
@@ -26,6 +24,7 @@ TDataPacket TTimingDataCtl::OpenSql(const std::string& sql)
 {
     TDataPacket packet;
     Timed("OpenSql", sql, [&] { packet = inner_.OpenSql(sql); });
+    if (KeepPackets) Packets.push_back(packet);
     return packet;
 }
 
@@ -33,16 +32,11 @@ void TTimingDataCtl::execSql(const std::string& sql) { Timed("execSql", sql, [&]
 void TTimingDataCtl::BeginTran() { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
 void TTimingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
 {
-    Timed("BeginTran", "", [&] { inner_.BeginTranFor(scopes); });
+    std::string lines;
+    for (const std::string& scope : scopes) lines += scope + "\n";
+    Timed("BeginTranFor", lines, [&] { inner_.BeginTranFor(scopes); });
 }
 void TTimingDataCtl::CommitTran() { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
 void TTimingDataCtl::RollbackTran() { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
-
-std::string SchemaTag()
-{
-    std::string schema;
-    for (const std::string& statement : engine::SchemaStatements()) schema += statement;
-    return std::to_string(std::hash<std::string>()(schema) % 1000000);
-}
 
 }  // namespace bench

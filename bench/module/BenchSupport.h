@@ -1,5 +1,4 @@
-// What the module's benchmarks share: a DataCtl that times every call, and a short tag of the
-// schema for the seeded databases they keep.
+// What the module's benchmarks share: a DataCtl that times every call.
 #pragma once
 
 #include <chrono>
@@ -23,14 +22,16 @@ struct TTimedCall {
 
 class TTimingDataCtl : public IDataCtl {
 public:
-    explicit TTimingDataCtl(std::shared_ptr<engine::Database> db) : inner_(db) {}
+    explicit TTimingDataCtl(std::shared_ptr<engine::Connection> db) : inner_(std::move(db)) {}
     std::vector<TTimedCall> Calls;
+    bool KeepPackets = false;           // (a copy costs time: for a click that is not timed)
+    std::vector<TDataPacket> Packets;   // with KeepPackets, what each OpenSql since the last Restart returned
     void Restart();
     TDataPacket OpenSql(const std::string& sql) override;
     void CloseSql() override { inner_.CloseSql(); }
     void execSql(const std::string& sql) override;
     void BeginTran() override;
-    void BeginTranFor(const std::vector<std::string>& scopes) override;
+    void BeginTranFor(const std::vector<std::string>& scopes) override;   // its Sql: the scopes, one a line
     void CommitTran() override;
     void RollbackTran() override;
     Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }
@@ -38,12 +39,8 @@ public:
 private:
     template <class F>
     void Timed(const char* what, const std::string& sql, F run);
-    engine::TSqliteDataCtl inner_;
+    engine::TEngineDataCtl inner_;
     Clock::time_point origin_ = Clock::now();
 };
-
-// A short tag of the schema's statements, so that a seeded database kept between runs is
-// seeded anew when the schema changes.
-std::string SchemaTag();
 
 }  // namespace bench

@@ -6,6 +6,11 @@
 //     window did with its rows until the next statement (module: dataset, grid fill);
 //   - the floor: the same statements (as the engine runs them) stepped through SQLite's C API
 //     into plain C++ values, and the same writes as primary-key updates in one transaction;
+//   - the "from memory" floor: the rows the click read, taken from memory into the same typed
+//     columns (the floor less this is the database's own reading);
+//   - the click on the server engine through the window, in the same run as the SQLite click,
+//     and its statements through raw libpq (BM_SaveClickOnEachEngine; the server as in
+//     support/BenchServer.h, its database seeded once when MHOSP_BENCH_PG names it);
 //   - resident memory per listed stay with both tabs loaded;
 //   - the click at 10,000 to 300,000 stays with its cost per stay.
 //
@@ -24,11 +29,15 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "support/ReadEveryColumn.h"
-#include "engine/Schema.h"
-#include "support/UnbilledStays.h"
 #include "engine/Database.h"
+#include "engine/PgDatabase.h"
+#include "engine/Schema.h"
+#include "support/BenchServer.h"
 #include "support/ModuleTestSupport.h"
+#include "support/ReadEveryColumn.h"
+#include "support/ReadEveryColumnPg.h"
+#include "support/SeedTag.h"
+#include "support/UnbilledStays.h"
 
 namespace {
 
@@ -64,10 +73,35 @@ double HeapBytes()
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
+constexpr const char* kInstitution = "insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')";
+
 void SeedDischargedStays(engine::Database& db, int rows)
 {
-    db.ExecSqlite("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')");
+    db.ExecSqlite(kInstitution);
     bench::AddUnbilledStays(db, rows, "C");
+}
+
+// The stays of SeedDischargedStays in the server's SQL (printf and date() are SQLite's).
+constexpr const char* kServerStays =
+    "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,HouseHolder,"
+    "Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,"
+    "FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) "
+    "select '320101','C'||lpad(i::text,6,'0'),1+i%3,1,'320101','城关镇卫生院','病人'||i,'户主'||i,'男',40,'岁',"
+    "date '2024-01-01'+i%50,date '2024-03-01'+i%40,7,date '2024-03-09'+i%60,'Z'||i,'I10','高血压','李医生',"
+    "100+(i%50),80+(i%40),50,0,'21','GS01','0','u01','张三','2','3201' from generate_series(1,?) i";
+
+// The server's database of `stays` (mhosp_bench_click_N), seeded once.
+std::shared_ptr<engine::PgDatabase> ServerDatabase(int stays)
+{
+    static bench::TBenchServer server("module-bench");
+    auto db = engine::OpenPgDatabase(server.Url("mhosp_bench_click_" + std::to_string(stays)));
+    if (db->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) {
+        db->ExecNative(kInstitution);
+        const Variant rows[] = {Variant(stays)};
+        db->ExecNative(kServerStays, rows);
+        db->ExecNative("ANALYZE");
+    }
+    return db;
 }
 
 // The seeded database of `stays`, made once under the build folder.
@@ -75,7 +109,8 @@ fs::path SeededFile(int stays)
 {
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
-    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-" + bench::SchemaTag() + ".db");
+    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-" +
+                                 bench::SeedTag(std::string(kInstitution) + bench::kUnbilledStaysStatement + " C") + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);
@@ -93,14 +128,22 @@ struct TClick {
     std::vector<TTimedCall> Calls;
 };
 
-// The window over a copy of the seeded database of `stays`, shown (both tabs loaded).
+enum class TEngine { Sqlite, Server };
+
+// The window over a copy of the seeded database of `stays` (on the server: its seeded database),
+// shown (both tabs loaded).
 class TBenchWindow {
 public:
-    explicit TBenchWindow(int stays) : stays_(stays)
+    explicit TBenchWindow(int stays, TEngine on = TEngine::Sqlite) : stays_(stays)
     {
-        fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
+        if (on == TEngine::Sqlite) fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
         const double resident = ResidentBytes(), anonymous = ResidentBytes("RssAnon:"), heap = HeapBytes();
-        db_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
+        if (on == TEngine::Sqlite) db_ = sqlite_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
+        else db_ = server_ = ServerDatabase(stays);
+        if (server_) {   // the server's database is kept between runs: no bill, no dead rows, as a fresh copy
+            ForgetBills();
+            server_->ExecNative("VACUUM ANALYZE o_CbZyBxDj");
+        }
         timing_ = std::make_shared<TTimingDataCtl>(db_);
         env_.Data = std::make_shared<mt::TRecordingDataCtl>(timing_);
         env_.Show();
@@ -114,10 +157,12 @@ public:
     double AnonymousBytesPerStay = 0;   // resident without the mapped pages of the database file
     double HeapBytesPerStay = 0;   // the heap alone (SQLite's memory-mapped file pages not counted)
 
-    // One save click of the first `ticked` rows, from a list of every stay unbilled.
-    TClick Click(int ticked)
+    // One save click of the first `ticked` rows, from a list of every stay unbilled; with
+    // `keepRows` the rows it read stay in memory (not for a timed click: their copies cost).
+    TClick Click(int ticked, bool keepRows = false)
     {
         ForgetBills();
+        timing_->KeepPackets = keepRows;
         env_.Window().Hide();
         env_.Show();
         const int tick = mt::ColumnOf(list_, "dxTLUpCheck");
@@ -133,21 +178,53 @@ public:
         return click;
     }
 
+    // What the last click with `keepRows` read.
+    const std::vector<TDataPacket>& Rows() const { return timing_->Packets; }
+
+    // The click's statements through raw libpq, as the server engine sent them (key arrays
+    // bound, the writers' locks taken alike: a scope's lock and the database's shared one before
+    // a repeatable-read transaction, or the database's lock alone), each cell read once into
+    // typed columns.
+    double RawLibpqMs(const TClick& click)
+    {
+        ForgetBills();
+        std::vector<engine::PgStatement> statements;
+        for (const TTimedCall& call : click.Calls)
+            statements.push_back(call.What == "BeginTranFor" ? ScopeLocks(call.Sql) : server_->TranslateBound(call.Sql));
+        static PGconn* raw = bench::RawConnection(server_->Url());
+        bench::TFloorCells cells;
+        bool scoped = false;
+        const auto start = Clock::now();
+        for (size_t i = 0; i < click.Calls.size(); ++i) {
+            const std::string& what = click.Calls[i].What;
+            if (what == "OpenSql" || what == "execSql") bench::RawRun(raw, statements[i].Text, cells, statements[i].Arrays);
+            else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
+            else if (what == "BeginTranFor") {
+                bench::RawRun(raw, statements[i].Text, cells);
+                bench::RawRun(raw, "BEGIN ISOLATION LEVEL REPEATABLE READ", cells);
+                scoped = true;
+            } else if (what == "CommitTran") {
+                bench::RawRun(raw, scoped ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT", cells);
+            }
+        }
+        return MsSince(start);
+    }
+
     // The click's statements through SQLite's C API, its writes as primary-key updates.
     double FloorMs(const TClick& click, int ticked)
     {
         ForgetBills();
         std::vector<engine::Translation> reads;
         for (const TTimedCall& call : click.Calls)
-            reads.push_back(call.What == "OpenSql" ? db_->TranslateWithRows(call.Sql) : engine::Translation());
+            reads.push_back(call.What == "OpenSql" ? sqlite_->TranslateWithRows(call.Sql) : engine::Translation());
         const std::vector<Keys> keys = FirstUnbilled(ticked);
-        sqlite3* raw = db_->Handle();
+        sqlite3* raw = sqlite_->Handle();
         bench::TFloorCells cells;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
             if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i], cells);
-            else if (what == "BeginTran") Exec(raw, "BEGIN IMMEDIATE");
+            else if (what == "BeginTran" || what == "BeginTranFor") Exec(raw, "BEGIN IMMEDIATE");
             else if (what == "CommitTran") Exec(raw, "COMMIT");
             else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);
             else if (what == "execSql") Exec(raw, "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1')");
@@ -161,6 +238,15 @@ private:
         int64_t IDNo, DiagNo;
     };
 
+    // The locks of the scopes (one a line) as a statement: keys of the bench's own.
+    static engine::PgStatement ScopeLocks(const std::string& scopes)
+    {
+        std::string sql = "SELECT pg_try_advisory_lock_shared(469853663088)";
+        for (size_t line = 0, end; (end = scopes.find('\n', line)) != std::string::npos; line = end + 1)
+            sql += ", pg_try_advisory_lock(" + std::to_string(std::hash<std::string>()(scopes.substr(line, end - line)) >> 1) + ")";
+        return {sql, {}};
+    }
+
     void ForgetBills()
     {
         db_->Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null where BillNo is not null ");
@@ -169,7 +255,7 @@ private:
 
     std::vector<Keys> FirstUnbilled(int count)
     {
-        TDataPacket p = db_->QuerySqlite("select CoopMedCode,IDNo,DiagNo from o_CbZyBxDj order by JsDate limit ?",
+        TDataPacket p = sqlite_->QuerySqlite("select CoopMedCode,IDNo,DiagNo from o_CbZyBxDj order by JsDate limit ?",
                                          std::vector<Variant>{count});
         std::vector<Keys> keys;
         for (size_t r = 0; r < p.RowCount(); ++r)
@@ -201,7 +287,9 @@ private:
 
     int stays_;
     mt::TModuleEnv env_;
-    std::shared_ptr<engine::Database> db_;
+    std::shared_ptr<engine::Connection> db_;
+    std::shared_ptr<engine::Database> sqlite_;     // one of the two
+    std::shared_ptr<engine::PgDatabase> server_;
     std::shared_ptr<TTimingDataCtl> timing_;
     TdxTreeList* list_ = nullptr;
 };
@@ -266,6 +354,79 @@ void BM_SaveClick10000Of100000(benchmark::State& state)
     state.counters["heap_B_per_stay"] = heapPerStay;
 }
 BENCHMARK(BM_SaveClick10000Of100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same rows as the click's reads, taken from memory into the floors' typed columns.
+double FromMemoryMs(const std::vector<TDataPacket>& packets)
+{
+    std::vector<bench::TMemoryRows> rows;
+    for (const TDataPacket& p : packets) rows.push_back(bench::MemoryRowsOf(p));
+    bench::TFloorCells cells;
+    const auto start = Clock::now();
+    for (const bench::TMemoryRows& r : rows) bench::ReadFromMemory(r, cells);
+    benchmark::DoNotOptimize(cells);
+    return MsSince(start);
+}
+
+struct TSeries {
+    const char* Name;
+    std::vector<double> Ms;
+};
+
+void PrintSeries(const std::vector<TSeries>& all)
+{
+    std::printf("\nthe click of 10,000 of 100,000 on each engine, ms (one run)\n%-44s %9s %9s %9s\n", "", "min", "median",
+                "max");
+    for (const TSeries& s : all) {
+        const auto [low, high] = std::minmax_element(s.Ms.begin(), s.Ms.end());
+        std::printf("%-44s %9.1f %9.1f %9.1f\n", s.Name, *low, Median(s.Ms), *high);
+    }
+}
+
+// In one run: the click on SQLite and on the server engine through the window, the server
+// click's statements through raw libpq, SQLite's floor, and the rows from memory.
+void BM_SaveClickOnEachEngine(benchmark::State& state)
+{
+    constexpr int ticked = kListRows / 10;
+    TSeries sqlite{"SQLite click", {}}, server{"server engine click", {}}, raw{"raw libpq, the server click's statements", {}},
+        floor{"SQLite floor (C API, typed columns)", {}}, memory{"from memory (the same rows, no database)", {}};
+    TClick serverMedian;
+    for (auto _ : state) {
+        {
+            TBenchWindow window(kListRows, TEngine::Sqlite);
+            window.Click(ticked, true);
+            memory.Ms.push_back(FromMemoryMs(window.Rows()));
+            for (int i = 0; i < kClicks; ++i) {
+                const TClick click = window.Click(ticked);
+                sqlite.Ms.push_back(click.Ms);
+                floor.Ms.push_back(window.FloorMs(click, ticked));
+            }
+        }
+        TBenchWindow window(kListRows, TEngine::Server);
+        window.Click(ticked);
+        std::vector<TClick> clicks;
+        for (int i = 0; i < kClicks; ++i) {
+            clicks.push_back(window.Click(ticked));
+            raw.Ms.push_back(window.RawLibpqMs(clicks.back()));
+        }
+        std::sort(clicks.begin(), clicks.end(), [](const TClick& a, const TClick& b) { return a.Ms < b.Ms; });
+        serverMedian = clicks[clicks.size() / 2];
+        for (const TClick& c : clicks) server.Ms.push_back(c.Ms);
+    }
+    std::printf("\nthe server engine's click:");
+    PrintPhases(serverMedian);
+    PrintSeries({sqlite, server, raw, floor, memory});
+    const double s = Median(sqlite.Ms), e = Median(server.Ms), r = Median(raw.Ms), f = Median(floor.Ms);
+    state.SetIterationTime(e / 1000);
+    state.counters["sqlite_ms"] = s;
+    state.counters["server_ms"] = e;
+    state.counters["libpq_ms"] = r;
+    state.counters["floor_ms"] = f;
+    state.counters["memory_ms"] = Median(memory.Ms);
+    state.counters["server/sqlite"] = e / s;
+    state.counters["server/libpq"] = e / r;
+    state.counters["sqlite/floor"] = s / f;
+}
+BENCHMARK(BM_SaveClickOnEachEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The click at a scale: a tenth of the stays ticked.
 void BM_SaveClickAtScale(benchmark::State& state)

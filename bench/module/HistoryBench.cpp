@@ -25,6 +25,7 @@
 
 #include "BenchSupport.h"
 #include "support/ReadEveryColumn.h"
+#include "support/SeedTag.h"
 #include "engine/Database.h"
 #include "support/ModuleTestSupport.h"
 
@@ -90,7 +91,7 @@ fs::path SeededFile()
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
     const fs::path file =
-        dir / ("history-" + std::to_string(kBills) + "-" + std::to_string(kStays) + "-" + bench::SchemaTag() + ".db");
+        dir / ("history-" + bench::SeedTag("history bills " + std::to_string(kBills) + " stays " + std::to_string(kStays)) + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);

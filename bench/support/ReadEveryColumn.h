@@ -6,26 +6,14 @@
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/Database.h"
+#include "support/FloorCells.h"
 
 namespace bench {
-
-// One result column: its numbers, and its texts end to end in one arena with where each ends.
-struct TFloorColumn {
-    std::vector<int64_t> Integers;
-    std::vector<double> Floats;
-    std::string Texts;
-    std::vector<uint32_t> TextEnds;
-};
-
-struct TFloorCells {
-    std::vector<TFloorColumn> Columns;
-};
 
 // Appends the cells of `statement`'s rows to `cells`; the number of rows.
 inline size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement, TFloorCells& cells)
@@ -48,9 +36,7 @@ inline size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement,
             case SQLITE_FLOAT: c.Floats.push_back(sqlite3_column_double(st, i)); break;
             case SQLITE_NULL: break;
             default:
-                c.Texts.append(static_cast<const char*>(sqlite3_column_blob(st, i)),
-                               static_cast<size_t>(sqlite3_column_bytes(st, i)));
-                c.TextEnds.push_back(static_cast<uint32_t>(c.Texts.size()));
+                c.Append(static_cast<const char*>(sqlite3_column_blob(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i)));
             }
         }
     }

@@ -123,13 +123,16 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
 // The connection's own settings outrank those of the database and the role.
 // A transaction left idle for a minute (a desk frozen inside it) is ended by the server, so its
 // locks hold nobody up for longer; the desk learns it from its next statement (the connection lost).
+// No JIT: the lists' plans cost enough to be compiled, and compiling took longer (about 50 ms of
+// the unbilled list) than it saved on 100,000 rows.
 Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
                               std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
-                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=60s"},
+                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=60s"
+                                                   " -c jit=off"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
@@ -196,26 +199,27 @@ void AppendCell(TDataPacket& packet, const char* p, int n, TVarKind kind)
 }
 
 // Lower-case names of the schema's columns with their spelling (the first table's, and each
-// table's), and the names that hold text in every table that has them (for the '+' rule).
+// table's), and the names that hold text (for the '+' rule) or dates in every table that has them.
 struct SchemaNames {
     std::unordered_map<std::string, std::string> Spelling, TableColumnSpelling;   // "table.column"
-    std::unordered_set<std::string> TextColumns;
+    std::unordered_set<std::string> TextColumns, DateColumns;
 };
 
 const SchemaNames& Names()
 {
     static const SchemaNames names = [] {
         SchemaNames n;
-        std::unordered_map<std::string, int> kinds;   // 1 text, 2 other, 3 both
+        std::unordered_map<std::string, int> kinds;   // bits: 1 text, 2 date, 4 other
         for (const auto& t : SchemeTables())
             for (const auto& c : t.Columns) {
                 std::string lower = LowerCase(c.Name);
                 n.Spelling.emplace(lower, c.Name);
                 n.TableColumnSpelling.emplace(LowerCase(t.Name) + "." + lower, c.Name);
-                kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : 2;
+                kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : c.Kind == ColumnKind::Date ? 2 : 4;
             }
         for (const auto& [name, k] : kinds)
             if (k == 1) n.TextColumns.insert(name);
+            else if (k == 2) n.DateColumns.insert(name);
         return n;
     }();
     return names;
@@ -274,12 +278,36 @@ std::string NumberedParameters(const std::string& sql)
     return Join(t.Tokens);
 }
 
-// One key column of `rows` as the text of a PostgreSQL array: {"a","b"} or {1,-2}.
-std::string ArrayText(const KeyRows& rows, size_t column)
+// The rows ordered by their values, column after column (texts by their bytes): the server
+// then looks the keys up in about its index's order, the pages it reads still in the cache
+// (about a sixth faster on 10,000 keys). The arrays are a set to the statement: the order
+// changes no result.
+std::vector<size_t> LookUpOrder(const KeyRows& rows)
+{
+    auto text = [&](const KeyValue& v) { return std::string_view(rows.Texts.data() + v.TextOffset, v.TextLength); };
+    auto less = [&](size_t a, size_t b) {
+        for (size_t c = 0; c < rows.Columns; ++c) {
+            const KeyValue& x = rows.Values[a * rows.Columns + c];
+            const KeyValue& y = rows.Values[b * rows.Columns + c];
+            if (x.Kind != y.Kind) return x.Kind < y.Kind;
+            if (x.Kind == KeyKind::Integer && x.Integer != y.Integer) return x.Integer < y.Integer;
+            if (x.Negative != y.Negative) return x.Negative < y.Negative;
+            if (const int order = text(x).compare(text(y)); order != 0) return order < 0;
+        }
+        return false;
+    };
+    std::vector<size_t> order(rows.RowCount());
+    for (size_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::sort(order.begin(), order.end(), less);
+    return order;
+}
+
+// One key column of `rows`, its rows in `order`, as the text of a PostgreSQL array: {"a","b"} or {1,-2}.
+std::string ArrayText(const KeyRows& rows, size_t column, const std::vector<size_t>& order)
 {
     std::string text = "{";
-    for (size_t i = column; i < rows.Values.size(); i += rows.Columns) {
-        const KeyValue& v = rows.Values[i];
+    for (size_t row : order) {
+        const KeyValue& v = rows.Values[row * rows.Columns + column];
         if (text.size() > 1) text += ',';
         const std::string_view digits(rows.Texts.data() + v.TextOffset, v.TextLength);
         if (v.Kind == KeyKind::Integer) {
@@ -479,6 +507,7 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
     auto impl = std::make_unique<Impl>();
     impl->url = url;
     impl->context.TextColumns = Names().TextColumns;
+    impl->context.DateColumns = Names().DateColumns;
     impl->context.Target = Dialect::Postgres;
     impl->context.BindKeyRows = true;
     impl->conn = Connect(url);
@@ -520,8 +549,10 @@ PgStatement PgDatabase::TranslateBound(const std::string& tsql)
     RefuseNul(tsql);
     Translation t = impl_->translations.Translate(tsql, impl_->context);
     PgStatement statement{std::move(t.Text), {}};
-    for (const KeyRows& rows : t.Rows)
-        for (size_t k = 0; k < rows.Columns; ++k) statement.Arrays.push_back(ArrayText(rows, k));
+    for (const KeyRows& rows : t.Rows) {
+        const std::vector<size_t> order = LookUpOrder(rows);
+        for (size_t k = 0; k < rows.Columns; ++k) statement.Arrays.push_back(ArrayText(rows, k, order));
+    }
     return statement;
 }
 

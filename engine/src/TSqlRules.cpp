@@ -463,6 +463,110 @@ void NullsSortLow(TokenList& list)
     }
 }
 
+// ---- getdate (PostgreSQL) ----
+
+namespace {
+
+// Calls that give one value for the same arguments and may stand in a sub-select.
+bool IsScalarCall(std::string_view name)
+{
+    for (std::string_view f : {"tsql_convert", "left", "right", "substring", "ltrim", "rtrim", "upper", "lower",
+                               "coalesce", "str", "len", "replace"})
+        if (EqualsLower(name, f)) return true;
+    return false;
+}
+
+// Whether the tokens of a call's arguments in (open, close), leaving out [inner, innerEnd], are
+// literals and commas only.
+bool OnlyLiteralsBeside(const std::vector<Token>& t, size_t open, size_t close, size_t inner, size_t innerEnd)
+{
+    for (size_t k = open + 1; k < close; ++k) {
+        if (k == inner) {
+            k = innerEnd;
+            continue;
+        }
+        const Token& x = t[k];
+        if (x.Kind != TokenKind::Space && x.Kind != TokenKind::String && x.Kind != TokenKind::Number && !IsPunct(x, ","))
+            return false;
+    }
+    return true;
+}
+
+// Whether the call in [first, last] is compared with a date column: DateCol = call, call < DateCol,
+// case DateCol when call (not set DateCol = call, an assignment).
+bool ComparedWithDateColumn(const std::vector<Token>& t, size_t first, size_t last, const TSqlContext& context)
+{
+    auto columnBefore = [&](ptrdiff_t k) { return k >= 0 && IsDateColumn(t[static_cast<size_t>(k)], context); };
+    const ptrdiff_t before = PrevSolid(t, static_cast<ptrdiff_t>(first) - 1);
+    if (before >= 0 && IsComparison(t[static_cast<size_t>(before)])) {
+        const ptrdiff_t column = PrevSolid(t, before - 1);
+        return columnBefore(column) && !(IsPunct(t[static_cast<size_t>(before)], "=") && IsSetTarget(t, PrevSolid(t, column - 1)));
+    }
+    if (before >= 0 && IsWord(t[static_cast<size_t>(before)], "when")) {
+        const ptrdiff_t column = PrevSolid(t, before - 1);
+        ptrdiff_t head = PrevSolid(t, column - 1);
+        if (head >= 0 && IsPunct(t[static_cast<size_t>(head)], ".")) head = PrevSolid(t, PrevSolid(t, head - 1) - 1);
+        return columnBefore(column) && head >= 0 && IsWord(t[static_cast<size_t>(head)], "case");
+    }
+    const size_t after = NextSolid(t, last + 1);
+    if (after >= t.size() || !IsComparison(t[after])) return false;
+    const size_t column = NextSolid(t, after + 1);
+    const size_t dot = column < t.size() ? NextSolid(t, column + 1) : t.size();
+    if (dot < t.size() && IsPunct(t[dot], ".")) return false;   // a qualifier, not the column
+    return column < t.size() && IsDateColumn(t[column], context);
+}
+
+}  // namespace
+
+// getdate() is one value for the whole statement, and so is a call of it with literals
+// (convert(varchar(10),getdate(),126)): as a sub-select the server works it out once, not
+// once per row (a text's convert costs a pattern match). Compared with a date column it is
+// read as a date there too, once, as the comparison of a date with a text would per row.
+void ConstantCallsOnce(TokenList& list, const TSqlContext& context)
+{
+    auto& t = list.Tokens;
+    const std::vector<ptrdiff_t> match = MatchGroups(t);
+    struct Span {
+        size_t First, Last;
+        bool AsDate;
+    };
+    std::vector<Span> spans;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsWord(t[i], "getdate")) continue;
+        const size_t open = NextSolid(t, i + 1);
+        if (open >= t.size() || !IsPunct(t[open], "(") || match[open] != static_cast<ptrdiff_t>(NextSolid(t, open + 1)))
+            continue;
+        size_t first = i, last = static_cast<size_t>(match[open]);
+        for (;;) {
+            ptrdiff_t outer = static_cast<ptrdiff_t>(first) - 1;
+            for (int depth = 0; outer >= 0; --outer) {
+                if (IsPunct(t[static_cast<size_t>(outer)], ")")) ++depth;
+                else if (IsPunct(t[static_cast<size_t>(outer)], "(") && depth-- == 0) break;
+            }
+            if (outer < 0 || match[static_cast<size_t>(outer)] < 0) break;
+            const ptrdiff_t name = PrevSolid(t, outer - 1);
+            const size_t close = static_cast<size_t>(match[static_cast<size_t>(outer)]);
+            if (name < 0 || t[static_cast<size_t>(name)].Kind != TokenKind::Word ||
+                !IsScalarCall(t[static_cast<size_t>(name)].Text) ||
+                !OnlyLiteralsBeside(t, static_cast<size_t>(outer), close, first, last))
+                break;
+            first = static_cast<size_t>(name);
+            last = close;
+        }
+        spans.push_back({first, last, ComparedWithDateColumn(t, first, last, context)});
+        i = last;
+    }
+    for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
+        const Token asDate[] = {{TokenKind::Space, " "}, {TokenKind::Word, "as"}, {TokenKind::Space, " "},
+                                {TokenKind::Word, "date"}, {TokenKind::Punct, ")"}, {TokenKind::Punct, ")"}};
+        t.insert(t.begin() + static_cast<ptrdiff_t>(s->Last + 1), s->AsDate ? std::begin(asDate) : std::end(asDate) - 1,
+                 std::end(asDate));
+        const Token head[] = {{TokenKind::Punct, "("}, {TokenKind::Word, "select"}, {TokenKind::Space, " "},
+                              {TokenKind::Word, "cast"}, {TokenKind::Punct, "("}};
+        t.insert(t.begin() + static_cast<ptrdiff_t>(s->First), std::begin(head), std::end(head) - (s->AsDate ? 0 : 2));
+    }
+}
+
 // ---- the rule sets ----
 
 const std::vector<TSqlRule>& RulesOf(Dialect dialect)
@@ -488,6 +592,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"QuoteNumbersBesideText", "", QuoteNumbersBesideText},
         {"CaseBlindLike", "like", [](TokenList& t, const TSqlContext&) { CaseBlindLike(t); }},
         {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
+        {"ConstantCallsOnce", "getdate", ConstantCallsOnce},
         {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms, c.BindKeyRows ? &c.TextColumns : nullptr); }},
     };
     return dialect == Dialect::Sqlite ? sqlite : postgres;

@@ -390,6 +390,7 @@ TEST(PgServer, KeyListsAreBoundArraysLookedUpByIndexAndConvertIsInlined)
     const std::string list = PlanText(db, UnbilledListOf(kOrg));
     EXPECT_EQ(list.find("tsql_convert"), std::string::npos) << list;
     EXPECT_NE(list.find("to_char"), std::string::npos) << list;
+    EXPECT_NE(list.find("InitPlan"), std::string::npos) << "today's date once, not once per row\n" << list;
 }
 
 // The advisory locks that the connection's session holds in its database.

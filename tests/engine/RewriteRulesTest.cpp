@@ -277,7 +277,7 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
                  "BalanceOrChains"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
               (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
-                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "OrChainsToValues"}));
+                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce", "OrChainsToValues"}));
 }
 
 TEST(RewriteRules, PostgresDialect)
@@ -306,6 +306,20 @@ TEST(RewriteRules, PostgresDialect)
         {"select (select max(x) from t order by a) from u order by f(a, b), c nulls last, (case when d then 1 end)",
          "select (select max(x) from t order by a nulls first) from u order by f(a, b) nulls first, c nulls last, "
          "(case when d then 1 end) nulls first"},
+        // ConstantCallsOnce: getdate() with the calls around it that add literals only
+        // (beside a date column read as a date once)
+        {" (case InDate when convert(varchar(10),getdate(),126) then '1' else '0' end) as IfInToday",
+         " (case InDate when (select cast(tsql_convert('varchar',10,getdate(),126) as date)) then '1' else '0' end) as IfInToday"},
+        {" case a.OutDate when left(getdate(),10) then 1 end, PatientName = getdate(), getdate() >= OutDate, "
+         "getdate() < OutDate.x",
+         " case a.OutDate when (select cast(left(getdate(),10) as date)) then 1 end, PatientName = (select getdate()), "
+         "(select cast(getdate() as date)) >= OutDate, (select getdate()) < OutDate.x"},
+        {" update t set OutDate = getdate() where InDate < getdate()",
+         " update t set OutDate = (select getdate()) where InDate < (select cast(getdate() as date))"},
+        {"select getdate(), left(PatientName, len(getdate())), max(getdate()), left(rtrim(getdate()),10) from t",
+         "select (select getdate()), left(PatientName, (select len(getdate()))), max((select getdate())), "
+         "(select left(rtrim(getdate()),10)) from t"},
+        {"select 'getdate()', getdate (), x.getdate from t", "select 'getdate()', (select getdate ()), x.getdate from t"},
         // OrChainsToValues: chains of key terms become a row-value list; others stay
         {"where a=1 or b=2 or c=3 or d=4 or e=5", "where a=1 or b=2 or c=3 or d=4 or e=5"},
         {" where (OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "

@@ -56,6 +56,11 @@
 //   x like 'a%'                      rule CaseBlindLike: x collate "default" ilike 'a%'
 //   order by a, b desc               rule NullsSortLow: a nulls first, b desc nulls last (nulls
 //                                    sort before every value, as in SQL Server)
+//   getdate(), and a call of it with    rule ConstantCallsOnce: (select getdate()), (select
+//     literals only                    tsql_convert('varchar',10,getdate(),126)): one value per
+//                                    run of the statement, worked out once, not once per row;
+//                                    beside a date column (TSqlContext::DateColumns) read as a
+//                                    date inside: (select cast(... as date))
 //   long or-chains of key terms     rule OrChainsToValues: ((c1,c2) in (values (v1,w1),...)) when
 //                                    every term compares the same columns with values; other
 //                                    chains stay as they are (PostgreSQL has no depth limit); with
@@ -166,6 +171,7 @@ void ConvertToCast(TokenList& tokens);
 void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
 void CaseBlindLike(TokenList& tokens);
 void NullsSortLow(TokenList& tokens);
+void ConstantCallsOnce(TokenList& tokens, const TSqlContext& context);
 void OrChainsToValues(TokenList& tokens, size_t maxFlatTerms,
                       const std::unordered_set<std::string>* textColumns = nullptr);
 

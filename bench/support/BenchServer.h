@@ -1,0 +1,47 @@
+// The PostgreSQL server of a benchmark run: MHOSP_BENCH_PG=postgresql://USER@HOST:PORT/ (its
+// databases are seeded once and kept), else a throw-away cluster of scripts/pg-test-cluster.sh
+// (MHOSP_PG_CLUSTER_SCRIPT) that lives as long as the benchmark.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+
+class TBenchServer {
+public:
+    // `name` tells the throw-away clusters of two benchmarks apart.
+    explicit TBenchServer(const std::string& name)
+    {
+        if (const char* url = std::getenv("MHOSP_BENCH_PG")) {
+            url_ = url;
+            return;
+        }
+        state_ = (std::filesystem::temp_directory_path() / ("mhosp-pg-" + name)).string();
+        Script("start");
+        std::ifstream in(state_ + "/url");
+        std::getline(in, url_);
+        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
+    }
+    ~TBenchServer()
+    {
+        if (!state_.empty()) Script("stop");
+    }
+    TBenchServer(const TBenchServer&) = delete;
+    TBenchServer& operator=(const TBenchServer&) = delete;
+
+    std::string Url(const std::string& database) const { return url_ + database; }
+
+private:
+    void Script(const std::string& command)
+    {
+        const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
+        if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
+    }
+    std::string url_, state_;
+};
+
+}  // namespace bench
