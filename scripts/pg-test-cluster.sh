@@ -13,6 +13,8 @@
 #   pg-test-cluster.sh stop STATE                stops it and removes its data folder
 #   pg-test-cluster.sh halt STATE                stops the server at once, keeping its data
 #   pg-test-cluster.sh resume STATE              starts it again on its port
+#   pg-test-cluster.sh restart STATE             stops it (fast: sessions ended, open
+#                                                transactions rolled back) and starts it again
 set -euo pipefail
 
 command=${1:?start or stop}
@@ -94,5 +96,6 @@ case "$command" in
   stop) stop ;;
   halt) as_owner "$(bindir)/pg_ctl" -D "$(data_of)/pgdata" -m immediate -w stop >/dev/null ;;
   resume) as_owner "$(bindir)/pg_ctl" -D "$(data_of)/pgdata" -l "$(data_of)/server.log" -w -t 60 start >/dev/null ;;
-  *) echo "usage: $0 start|stop|halt|resume STATE [MHOSP_SQL]" >&2; exit 2 ;;
+  restart) as_owner "$(bindir)/pg_ctl" -D "$(data_of)/pgdata" -l "$(data_of)/server.log" -m fast -w -t 60 restart >/dev/null ;;
+  *) echo "usage: $0 start|stop|halt|resume|restart STATE [MHOSP_SQL]" >&2; exit 2 ;;
 esac

@@ -31,6 +31,10 @@ TDataPacket TTimingDataCtl::OpenSql(const std::string& sql)
 
 void TTimingDataCtl::execSql(const std::string& sql) { Timed("execSql", sql, [&] { inner_.execSql(sql); }); }
 void TTimingDataCtl::BeginTran() { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
+void TTimingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
+{
+    Timed("BeginTran", "", [&] { inner_.BeginTranFor(scopes); });
+}
 void TTimingDataCtl::CommitTran() { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
 void TTimingDataCtl::RollbackTran() { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
 

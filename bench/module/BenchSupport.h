@@ -30,6 +30,7 @@ public:
     void CloseSql() override { inner_.CloseSql(); }
     void execSql(const std::string& sql) override;
     void BeginTran() override;
+    void BeginTranFor(const std::vector<std::string>& scopes) override;
     void CommitTran() override;
     void RollbackTran() override;
     Variant ExecProc(const std::string& call) override { return inner_.ExecProc(call); }

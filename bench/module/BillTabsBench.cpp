@@ -30,6 +30,7 @@ public:
     void CloseSql() override { Timed([&] { inner_.CloseSql(); }); }
     void execSql(const std::string& sql) override { Timed([&] { inner_.execSql(sql); }); }
     void BeginTran() override { Timed([&] { inner_.BeginTran(); }); }
+    void BeginTranFor(const std::vector<std::string>& scopes) override { Timed([&] { inner_.BeginTranFor(scopes); }); }
     void CommitTran() override { Timed([&] { inner_.CommitTran(); }); }
     void RollbackTran() override { Timed([&] { inner_.RollbackTran(); }); }
     Variant ExecProc(const std::string& call) override { return Timed([&] { return inner_.ExecProc(call); }); }

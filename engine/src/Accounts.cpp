@@ -106,6 +106,11 @@ bool Exists(Connection& db, const std::string& sql, std::initializer_list<Varian
     return Rows(db, sql, params).RowCount() > 0;
 }
 
+void RequireOrg(Connection& db, const std::string& org)
+{
+    if (!Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org})) throw EAccountError("机构“" + org + "”不存在。");
+}
+
 std::string Trimmed(std::string s)
 {
     const auto notBlank = [](unsigned char c) { return !std::isspace(c); };
@@ -119,6 +124,28 @@ void CheckCode(const std::string& code, const char* what)
     if (code.empty()) throw EAccountError(std::string(what) + "不能为空。");
     if (code.size() > kMaxCodeLength || code.find_first_of(" \t\r\n'\"") != std::string::npos)
         throw EAccountError(std::string(what) + "“" + code + "”不合格：最多20个字符，不含空格和引号。");
+}
+
+size_t Characters(const std::string& utf8)
+{
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The trimmed name; EAccountError when it is empty or longer than its column.
+std::string CheckedName(const std::string& name)
+{
+    const std::string trimmed = Trimmed(name);
+    if (trimmed.empty()) throw EAccountError("姓名不能为空。");
+    if (Characters(trimmed) > kMaxNameLength) throw EAccountError("姓名太长：最多50个字符。");
+    return trimmed;
+}
+
+// The normalized rights text; EAccountError when it is not one or longer than its column.
+std::string CheckedRights(const std::string& rights)
+{
+    std::string normalized = NormalizedRights(rights);
+    if (normalized.size() > kMaxRightsLength) throw EAccountError("权限太多：权限文字最多200个字符。");
+    return normalized;
 }
 
 std::vector<std::string> Column(const TDataPacket& p, size_t field = 0)
@@ -174,9 +201,11 @@ std::string NormalizedRights(const std::string& rights)
     return out;
 }
 
+// The users, roles and login records are a scope of their own: a login never waits behind a
+// clerk's save, nor a clerk behind a login.
 void Accounts::InTransaction(const std::function<void()>& work)
 {
-    db_.Begin();
+    db_.Begin({"accounts"});
     try {
         work();
         db_.Commit();
@@ -307,7 +336,7 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
 {
     CheckCode(user.Code, "用户代码");
     CheckCode(user.OrgCode, "机构代码");
-    if (Trimmed(user.Name).empty()) throw EAccountError("姓名不能为空。");
+    const std::string name = CheckedName(user.Name);
     CheckPasswordStrength(user.Code, password);
     if (Trimmed(orgName).empty() && !Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {user.OrgCode}))
         throw EAccountError("机构“" + user.OrgCode + "”是新机构，请填写机构名称。");
@@ -316,7 +345,7 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
     bool made = false;
     if (IsServer(db_)) {
         made = Rows(db_, "select case when mhosp_add_first_administrator(?, ?, ?, ?, ?, ?) then 1 else 0 end",
-                    {user.Code, Trimmed(user.Name), user.OrgCode, Trimmed(orgName), salt, key})
+                    {user.Code, name, user.OrgCode, Trimmed(orgName), salt, key})
                    .Cell(0, 0)
                    .AsInteger() == 1;
     } else {
@@ -325,7 +354,7 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
             if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {user.OrgCode}))
                 Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {user.OrgCode, Trimmed(orgName)});
             Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
-                {user.Code, Trimmed(user.Name), user.OrgCode, salt, HashOfKey(key)});
+                {user.Code, name, user.OrgCode, salt, HashOfKey(key)});
             Run(db_, "insert into r_UserRights(UserCode, RoleCode) values (?, ?)", {user.Code, kAdministratorRole});
             made = true;
         });
@@ -355,16 +384,15 @@ void Accounts::RequireOtherEnabledAdministrator(const std::string& code)
 void Accounts::AddUser(const NewUser& user, const std::string& password)
 {
     CheckCode(user.Code, "用户代码");
-    if (Trimmed(user.Name).empty()) throw EAccountError("姓名不能为空。");
+    const std::string name = CheckedName(user.Name);
     CheckPasswordStrength(user.Code, password);
     const StoredPassword stored = MakeStoredPassword(password);
     InTransaction([&] {
         if (Exists(db_, "select 1 from h_User where UserCode = ?", {user.Code}))
             throw EAccountError("用户代码“" + user.Code + "”已存在。");
-        if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {user.OrgCode}))
-            throw EAccountError("机构“" + user.OrgCode + "”不存在。");
+        RequireOrg(db_, user.OrgCode);
         Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
-            {user.Code, Trimmed(user.Name), user.OrgCode, stored.Salt, stored.KeyHash});
+            {user.Code, name, user.OrgCode, stored.Salt, stored.KeyHash});
         SetRoles(user.Code, user.Roles);
     });
 }
@@ -414,6 +442,45 @@ void Accounts::SetRoles(const std::string& code, const std::vector<std::string>&
     else InTransaction(work);
 }
 
+// A column of one user's or role's row, named for the messages.
+struct Accounts::Field {
+    const char* Table;
+    const char* Key;
+    const char* Column;
+    const char* Owner;   // "用户" or "角色"
+    const char* Shown;   // the column as the administrator knows it
+};
+
+// In one transaction: the row must be there and, when `shown` is given, still hold it; then
+// `checkValue` (an EAccountError of its own), then the column is set.
+void Accounts::Overwrite(const Field& field, const std::string& key, const std::string& value,
+                         const std::optional<std::string>& shown, const std::function<void()>& checkValue)
+{
+    InTransaction([&] {
+        const TDataPacket row = Rows(db_, std::string("select ") + field.Column + " from " + field.Table + " where " +
+                                              field.Key + " = ?",
+                                     {key});
+        if (row.RowCount() == 0) throw EAccountError(std::string(field.Owner) + "“" + key + "”不存在。");
+        const std::string now = row.Cell(0, 0).AsString();
+        if (shown && now != *shown)
+            throw EAccountError(std::string(field.Owner) + "“" + key + "”的" + field.Shown + "已被其他管理员改为“" + now +
+                                "”，本次未修改。");
+        if (checkValue) checkValue();
+        Run(db_, std::string("update ") + field.Table + " set " + field.Column + " = ? where " + field.Key + " = ?",
+            {value, key});
+    });
+}
+
+void Accounts::RenameUser(const std::string& code, const std::string& name, const std::optional<std::string>& shown)
+{
+    Overwrite({"h_User", "UserCode", "UserName", "用户", "姓名"}, code, CheckedName(name), shown);
+}
+
+void Accounts::MoveUser(const std::string& code, const std::string& orgCode, const std::optional<std::string>& shown)
+{
+    Overwrite({"h_User", "UserCode", "OrgCode", "用户", "所属机构"}, code, orgCode, shown, [&] { RequireOrg(db_, orgCode); });
+}
+
 std::vector<UserInfo> Accounts::Users()
 {
     const TDataPacket p = Rows(db_, "select u.UserCode, u.UserName, u.OrgCode, o.OrgName, u.Disabled, "
@@ -435,7 +502,7 @@ std::vector<UserInfo> Accounts::Users()
 void Accounts::AddRole(const RoleInfo& role)
 {
     CheckCode(role.Code, "角色代码");
-    const std::string rights = NormalizedRights(role.Rights);
+    const std::string rights = CheckedRights(role.Rights);
     const std::string billAll = role.IsBillAll.empty() ? (role.Orgs.empty() ? "1" : "2") : role.IsBillAll;
     if (billAll != "1" && billAll != "2") throw EAccountError("制单范围应为 1（全部机构）或 2（指定机构）。");
     InTransaction([&] {
@@ -453,8 +520,7 @@ void Accounts::AddRole(const RoleInfo& role)
 
 void Accounts::WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs)
 {
-    for (const std::string& org : orgs)
-        if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {org})) throw EAccountError("机构“" + org + "”不存在。");
+    for (const std::string& org : orgs) RequireOrg(db_, org);
     Run(db_, "delete from r_BillCheckList where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
     std::set<std::string> seen;
     for (const std::string& org : orgs)
@@ -472,6 +538,11 @@ void Accounts::SetRoleOrgs(const std::string& role, const std::vector<std::strin
         Run(db_, "update r_RoleItem set IsBillAll = '2' where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
         WriteRoleOrgs(role, orgs);
     });
+}
+
+void Accounts::SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown)
+{
+    Overwrite({"h_Role", "RoleCode", "RightParam", "角色", "权限"}, role, CheckedRights(rights), shown);
 }
 
 std::vector<RoleInfo> Accounts::Roles()

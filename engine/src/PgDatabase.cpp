@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "DateText.h"
@@ -21,11 +23,61 @@ namespace engine {
 
 namespace {
 
-// The advisory lock that writers hold for their transaction (its key "mhosp" in ASCII): taken at
-// once when free, else waited for.
+// The advisory lock of the whole database (its key "mhosp" in ASCII). An unscoped writer holds it
+// alone for its transaction; a scoped writer holds it shared, beside a lock of each of its scopes.
+// Taken at once when free, else waited for.
+constexpr int64_t kDatabaseKey = 469853663088;
 constexpr const char* kBeginWriting = "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)";
 constexpr const char* kWaitForWriter = "SELECT pg_advisory_xact_lock(469853663088)";
+// A scoped writer's transaction: one snapshot for all its statements, taken after its locks, and a
+// row that another writer changed since then fails the statement instead of being passed over.
+constexpr const char* kBeginScoped = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+constexpr const char* kReleaseScopes = "SELECT pg_advisory_unlock_all()";
 constexpr const char* kLockNotAvailable = "55P03";
+constexpr const char* kSerializationFailure = "40001";
+constexpr const char* kDeadlockDetected = "40P01";
+
+// The advisory key of a scope: FNV-1a of "mhosp:" + scope, the same on every desk.
+int64_t ScopeKey(const std::string& scope)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : "mhosp:" + scope) hash = (hash ^ c) * 1099511628211ull;
+    return static_cast<int64_t>(hash);
+}
+
+// The keys of the scopes in the one order every writer takes them, so none waits for a key
+// while it holds one that its holder waits for.
+std::vector<int64_t> ScopeKeys(const std::vector<std::string>& scopes)
+{
+    std::vector<int64_t> keys;
+    for (const auto& scope : scopes) keys.push_back(ScopeKey(scope));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// One statement that tries every lock without waiting (one column each), or statements that
+// wait for them one after the other, in order.
+std::string TryScopeLocks(const std::vector<int64_t>& keys)
+{
+    std::string sql = "SELECT pg_try_advisory_lock_shared(" + std::to_string(kDatabaseKey) + ")";
+    for (int64_t key : keys) sql += ", pg_try_advisory_lock(" + std::to_string(key) + ")";
+    return sql;
+}
+
+std::string WaitForScopeLocks(const std::vector<int64_t>& keys)
+{
+    std::string sql = "SELECT pg_advisory_lock_shared(" + std::to_string(kDatabaseKey) + ")";
+    for (int64_t key : keys) sql += "; SELECT pg_advisory_lock(" + std::to_string(key) + ")";
+    return sql;
+}
+
+bool AllTaken(PGresult* r)
+{
+    for (int i = 0; i < PQnfields(r); ++i)
+        if (std::string_view(PQgetvalue(r, 0, i)) != "t") return false;
+    return true;
+}
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
 {
@@ -263,6 +315,7 @@ struct PgDatabase::Impl {
     TSqlContext context;
     TranslationCache translations;
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
+    bool holdsScopes = false;       // session locks of a scoped writer, released after its transaction
     std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
     std::function<void(bool)> busyNotifier;
     std::string sessionUser;   // set again on every new session
@@ -272,6 +325,7 @@ struct PgDatabase::Impl {
     {
         if (PQstatus(conn.get()) == CONNECTION_OK) return;
         if (transactionOpen) Fail(kConnectionLostText, shown);
+        holdsScopes = false;   // the lost session's locks went with it
         PQreset(conn.get());
         if (PQstatus(conn.get()) != CONNECTION_OK) Fail(Unreachable(url, conn.get()), shown);
         ApplySessionUser();
@@ -315,8 +369,18 @@ struct PgDatabase::Impl {
         const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
         const char* primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         std::string message = Trimmed(primary ? primary : PQerrorMessage(conn.get()));
-        if (state && std::string(state) == kLockNotAvailable) message = std::string(kDatabaseBusyText) + "\n" + message;
+        const std::string_view code = state ? state : "";
+        if (code == kLockNotAvailable) message = std::string(kDatabaseBusyText) + "\n" + message;
+        if (code == kSerializationFailure || code == kDeadlockDetected)
+            message = std::string(kConcurrentChangeText) + "\n" + message;
         Fail(message, shown);
+    }
+
+    // Releases a scoped writer's locks; a connection already lost has released them.
+    void ReleaseScopes()
+    {
+        if (!std::exchange(holdsScopes, false) || PQstatus(conn.get()) != CONNECTION_OK) return;
+        Result(PQexec(conn.get(), kReleaseScopes));
     }
 };
 
@@ -499,9 +563,32 @@ void PgDatabase::Begin()
     if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
     try {
         Result r = impl_->Run(kBeginWriting, "BEGIN", {}, false);
-        if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "t") WaitForWriter();
+        if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "t") WaitForWriter(kWaitForWriter);
     } catch (...) {
         if (PQstatus(impl_->conn.get()) == CONNECTION_OK) Result(PQexec(impl_->conn.get(), "ROLLBACK"));
+        throw;
+    }
+    impl_->transactionOpen = true;
+}
+
+// The locks are session locks taken before BEGIN: a transaction's snapshot is taken by its first
+// statement, and one taken while waiting would miss what the writer waited for had committed.
+void PgDatabase::Begin(const std::vector<std::string>& scopes)
+{
+    if (scopes.empty()) return Begin();
+    if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
+    const std::vector<int64_t> keys = ScopeKeys(scopes);
+    impl_->EnsureConnected("BEGIN");
+    try {
+        impl_->holdsScopes = true;
+        Result r = impl_->Run(TryScopeLocks(keys), "BEGIN", {}, false);
+        if (!AllTaken(r.get())) {
+            impl_->Run(kReleaseScopes, "BEGIN", {}, false);   // waited for again in order
+            WaitForWriter(WaitForScopeLocks(keys));
+        }
+        impl_->Run(kBeginScoped, "BEGIN", {}, false);
+    } catch (...) {
+        impl_->ReleaseScopes();
         throw;
     }
     impl_->transactionOpen = true;
@@ -510,10 +597,23 @@ void PgDatabase::Begin()
 void PgDatabase::Commit()
 {
     impl_->transactionOpen = false;
-    Result r(PQexec(impl_->conn.get(), "COMMIT"));
-    if (PQstatus(impl_->conn.get()) != CONNECTION_OK)
-        Fail(std::string(kCommitLostText) + "\n" + Trimmed(PQerrorMessage(impl_->conn.get())), "COMMIT");
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(Trimmed(PQresultErrorMessage(r.get())), "COMMIT");
+    PGconn* conn = impl_->conn.get();
+    if (impl_->holdsScopes && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+        Rollback();
+        Fail("the transaction had failed and was rolled back", "COMMIT");
+    }
+    Result r(PQexec(conn, impl_->holdsScopes ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT"));   // after, never before
+    if (PQstatus(conn) != CONNECTION_OK) {
+        impl_->holdsScopes = false;
+        Fail(std::string(kCommitLostText) + "\n" + Trimmed(PQerrorMessage(conn)), "COMMIT");
+    }
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const std::string message = Trimmed(PQresultErrorMessage(r.get()));
+        impl_->ReleaseScopes();
+        Fail(message, "COMMIT");
+    }
+    if (std::exchange(impl_->holdsScopes, false)) return;
     // An aborted transaction answers COMMIT with ROLLBACK and no error.
     if (std::string(PQcmdStatus(r.get())) == "ROLLBACK") Fail("the transaction had failed and was rolled back", "COMMIT");
 }
@@ -521,19 +621,28 @@ void PgDatabase::Commit()
 void PgDatabase::Rollback()
 {
     impl_->transactionOpen = false;
-    if (PQstatus(impl_->conn.get()) != CONNECTION_OK) return;   // the server has rolled it back
-    if (PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE) return;
-    impl_->Run("ROLLBACK", "ROLLBACK", {}, false);
+    if (PQstatus(impl_->conn.get()) != CONNECTION_OK) {   // the server has rolled it back, locks and all
+        impl_->holdsScopes = false;
+        return;
+    }
+    if (PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE) return impl_->ReleaseScopes();
+    try {
+        impl_->Run(impl_->holdsScopes ? "ROLLBACK; SELECT pg_advisory_unlock_all()" : "ROLLBACK", "ROLLBACK", {}, false);
+        impl_->holdsScopes = false;
+    } catch (...) {
+        impl_->ReleaseScopes();
+        throw;
+    }
 }
 
-void PgDatabase::WaitForWriter()
+void PgDatabase::WaitForWriter(const std::string& waitStatements)
 {
     struct Waiting {
         const std::function<void(bool)>& Notify;
         explicit Waiting(const std::function<void(bool)>& n) : Notify(n) { if (Notify) Notify(true); }
         ~Waiting() { if (Notify) Notify(false); }
     } waiting(impl_->busyNotifier);
-    impl_->Run(kWaitForWriter, "BEGIN", {}, false);
+    impl_->Run(waitStatements, "BEGIN", {}, false);
 }
 
 bool PgDatabase::InTransaction() const { return impl_->transactionOpen; }

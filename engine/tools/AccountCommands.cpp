@@ -118,6 +118,13 @@ int UserCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         Done("user " + user.Code + " added");
         return 0;
     }
+    if (verb == "rename" || verb == "move") {
+        a.Expect(2, {});
+        if (verb == "rename") accounts.RenameUser(a.Words[0], a.Words[1]);
+        else accounts.MoveUser(a.Words[0], a.Words[1]);
+        Done("user " + a.Words[0] + ": " + (verb == "rename" ? "name " : "institution ") + a.Words[1]);
+        return 0;
+    }
     const std::map<std::string, std::function<void(const std::string&)>> simple = {
         {"passwd", [&](const std::string& code) { accounts.ResetPassword(code, ReadNewPassword()); }},
         {"disable", [&](const std::string& code) { accounts.SetDisabled(code, true); }},
@@ -170,6 +177,14 @@ int RoleCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         a.Expect(1, {"org"});
         accounts.SetRoleOrgs(a.Words[0], a.All("org"));
         Done("role " + a.Words[0] + ": institutions " + Joined(a.All("org")));
+        return 0;
+    }
+    if (verb == "rights") {
+        if (a.Words.size() < 2) throw UsageError("expected the role and its rights");
+        a.Expect(a.Words.size(), {});
+        accounts.SetRoleRights(a.Words[0], Joined({a.Words.begin() + 1, a.Words.end()}));
+        for (const auto& r : accounts.Roles())
+            if (engine::SameCode(r.Code, a.Words[0])) Done("role " + r.Code + ": rights " + r.Rights);
         return 0;
     }
     throw UsageError("unknown command role " + verb);

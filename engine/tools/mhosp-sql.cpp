@@ -27,9 +27,12 @@ const char* kUsage =
     "       mhosp-sql FILE|URL user add CODE --name NAME --org ORGCODE [--role ROLE]...\n"
     "       mhosp-sql FILE|URL user passwd|disable|enable|unlock CODE\n"
     "       mhosp-sql FILE|URL user grant|revoke CODE --role ROLE...\n"
+    "       mhosp-sql FILE|URL user rename CODE NAME\n"
+    "       mhosp-sql FILE|URL user move CODE ORGCODE\n"
     "       mhosp-sql FILE|URL user list\n"
     "       mhosp-sql FILE|URL role add ROLE --rights 1,2,... [--bill-all 1|2] [--org ORGCODE]... [--name NAME]\n"
     "       mhosp-sql FILE|URL role orgs ROLE [--org ORGCODE]...\n"
+    "       mhosp-sql FILE|URL role rights ROLE RIGHTS...\n"
     "       mhosp-sql FILE|URL role list\n"
     "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE]\n"
     "       mhosp-sql FILE|URL org list\n"
@@ -68,7 +71,8 @@ const char* kUsage =
     "terminal without echo (twice), or as one line of standard input; never from the command\n"
     "line. At least 8 characters, not the user code. ROLE ADMIN administers the users; --rights\n"
     "are the right numbers the module's commands carry; --bill-all 1 bills for every institution,\n"
-    "2 (the default with --org) for the --org institutions only.\n"
+    "2 (the default with --org) for the --org institutions only. role rights sets a role's rights\n"
+    "(\"1,2\", \"1 2\" or \"\" for none); its users hold them from their next login.\n"
     "\n";
 
 size_t DisplayWidth(const std::string& s)

@@ -100,6 +100,12 @@ void AccountForm::AddChecks(const char* name, const QString& label,
     form_->addRow(label, list);
 }
 
+void AccountForm::Preset(const char* name, const std::string& value)
+{
+    if (auto* line = findChild<QLineEdit*>(QString::fromLatin1(name))) line->setText(Qs(value));
+    if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) box->setCurrentIndex(box->findData(Qs(value)));
+}
+
 std::string AccountForm::Value(const char* name) const
 {
     if (auto* line = findChild<QLineEdit*>(QString::fromLatin1(name)))
@@ -257,6 +263,8 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
 
     auto* userButtons = new QHBoxLayout;
     userButtons->addWidget(Command("addUser", QStringLiteral("新增用户"), [this] { AddUser(); }));
+    userButtons->addWidget(Command("renameUser", QStringLiteral("修改姓名"), [this] { RenameUser(); }));
+    userButtons->addWidget(Command("moveUser", QStringLiteral("调整机构"), [this] { MoveUser(); }));
     userButtons->addWidget(Command("resetPassword", QStringLiteral("重置密码"), [this] { ResetPassword(); }));
     userButtons->addWidget(Command("grantRoles", QStringLiteral("授予角色"), [this] { GrantRoles(); }));
     userButtons->addWidget(Command("disable", QStringLiteral("停用"), [this] { accounts_.SetDisabled(SelectedUser(), true); }));
@@ -265,6 +273,7 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     userButtons->addStretch();
     auto* roleButtons = new QHBoxLayout;
     roleButtons->addWidget(Command("addRole", QStringLiteral("新增角色"), [this] { AddRole(); }));
+    roleButtons->addWidget(Command("setRights", QStringLiteral("修改权限"), [this] { SetRoleRights(); }));
     roleButtons->addWidget(Command("grantOrgs", QStringLiteral("授予机构"), [this] { GrantOrgs(); }));
     roleButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
     roleButtons->addStretch();
@@ -336,6 +345,20 @@ std::string UserAdminDialog::SelectedRole() const
     return Std(roles_->item(row, 0)->text());
 }
 
+engine::UserInfo UserAdminDialog::UserOf(const std::string& code)
+{
+    for (engine::UserInfo& u : accounts_.Users())
+        if (u.Code == code) return u;
+    throw engine::EAccountError("用户“" + code + "”不存在。");
+}
+
+engine::RoleInfo UserAdminDialog::RoleOf(const std::string& code)
+{
+    for (engine::RoleInfo& r : accounts_.Roles())
+        if (r.Code == code) return r;
+    throw engine::EAccountError("角色“" + code + "”不存在。");
+}
+
 std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems()
 {
     std::vector<std::pair<std::string, QString>> items;
@@ -367,6 +390,36 @@ void UserAdminDialog::AddUser()
     form.exec();
 }
 
+// The forms of one field start from what the database holds and hand it over as what was shown,
+// so that another administrator's change meanwhile is refused rather than overwritten.
+bool UserAdminDialog::EditOne(const QString& title, const char* formName, const char* field,
+                              const std::function<void(AccountForm&)>& add, const std::string& current,
+                              const std::function<void(const std::string&)>& apply)
+{
+    AccountForm form(title, this);
+    form.setObjectName(QString::fromLatin1(formName));
+    add(form);
+    form.Preset(field, current);
+    form.OnAccept([&] { apply(form.Value(field)); });
+    return form.exec() == QDialog::Accepted;
+}
+
+void UserAdminDialog::RenameUser()
+{
+    const engine::UserInfo user = UserOf(SelectedUser());
+    EditOne(QStringLiteral("修改姓名 - ") + Qs(user.Code), "renameUserForm", "userName",
+            [](AccountForm& form) { form.AddLine("userName", QStringLiteral("姓名：")); }, user.Name,
+            [&](const std::string& name) { accounts_.RenameUser(user.Code, name, user.Name); });
+}
+
+void UserAdminDialog::MoveUser()
+{
+    const engine::UserInfo user = UserOf(SelectedUser());
+    EditOne(QStringLiteral("调整机构 - ") + Qs(user.Code), "moveUserForm", "orgCode",
+            [&](AccountForm& form) { form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems()); }, user.OrgCode,
+            [&](const std::string& org) { accounts_.MoveUser(user.Code, org, user.OrgCode); });
+}
+
 void UserAdminDialog::ResetPassword()
 {
     const std::string code = SelectedUser();
@@ -381,10 +434,7 @@ void UserAdminDialog::ResetPassword()
 void UserAdminDialog::GrantRoles()
 {
     const std::string code = SelectedUser();
-    std::vector<std::string> held;
-    for (const auto& u : accounts_.Users())
-        if (u.Code == code) held = u.Roles;
-    Grant(QStringLiteral("授予角色 - ") + Qs(code), QStringLiteral("角色："), RoleItems(), held,
+    Grant(QStringLiteral("授予角色 - ") + Qs(code), QStringLiteral("角色："), RoleItems(), UserOf(code).Roles,
           [&](const std::vector<std::string>& roles) { accounts_.SetRoles(code, roles); });
 }
 
@@ -416,13 +466,19 @@ void UserAdminDialog::AddRole()
     form.exec();
 }
 
+void UserAdminDialog::SetRoleRights()
+{
+    const engine::RoleInfo role = RoleOf(SelectedRole());
+    if (EditOne(QStringLiteral("修改权限 - ") + Qs(role.Code), "roleRightsForm", "rights",
+                [](AccountForm& form) { form.AddLine("rights", QStringLiteral("权限（如 1,2）：")); }, role.Rights,
+                [&](const std::string& rights) { accounts_.SetRoleRights(role.Code, rights, role.Rights); }))
+        Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
+}
+
 void UserAdminDialog::GrantOrgs()
 {
     const std::string code = SelectedRole();
-    std::vector<std::string> held;
-    for (const auto& r : accounts_.Roles())
-        if (r.Code == code) held = r.Orgs;
-    Grant(QStringLiteral("授予机构 - ") + Qs(code), QStringLiteral("可制单机构："), OrgItems(), held,
+    Grant(QStringLiteral("授予机构 - ") + Qs(code), QStringLiteral("可制单机构："), OrgItems(), RoleOf(code).Orgs,
           [&](const std::vector<std::string>& orgs) { accounts_.SetRoleOrgs(code, orgs); });
 }
 

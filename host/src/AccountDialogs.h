@@ -30,6 +30,8 @@ public:
     void AddChoice(const char* name, const QString& label, const std::vector<std::pair<std::string, QString>>& items);
     void AddChecks(const char* name, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
                    const std::vector<std::string>& checked = {});
+    // What a line or a choice shows first.
+    void Preset(const char* name, const std::string& value);
     void OnAccept(std::function<void()> action) { action_ = std::move(action); }
 
     std::string Value(const char* name) const;   // a line (trimmed unless secret) or a choice
@@ -56,8 +58,9 @@ std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts);
 void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user);
 
 // The users with their roles and institutions, the roles with their rights; commands to add a
-// user, reset a password, disable, enable, unlock, grant roles, add a role, grant a role its
-// institutions, add an institution.
+// user, rename one, move one to another institution, reset a password, disable, enable, unlock,
+// grant roles, add a role, change a role's rights, grant a role its institutions, add an
+// institution.
 class UserAdminDialog : public QDialog {
 public:
     explicit UserAdminDialog(engine::Accounts& accounts, QWidget* parent = nullptr);
@@ -66,11 +69,21 @@ private:
     void Reload();
     std::string SelectedUser() const;
     std::string SelectedRole() const;
+    // As the database holds them now.
+    engine::UserInfo UserOf(const std::string& code);
+    engine::RoleInfo RoleOf(const std::string& code);
     QPushButton* Command(const char* name, const QString& caption, std::function<void()> act);
     void AddUser();
+    // A form of the one field `field` that `add` puts in, showing `current`; OK hands the
+    // field's value to `apply`. True when applied.
+    bool EditOne(const QString& title, const char* formName, const char* field, const std::function<void(AccountForm&)>& add,
+                 const std::string& current, const std::function<void(const std::string&)>& apply);
+    void RenameUser();
+    void MoveUser();
     void ResetPassword();
     void GrantRoles();
     void AddRole();
+    void SetRoleRights();
     void GrantOrgs();
     // A check list of `items`, `held` ticked; OK hands the ticked codes to `apply`.
     void Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,

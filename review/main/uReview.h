@@ -12,6 +12,7 @@
 #include "common/uBill.h"
 #include "common/uRegistration.h"
 #include "common/uTransaction.h"
+#include "common/uWriteScopes.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"

@@ -112,7 +112,7 @@ void TfrmReview::ArchiveBills(const std::vector<TBillKey>& bills)
 {
     int archived = 0;
     std::string leftOut;
-    const TTranResult result = RunTransaction("归档失败！", [&] {
+    const TTranResult result = RunTransaction("归档失败！", BillScopes(bills), [&] {
         archived = 0;
         leftOut.clear();
         for (const TBillKey& bill : bills) archived += ArchiveBill(bill, leftOut) ? 1 : 0;

@@ -332,7 +332,7 @@ void TfrmReview::btnKnockOffClick(TObject*)
     const std::string feeNo = SqlWholeNumber(item->Strings(ColumnIndex(dxTLCheckFee, "FeeNo")), "序");
     const TLevelColumns& level = kLevels[FLevel - 1];
     std::string why;
-    const TTranResult result = RunTransaction("剔除失败！", [&] {
+    const TTranResult result = RunTransaction("剔除失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
         const std::string itemWhere = " where " + KeyCondition(key) + " and FeeNo=" + feeNo;
         FSql = " select CanFreeFee from o_CbZyBxDjZb " + itemWhere;
@@ -402,7 +402,7 @@ void TfrmReview::btnPassClick(TObject*)
     if (!FocusedBill(bill)) return;
     if (!Confirmed("您确认此笔单据审核通过吗？")) return;
     std::string why;
-    const TTranResult result = RunTransaction("审核失败！", [&] {
+    const TTranResult result = RunTransaction("审核失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
         WriteReviewedAmounts(bill.Key);
         return true;
@@ -427,7 +427,7 @@ void TfrmReview::btnReturnClick(TObject*)
         return;
     }
     std::string why;
-    const TTranResult result = RunTransaction("退单失败！", [&] {
+    const TTranResult result = RunTransaction("退单失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
         FSql = std::string(" update o_CbZyZdb set CheckStatus='") + codes::kStatusReturned + "'" + BillWhere(bill.Key);
         DataCtl->execSql(FSql);

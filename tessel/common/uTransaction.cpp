@@ -5,10 +5,11 @@
 #include "common/uServices.h"
 #include "platform/SysUtils.h"
 
-TTranResult RunTransaction(const std::string& failureText, const std::function<bool()>& work)
+TTranResult RunTransaction(const std::string& failureText, const std::vector<std::string>& scopes,
+                           const std::function<bool()>& work)
 {
     try {
-        DataCtl->BeginTran();   // inside: a database busy with another writer fails as the change
+        DataCtl->BeginTranFor(scopes);   // inside: a scope busy with another writer fails as the change
         if (!work()) {
             DataCtl->RollbackTran();
             return TTranResult::Refused;

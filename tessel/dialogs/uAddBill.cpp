@@ -8,6 +8,7 @@
 #include "common/uGridFill.h"
 #include "common/uLayout.h"
 #include "common/uTransaction.h"
+#include "common/uWriteScopes.h"
 #include "main/uMainLayout.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
@@ -146,7 +147,7 @@ void TfrmAddBill::btnSaveClick(TObject*)
     const std::optional<TTickedRows> ticked = Ticks().TickedRows("没有要制单的记录，请打勾选择！");
     if (!ticked) return;
     size_t taken = 0;
-    const TTranResult result = RunTransaction("添加制单失败！", [&] {
+    const TTranResult result = RunTransaction("添加制单失败！", StayScopes(ticked->Keys, InBillCode), [&] {
         taken = AddToBill(ticked->Condition);
         return true;
     });

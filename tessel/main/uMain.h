@@ -307,6 +307,7 @@ private:
     void RefreshBillTrees();
     bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal);
     bool BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal);
+    std::vector<std::string> BillAndStayScopes(const TBillTab& tab, const TBillKey& bill);
     bool Committed(TTranResult result, const std::string& refusal);
     void SubmitBill(TObject* sender);
     void SubmitBillOf(TBillTab& tab, const std::string& senderName);

@@ -7,6 +7,7 @@
 #include "dialogs/uDjDetail.h"
 #include "main/uMain.h"
 #include "common/uTransaction.h"
+#include "common/uWriteScopes.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -149,6 +150,18 @@ bool TfrmMain::BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, 
     return true;
 }
 
+// A whole-bill command's scopes: the bill's and those of its stays' institutions, read before
+// its transaction. A stay added meanwhile changes the bill the user saw, and the command refuses.
+std::vector<std::string> TfrmMain::BillAndStayScopes(const TBillTab& tab, const TBillKey& bill)
+{
+    FSql = std::string(" select distinct OrgCode from ") + tab.Sql->CancelRegistrations +
+           " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+    OpenQuery(CDSTmp);
+    std::vector<TRegistrationKey> stays;
+    for (CDSTmp->First(); !CDSTmp->Eof(); CDSTmp->Next()) stays.push_back({CDSTmp->FieldByName("OrgCode").AsString()});
+    return StayScopes(stays, bill.BillCode);
+}
+
 // ---- the life cycle
 
 // After a command's transaction: false when it wrote nothing, the failure already reported, or
@@ -180,7 +193,7 @@ void TfrmMain::SubmitBillOf(TBillTab& tab, const std::string& senderName)
     const TBillKey bill = BillKeyOf(node);
     if (!CheckBillStatus(bill.BillCode, bill.BillNo, kSubmittable)) return;
     std::string refusal;
-    const TTranResult result = RunTransaction("上报制单失败！", [&] {
+    const TTranResult result = RunTransaction("上报制单失败！", BillScopes({bill}), [&] {
         const std::optional<std::string> now = ReadBillStatus(CDSTmp, bill, FSql);
         if (!now || !IsSubmittable(*now)) {
             refusal = StatusRefusal(BillStatusName(now));
@@ -207,7 +220,7 @@ void TfrmMain::CancelBill(TBillTab& tab)
     if (!node) return;
     const TBillKey bill = BillKeyOf(node);
     std::string refusal;
-    const TTranResult result = RunTransaction("取消制单失败！", [&] {
+    const TTranResult result = RunTransaction("取消制单失败！", BillAndStayScopes(tab, bill), [&] {
         if (BillMovedOn(bill, tab.Sql->Status, refusal) || BillChangedSinceShown(tab, bill, refusal)) return false;
         FSql = UnlinkBillSql(*tab.Sql, bill);
         DataCtl->execSql(FSql);
@@ -236,7 +249,7 @@ void TfrmMain::CancelRegistration(TBillTab& tab)
     std::string refusal;
     bool leftTheBill = false;
     bool billDeleted = false;
-    const TTranResult result = RunTransaction("取消制单失败！", [&] {
+    const TTranResult result = RunTransaction("取消制单失败！", StayScopes({key}, bill.BillCode), [&] {
         if (BillMovedOn(bill, tab.Sql->Status, refusal)) return false;
         FSql = " select count(*) as Cnt from o_CbZyBxDj  where " + TSelectionCondition::Term(key) +
                " and BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();

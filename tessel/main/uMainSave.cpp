@@ -7,6 +7,7 @@
 #include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "common/uTransaction.h"
+#include "common/uWriteScopes.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -199,7 +200,7 @@ void TfrmMain::btnSaveClick(TObject*)
     }
     size_t taken = 0;
     std::string billNo;
-    const TTranResult made = RunTransaction("制单失败！", [&] {
+    const TTranResult made = RunTransaction("制单失败！", StayScopes(ticked->Keys, edtOrgCode->Text()), [&] {
         taken = MakeBill(condition, billNo);
         return true;
     });
@@ -234,7 +235,7 @@ void TfrmMain::btnBackClick(TObject*)
     if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     size_t undone = 0;
-    const TTranResult result = RunTransaction("退单失败！", [&] {
+    const TTranResult result = RunTransaction("退单失败！", StayScopes(ticked->Keys), [&] {
         undone = CountStillDischargedAndUnbilled(CDSTmp, ticked->Condition, FSql);
         for (const TRegistrationKey& key : ticked->Keys) UndoDischarge(key);
         return true;

@@ -3,9 +3,13 @@
 // version-1 database. On the server only ("pg.PgServerDesk*"): what the desks' role may do.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
@@ -101,9 +105,18 @@ TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
     EXPECT_EQ(accounts.LogIn("2001", "another-pass", "desk-1").User.RightParam, "");
 }
 
+std::string Repeated(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
 {
     AddClerk();
+    std::string manyRights;   // 61 numbers of three digits: 243 characters
+    for (int n = 100; n <= 160; ++n) manyRights += " " + std::to_string(n);
     struct Case {
         std::string Args, Input, Message;
     };
@@ -127,6 +140,16 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
         {"role orgs ADMIN --org 320102", "", "角色“ADMIN”不存在或不是本系统新增的制单角色"},
         {"user add 2002 --org 320102", "", "missing --name"},
         {"user frob 2001", "", "unknown command user frob"},
+        {"user rename 9999 王", "", "用户“9999”不存在"},
+        {"user rename 2001 ' '", "", "姓名不能为空"},
+        {"user rename 2001 " + Repeated("王", engine::kMaxNameLength + 1), "", "姓名太长"},
+        {"user rename 2001", "", "expected 2 arguments"},
+        {"user move 2001 999999", "", "机构“999999”不存在"},
+        {"user move 9999 320102", "", "用户“9999”不存在"},
+        {"role rights NOPE 1", "", "角色“NOPE”不存在"},
+        {"role rights CLERK 1,x", "", "权限“1,x”不合格"},
+        {"role rights CLERK", "", "expected the role and its rights"},
+        {"role rights CLERK" + manyRights, "", "权限太多"},
     };
     for (const Case& c : cases) {
         const TRun run = Tool(c.Args, c.Input);
@@ -138,6 +161,75 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
     EXPECT_EQ(Count("select count(*) from h_Role"), 2);
     EXPECT_EQ(Count("select count(*) from r_RoleItem"), 1);
     EXPECT_EQ(Count("select count(*) from r_BillCheckList"), 1);
+    const engine::UserInfo clerk = accounts.Users().back();
+    EXPECT_EQ(clerk.Name + " " + clerk.OrgCode, "孙丽 320102");
+    EXPECT_EQ(accounts.Roles().back().Rights, "1,2");
+}
+
+TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLoginHolds)
+{
+    AddClerk();
+    accounts.AddOrg({"320103", "西河乡卫生院", "3201"});
+    const engine::LoginResult before = accounts.LogIn("2001", "secret-2001", "desk-1");
+    ASSERT_EQ(before.Outcome, engine::LoginOutcome::Accepted);
+
+    const TRun rename = Tool("user rename 2001 孙丽丽");
+    EXPECT_EQ(rename.Status, 0) << rename.Err;
+    EXPECT_NE(rename.Err.find("user 2001: name 孙丽丽"), std::string::npos) << rename.Err;
+    EXPECT_EQ(Tool("user move 2001 320103").Status, 0);
+    const TRun rights = Tool("role rights CLERK 5 1,3");
+    EXPECT_EQ(rights.Status, 0) << rights.Err;
+    EXPECT_NE(rights.Err.find("role CLERK: rights 1,3,5"), std::string::npos) << rights.Err;
+    EXPECT_NE(Tool("user list").Out.find("2001      孙丽丽    320103   西河乡卫生院  CLERK"), std::string::npos) << Tool("user list").Out;
+    EXPECT_EQ(before.User.RightParam, "1,2") << "a session keeps what it logged in with";
+
+    const engine::LoginResult after = accounts.LogIn("2001", "secret-2001", "desk-1");
+    ASSERT_EQ(after.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_EQ(after.User.UserName, "孙丽丽");
+    EXPECT_EQ(after.User.OrgCode + " " + after.User.OrgName, "320103 西河乡卫生院");
+    EXPECT_EQ(after.User.RightParam, "1,3,5");
+    EXPECT_EQ(after.User.IsBillAll, "2") << "the role's institutions stay";
+    EXPECT_EQ(Tool("role rights CLERK ''").Status, 0);
+    EXPECT_EQ(accounts.LogIn("2001", "secret-2001", "desk-1").User.RightParam, "");
+}
+
+// Two administrators at once: each change re-checks, in its transaction, that the value it
+// replaces is still the one its administrator saw.
+TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsStays)
+{
+    AddClerk();
+    accounts.AddOrg({"320103", "西河乡卫生院", "3201"});
+    accounts.AddOrg({"320104", "南湖镇卫生院", "3201"});
+    auto other = db.OpenAnother();
+    engine::Accounts second(*other);
+    struct Case {
+        const char* What;
+        std::function<void(engine::Accounts&, const std::string& value, const std::optional<std::string>& shown)> Change;
+        std::string Shown, Theirs, Mine, Refusal;
+        std::function<std::string()> Held;
+    };
+    const std::vector<Case> cases{
+        {"name", [](engine::Accounts& a, const std::string& v, const auto& s) { a.RenameUser("2001", v, s); }, "孙丽", "孙丽丽",
+         "孙莉", "用户“2001”的姓名已被其他管理员改为“孙丽丽”，本次未修改。", [&] { return accounts.Users().back().Name; }},
+        {"institution", [](engine::Accounts& a, const std::string& v, const auto& s) { a.MoveUser("2001", v, s); }, "320102",
+         "320103", "320104", "用户“2001”的所属机构已被其他管理员改为“320103”，本次未修改。",
+         [&] { return accounts.Users().back().OrgCode; }},
+        {"rights", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetRoleRights("CLERK", v, s); }, "1,2",
+         "1,2,5", "1,3", "角色“CLERK”的权限已被其他管理员改为“1,2,5”，本次未修改。",
+         [&] { return accounts.Roles().back().Rights; }},
+    };
+    for (const Case& c : cases) {
+        c.Change(second, c.Theirs, c.Shown);
+        try {
+            c.Change(accounts, c.Mine, c.Shown);
+            ADD_FAILURE() << c.What << ": the overtaken change went through";
+        } catch (const engine::EAccountError& e) {
+            EXPECT_EQ(std::string(e.what()), c.Refusal);
+        }
+        EXPECT_EQ(c.Held(), c.Theirs) << c.What;
+        c.Change(accounts, c.Mine, c.Theirs);   // seen anew
+        EXPECT_EQ(c.Held(), c.Mine) << c.What;
+    }
 }
 
 TEST_F(AccountsTest, TheOnlyAdministratorWhoCanLogInStaysOne)
@@ -199,6 +291,53 @@ TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
     EXPECT_EQ(printed.Status, 0);
     EXPECT_NE(printed.Out.find("nobody    desk-1    失败"), std::string::npos) << printed.Out;
     EXPECT_NE(printed.Out.find("(3 rows)"), std::string::npos);
+}
+
+// The re-check is inside the change's transaction: a change that waited for another
+// administrator's open one sees what that one wrote.
+TEST_F(AccountsTest, AChangeThatWaitedForAnotherAdministratorsChecksWhatThatOneWrote)
+{
+    AddClerk();
+    auto other = db.OpenAnother();
+    other->Begin({"accounts"});
+    other->ExecNative("update h_User set UserName = '孙丽丽' where UserCode = '2001'");
+    std::string refusal;
+    std::thread mine([&] {
+        try {
+            accounts.RenameUser("2001", "孙莉", std::string("孙丽"));
+        } catch (const engine::EAccountError& e) {
+            refusal = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->Commit();
+    mine.join();
+    EXPECT_EQ(refusal, "用户“2001”的姓名已被其他管理员改为“孙丽丽”，本次未修改。");
+    EXPECT_EQ(accounts.Users().back().Name, "孙丽丽");
+}
+
+// On a server logins and an administrator's changes write in a scope of their own: a clerk's
+// change left open holds up neither. A file has one writer at a time.
+TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountChanges)
+{
+    AddClerk();
+    db.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
+    auto clerk = db.OpenAnother();
+    clerk->Begin({"org:320102"});
+    clerk->Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo) values('320102','Q1',1,1) ");
+    if (testdb::TestEngine() == engine::EngineKind::Postgres) {
+        EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
+        EXPECT_NO_THROW(accounts.ResetPassword("2001", "another-pass"));
+        EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+    } else {
+        try {
+            accounts.ResetPassword("2001", "another-pass");
+            ADD_FAILURE() << "two writers of one file at once";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Summary(), engine::kDatabaseBusyText) << e.Message();
+        }
+    }
+    clerk->Rollback();
 }
 
 TEST_F(AccountsTest, ChangingTheOwnPasswordNeedsTheOldOneAndCountsAsAnAttempt)

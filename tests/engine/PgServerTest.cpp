@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
@@ -39,12 +40,14 @@ void InsertDischarged(engine::Connection& db, int count)
                   args);
 }
 
+const std::vector<std::string> kOrgScope = {"org:" + kOrg};
+
 // The module's save: the next number, the bill over the stays still unbilled, the stays moved
-// onto it, in one transaction. Nothing is written when none of them is left.
+// onto it, in one transaction of the institution's scope. Nothing is written when none of them is left.
 void SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys)
 {
     const std::string condition = "(" + Condition(keys) + ") and BillNo is null and OutDate is not null";
-    ctl.BeginTran();
+    ctl.BeginTranFor(kOrgScope);
     try {
         const int64_t n = ctl.OpenSql(NextBillNo(kOrg)).Cell(0, 0).AsInteger() + 1;
         ctl.CloseSql();
@@ -375,28 +378,180 @@ TEST(PgServer, KeyListsAreBoundArraysLookedUpByIndexAndConvertIsInlined)
     EXPECT_NE(list.find("to_char"), std::string::npos) << list;
 }
 
-// A desk frozen inside its transaction loses it after the server's idle limit (shortened here):
-// another writer goes on, and the frozen desk is told when it wakes.
+// The advisory locks that the connection's session holds in its database.
+int64_t HeldLocks(engine::Connection& db)
+{
+    return Count(db, " select count(*) from pg_locks where locktype='advisory' and pid=pg_backend_pid() ");
+}
+
+// A writer waits for a writer of one of its scopes and for an unscoped one (or, unscoped, for
+// any), and for nobody else; refused busy, it holds nothing.
+TEST(PgServer, AWriterWaitsOnlyForWritersOfItsScopesOrUnscopedOnes)
+{
+    using Scopes = std::vector<std::string>;
+    struct Case {
+        Scopes Holder, Contender;
+        bool Waits;
+    };
+    const Case cases[] = {
+        {{"org:A"}, {"org:B"}, false},
+        {{"org:A"}, {"accounts"}, false},
+        {{"org:A"}, {"org:A"}, true},
+        {{"org:A", "org:B"}, {"org:C", "org:B"}, true},
+        {{"org:A"}, {}, true},
+        {{}, {"org:B"}, true},
+        {{}, {}, true},
+    };
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertFixture(test.Conn());
+    engine::Connection& contender = test.Conn();
+    contender.SetBusyTimeout(std::chrono::milliseconds(100));
+    std::vector<bool> told;
+    contender.SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+    auto holder = test.OpenAnother();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Holder) + " held, " + testing::PrintToString(c.Contender) + " begins");
+        told.clear();
+        holder->Begin(c.Holder);
+        holder->Exec(" update p_Ylfwdw set OrgName=OrgName where OrgCode='320101' ");
+        try {
+            contender.Begin(c.Contender);
+            EXPECT_FALSE(c.Waits) << "two writers at once";
+            contender.Commit();
+            EXPECT_TRUE(told.empty()) << "the busy notifier was told";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(c.Waits) << e.Message();
+            EXPECT_EQ(e.Summary(), engine::kDatabaseBusyText) << e.Message();
+            EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        }
+        EXPECT_FALSE(contender.InTransaction());
+        EXPECT_EQ(HeldLocks(contender), 0) << "the contender holds nothing afterwards";
+        holder->Commit();
+        EXPECT_EQ(HeldLocks(*holder), 0) << "the holder's locks go with its commit";
+    }
+}
+
+// The second clerk of one series waits for the first and then numbers after the first's bill:
+// its snapshot is taken after its locks, so it sees what the first committed.
+TEST(PgServer, AWriterThatWaitedForItsScopeSeesWhatTheOtherCommitted)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertDischarged(test.Conn(), 10);
+    auto first = test.OpenAnother();
+    first->Begin(kOrgScope);
+    const std::string taken = Condition({Stay(1), Stay(2)});
+    first->Exec(InsertBill(kOrg, "1", "城关镇卫生院", "2024-03-06", "王建国", taken));
+    first->Exec(UpdateBilledRegistrations(kOrg, "1", taken));
+
+    std::vector<bool> told;
+    std::thread second([&, db = test.OpenAnother()] {
+        db->SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+        engine::TEngineDataCtl ctl(db);
+        EXPECT_NO_THROW(SaveBill(ctl, {Stay(2), Stay(3)}));
+    });
+    usleep(300 * 1000);
+    first->Commit();
+    second.join();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Count(test.Conn(), " select max(BillNo) from o_CbZyZdb "), 2);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyBxDj where BillNo=2 "), 1) << "stay 2 stays on bill 1";
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyZdb where BillNo=2 and Fee=103 "), 1);
+}
+
+// Two writers of different scopes changing one row: the one whose snapshot is older fails with
+// its own message, and its transaction writes nothing (the key list bound as arrays or not).
+TEST(PgServer, ARowChangedByAWriterOfAnotherScopeFailsTheStatementInsteadOfBeingSkipped)
+{
+    for (int stays : {2, 60}) {
+        SCOPED_TRACE(std::to_string(stays) + " stays");
+        TempDir dir;
+        testdb::TTestDatabase test(dir.File(""));
+        InsertDischarged(test.Conn(), stays);
+        std::vector<RegKey> keys;
+        for (int i = 1; i <= stays; ++i) keys.push_back(Stay(i));
+        const std::string condition = "(" + Condition(keys) + ") and BillNo is null";
+
+        auto late = test.OpenAnother();
+        late->Begin(kOrgScope);
+        EXPECT_EQ(Count(*late, " select count(*) from o_CbZyBxDj where " + condition), stays);
+        auto other = test.OpenAnother();
+        other->Begin({"org:320102"});
+        other->Exec(" update o_CbZyBxDj set TotalFee=1 where " + Term(Stay(stays)));
+        other->Commit();
+
+        late->Exec(InsertBill(kOrg, "1", "城关镇卫生院", "2024-03-06", "王建国", condition));
+        try {
+            late->Exec(UpdateBilledRegistrations(kOrg, "1", condition));
+            ADD_FAILURE() << "the changed row was passed over";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Summary(), engine::kConcurrentChangeText) << e.Message();
+        }
+        late->Rollback();
+        EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyZdb "), 0);
+        EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyBxDj where BillNo is not null "), 0);
+        EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyBxDj where TotalFee=1 "), 1);
+        EXPECT_EQ(HeldLocks(*late), 0);
+    }
+}
+
+// Two writers naming the same two scopes in opposite order take them in one order: neither
+// deadlocks, every change commits.
+TEST(PgServer, WritersNamingTwoScopesInOppositeOrderNeverDeadlock)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    InsertDischarged(test.Conn(), 1);
+    auto writer = [](std::shared_ptr<engine::Connection> db, std::vector<std::string> scopes) {
+        return std::thread([db, scopes] {
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    db->Begin(scopes);
+                    db->Exec(" update o_CbZyBxDj set FreeFee=isnull(FreeFee,0)+1 where " + Term(Stay(1)));
+                    usleep(1000);
+                    db->Commit();
+                } catch (const EDatabaseError& e) {
+                    db->Rollback();
+                    ADD_FAILURE() << e.Message();
+                }
+            }
+        });
+    };
+    std::thread a = writer(test.OpenAnother(), {"org:A", "org:B"});
+    std::thread b = writer(test.OpenAnother(), {"org:B", "org:A"});
+    a.join();
+    b.join();
+    EXPECT_EQ(Count(test.Conn(), " select FreeFee from o_CbZyBxDj where " + Term(Stay(1))), 80);
+}
+
+// A desk frozen inside its transaction loses it after the server's idle limit (shortened here),
+// its locks with it, whether they were the database's or its scope's: another writer goes on,
+// and the frozen desk is told when it wakes.
 TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
 {
     TempDir dir;
     testdb::TTestDatabase test(dir.File(""));
     InsertFixture(test.Conn());
-    auto frozen = test.OpenAnother();
-    frozen->ExecNative("SET idle_in_transaction_session_timeout = 300");
-    frozen->Begin();
-    frozen->Exec(" update p_Ylfwdw set OrgName='甲' where OrgCode='320101' ");
-    usleep(800 * 1000);
     test.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
-    test.Conn().Begin();
-    test.Conn().Exec(" update p_Ylfwdw set OrgName='乙' where OrgCode='320101' ");
-    test.Conn().Commit();
-    try {
-        frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
-        ADD_FAILURE() << "the frozen desk's statement ran";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Summary(), engine::kConnectionLostText) << e.Message();
+    for (const std::vector<std::string>& scopes : {std::vector<std::string>{}, kOrgScope}) {
+        SCOPED_TRACE(testing::PrintToString(scopes));
+        auto frozen = test.OpenAnother();
+        frozen->ExecNative("SET idle_in_transaction_session_timeout = 300");
+        frozen->Begin(scopes);
+        frozen->Exec(" update p_Ylfwdw set OrgName='甲' where OrgCode='320101' ");
+        usleep(800 * 1000);
+        test.Conn().Begin(scopes);
+        test.Conn().Exec(" update p_Ylfwdw set OrgName='乙' where OrgCode='320101' ");
+        test.Conn().Commit();
+        try {
+            frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
+            ADD_FAILURE() << "the frozen desk's statement ran";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Summary(), engine::kConnectionLostText) << e.Message();
+        }
+        frozen->Rollback();
+        EXPECT_EQ(Text(test.Conn().Query(" select OrgName from p_Ylfwdw where OrgCode='320101' "), 0, "OrgName"), "乙");
+        EXPECT_EQ(HeldLocks(*frozen), 0) << "a new session, holding nothing";
     }
-    frozen->Rollback();
-    EXPECT_EQ(Text(test.Conn().Query(" select OrgName from p_Ylfwdw where OrgCode='320101' "), 0, "OrgName"), "乙");
 }

@@ -1,6 +1,7 @@
 // The accounts through the host's real widgets: the first administrator of a database without
-// users, a clerk changing their password, and the administrator adding a clerk who then sees
-// only their institution and only the commands their rights hold.
+// users, a clerk changing their password, the administrator adding a clerk who then sees only
+// their institution and only the commands their rights hold, and changing a clerk's name,
+// institution and rights, which the clerk's next login brings (on the test server too).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,6 +65,50 @@ void Choose(QWidget* form, const char* box, const QString& code)
 }
 
 QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
+
+// Types `refused` into the form's `field` and presses OK, expects `refusal` in the red line, then
+// types `accepted`, takes the picture and presses OK again.
+void RefusedThenAccepted(QWidget* form, const char* field, const QString& refused, const QString& refusal,
+                         const QString& accepted, const char* picture)
+{
+    Type(form, field, refused);
+    Click(form, "ok");
+    EXPECT_EQ(RedLine(form), refusal);
+    Type(form, field, accepted);
+    SavePicture(form, picture);
+    Click(form, "ok");
+}
+
+// Clicks the row of `table` whose first cell is `code`.
+void ClickRow(QWidget* dialog, const char* table, const QString& code)
+{
+    auto* t = dialog->findChild<QTableWidget*>(QString::fromLatin1(table));
+    ASSERT_TRUE(t) << table;
+    const auto found = t->findItems(code, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << code.toStdString();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(found.front()).center());
+    ASSERT_EQ(t->currentRow(), found.front()->row());
+}
+
+// The cell of the row whose first cell is `code`, as the list shows it.
+QString Cell(QWidget* dialog, const char* table, const QString& code, int column)
+{
+    auto* t = dialog->findChild<QTableWidget*>(QString::fromLatin1(table));
+    const auto found = t->findItems(code, Qt::MatchExactly);
+    return found.size() == 1 ? t->item(found.front()->row(), column)->text() : QString();
+}
+
+// Which of the bill-making tab's commands the module enables for the logged-in user.
+std::set<QString> EnabledCommands(Shell& shell)
+{
+    std::set<QString> enabled;
+    for (const char* name : {"btnSave", "btnBack", "btnUpCancel", "btnUpAdd", "btnBackCancel", "btnBackAdd"}) {
+        auto* button = shell.findChild<QPushButton*>(QString::fromLatin1(name));
+        if (!button) ADD_FAILURE() << name;
+        else if (button->isEnabled()) enabled.insert(QString::fromLatin1(name));
+    }
+    return enabled;
+}
 
 TEST(FirstStart, ADatabaseWithoutUsersAsksForTheAdministratorAndShowsTheShell)
 {
@@ -184,18 +229,81 @@ TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAn
     QApplication::processEvents();
     for (const ShownBox& b : program.Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
 
-    std::set<QString> enabled;
-    for (const char* name : {"btnSave", "btnBack", "btnUpCancel", "btnUpAdd", "btnBackCancel", "btnBackAdd"}) {
-        auto* button = clerkShell.findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_TRUE(button) << name;
-        if (button->isEnabled()) enabled.insert(QString::fromLatin1(name));
-    }
-    EXPECT_EQ(enabled, (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
+    EXPECT_EQ(EnabledCommands(clerkShell), (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
     auto* tree = clerkShell.findChild<QTreeView*>(QStringLiteral("dxTLDjOrgInfo"));
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->model()->rowCount(), 1);
     EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("(320102)东山镇卫生院"));
     EXPECT_EQ(clerkShell.findChild<QLineEdit*>(QStringLiteral("edtOrgCode"))->text(), QStringLiteral("320102"));
+}
+
+TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLoginHoldsTheChanges)
+{
+    DemoScheme scheme;
+    HostProgram program{scheme.Options()};
+    EXPECT_EQ(EnabledCommands(LogInAndOpenModule(program, QStringLiteral("1003"))), std::set<QString>{})
+        << "the viewer's role grants no command";
+
+    const auto admin = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
+    ASSERT_TRUE(admin);
+    Shell& shell = program.StartShell(*admin);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    const auto otherAdministrator = engine::OpenConnection(scheme.Options().Database.toStdString(), engine::CreateSchema::No);
+
+    WhenModalOpens([&](QWidget* dialog) {
+        ClickRow(dialog, "users", QStringLiteral("1003"));
+        WhenModalOpens([](QWidget* form) {
+            EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("userName"))->text(), QStringLiteral("赵文华"));
+            RefusedThenAccepted(form, "userName", QStringLiteral(" "), QStringLiteral("姓名不能为空。"), QStringLiteral("赵文"),
+                                "dialog-rename-user.png");
+        });
+        Click(dialog, "renameUser");
+        EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文"));
+
+        WhenModalOpens([](QWidget* form) {
+            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgCode"))->currentData().toString(), QStringLiteral("320101"));
+            Choose(form, "orgCode", QStringLiteral("320102"));
+            Click(form, "ok");
+        });
+        Click(dialog, "moveUser");
+        EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 2), QStringLiteral("(320102)东山镇卫生院"));
+
+        // Another administrator renames the clerk while this one's form is open.
+        WhenModalOpens([&](QWidget* form) {
+            engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华");
+            Type(form, "userName", QStringLiteral("赵小文"));
+            Click(form, "ok");
+            EXPECT_EQ(RedLine(form), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
+            static_cast<QDialog*>(form)->reject();
+        });
+        Click(dialog, "renameUser");
+        EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文华")) << "the other's change stays";
+
+        ClickRow(dialog, "roles", QStringLiteral("R03"));
+        WhenModalOpens([](QWidget* form) {
+            RefusedThenAccepted(form, "rights", QStringLiteral("1,x"), QStringLiteral("权限“1,x”不合格：应为逗号分隔的权限号，如 1,2。"),
+                                QStringLiteral("2, 1"), "dialog-role-rights.png");
+        });
+        Click(dialog, "setRights");
+        EXPECT_EQ(Cell(dialog, "roles", QStringLiteral("R03"), 2), QStringLiteral("1,2"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    SystemCommand(shell, "manageUsers")->trigger();
+    ASSERT_FALSE(program.Driver().Boxes().empty());
+    EXPECT_EQ(program.Driver().Boxes().back().Text, "角色“R03”的权限已修改，其用户下次登录时生效。");
+    const TDataPacket held = program.Db().QueryNative(
+        "select u.UserName, u.OrgCode, r.RightParam from h_User u, h_Role r where u.UserCode = '1003' and r.RoleCode = 'R03'");
+    EXPECT_EQ(held.Cell(0, 0).AsString() + " " + held.Cell(0, 1).AsString() + " " + held.Cell(0, 2).AsString(), "赵文华 320102 1,2");
+
+    const auto after = LogInThroughDialog(program, QStringLiteral("1003"), QStringLiteral("demo1003"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->OrgName, "东山镇卫生院");
+    EXPECT_EQ(after->RightParam, "1,2");
+    Shell& clerkShell = program.StartShell(*after);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    OpenFunction(clerkShell, QStringLiteral("参合住院报销制单"));
+    QApplication::processEvents();
+    EXPECT_EQ(EnabledCommands(clerkShell), (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
 }
 
 }  // namespace

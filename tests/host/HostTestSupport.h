@@ -30,6 +30,7 @@ public:
     DemoScheme();
     ~DemoScheme();
     HostOptions Options();
+    const QString& Target() const { return target_; }   // what another connection opens
 
 private:
     QTemporaryDir folder_;

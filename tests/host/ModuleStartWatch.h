@@ -58,6 +58,7 @@ public:
     void CloseSql() override { inner_->CloseSql(); }
     void execSql(const std::string& sql) override { seen_(sql); inner_->execSql(sql); }
     void BeginTran() override { inner_->BeginTran(); }
+    void BeginTranFor(const std::vector<std::string>& scopes) override { inner_->BeginTranFor(scopes); }
     void CommitTran() override { inner_->CommitTran(); }
     void RollbackTran() override { inner_->RollbackTran(); }
     Variant ExecProc(const std::string& call) override { seen_(call); return inner_->ExecProc(call); }

@@ -4,6 +4,7 @@
 // returned with a reason that the clerk sees, adds a stay to and re-submits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -224,6 +225,46 @@ std::string FeeNoToStrike(TDesk& desk, const std::string& card, const std::strin
 {
     return desk.Scalar(" select cast(FeeNo as varchar(10)) from o_CbZyBxDjZb b where" + OfTheBill("o", card, billNo) +
                        " and CanFreeFee>=10 order by FeeNo ");
+}
+
+// On a server a clerk saves through the host while a clerk of another institution sits inside
+// a change of his own: no busy cursor, no box but the success. Behind a change of his own
+// institution the save is refused busy. A file has one writer at a time: both are refused there.
+TEST(HostScopes, AClerkSavesBesideAnotherInstitutionsOpenChangeAndWaitsOnlyForHisOwn)
+{
+    const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
+    DemoScheme scheme;
+    TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
+    clerk.Db().SetBusyTimeout(std::chrono::milliseconds(100));
+    const std::string otherOrg = clerk.Scalar(" select min(OrgCode) from p_Ylfwdw where OrgCode<>'320101' ");
+    auto other = engine::OpenConnection(scheme.Target().toStdString(), engine::CreateSchema::No);
+    std::string ticked;   // a refused save keeps its ticks
+    const auto save = [&] {   // "0" once the stay is on a bill
+        const std::string card = StayToBill(clerk);
+        clerk.ChooseTab(QStringLiteral("报销制单"));
+        const int row = clerk.RowWith("dxTLUp", "CoopMedCode", card);
+        EXPECT_GE(row, 0) << card;
+        if (card != ticked) clerk.TickRow("dxTLUp", row);
+        ticked = card;
+        clerk.Click("btnSave");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
+        return clerk.Scalar(" select count(*) from o_CbZyBxDj where CoopMedCode='" + card +
+                            "' and BillNo is null and OutDate is not null ");
+    };
+    const std::string busy = std::string("制单失败！\r\n") + engine::kDatabaseBusyText;
+
+    other->Begin({"org:" + otherOrg});
+    other->Exec(" update o_CbZyBxDj set PatientName=PatientName where OrgCode='" + otherOrg + "' ");
+    EXPECT_EQ(save(), server ? "0" : "1");
+    if (server) EXPECT_EQ(clerk.BoxTexts().back().rfind("制单成功！", 0), 0u) << clerk.BoxTexts().back();
+    else EXPECT_EQ(clerk.BoxTexts().back(), busy);
+    other->Commit();
+
+    other->Begin({"org:320101"});
+    other->Exec(" update o_CbZyBxDj set PatientName=PatientName where OrgCode='320101' ");
+    EXPECT_EQ(save(), "1");
+    EXPECT_EQ(clerk.BoxTexts().back(), busy);
+    other->Rollback();
 }
 
 TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHistory)

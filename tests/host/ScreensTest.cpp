@@ -527,9 +527,12 @@ TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
             const char* Picture;
         } forms[] = {
             {"addUser", QStringLiteral("新增用户"), "screen1366-dialog-add-user.png"},
+            {"renameUser", QStringLiteral("修改姓名 - ") + user, "screen1366-dialog-rename-user.png"},
+            {"moveUser", QStringLiteral("调整机构 - ") + user, "screen1366-dialog-move-user.png"},
             {"resetPassword", QStringLiteral("重置密码 - ") + user, nullptr},
             {"grantRoles", QStringLiteral("授予角色 - ") + user, nullptr},
             {"addRole", QStringLiteral("新增角色"), "screen1366-dialog-add-role.png"},
+            {"setRights", QStringLiteral("修改权限 - ") + role, "screen1366-dialog-role-rights.png"},
             {"grantOrgs", QStringLiteral("授予机构 - ") + role, nullptr},
             {"addOrg", QStringLiteral("新增机构"), nullptr},
         };

@@ -339,6 +339,25 @@ TEST_P(BillLife, CancellingTheLastRegistrationDeletesTheBillAndRebuildsTheTree)
     EXPECT_EQ(tab.List()->Count(), 0);
 }
 
+// A cancel names the bill's institution and those of the stays it frees, so that on a server it
+// waits for their clerks rather than overtaking them.
+TEST_P(BillLife, ACancelNamesTheScopesOfTheBillAndOfTheStaysItFrees)
+{
+    AddRegistration(env.Db, {.OrgCode = "320102", .CoopMedCode = "F1", .OutDate = "2024-02-10", .BillCode = "320101",
+                             .BillNo = 1});
+    Start();
+    CancelOne(1, "F1");
+    EXPECT_EQ(BillOf("F1"), "-|-");
+    EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101", "org:320102"}));
+    CancelBill(2);
+    EXPECT_EQ(StatusOf(2), "");
+    EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101"}));
+    AddRegistration(env.Db, {.OrgCode = "320102", .CoopMedCode = "F2", .OutDate = "2024-02-10", .BillCode = "320101",
+                             .BillNo = 1});
+    CancelBill(1);
+    EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101", "org:320102"}));
+}
+
 // Mended: whether the bill goes was read from the rows loaded earlier, not from the database.
 TEST_P(BillLife, ARegistrationAddedMeanwhileKeepsTheBillAlive)
 {

@@ -289,6 +289,87 @@ TEST_F(SaveBill, ADatabaseHeldByAnotherWriterFailsAsTheSaveWithTheTicksKept)
     EXPECT_EQ(BillOf("C001"), "320101|2") << "saved once the other writer is done";
 }
 
+// Another institution's clerk inside a change of its own (a write done, not yet committed): on a
+// server the save goes on as if it were not there; a save that takes a stay of that institution
+// waits for it and is refused busy. A file has one writer at a time: both are refused.
+TEST_F(SaveBill, AnOpenChangeOfAnotherInstitutionHoldsUpOnlySavesThatTouchItsStays)
+{
+    const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
+    auto other = env.Db.OpenAnother();
+    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    std::vector<bool> told;
+    env.Db.Db().SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+    env.Show();
+    other->Begin({"org:320102"});
+    other->Exec(" update o_CbZyBxDj set PatientName='李一' where CoopMedCode='C101' ");
+
+    tab.Tick("C001");
+    Save();
+    EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101"}));
+    if (server) {
+        EXPECT_TRUE(env.Func->Alerts.empty()) << env.Func->Alerts[0];
+        EXPECT_TRUE(told.empty()) << "the busy notifier was told";
+        EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"制单成功！\r\n单据号 2，本单共 1 条记录。"}));
+        EXPECT_EQ(BillOf("C001"), "320101|2");
+        ExpectSumsOfItsRegistrations("320101", 2);
+    } else {
+        EXPECT_EQ(BillOf("C001"), "-|-");
+    }
+
+    env.Func->Alerts.clear();
+    told.clear();
+    tab.Tick("C101");
+    Save();
+    EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101", "org:320102"}));
+    ASSERT_EQ(env.Func->Alerts.size(), 1u);
+    EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("制单失败！\r\n") + engine::kDatabaseBusyText, 0), 0u)
+        << env.Func->Alerts[0];
+    if (server) EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(tab.TickOf("C101"), "1");
+    EXPECT_EQ(BillOf("C101"), "-|-");
+    EXPECT_EQ(Bills("320101"), server ? "2" : "1");
+
+    other->Commit();
+    Save();
+    EXPECT_EQ(BillOf("C101"), server ? "320101|3" : "320101|2") << "saved once the other clerk is done";
+}
+
+// Another writer changes a ticked stay after the save counted it and before the save moves it
+// onto the bill. On a server the save fails whole with its own message, the ticks kept; a file
+// lets nobody write meanwhile (the other writer is refused busy) and the save goes through.
+TEST_F(SaveBill, AStayChangedByAnotherWriterInTheMiddleOfTheSaveFailsItWholeOnAServer)
+{
+    const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
+    auto other = env.Db.OpenAnother();
+    other->SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Show();
+    tab.Tick("C001");
+    bool otherWrote = false;
+    env.Data->BeforeCall = [&](const std::string& call) {
+        if (call.rfind("execSql: insert into o_CbZyZdb", 0) != 0) return;
+        try {
+            other->Exec(" update o_CbZyBxDj set TotalFee=99 where CoopMedCode='C001' ");
+            otherWrote = true;
+        } catch (const EDatabaseError&) {
+        }
+    };
+    Save();
+    env.Data->BeforeCall = nullptr;
+    EXPECT_EQ(otherWrote, server);
+    if (server) {
+        ASSERT_EQ(env.Func->Alerts.size(), 1u);
+        EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("制单失败！\r\n") + engine::kConcurrentChangeText, 0), 0u)
+            << env.Func->Alerts[0];
+        EXPECT_EQ(BillOf("C001"), "-|-");
+        EXPECT_EQ(Bills("320101"), "1");
+        EXPECT_EQ(tab.TickOf("C001"), "1");
+    } else {
+        EXPECT_TRUE(env.Func->Alerts.empty());
+        EXPECT_EQ(BillOf("C001"), "320101|2");
+        ExpectSumsOfItsRegistrations("320101", 2);
+    }
+}
+
 TEST_F(SaveBill, TheGreatestBillNumberHasNoSuccessor)
 {
     env.Db.Insert("s_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", std::numeric_limits<int64_t>::max()}});

@@ -3,6 +3,7 @@
 // then does re-checks the bill inside its transaction, writes nothing and says why.
 #include "ReviewTestSupport.h"
 
+#include <chrono>
 #include <functional>
 
 #include "platform/Forms.h"
@@ -145,6 +146,46 @@ TEST(ReviewRaceStory, AReturnAndTheClinicsResubmitTellTheWholeStory)
                                                "上报 9>2 1001", "审核 2>3 2001"}));
     ExpectReviewInvariants(env.Db);
     ExpectOnlyLifeCycleSteps(env.Db);
+}
+
+// A clinic's change left open holds up the review of a bill only when it is of the bill's own
+// institution, on a server; a file has one writer at a time, so there it holds up both.
+TEST(ReviewScopes, APassWaitsOnlyForAnOpenChangeOfTheBillsInstitution)
+{
+    const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
+    TReviewEnv env;
+    env.Db.AddInstitution("320101", "城关镇卫生院");
+    AddBillWithItems(env.Db, 1, "2");
+    AddBillWithItems(env.Db, 2, "2");
+    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Show();
+    auto clinic = env.Db.OpenAnother();
+    const auto openChangeOf = [&](const std::string& org) {
+        clinic->Begin({"org:" + org});
+        clinic->Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,CanFreeFee,OutDate) values(" +
+                     QuotedStr(org) + ",'Q1',1,1,40,30,'2024-03-08') ");
+    };
+    const auto pass = [&](int billNo) {
+        env.Func->Alerts.clear();
+        env.FocusBill("dxTLCheckOrg", billNo);
+        env.Ui.Answers = {IDYES};
+        env.Click("btnPass");
+        return env.Db.Scalar(" select CheckStatus from o_CbZyZdb where BillNo=" + std::to_string(billNo));
+    };
+    const std::string busy = std::string("审核失败！\r\n") + engine::kDatabaseBusyText;
+
+    openChangeOf("320102");
+    EXPECT_EQ(pass(1), server ? "3" : "2");
+    if (server) EXPECT_TRUE(env.Func->Alerts.empty()) << env.Func->Alerts[0];
+    else EXPECT_EQ(env.Func->Alerts.at(0).rfind(busy, 0), 0u) << env.Func->Alerts.at(0);
+    clinic->Commit();
+
+    openChangeOf("320101");
+    EXPECT_EQ(pass(2), "2");
+    ASSERT_EQ(env.Func->Alerts.size(), 1u);
+    EXPECT_EQ(env.Func->Alerts[0].rfind(busy, 0), 0u) << env.Func->Alerts[0];
+    clinic->Rollback();
+    ExpectReviewInvariants(env.Db);
 }
 
 // The archive against a reviewer: a bill that another desk passed and archived is gone from the

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ inline constexpr int kFailuresBeforeLock = 5;
 inline constexpr int kLockMinutes = 5;
 inline constexpr size_t kMinPasswordLength = 8;
 inline constexpr size_t kMaxCodeLength = 20;
+inline constexpr size_t kMaxNameLength = 50;      // characters of a user's name
+inline constexpr size_t kMaxRightsLength = 200;   // of a role's rights text
 
 class EAccountError : public Exception { using Exception::Exception; };
 
@@ -128,11 +131,17 @@ public:
     void SetDisabled(const std::string& code, bool disabled);
     void Unlock(const std::string& code);
     void SetRoles(const std::string& code, const std::vector<std::string>& roles);
+    // A user's name and institution, a role's rights text: the role's users hold the new rights
+    // from their next login. `shown`, when given, is the value the administrator changed: one that
+    // another administrator has changed since is refused, and nothing is written.
+    void RenameUser(const std::string& code, const std::string& name, const std::optional<std::string>& shown = {});
+    void MoveUser(const std::string& code, const std::string& orgCode, const std::optional<std::string>& shown = {});
     std::vector<UserInfo> Users();
 
     void AddRole(const RoleInfo& role);
     // The institutions a role bills for (its isBillAll "2" then), in place of those it had.
     void SetRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
+    void SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown = {});
     std::vector<RoleInfo> Roles();
 
     void AddOrg(const OrgInfo& org);
@@ -147,6 +156,9 @@ private:
     LoginOutcome CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
                           std::string* name, std::string* orgCode);
     void RequireUser(const std::string& code);
+    struct Field;
+    void Overwrite(const Field& field, const std::string& key, const std::string& value,
+                   const std::optional<std::string>& shown, const std::function<void()>& checkValue = {});
     void WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     void RequireOtherEnabledAdministrator(const std::string& code);
     void InTransaction(const std::function<void()>& work);

@@ -36,6 +36,8 @@ enum class OlderSchema { Refuse, Open };
 
 // Leads the message of a statement that found the database held by another writer.
 inline constexpr const char* kDatabaseBusyText = "数据库正被其他用户使用，请稍后再试。";
+// Leads the message of a statement that met a row another writer changed since its transaction began.
+inline constexpr const char* kConcurrentChangeText = "数据已被其他用户同时修改，本次操作未完成，请重试。";
 // Lead the messages of a server that cannot be reached, and of a connection lost on the way.
 inline constexpr const char* kServerUnreachableText = "无法连接数据库服务器，请检查网络或联系管理员。";
 inline constexpr const char* kConnectionLostText = "与数据库服务器的连接已断开，本次操作未完成，请重试。";
@@ -91,8 +93,12 @@ public:
     virtual void ExecNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
     virtual TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
 
-    // Writers are serialized: Begin waits until no other writer holds the database.
+    // Begin waits until no other writer holds the database, and holds it alone.
     virtual void Begin() = 0;
+    // A writer of what `scopes` names only: it waits for writers of the same scopes and for
+    // unscoped ones, not for the others (no scopes: as Begin()). SQLite serialises every writer
+    // of the file anyway.
+    virtual void Begin(const std::vector<std::string>& /*scopes*/) { Begin(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;   // nothing to do when no transaction is open
     virtual bool InTransaction() const = 0;
@@ -153,6 +159,7 @@ public:
     void CloseSql() override {}
     void execSql(const std::string& sql) override { db_->Exec(sql); }
     void BeginTran() override { db_->Begin(); }
+    void BeginTranFor(const std::vector<std::string>& scopes) override { db_->Begin(scopes); }
     void CommitTran() override { db_->Commit(); }
     void RollbackTran() override { db_->Rollback(); }
     Variant ExecProc(const std::string& call) override { return db_->CallProcedure(call); }

@@ -74,6 +74,7 @@ public:
         return QuerySqlite(sql, params);
     }
 
+    using Connection::Begin;     // scopes: the file has one write lock all the same
     void Begin() override;       // BEGIN IMMEDIATE: takes the write lock at once
     void Commit() override;
     void Rollback() override;    // nothing to do when no transaction is open

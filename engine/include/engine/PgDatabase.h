@@ -13,9 +13,17 @@
 // with texts are server objects that InstallSchema creates with the tables. Result columns keep
 // the letter case the statement (or the schema) gives them, as SQL Server returns them.
 //
-// Writers are serialized: Begin opens a transaction and takes a transaction-scoped advisory
-// lock of the database, so two clerks numbering bills of one series never read the same
-// greatest number; a writer waits up to 10 s for another (then kDatabaseBusyText).
+// Writers of one scope are serialized, writers of different scopes are not. Begin(scopes) takes
+// the database's advisory lock shared and one exclusive advisory lock per scope (in one order,
+// so two writers never deadlock), then opens a REPEATABLE READ transaction: two clerks numbering
+// bills of one institution's series never read the same greatest number, every statement of a
+// change sees one snapshot, and a row that a writer of another scope changed meanwhile fails
+// the statement with kConcurrentChangeText (rolled back by the caller) instead of being skipped.
+// The locks belong to the session (taken before the snapshot) and go right after COMMIT or
+// ROLLBACK, or with a lost connection. Begin() takes the database's lock alone for its
+// transaction: it waits for every writer and every writer waits for it. A writer waits up to
+// 10 s for a lock (then kDatabaseBusyText, nothing held); the busy notifier is told meanwhile.
+// A transaction idle for 60 s is ended by the server, locks and all.
 //
 // A server that is down or refuses raises EDatabaseError with kServerUnreachableText first; a
 // connection lost later fails the running statement with kConnectionLostText (the server rolls
@@ -65,6 +73,7 @@ public:
     TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) override;
 
     void Begin() override;
+    void Begin(const std::vector<std::string>& scopes) override;
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
@@ -86,7 +95,7 @@ protected:
 private:
     struct Impl;
     explicit PgDatabase(std::unique_ptr<Impl> impl);
-    void WaitForWriter();   // for the writers' lock, the busy notifier told
+    void WaitForWriter(const std::string& waitStatements);   // for writers' locks, the busy notifier told
     TDataPacket ReadPacket(pg_result* r, const std::string& statement);
     void RestoreSpelling(pg_result* r, std::vector<TFieldDef>& fields, const std::string& statement);
     std::string TableName(unsigned table);   // lower case; empty for none

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DataPacket.h"
 #include "platform/Variant.h"
@@ -37,6 +38,9 @@ public:
     virtual void CloseSql() = 0;                                // ends the query
     virtual void execSql(const std::string& sql) = 0;           // one statement without rows
     virtual void BeginTran() = 0;
+    // A transaction that changes only what its scopes name ("org:" + an institution's code):
+    // writers of other scopes need not wait for it. A host without scopes serialises all writers.
+    virtual void BeginTranFor(const std::vector<std::string>& /*scopes*/) { BeginTran(); }
     virtual void CommitTran() = 0;
     virtual void RollbackTran() = 0;
     // " Pro_X @A='..',...,@Info=:Info OutPut ": runs the procedure, returns the output parameter.

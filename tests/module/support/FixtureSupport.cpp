@@ -137,6 +137,7 @@ Variant TFakeCodeSearch::GetCodeValue(const std::string& caption)
 void TRecordingDataCtl::Record(std::string call)
 {
     Calls.push_back(std::move(call));   // a save's statement is 700 KB: kept, not copied
+    if (BeforeCall) BeforeCall(Calls.back());
     if (FailAt == static_cast<int>(Calls.size()))
         throw EDatabaseError("scripted failure of call " + std::to_string(FailAt) + ": " + Calls.back());
 }
@@ -153,6 +154,12 @@ TDataPacket TRecordingDataCtl::OpenSql(const std::string& sql) { Record("OpenSql
 void TRecordingDataCtl::CloseSql() { Record("CloseSql"); inner_->CloseSql(); }
 void TRecordingDataCtl::execSql(const std::string& sql) { Record("execSql:" + sql); inner_->execSql(sql); }
 void TRecordingDataCtl::BeginTran() { Record("BeginTran"); inner_->BeginTran(); }
+void TRecordingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
+{
+    Record("BeginTran");
+    TranScopes.push_back(scopes);
+    inner_->BeginTranFor(scopes);
+}
 void TRecordingDataCtl::CommitTran() { Record("CommitTran"); inner_->CommitTran(); }
 void TRecordingDataCtl::RollbackTran() { Record("RollbackTran"); inner_->RollbackTran(); }
 Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:" + call); return inner_->ExecProc(call); }

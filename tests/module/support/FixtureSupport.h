@@ -135,6 +135,9 @@ class TRecordingDataCtl : public IDataCtl {
 public:
     explicit TRecordingDataCtl(std::shared_ptr<IDataCtl> inner) : inner_(std::move(inner)) {}
     std::vector<std::string> Calls;
+    std::vector<std::vector<std::string>> TranScopes;   // of each BeginTranFor, in order
+    // Told each call before it reaches the database: another clerk acting in between.
+    std::function<void(const std::string& call)> BeforeCall;
     int FailAt = 0;
 
     // The recorded calls that start with `prefix` ("OpenSql:", "execSql:").
@@ -144,6 +147,7 @@ public:
     void CloseSql() override;
     void execSql(const std::string& sql) override;
     void BeginTran() override;
+    void BeginTranFor(const std::vector<std::string>& scopes) override;   // "BeginTran", its scopes in TranScopes
     void CommitTran() override;
     void RollbackTran() override;
     Variant ExecProc(const std::string& call) override;
