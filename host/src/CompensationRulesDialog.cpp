@@ -102,8 +102,7 @@ void CompensationRulesDialog::Run(const std::function<void()>& act)
     try {
         act();
     } catch (const std::exception& e) {
-        const std::string text = e.what();
-        Application->MessageBox(text.substr(0, text.find('\n')), kCaption, MB_OK | MB_ICONERROR);
+        Application->MessageBox(SummaryOf(e), kCaption, MB_OK | MB_ICONERROR, DetailsOf(e));
     }
     Reload();
 }

@@ -22,7 +22,7 @@ struct CompensationRule {
     bool operator==(const CompensationRule&) const = default;
 };
 
-// A value out of range, in the clerk's words; nothing is written then.
+// A value out of range, its message for the administrator's box; nothing is written then.
 class ECompensationRuleError : public EDatabaseError { using EDatabaseError::EDatabaseError; };
 // The rule changed, was removed or was added by someone else since the caller listed the rules;
 // nothing is written then.
