@@ -320,9 +320,19 @@ struct PgDatabase::Impl {
     std::function<void(bool)> busyNotifier;
     std::string sessionUser;   // set again on every new session
 
+    // Reads what the server sent while the connection lay idle. A server that ended the session
+    // (a restart, the idle limit) sent its farewell and closed; libpq notices only on reading, and
+    // the next statement would be lost on the dead session instead of going to a new one.
+    void NoticeEndedSession()
+    {
+        for (int reads = 0; reads < 2 && PQstatus(conn.get()) == CONNECTION_OK; ++reads)
+            if (!PQconsumeInput(conn.get())) break;
+    }
+
     // Connects again when the connection was lost outside a transaction.
     void EnsureConnected(const std::string& shown)
     {
+        NoticeEndedSession();
         if (PQstatus(conn.get()) == CONNECTION_OK) return;
         if (transactionOpen) Fail(kConnectionLostText, shown);
         holdsScopes = false;   // the lost session's locks went with it
@@ -601,6 +611,12 @@ void PgDatabase::Commit()
     if (impl_->holdsScopes && PQtransactionStatus(conn) == PQTRANS_INERROR) {
         Rollback();
         Fail("the transaction had failed and was rolled back", "COMMIT");
+    }
+    // A session the server ended before COMMIT was sent (the idle limit) was rolled back for sure.
+    impl_->NoticeEndedSession();
+    if (PQstatus(conn) != CONNECTION_OK) {
+        impl_->holdsScopes = false;
+        Fail(std::string(kConnectionLostText) + "\n" + Trimmed(PQerrorMessage(conn)), "COMMIT");
     }
     Result r(PQexec(conn, impl_->holdsScopes ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT"));   // after, never before
     if (PQstatus(conn) != CONNECTION_OK) {

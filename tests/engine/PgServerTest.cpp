@@ -114,6 +114,7 @@ public:
     }
     void Halt() { Script("halt"); }
     void Resume() { Script("resume"); }
+    void Restart() { Script("restart"); }
     std::string Url(const std::string& database) const { return url_ + database; }
 
 private:
@@ -125,6 +126,20 @@ private:
     TempDir dir_;
     std::string state_, url_, oldPassFile_;
 };
+
+// A desk idle while the server restarted loses nothing: its next change goes to a new session.
+TEST(PgServer, AnIdleDesksFirstChangeAfterARestartOfTheServerGoesThrough)
+{
+    OwnServer server;
+    auto db = engine::OpenPgDatabase(server.Url("scheme"));
+    InsertDischarged(*db, 2);
+    engine::TEngineDataCtl ctl(db);
+    const int64_t before = Count(*db, "select pg_backend_pid()");
+    server.Restart();
+    EXPECT_NO_THROW(SaveBill(ctl, {Stay(1), Stay(2)}));
+    EXPECT_EQ(Count(*db, " select count(*) from o_CbZyBxDj where BillNo is not null "), 2);
+    EXPECT_NE(Count(*db, "select pg_backend_pid()"), before);
+}
 
 TEST(PgServer, AServerStoppedInTheMiddleOfASaveLeavesNoPartOfTheBillAndSaysSo)
 {
@@ -223,9 +238,8 @@ TEST(PgServer, QuotedTextsStayTextsWhateverTheDatabaseOrRoleSaysOfBackslashes)
         expectTheTextStored();
         // And again after the connection was lost and made anew.
         const int64_t backend = Count(*clerk, "select pg_backend_pid()");
-        test.Conn().ExecNative("select pg_terminate_backend(" + std::to_string(backend) + ")");
-        EXPECT_THROW(clerk->Exec(" select 1 "), EDatabaseError) << "the statement that meets the lost connection";
-        expectTheTextStored();
+        test.Conn().ExecNative("select pg_terminate_backend(" + std::to_string(backend) + ", 5000)");
+        expectTheTextStored();   // the first statement already on a new session
         EXPECT_NE(Count(*clerk, "select pg_backend_pid()"), backend);
     }
 }
@@ -544,9 +558,11 @@ TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
         test.Conn().Begin(scopes);
         test.Conn().Exec(" update p_Ylfwdw set OrgName='乙' where OrgCode='320101' ");
         test.Conn().Commit();
+        // Whether it wakes to a statement or to its commit, it is told the change did not happen.
         try {
-            frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
-            ADD_FAILURE() << "the frozen desk's statement ran";
+            if (scopes.empty()) frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
+            else frozen->Commit();
+            ADD_FAILURE() << "the frozen desk's change went on";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Summary(), engine::kConnectionLostText) << e.Message();
         }

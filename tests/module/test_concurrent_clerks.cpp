@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/uWriteScopes.h"
 #include "test_billmaking_common.h"
 
 extern char** environ;
@@ -53,11 +54,20 @@ int Clerk(const std::string& database, const std::function<void(TModuleEnv&)>& c
     return 0;
 }
 
+// A reset as a writer of the stays' institution, so that it never interleaves its rows with
+// a clerk's change (on a server two writers of the same rows could deadlock).
+void ResetAsWriter(engine::Connection& c, const std::string& statement)
+{
+    c.Begin({OrgScope("320101")});
+    c.Exec(statement);
+    c.Commit();
+}
+
 int Saver(const std::string& database)
 {
     return Clerk(
         database, [](TModuleEnv& env) { env.Find<TButton>("btnSave")->Click(); },
-        [](engine::Connection& c) { c.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null "); });
+        [](engine::Connection& c) { ResetAsWriter(c, " update o_CbZyBxDj set BillCode=null,BillNo=null "); });
 }
 
 int Undoer(const std::string& database)
@@ -69,7 +79,7 @@ int Undoer(const std::string& database)
             env.Find<TButton>("btnBack")->Click();
         },
         [](engine::Connection& c) {   // discharged again
-            c.Exec(" update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
+            ResetAsWriter(c, " update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
         });
 }
 
