@@ -31,14 +31,24 @@ void List(engine::Connection& db)
         std::printf("%-6d %-5s %12.2f %7.4f %12.2f\n", r.Year, r.Level.c_str(), r.Deductible, r.Ratio, r.Cap);
 }
 
+// The rule of YEAR and LEVEL as listed, for removing it.
+engine::CompensationRule Listed(engine::Connection& db, const engine::CompensationRule& key)
+{
+    for (const auto& r : engine::CompensationRules(db))
+        if (r.Year == key.Year && r.Level == key.Level) return r;
+    throw engine::ECompensationRuleError("没有" + engine::RuleName(key) + "的补偿方案。");
+}
+
 }  // namespace
 
 int RulesCommand(const std::string& target, const std::vector<std::string>& args)
 {
-    if (args.empty()) return UsageError("rules needs list or set");
+    if (args.empty()) return UsageError("rules needs list, set or remove");
     engine::CompensationRule rule;
-    if (args[0] == "set") {
-        if (args.size() != 9) return UsageError("rules set needs YEAR LEVEL --deductible N --ratio R --cap N");
+    const std::string& command = args[0];
+    if (command == "set" || command == "remove") {
+        if (command == "set" && args.size() != 9) return UsageError("rules set needs YEAR LEVEL --deductible N --ratio R --cap N");
+        if (command == "remove" && args.size() != 3) return UsageError("rules remove needs YEAR LEVEL");
         double year = 0;
         if (!ParseAmount(args[1], year) || year != static_cast<int>(year)) return UsageError("YEAR must be a year");
         rule.Year = static_cast<int>(year);
@@ -51,12 +61,13 @@ int RulesCommand(const std::string& target, const std::vector<std::string>& args
             if (!ParseAmount(args[i + 1], *option->second)) return UsageError(args[i] + " needs a number");
             options.erase(option);
         }
-    } else if (args[0] != "list" || args.size() != 1) {
-        return UsageError("rules needs list or set");
+    } else if (command != "list" || args.size() != 1) {
+        return UsageError("rules needs list, set or remove");
     }
     try {
         auto db = engine::OpenConnection(target, engine::CreateSchema::No);
-        if (args[0] == "set") engine::SetCompensationRule(*db, rule);
+        if (command == "set") engine::SetCompensationRule(*db, rule);
+        if (command == "remove") engine::RemoveCompensationRule(*db, Listed(*db, rule));
         List(*db);
     } catch (const std::exception& e) {
         std::cerr << "mhosp-sql: " << e.what() << "\n";

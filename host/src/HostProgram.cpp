@@ -26,6 +26,7 @@
 #include "qt/peers/Look.h"
 #include "src/CodeSearch.h"
 #include "src/AccountDialogs.h"
+#include "src/CompensationRulesDialog.h"
 #include "src/HostSettings.h"
 #include "src/Login.h"
 #include "src/ModuleRights.h"
@@ -230,6 +231,7 @@ Shell& HostProgram::StartShell(const HostUser& user)
     shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, FindModules(Application->ExeFolder())),
                                      driver_);
     AddAccountCommands(*shell_, *db_, user);
+    AddCompensationRulesCommand(*shell_, *db_, user);
     shell_->show();
     Settle();
     return *shell_;

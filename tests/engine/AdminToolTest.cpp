@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "engine/CompensationRules.h"
 #include "engine/Schema.h"
 #include "engine/SchemaUpgrade.h"
 
@@ -124,9 +125,15 @@ TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
 
     const TRun ratio = Run(Db() + " rules set 2026 1 --deductible 100 --ratio 85 --cap 80000");
     EXPECT_EQ(ratio.Status, 1);
-    EXPECT_NE(ratio.Err.find("the ratio must be from 0 to 1"), std::string::npos) << ratio.Err;
+    EXPECT_NE(ratio.Err.find("补偿比例应在0到1之间"), std::string::npos) << ratio.Err;
+    const TRun removed = Run(Db() + " rules remove 2026 1");
+    EXPECT_EQ(removed.Status, 0) << removed.Err;
+    EXPECT_EQ(engine::CompensationRules(*engine::OpenConnection(Db(), engine::CreateSchema::No)).size(), 0u);
+    const TRun again = Run(Db() + " rules remove 2026 1");
+    EXPECT_EQ(again.Status, 1);
+    EXPECT_NE(again.Err.find("没有2026年级别1的补偿方案。"), std::string::npos) << again.Err;
     for (const char* bad : {"rules", "rules set 2026 1 --deductible 100 --ratio 0.8", "rules set 2026 1 --deductible x "
                                                                                       "--ratio 0.8 --cap 1",
-                            "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1"})
+                            "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1", "rules remove 2026"})
         EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "EngineFixture.h"
 #include "common/uFeeLibrary.h"
@@ -217,8 +218,39 @@ TEST(CompensationRules, AreSetReplacedListedAndRefusedWhenOutOfRange)
                                                 engine::CompensationRule{2026, "", 100, 0.5, 1},
                                                 engine::CompensationRule{99, "1", 100, 0.5, 1},
                                                 engine::CompensationRule{2026, "1", -1, 0.5, 1}})
-        EXPECT_THROW(engine::SetCompensationRule(test.Conn(), bad), EDatabaseError);
+        EXPECT_THROW(engine::SetCompensationRule(test.Conn(), bad), engine::ECompensationRuleError);
     EXPECT_EQ(engine::CompensationRules(test.Conn()).size(), 2u);
+}
+
+TEST(CompensationRules, AreAddedChangedAndRemovedAsListedAndNotWhereAnotherAdministratorOvertookThem)
+{
+    TempDir dir;
+    testdb::TTestDatabase test{dir.File("")};
+    engine::Connection& db = test.Conn();
+    const engine::CompensationRule rule2026{2026, "1", 100, 0.85, 80000}, rule2025{2025, "2", 300, 0.7, 60000};
+    engine::AddCompensationRule(db, rule2026);
+    engine::AddCompensationRule(db, rule2025);
+    const std::vector<engine::CompensationRule> listed = engine::CompensationRules(db);
+    ASSERT_EQ(listed, (std::vector{rule2025, rule2026}));
+
+    engine::ChangeCompensationRule(db, listed[1], {2026, "1", 150, 0.8, 60000});
+    engine::ChangeCompensationRule(db, listed[0], {2024, "2", 300, 0.7, 60000});   // another year
+    const std::vector<engine::CompensationRule> changed = engine::CompensationRules(db);
+    ASSERT_EQ(changed, (std::vector<engine::CompensationRule>{{2024, "2", 300, 0.7, 60000}, {2026, "1", 150, 0.8, 60000}}));
+
+    // What each write saw is no longer so: listed[1] was changed, listed[0] moved to 2024.
+    const std::function<void()> overtaken[] = {
+        [&] { engine::ChangeCompensationRule(db, listed[1], {2026, "1", 200, 0.8, 60000}); },
+        [&] { engine::RemoveCompensationRule(db, listed[0]); },
+        [&] { engine::AddCompensationRule(db, {2024, "2", 1, 0.5, 1}); },
+        [&] { engine::ChangeCompensationRule(db, changed[1], {2024, "2", 1, 0.5, 1}); },   // onto another rule
+    };
+    for (const auto& write : overtaken) EXPECT_THROW(write(), engine::ECompensationRuleOvertaken);
+    EXPECT_THROW(engine::ChangeCompensationRule(db, changed[1], {2026, "1", 1, 2, 1}), engine::ECompensationRuleError);
+    EXPECT_EQ(engine::CompensationRules(db), changed) << "nothing written";
+
+    engine::RemoveCompensationRule(db, changed[0]);
+    EXPECT_EQ(engine::CompensationRules(db), (std::vector{changed[1]}));
 }
 
 // A database as version 2 left it: the current schema without what version 3 added.

@@ -551,6 +551,38 @@ TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
     });
 }
 
+TEST_F(Screens, TheCompensationRulesDialogAndItsFormsFitTheScreenAndCutNoText)
+{
+    InDialog(QStringLiteral("补偿方案"), [&] { SystemCommand(*shell, "compensationRules")->trigger(); }, [&](QWidget& rules) {
+        EXPECT_EQ(TextsCut(rules), "");
+        SavePicture(rules, QStringLiteral("screen1366-dialog-compensation-rules.png"));
+        auto* table = rules.findChild<QTableWidget*>(QStringLiteral("rules"));
+        ASSERT_GT(table->rowCount(), 0);
+        table->selectRow(0);
+        const QString changed = QStringLiteral("修改补偿方案 - ") + table->item(0, 0)->text() + QStringLiteral("年级别") +
+                                table->item(0, 1)->text();
+        InDialog(changed, [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("changeRule")), Qt::LeftButton); },
+                 [&](QWidget& form) {
+                     EXPECT_EQ(TextsCut(form), "");
+                     SavePicture(form, QStringLiteral("screen1366-dialog-change-rule.png"));
+                 });
+        // The red line of a refused rule, whole.
+        InDialog(QStringLiteral("新增补偿方案"), [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("addRule")), Qt::LeftButton); },
+                 [&](QWidget& form) {
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("year")), QStringLiteral("1999"));
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("level")), QStringLiteral("1"));
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("deductible")), QStringLiteral("100"));
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("ratio")), QStringLiteral("85"));
+                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("cap")), QStringLiteral("80000"));
+                     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                     QApplication::processEvents();
+                     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("补偿比例应在0到1之间（如0.85）。"));
+                     EXPECT_EQ(TextsCut(form), "");
+                     SavePicture(form, QStringLiteral("screen1366-dialog-add-rule-refused.png"));
+                 });
+    });
+}
+
 TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)
 {
     QTemporaryDir folder;

@@ -1,0 +1,209 @@
+#include "src/CompensationRulesDialog.h"
+
+#include <iterator>
+#include <utility>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/Forms.h"
+#include "qt/peers/Look.h"
+#include "src/AccountDialogs.h"
+#include "src/Shell.h"
+
+using peers::Qs;
+using peers::Std;
+
+namespace {
+
+constexpr const char* kCaption = "补偿方案";
+
+// A value as its field shows it: no trailing zeros, no exponent for the scheme's amounts.
+QString FieldText(double value) { return QString::number(value, 'g', 12); }
+
+double Number(const AccountForm& form, const char* field, const char* label)
+{
+    bool ok = false;
+    const double value = Qs(form.Value(field)).toDouble(&ok);
+    if (!ok) throw engine::ECompensationRuleError(std::string(label) + "应为数字。");
+    return value;
+}
+
+bool SameKey(const engine::CompensationRule& a, const engine::CompensationRule& b)
+{
+    return a.Year == b.Year && a.Level == b.Level;
+}
+
+}  // namespace
+
+void AddCompensationRulesCommand(Shell& shell, engine::Connection& db, const HostUser& user)
+{
+    if (!user.Administrator) return;
+    QMenu* menu = shell.SystemMenu();
+    auto* open = new QAction(QStringLiteral("补偿方案(&R)"), menu);
+    open->setObjectName(QStringLiteral("compensationRules"));
+    QObject::connect(open, &QAction::triggered, &shell, [&db, &shell] {
+        CompensationRulesDialog dialog(db, &shell);
+        dialog.exec();
+    });
+    // With the account commands: above the line over "退出".
+    const QList<QAction*> actions = menu->actions();
+    QAction* before = actions.value(actions.size() - 1);
+    if (actions.size() > 1 && actions[actions.size() - 2]->isSeparator()) before = actions[actions.size() - 2];
+    menu->insertAction(before, open);
+}
+
+CompensationRulesDialog::CompensationRulesDialog(engine::Connection& db, QWidget* parent)
+    : QDialog(parent), db_(db), rules_(new QTableWidget(this))
+{
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setObjectName(QStringLiteral("compensationRules"));
+    resize(600, 420);
+    rules_->setObjectName(QStringLiteral("rules"));
+    rules_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rules_->setSelectionMode(QAbstractItemView::SingleSelection);
+    rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rules_->verticalHeader()->hide();
+    rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    rules_->setColumnCount(5);
+    rules_->setHorizontalHeaderLabels({QStringLiteral("年度"), QStringLiteral("机构级别"), QStringLiteral("起付线"),
+                                       QStringLiteral("补偿比例"), QStringLiteral("封顶线")});
+    connect(rules_, &QTableWidget::cellDoubleClicked, this, [this] { Run([this] { Change(); }); });
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<const char*, QString> commands[] = {
+        {"addRule", QStringLiteral("新增(&A)")}, {"changeRule", QStringLiteral("修改(&E)")}, {"removeRule", QStringLiteral("删除(&D)")}};
+    const std::function<void()> acts[] = {[this] { Add(); }, [this] { Change(); }, [this] { Remove(); }};
+    for (size_t i = 0; i < std::size(commands); ++i) {
+        auto* button = new QPushButton(commands[i].second, this);
+        button->setObjectName(QString::fromLatin1(commands[i].first));
+        connect(button, &QPushButton::clicked, this, [this, act = acts[i]] { Run(act); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rules_);
+    layout->addLayout(buttons);
+    Reload();
+}
+
+void CompensationRulesDialog::Run(const std::function<void()>& act)
+{
+    try {
+        act();
+    } catch (const std::exception& e) {
+        Application->MessageBox(SummaryOf(e), kCaption, MB_OK | MB_ICONERROR, DetailsOf(e));
+    }
+    Reload();
+}
+
+void CompensationRulesDialog::Reload()
+{
+    const int selected = rules_->currentRow();
+    const engine::CompensationRule was = selected >= 0 && selected < static_cast<int>(listed_.size())
+                                             ? listed_[static_cast<size_t>(selected)]
+                                             : engine::CompensationRule{};
+    listed_ = engine::CompensationRules(db_);
+    rules_->setRowCount(static_cast<int>(listed_.size()));
+    for (int r = 0; r < static_cast<int>(listed_.size()); ++r) {
+        const engine::CompensationRule& rule = listed_[static_cast<size_t>(r)];
+        const QString cells[] = {QString::number(rule.Year), Qs(rule.Level), QString::number(rule.Deductible, 'f', 2),
+                                 FieldText(rule.Ratio), QString::number(rule.Cap, 'f', 2)};
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c >= 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rules_->setItem(r, c, item);
+        }
+        if (SameKey(rule, was)) rules_->selectRow(r);
+    }
+}
+
+const engine::CompensationRule& CompensationRulesDialog::Selected() const
+{
+    const int row = rules_->currentRow();
+    if (row < 0 || row >= static_cast<int>(listed_.size()))
+        throw engine::ECompensationRuleError("请先在列表中选择一个补偿方案。");
+    return listed_[static_cast<size_t>(row)];
+}
+
+void CompensationRulesDialog::Add()
+{
+    Edit(QStringLiteral("新增补偿方案"), nullptr, [this](const engine::CompensationRule& rule) {
+        engine::AddCompensationRule(db_, rule);
+    });
+}
+
+void CompensationRulesDialog::Change()
+{
+    const engine::CompensationRule listed = Selected();
+    Edit(QStringLiteral("修改补偿方案 - ") + Qs(engine::RuleName(listed)), &listed,
+         [this, &listed](const engine::CompensationRule& rule) { engine::ChangeCompensationRule(db_, listed, rule); });
+}
+
+void CompensationRulesDialog::Remove()
+{
+    const engine::CompensationRule listed = Selected();
+    if (Application->MessageBox("删除" + engine::RuleName(listed) + "的补偿方案？", kCaption,
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    engine::RemoveCompensationRule(db_, listed);
+}
+
+void CompensationRulesDialog::Edit(const QString& title, const engine::CompensationRule* shown,
+                                   const std::function<void(const engine::CompensationRule&)>& write)
+{
+    AccountForm form(title, this);
+    form.setObjectName(QStringLiteral("ruleForm"));
+    const std::pair<const char*, QString> fields[] = {
+        {"year", QStringLiteral("年度：")},
+        {"level", QStringLiteral("机构级别：")},
+        {"deductible", QStringLiteral("起付线（元）：")},
+        {"ratio", QStringLiteral("补偿比例（0～1）：")},
+        {"cap", QStringLiteral("封顶线（元）：")},
+    };
+    for (const auto& [name, label] : fields) form.AddLine(name, label);
+    if (shown) {
+        const QString values[] = {QString::number(shown->Year), Qs(shown->Level), FieldText(shown->Deductible),
+                                  FieldText(shown->Ratio), FieldText(shown->Cap)};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            form.findChild<QLineEdit*>(QString::fromLatin1(fields[i].first))->setText(values[i]);
+    }
+    // Overtaken by another administrator: the form closes and the box tells, over the fresh list.
+    std::string overtaken;
+    form.OnAccept([&] {
+        try {
+            write(Typed(form, shown));
+        } catch (const engine::ECompensationRuleOvertaken& e) {
+            overtaken = e.what();
+        }
+    });
+    if (form.exec() == QDialog::Accepted && !overtaken.empty()) throw engine::ECompensationRuleOvertaken(overtaken);
+}
+
+// The rule of the form's fields; a year and level the list shows already is refused here, before
+// the database refuses it as overtaken.
+engine::CompensationRule CompensationRulesDialog::Typed(const AccountForm& form, const engine::CompensationRule* shown) const
+{
+    engine::CompensationRule rule;
+    bool ok = false;
+    rule.Year = Qs(form.Value("year")).toInt(&ok);
+    if (!ok) throw engine::ECompensationRuleError("年度应为整数，如2026。");
+    rule.Level = form.Value("level");
+    rule.Deductible = Number(form, "deductible", "起付线");
+    rule.Ratio = Number(form, "ratio", "补偿比例");
+    rule.Cap = Number(form, "cap", "封顶线");
+    for (const engine::CompensationRule& other : listed_)
+        if (SameKey(other, rule) && !(shown && SameKey(*shown, rule)))
+            throw engine::ECompensationRuleError(engine::RuleName(rule) + "的补偿方案已有，请在列表中选中后修改。");
+    return rule;
+}
