@@ -63,10 +63,12 @@ std::vector<std::string> SqliteTriggers()
 // the update itself. The transition tables hold the old and the new row of each stay in the order
 // of the update, one pair a position, so numbering both pairs them and keeps the events in the
 // order the row trigger wrote them (taken off, then added, stay by stay). A statement trigger
-// cannot name its columns, so the rows whose bill did not change are left out here.
+// cannot name its columns, so the rows whose bill did not change are left out here. The insert is
+// planned afresh for each statement's row count: a plan kept from a one-row update would pair the
+// rows of a ten-thousand-row one by a nested loop.
 std::string StayEventFunction(const std::string& user, const std::string& now)
 {
-    return std::string("CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN ") +
+    return std::string("CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN EXECUTE $q$") +
            kEventColumns +
            "SELECT e.BillCode,e.BillNo,z.CheckStatus,z.CheckStatus,e.Action," + user + "," + now +
            ",e.OrgCode,e.CoopMedCode,e.IDNo,e.DiagNo "
@@ -77,7 +79,7 @@ std::string StayEventFunction(const std::string& user, const std::string& now)
            "e(Side,Action,BillCode,BillNo,OrgCode,CoopMedCode,IDNo,DiagNo) "
            "LEFT JOIN o_CbZyZdb z ON z.BillCode=e.BillCode AND z.BillNo=e.BillNo "
            "WHERE e.BillNo IS NOT NULL AND (o.BillCode IS DISTINCT FROM n.BillCode OR o.BillNo IS DISTINCT FROM "
-           "n.BillNo) ORDER BY o.RowNo,e.Side; RETURN NULL; END $$";
+           "n.BillNo) ORDER BY o.RowNo,e.Side$q$; RETURN NULL; END $$";
 }
 constexpr const char* kStayEventTrigger =
     "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE ON o_CbZyBxDj REFERENCING OLD TABLE AS mhosp_old_stays "
