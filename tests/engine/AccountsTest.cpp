@@ -13,6 +13,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
+#include "engine/CompensationRules.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;
@@ -316,9 +317,10 @@ TEST_F(AccountsTest, AChangeThatWaitedForAnotherAdministratorsChecksWhatThatOneW
     EXPECT_EQ(accounts.Users().back().Name, "孙丽丽");
 }
 
-// On a server logins and an administrator's changes write in a scope of their own: a clerk's
-// change left open holds up neither. A file has one writer at a time.
-TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountChanges)
+// On a server logins and an administrator's changes (accounts, compensation rules) write in
+// scopes of their own: a clerk's change left open holds up none of them. A file has one writer
+// at a time.
+TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAdministratorsChanges)
 {
     AddClerk();
     db.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
@@ -329,6 +331,7 @@ TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountCha
         EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
         EXPECT_NO_THROW(accounts.ResetPassword("2001", "another-pass"));
         EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+        EXPECT_NO_THROW(engine::SetCompensationRule(db.Conn(), {2026, "1", 300, 0.6, 50000}));
     } else {
         try {
             accounts.ResetPassword("2001", "another-pass");
