@@ -5,6 +5,7 @@
 // institution added with its level in a new scheme, whose stays that level's rule then reckons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <QAction>
@@ -81,6 +82,18 @@ void RefusedThenAccepted(QWidget* form, const char* field, const QString& refuse
     Click(form, "ok");
 }
 
+// Types `typed` into the form's `field` after `overtake` (another administrator's change) and
+// presses OK, expects `refusal` in the red line and cancels.
+void RefusedAsOvertaken(QWidget* form, const char* field, const std::function<void()>& overtake, const QString& typed,
+                        const QString& refusal)
+{
+    overtake();
+    Type(form, field, typed);
+    Click(form, "ok");
+    EXPECT_EQ(RedLine(form), refusal);
+    static_cast<QDialog*>(form)->reject();
+}
+
 // Clicks the row of `table` whose first cell is `code`.
 void ClickRow(QWidget* dialog, const char* table, const QString& code)
 {
@@ -114,11 +127,8 @@ std::set<QString> EnabledCommands(Shell& shell)
 
 TEST(FirstStart, ADatabaseWithoutUsersAsksForTheAdministratorAndShowsTheShell)
 {
-    QTemporaryDir folder;
-    HostOptions options;
-    options.Database = folder.filePath(QStringLiteral("scheme.db"));
-    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);   // mhosp-sql --init
-    HostProgram program{options};
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
     ASSERT_FALSE(program.Accounts().HasUsers());
 
     WhenModalOpens([](QWidget* form) {
@@ -272,11 +282,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 
         // Another administrator renames the clerk while this one's form is open.
         WhenModalOpens([&](QWidget* form) {
-            engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华");
-            Type(form, "userName", QStringLiteral("赵小文"));
-            Click(form, "ok");
-            EXPECT_EQ(RedLine(form), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
-            static_cast<QDialog*>(form)->reject();
+            RefusedAsOvertaken(form, "userName", [&] { engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华"); },
+                               QStringLiteral("赵小文"), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
         });
         Click(dialog, "renameUser");
         EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文华")) << "the other's change stays";
@@ -312,17 +319,14 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 // in 修改级别, picks the compensation rule of its stays.
 TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatLevel)
 {
-    QTemporaryDir folder;
-    HostOptions options;
-    options.Database = folder.filePath(QStringLiteral("scheme.db"));
-    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);
-    HostProgram program{options};
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
     program.Accounts().AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
     const auto admin = LogInThroughDialog(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
     ASSERT_TRUE(admin);
     Shell& shell = program.StartShell(*admin);
     program.Driver().AnswerBoxesWith(AnswerYes);
-    const auto otherAdministrator = engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::No);
+    const auto otherAdministrator = engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
 
     WhenModalOpens([&](QWidget* dialog) {
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320100"), 3), QStringLiteral("未设置"));
@@ -341,11 +345,8 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
         ClickRow(dialog, "orgs", QStringLiteral("320105"));
         WhenModalOpens([&](QWidget* form) {
             EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("orgLevel"))->text(), QStringLiteral("1"));
-            engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3");
-            Type(form, "orgLevel", QStringLiteral("2"));
-            Click(form, "ok");
-            EXPECT_EQ(RedLine(form), QStringLiteral("机构“320105”的级别已被其他管理员改为“3”，本次未修改。"));
-            static_cast<QDialog*>(form)->reject();
+            RefusedAsOvertaken(form, "orgLevel", [&] { engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3"); },
+                               QStringLiteral("2"), QStringLiteral("机构“320105”的级别已被其他管理员改为“3”，本次未修改。"));
         });
         Click(dialog, "setOrgLevel");
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("3")) << "the other's change stays";

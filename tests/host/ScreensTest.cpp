@@ -589,11 +589,8 @@ TEST_F(Screens, TheCompensationRulesDialogAndItsFormsFitTheScreenAndCutNoText)
 
 TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)
 {
-    QTemporaryDir folder;
-    HostOptions options;
-    options.Database = folder.filePath(QStringLiteral("scheme.db"));
-    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);
-    HostProgram program{options};
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
     QString shown;
     WhenModalOpens([&](QWidget* form) {
         shown = form->windowTitle();
