@@ -114,7 +114,7 @@ TEST_F(AccountsTest, AnInstitutionsLevelPicksTheRuleItsStaysAreReckonedBy)
     ASSERT_EQ(add.Status, 0) << add.Err;
     EXPECT_EQ(Tool("org add 320106 南山乡卫生院").Status, 0) << "a level may come later";
     const TRun list = Tool("org list");
-    EXPECT_NE(list.Out.find("OrgLevel"), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("320105   县人民医院    3201      2\n"), std::string::npos) << list.Out;
     const std::vector<engine::OrgInfo> orgs = accounts.Orgs();
     ASSERT_EQ(orgs.size(), 2u);
     EXPECT_EQ(orgs[0].Code + " " + orgs[0].AreaCode + " " + orgs[0].Level, "320105 3201 2");
