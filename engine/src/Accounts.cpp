@@ -140,6 +140,15 @@ std::string CheckedName(const std::string& name)
     return trimmed;
 }
 
+// The trimmed level, "" allowed; EAccountError unless the compensation rules could hold it.
+std::string CheckedOrgLevel(const std::string& level)
+{
+    const std::string trimmed = Trimmed(level);
+    if (trimmed.size() > kMaxOrgLevelLength || trimmed.find_first_of(" \t'\"") != std::string::npos)
+        throw EAccountError("机构级别“" + trimmed + "”不合格：应为一至两个字符（如 1、2），不含空格和引号。");
+    return trimmed;
+}
+
 // The normalized rights text; EAccountError when it is not one or longer than its column.
 std::string CheckedRights(const std::string& rights)
 {
@@ -447,7 +456,7 @@ struct Accounts::Field {
     const char* Table;
     const char* Key;
     const char* Column;
-    const char* Owner;   // "用户" or "角色"
+    const char* Owner;   // "用户", "角色" or "机构"
     const char* Shown;   // the column as the administrator knows it
 };
 
@@ -567,20 +576,28 @@ void Accounts::AddOrg(const OrgInfo& org)
 {
     CheckCode(org.Code, "机构代码");
     if (Trimmed(org.Name).empty()) throw EAccountError("机构名称不能为空。");
+    const std::string level = CheckedOrgLevel(org.Level);
     InTransaction([&] {
         if (Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {org.Code}))
             throw EAccountError("机构代码“" + org.Code + "”已存在。");
-        Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName, AreaCode) values (?, ?, ?)",
-            {org.Code, Trimmed(org.Name), Trimmed(org.AreaCode)});
+        Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName, AreaCode, OrgLevel) values (?, ?, ?, ?)",
+            {org.Code, Trimmed(org.Name), Trimmed(org.AreaCode), level.empty() ? Variant() : Variant(level)});
     });
+}
+
+void Accounts::SetOrgLevel(const std::string& org, const std::string& level, const std::optional<std::string>& shown)
+{
+    const std::string checked = CheckedOrgLevel(level);
+    if (checked.empty()) throw EAccountError("机构级别不能为空。");
+    Overwrite({"p_Ylfwdw", "OrgCode", "OrgLevel", "机构", "级别"}, org, checked, shown);
 }
 
 std::vector<OrgInfo> Accounts::Orgs()
 {
-    const TDataPacket p = Rows(db_, "select OrgCode, OrgName, AreaCode from p_Ylfwdw order by OrgCode");
+    const TDataPacket p = Rows(db_, "select OrgCode, OrgName, AreaCode, OrgLevel from p_Ylfwdw order by OrgCode");
     std::vector<OrgInfo> orgs;
     for (size_t r = 0; r < p.RowCount(); ++r)
-        orgs.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString()});
+        orgs.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
     return orgs;
 }
 

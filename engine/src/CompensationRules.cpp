@@ -44,7 +44,7 @@ bool SameKey(const CompensationRule& a, const CompensationRule& b) { return a.Ye
 void Write(Connection& db, const CompensationRule* listed, const CompensationRule* next, bool checked)
 {
     if (next) Check(*next);
-    db.Begin();
+    db.Begin({"rules"});   // on a server a clerk's change left open does not hold an administrator up
     try {
         if (checked && listed && RuleOf(db, listed->Year, listed->Level) != *listed)
             throw ECompensationRuleOvertaken(RuleName(*listed) + "的补偿方案已被其他管理员修改或删除，未保存。");

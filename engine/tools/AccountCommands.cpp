@@ -194,16 +194,22 @@ int OrgCommand(engine::Accounts& accounts, const std::string& verb, const Args& 
 {
     if (verb == "list") {
         a.Expect(0, {});
-        TDataPacket p = Table({"OrgCode", "OrgName", "AreaCode"});
+        TDataPacket p = Table({"OrgCode", "OrgName", "AreaCode", "OrgLevel"});
         for (const auto& o : accounts.Orgs())
-            for (const std::string& cell : {o.Code, o.Name, o.AreaCode}) p.Append(cell);
+            for (const std::string& cell : {o.Code, o.Name, o.AreaCode, o.Level}) p.Append(cell);
         print(p);
         return 0;
     }
     if (verb == "add") {
-        a.Expect(2, {"area"});
-        accounts.AddOrg({a.Words[0], a.Words[1], a.One("area", false)});
+        a.Expect(2, {"area", "level"});
+        accounts.AddOrg({a.Words[0], a.Words[1], a.One("area", false), a.One("level", false)});
         Done("institution " + a.Words[0] + " added");
+        return 0;
+    }
+    if (verb == "level") {
+        a.Expect(2, {});
+        accounts.SetOrgLevel(a.Words[0], a.Words[1]);
+        Done("institution " + a.Words[0] + ": level " + a.Words[1]);
         return 0;
     }
     throw UsageError("unknown command org " + verb);

@@ -34,7 +34,8 @@ const char* kUsage =
     "       mhosp-sql FILE|URL role orgs ROLE [--org ORGCODE]...\n"
     "       mhosp-sql FILE|URL role rights ROLE RIGHTS...\n"
     "       mhosp-sql FILE|URL role list\n"
-    "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE]\n"
+    "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE] [--level LEVEL]\n"
+    "       mhosp-sql FILE|URL org level ORGCODE LEVEL\n"
     "       mhosp-sql FILE|URL org list\n"
     "       mhosp-sql FILE|URL log logins\n"
     "\n"
@@ -73,6 +74,8 @@ const char* kUsage =
     "are the right numbers the module's commands carry; --bill-all 1 bills for every institution,\n"
     "2 (the default with --org) for the --org institutions only. role rights sets a role's rights\n"
     "(\"1,2\", \"1 2\" or \"\" for none); its users hold them from their next login.\n"
+    "An institution's LEVEL (one or two characters, such as 1 or 2) picks the compensation rules\n"
+    "(rules set YEAR LEVEL ...) its stays are reckoned by; without one none are reckoned.\n"
     "\n";
 
 size_t DisplayWidth(const std::string& s)

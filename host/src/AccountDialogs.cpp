@@ -240,14 +240,16 @@ void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& us
 }
 
 UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
-    : QDialog(parent), accounts_(accounts), users_(new QTableWidget(this)), roles_(new QTableWidget(this))
+    : QDialog(parent), accounts_(accounts), users_(new QTableWidget(this)), roles_(new QTableWidget(this)),
+      orgs_(new QTableWidget(this))
 {
     setWindowTitle(QStringLiteral("用户管理"));
     setObjectName(QStringLiteral("userAdmin"));
-    resize(860, 560);
+    resize(860, 640);
     users_->setObjectName(QStringLiteral("users"));
     roles_->setObjectName(QStringLiteral("roles"));
-    for (QTableWidget* t : {users_, roles_}) {
+    orgs_->setObjectName(QStringLiteral("orgs"));
+    for (QTableWidget* t : {users_, roles_, orgs_}) {
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -260,6 +262,9 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     roles_->setColumnCount(5);
     roles_->setHorizontalHeaderLabels({QStringLiteral("角色代码"), QStringLiteral("名称"), QStringLiteral("权限"),
                                        QStringLiteral("制单范围"), QStringLiteral("可制单机构")});
+    orgs_->setColumnCount(4);
+    orgs_->setHorizontalHeaderLabels({QStringLiteral("机构代码"), QStringLiteral("机构名称"), QStringLiteral("地区代码"),
+                                      QStringLiteral("机构级别")});
 
     auto* userButtons = new QHBoxLayout;
     userButtons->addWidget(Command("addUser", QStringLiteral("新增用户"), [this] { AddUser(); }));
@@ -275,11 +280,14 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     roleButtons->addWidget(Command("addRole", QStringLiteral("新增角色"), [this] { AddRole(); }));
     roleButtons->addWidget(Command("setRights", QStringLiteral("修改权限"), [this] { SetRoleRights(); }));
     roleButtons->addWidget(Command("grantOrgs", QStringLiteral("授予机构"), [this] { GrantOrgs(); }));
-    roleButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
     roleButtons->addStretch();
+    auto* orgButtons = new QHBoxLayout;
+    orgButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
+    orgButtons->addWidget(Command("setOrgLevel", QStringLiteral("修改级别"), [this] { SetOrgLevel(); }));
+    orgButtons->addStretch();
     auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    roleButtons->addWidget(close);
+    orgButtons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("用户"), this));
@@ -288,6 +296,9 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("角色"), this));
     layout->addWidget(roles_, 2);
     layout->addLayout(roleButtons);
+    layout->addWidget(new QLabel(QStringLiteral("机构"), this));
+    layout->addWidget(orgs_, 2);
+    layout->addLayout(orgButtons);
     Reload();
 }
 
@@ -327,8 +338,16 @@ void UserAdminDialog::Reload()
         const QString cells[] = {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs)};
         for (int c = 0; c < 5; ++c) roles_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    users_->resizeColumnsToContents();
-    roles_->resizeColumnsToContents();
+    const std::string selectedOrg = orgs_->currentRow() >= 0 ? SelectedOrg() : std::string();
+    const std::vector<engine::OrgInfo> orgs = accounts_.Orgs();
+    orgs_->setRowCount(static_cast<int>(orgs.size()));
+    for (int r = 0; r < static_cast<int>(orgs.size()); ++r) {
+        const engine::OrgInfo& o = orgs[static_cast<size_t>(r)];
+        const QString cells[] = {Qs(o.Code), Qs(o.Name), Qs(o.AreaCode), o.Level.empty() ? QStringLiteral("未设置") : Qs(o.Level)};
+        for (int c = 0; c < 4; ++c) orgs_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (o.Code == selectedOrg) orgs_->selectRow(r);
+    }
+    for (QTableWidget* t : {users_, roles_, orgs_}) t->resizeColumnsToContents();
 }
 
 std::string UserAdminDialog::SelectedUser() const
@@ -345,6 +364,13 @@ std::string UserAdminDialog::SelectedRole() const
     return Std(roles_->item(row, 0)->text());
 }
 
+std::string UserAdminDialog::SelectedOrg() const
+{
+    const int row = orgs_->currentRow();
+    if (row < 0 || !orgs_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个机构。");
+    return Std(orgs_->item(row, 0)->text());
+}
+
 engine::UserInfo UserAdminDialog::UserOf(const std::string& code)
 {
     for (engine::UserInfo& u : accounts_.Users())
@@ -357,6 +383,13 @@ engine::RoleInfo UserAdminDialog::RoleOf(const std::string& code)
     for (engine::RoleInfo& r : accounts_.Roles())
         if (r.Code == code) return r;
     throw engine::EAccountError("角色“" + code + "”不存在。");
+}
+
+engine::OrgInfo UserAdminDialog::OrgOf(const std::string& code)
+{
+    for (engine::OrgInfo& o : accounts_.Orgs())
+        if (o.Code == code) return o;
+    throw engine::EAccountError("机构“" + code + "”不存在。");
 }
 
 std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems()
@@ -489,6 +522,17 @@ void UserAdminDialog::AddOrg()
     form.AddLine("orgCode", QStringLiteral("机构代码："));
     form.AddLine("orgName", QStringLiteral("机构名称："));
     form.AddLine("areaCode", QStringLiteral("地区代码："));
-    form.OnAccept([&] { accounts_.AddOrg({form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode")}); });
+    form.AddLine("orgLevel", QStringLiteral("机构级别："));
+    form.OnAccept([&] {
+        accounts_.AddOrg({form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode"), form.Value("orgLevel")});
+    });
     form.exec();
+}
+
+void UserAdminDialog::SetOrgLevel()
+{
+    const engine::OrgInfo org = OrgOf(SelectedOrg());
+    EditOne(QStringLiteral("修改级别 - ") + Qs(org.Code), "orgLevelForm", "orgLevel",
+            [](AccountForm& form) { form.AddLine("orgLevel", QStringLiteral("机构级别：")); }, org.Level,
+            [&](const std::string& level) { accounts_.SetOrgLevel(org.Code, level, org.Level); });
 }

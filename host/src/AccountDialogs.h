@@ -57,10 +57,10 @@ std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts);
 // the admin tool does: the desks' role cannot change users.
 void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user);
 
-// The users with their roles and institutions, the roles with their rights; commands to add a
-// user, rename one, move one to another institution, reset a password, disable, enable, unlock,
-// grant roles, add a role, change a role's rights, grant a role its institutions, add an
-// institution.
+// The users with their roles and institutions, the roles with their rights, the institutions with
+// their levels; commands to add a user, rename one, move one to another institution, reset a
+// password, disable, enable, unlock, grant roles, add a role, change a role's rights, grant a role
+// its institutions, add an institution, change an institution's level.
 class UserAdminDialog : public QDialog {
 public:
     explicit UserAdminDialog(engine::Accounts& accounts, QWidget* parent = nullptr);
@@ -69,9 +69,11 @@ private:
     void Reload();
     std::string SelectedUser() const;
     std::string SelectedRole() const;
+    std::string SelectedOrg() const;
     // As the database holds them now.
     engine::UserInfo UserOf(const std::string& code);
     engine::RoleInfo RoleOf(const std::string& code);
+    engine::OrgInfo OrgOf(const std::string& code);
     QPushButton* Command(const char* name, const QString& caption, std::function<void()> act);
     void AddUser();
     // A form of the one field `field` that `add` puts in, showing `current`; OK hands the
@@ -89,10 +91,12 @@ private:
     void Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
                const std::vector<std::string>& held, const std::function<void(const std::vector<std::string>&)>& apply);
     void AddOrg();
+    void SetOrgLevel();
     std::vector<std::pair<std::string, QString>> OrgItems();
     std::vector<std::pair<std::string, QString>> RoleItems();
 
     engine::Accounts& accounts_;
     QTableWidget* users_;
     QTableWidget* roles_;
+    QTableWidget* orgs_;
 };

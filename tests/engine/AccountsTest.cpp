@@ -13,6 +13,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
+#include "engine/CompensationRules.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;
@@ -54,7 +55,7 @@ protected:
     }
     void AddClerk()
     {
-        accounts.AddOrg({"320102", "东山镇卫生院", "3201"});
+        accounts.AddOrg({"320102", "东山镇卫生院", "3201", "1"});
         accounts.AddRole({"CLERK", "收费员", "2,1", "", {"320102"}});
         accounts.AddUser({"2001", "孙丽", "320102", {"CLERK"}}, "secret-2001");
     }
@@ -105,6 +106,48 @@ TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
     EXPECT_EQ(accounts.LogIn("2001", "another-pass", "desk-1").User.RightParam, "");
 }
 
+// From an empty database, as a scheme is set up: the institution's level, given when it is added
+// or changed later, picks the rule its stays are reckoned by.
+TEST_F(AccountsTest, AnInstitutionsLevelPicksTheRuleItsStaysAreReckonedBy)
+{
+    const TRun add = Tool("org add 320105 县人民医院 --area 3201 --level 2");
+    ASSERT_EQ(add.Status, 0) << add.Err;
+    EXPECT_EQ(Tool("org add 320106 南山乡卫生院").Status, 0) << "a level may come later";
+    const TRun list = Tool("org list");
+    EXPECT_NE(list.Out.find("320105   县人民医院    3201      2\n"), std::string::npos) << list.Out;
+    const std::vector<engine::OrgInfo> orgs = accounts.Orgs();
+    ASSERT_EQ(orgs.size(), 2u);
+    EXPECT_EQ(orgs[0].Code + " " + orgs[0].AreaCode + " " + orgs[0].Level, "320105 3201 2");
+    EXPECT_EQ(orgs[1].Level, "");
+
+    engine::SetCompensationRule(db.Conn(), {2026, "1", 200, 0.85, 3000});
+    engine::SetCompensationRule(db.Conn(), {2026, "2", 300, 0.70, 3000});
+    const auto run = [&](const std::string& sql, std::initializer_list<Variant> values) {
+        db.Conn().ExecNative(sql, std::span<const Variant>(values.begin(), values.size()));
+    };
+    run("insert into SysObjects(name) values(?)", {"Pro_Zy_FeeInterFace"});   // the scheme's fee procedure
+    run("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name) values(?,?,?)", {"K1", 1, "参合人"});
+    run("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)", {"01", "西药费", "1"});
+    run("insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) values(?,?,?,?,?,?,?)",
+        {"320105", "K1", 1, 1, "2026-03-01", "2026-03-08", 0});
+    run("insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,FeeTypeCode,Fee,CanFreeFee) "
+        "values(?,?,?,?,?,?,?,?,?)",
+        {"320105", "K1", 1, 1, 1, "X1", "01", 1200, 1200});
+    const auto amount = [&] {
+        const std::string answer = db.Conn()
+                                       .CallProcedure(" Pro_Zy_FeeInterFace @OrgCode='320105',@CoopMedCode='K1',@IDNo='1',"
+                                                      "@DiagNo='1',@Type='1',@Info=:Info OutPut ")
+                                       .AsString();
+        return answer.substr(0, answer.find('#'));
+    };
+    EXPECT_EQ(amount(), "1&630.00") << "(1200 - 300) x 0.70 by the rule of level 2";
+
+    const TRun level = Tool("org level 320105 1");
+    ASSERT_EQ(level.Status, 0) << level.Err;
+    EXPECT_NE(level.Err.find("institution 320105: level 1"), std::string::npos) << level.Err;
+    EXPECT_EQ(amount(), "1&850.00") << "(1200 - 200) x 0.85 by the rule of level 1";
+}
+
 std::string Repeated(const std::string& text, size_t times)
 {
     std::string out;
@@ -150,6 +193,13 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
         {"role rights CLERK 1,x", "", "权限“1,x”不合格"},
         {"role rights CLERK", "", "expected the role and its rights"},
         {"role rights CLERK" + manyRights, "", "权限太多"},
+        {"org add 320109 某院 --level 123", "", "机构级别“123”不合格"},
+        {"org add 320109 某院 --level 一", "", "机构级别“一”不合格"},
+        {"org add 320109 某院 --level \"1'\"", "", "机构级别“1'”不合格"},
+        {"org level 320102 ' '", "", "机构级别不能为空"},
+        {"org level 320102 'a b'", "", "机构级别“a b”不合格"},
+        {"org level 999999 1", "", "机构“999999”不存在"},
+        {"org level 320102", "", "expected 2 arguments"},
     };
     for (const Case& c : cases) {
         const TRun run = Tool(c.Args, c.Input);
@@ -164,12 +214,14 @@ TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
     const engine::UserInfo clerk = accounts.Users().back();
     EXPECT_EQ(clerk.Name + " " + clerk.OrgCode, "孙丽 320102");
     EXPECT_EQ(accounts.Roles().back().Rights, "1,2");
+    EXPECT_EQ(Count("select count(*) from p_Ylfwdw"), 1);
+    EXPECT_EQ(accounts.Orgs().front().Level, "1");
 }
 
 TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLoginHolds)
 {
     AddClerk();
-    accounts.AddOrg({"320103", "西河乡卫生院", "3201"});
+    accounts.AddOrg({"320103", "西河乡卫生院", "3201", "1"});
     const engine::LoginResult before = accounts.LogIn("2001", "secret-2001", "desk-1");
     ASSERT_EQ(before.Outcome, engine::LoginOutcome::Accepted);
 
@@ -198,8 +250,8 @@ TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLogin
 TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsStays)
 {
     AddClerk();
-    accounts.AddOrg({"320103", "西河乡卫生院", "3201"});
-    accounts.AddOrg({"320104", "南湖镇卫生院", "3201"});
+    accounts.AddOrg({"320103", "西河乡卫生院", "3201", "1"});
+    accounts.AddOrg({"320104", "南湖镇卫生院", "3201", "1"});
     auto other = db.OpenAnother();
     engine::Accounts second(*other);
     struct Case {
@@ -217,6 +269,8 @@ TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsSta
         {"rights", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetRoleRights("CLERK", v, s); }, "1,2",
          "1,2,5", "1,3", "角色“CLERK”的权限已被其他管理员改为“1,2,5”，本次未修改。",
          [&] { return accounts.Roles().back().Rights; }},
+        {"level", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetOrgLevel("320102", v, s); }, "1", "2",
+         "3", "机构“320102”的级别已被其他管理员改为“2”，本次未修改。", [&] { return accounts.Orgs().front().Level; }},
     };
     for (const Case& c : cases) {
         c.Change(second, c.Theirs, c.Shown);
@@ -316,9 +370,10 @@ TEST_F(AccountsTest, AChangeThatWaitedForAnotherAdministratorsChecksWhatThatOneW
     EXPECT_EQ(accounts.Users().back().Name, "孙丽丽");
 }
 
-// On a server logins and an administrator's changes write in a scope of their own: a clerk's
-// change left open holds up neither. A file has one writer at a time.
-TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountChanges)
+// On a server logins and an administrator's changes (accounts, compensation rules) write in
+// scopes of their own: a clerk's change left open holds up none of them. A file has one writer
+// at a time.
+TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAdministratorsChanges)
 {
     AddClerk();
     db.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
@@ -329,6 +384,7 @@ TEST_F(AccountsTest, OnAServerAClerksOpenChangeHoldsUpNeitherLoginsNorAccountCha
         EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Accepted);
         EXPECT_NO_THROW(accounts.ResetPassword("2001", "another-pass"));
         EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
+        EXPECT_NO_THROW(engine::SetCompensationRule(db.Conn(), {2026, "1", 300, 0.6, 50000}));
     } else {
         try {
             accounts.ResetPassword("2001", "another-pass");

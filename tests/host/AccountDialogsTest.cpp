@@ -1,9 +1,11 @@
 // The accounts through the host's real widgets: the first administrator of a database without
 // users, a clerk changing their password, the administrator adding a clerk who then sees only
 // their institution and only the commands their rights hold, and changing a clerk's name,
-// institution and rights, which the clerk's next login brings (on the test server too).
+// institution and rights, which the clerk's next login brings (on the test server too); an
+// institution added with its level in a new scheme, whose stays that level's rule then reckons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QTreeView>
 
 #include "HostTestSupport.h"
+#include "engine/CompensationRules.h"
 #include "engine/Connection.h"
 #include "src/Login.h"
 
@@ -79,6 +82,18 @@ void RefusedThenAccepted(QWidget* form, const char* field, const QString& refuse
     Click(form, "ok");
 }
 
+// Types `typed` into the form's `field` after `overtake` (another administrator's change) and
+// presses OK, expects `refusal` in the red line and cancels.
+void RefusedAsOvertaken(QWidget* form, const char* field, const std::function<void()>& overtake, const QString& typed,
+                        const QString& refusal)
+{
+    overtake();
+    Type(form, field, typed);
+    Click(form, "ok");
+    EXPECT_EQ(RedLine(form), refusal);
+    static_cast<QDialog*>(form)->reject();
+}
+
 // Clicks the row of `table` whose first cell is `code`.
 void ClickRow(QWidget* dialog, const char* table, const QString& code)
 {
@@ -112,11 +127,8 @@ std::set<QString> EnabledCommands(Shell& shell)
 
 TEST(FirstStart, ADatabaseWithoutUsersAsksForTheAdministratorAndShowsTheShell)
 {
-    QTemporaryDir folder;
-    HostOptions options;
-    options.Database = folder.filePath(QStringLiteral("scheme.db"));
-    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);   // mhosp-sql --init
-    HostProgram program{options};
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
     ASSERT_FALSE(program.Accounts().HasUsers());
 
     WhenModalOpens([](QWidget* form) {
@@ -270,11 +282,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 
         // Another administrator renames the clerk while this one's form is open.
         WhenModalOpens([&](QWidget* form) {
-            engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华");
-            Type(form, "userName", QStringLiteral("赵小文"));
-            Click(form, "ok");
-            EXPECT_EQ(RedLine(form), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
-            static_cast<QDialog*>(form)->reject();
+            RefusedAsOvertaken(form, "userName", [&] { engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华"); },
+                               QStringLiteral("赵小文"), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
         });
         Click(dialog, "renameUser");
         EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文华")) << "the other's change stays";
@@ -304,6 +313,70 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
     OpenFunction(clerkShell, QStringLiteral("参合住院报销制单"));
     QApplication::processEvents();
     EXPECT_EQ(EnabledCommands(clerkShell), (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
+}
+
+// A scheme set up from an empty database: the institution's level, typed in 新增机构 and changed
+// in 修改级别, picks the compensation rule of its stays.
+TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatLevel)
+{
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
+    program.Accounts().AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
+    const auto admin = LogInThroughDialog(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
+    ASSERT_TRUE(admin);
+    Shell& shell = program.StartShell(*admin);
+    program.Driver().AnswerBoxesWith(AnswerYes);
+    const auto otherAdministrator = engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
+
+    WhenModalOpens([&](QWidget* dialog) {
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320100"), 3), QStringLiteral("未设置"));
+        WhenModalOpens([](QWidget* form) {
+            Type(form, "orgCode", QStringLiteral("320105"));
+            Type(form, "orgName", QStringLiteral("县人民医院"));
+            Type(form, "areaCode", QStringLiteral("3201"));
+            RefusedThenAccepted(form, "orgLevel", QStringLiteral("二级"),
+                                QStringLiteral("机构级别“二级”不合格：应为一至两个字符（如 1、2），不含空格和引号。"),
+                                QStringLiteral("1"), "dialog-add-org.png");
+        });
+        Click(dialog, "addOrg");
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("1"));
+
+        // Another administrator sets the level while this one's form is open.
+        ClickRow(dialog, "orgs", QStringLiteral("320105"));
+        WhenModalOpens([&](QWidget* form) {
+            EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("orgLevel"))->text(), QStringLiteral("1"));
+            RefusedAsOvertaken(form, "orgLevel", [&] { engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3"); },
+                               QStringLiteral("2"), QStringLiteral("机构“320105”的级别已被其他管理员改为“3”，本次未修改。"));
+        });
+        Click(dialog, "setOrgLevel");
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("3")) << "the other's change stays";
+
+        WhenModalOpens([](QWidget* form) {
+            RefusedThenAccepted(form, "orgLevel", QStringLiteral(" "), QStringLiteral("机构级别不能为空。"), QStringLiteral("2"),
+                                "dialog-org-level.png");
+        });
+        Click(dialog, "setOrgLevel");
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("2"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    SystemCommand(shell, "manageUsers")->trigger();
+    for (const ShownBox& b : program.Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
+
+    engine::Connection& db = program.Db();
+    engine::SetCompensationRule(db, {2026, "1", 200, 0.85, 3000});
+    engine::SetCompensationRule(db, {2026, "2", 300, 0.70, 3000});
+    db.Exec(" insert into SysObjects(name) values('Pro_Zy_FeeInterFace') ");   // the scheme's fee procedure
+    db.Exec(" insert into p_CbNhGrXx(CoopMedCode,IDNo,Name) values('K1',1,'参合人') ");
+    db.Exec(" insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('01','西药费','1') ");
+    db.Exec(" insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) "
+            "values('320105','K1',1,1,'2026-03-01','2026-03-08',0) ");
+    db.Exec(" insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,FeeTypeCode,Fee,CanFreeFee) "
+            "values('320105','K1',1,1,1,'X1','01',1200,1200) ");
+    const std::string answer =
+        db.CallProcedure(" Pro_Zy_FeeInterFace @OrgCode='320105',@CoopMedCode='K1',@IDNo='1',@DiagNo='1',@Type='1',"
+                         "@Info=:Info OutPut ")
+            .AsString();
+    EXPECT_EQ(answer.substr(0, answer.find('#')), "1&630.00") << "(1200 - 300) x 0.70 by the rule of level 2";
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ HostOptions DemoDatabase::Options() const
     return o;
 }
 
+EmptyDatabase::EmptyDatabase()
+{
+    engine::OpenConnection(Options().Database.toStdString(), engine::CreateSchema::IfNew);
+}
+
+HostOptions EmptyDatabase::Options() const
+{
+    HostOptions o;
+    o.Database = Folder.filePath(QStringLiteral("scheme.db"));
+    return o;
+}
+
 DemoScheme::DemoScheme()
 {
     if (testdb::TestEngine() == engine::EngineKind::Postgres) {

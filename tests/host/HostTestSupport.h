@@ -23,6 +23,13 @@ struct DemoDatabase {
     HostOptions Options() const;
 };
 
+// A new database file holding the schema and nothing else, as mhosp-sql --init leaves it.
+struct EmptyDatabase {
+    EmptyDatabase();
+    QTemporaryDir Folder;
+    HostOptions Options() const;
+};
+
 // The scheme database of the run's engine (a file, or a database on the test server for the
 // tests named pg.*); the first Options seed it with the demo data.
 class DemoScheme {

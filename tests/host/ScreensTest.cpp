@@ -517,10 +517,13 @@ TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
         noTextCut("screen1366-dialog-user-admin.png")(admin);
         auto* users = admin.findChild<QTableWidget*>(QStringLiteral("users"));
         auto* roles = admin.findChild<QTableWidget*>(QStringLiteral("roles"));
+        auto* orgs = admin.findChild<QTableWidget*>(QStringLiteral("orgs"));
         users->selectRow(0);
         roles->selectRow(0);
+        orgs->selectRow(0);
         const QString user = users->item(0, 0)->text();
         const QString role = roles->item(0, 0)->text();
+        const QString org = orgs->item(0, 0)->text();
         const struct {
             const char* Command;
             QString Title;
@@ -534,7 +537,8 @@ TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
             {"addRole", QStringLiteral("新增角色"), "screen1366-dialog-add-role.png"},
             {"setRights", QStringLiteral("修改权限 - ") + role, "screen1366-dialog-role-rights.png"},
             {"grantOrgs", QStringLiteral("授予机构 - ") + role, nullptr},
-            {"addOrg", QStringLiteral("新增机构"), nullptr},
+            {"addOrg", QStringLiteral("新增机构"), "screen1366-dialog-add-org.png"},
+            {"setOrgLevel", QStringLiteral("修改级别 - ") + org, "screen1366-dialog-org-level.png"},
         };
         for (const auto& f : forms)
             InDialog(f.Title, [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QString::fromLatin1(f.Command)), Qt::LeftButton); },
@@ -585,11 +589,8 @@ TEST_F(Screens, TheCompensationRulesDialogAndItsFormsFitTheScreenAndCutNoText)
 
 TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)
 {
-    QTemporaryDir folder;
-    HostOptions options;
-    options.Database = folder.filePath(QStringLiteral("scheme.db"));
-    engine::OpenConnection(options.Database.toStdString(), engine::CreateSchema::IfNew);
-    HostProgram program{options};
+    EmptyDatabase empty;
+    HostProgram program{empty.Options()};
     QString shown;
     WhenModalOpens([&](QWidget* form) {
         shown = form->windowTitle();

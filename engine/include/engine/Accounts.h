@@ -48,6 +48,7 @@ inline constexpr size_t kMinPasswordLength = 8;
 inline constexpr size_t kMaxCodeLength = 20;
 inline constexpr size_t kMaxNameLength = 50;      // characters of a user's name
 inline constexpr size_t kMaxRightsLength = 200;   // of a role's rights text
+inline constexpr size_t kMaxOrgLevelLength = 2;   // bytes, as the compensation rules take a level
 
 class EAccountError : public Exception { using Exception::Exception; };
 
@@ -87,8 +88,9 @@ struct RoleInfo {
     std::vector<std::string> Orgs;
 };
 
+// Level: p_Ylfwdw.OrgLevel, by which the compensation rules go; "" while none is set.
 struct OrgInfo {
-    std::string Code, Name, AreaCode;
+    std::string Code, Name, AreaCode, Level;
 };
 
 struct LoginLogEntry {
@@ -144,7 +146,9 @@ public:
     void SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown = {});
     std::vector<RoleInfo> Roles();
 
+    // The level may be left empty here (no compensation is reckoned then) but not in SetOrgLevel.
     void AddOrg(const OrgInfo& org);
+    void SetOrgLevel(const std::string& org, const std::string& level, const std::optional<std::string>& shown = {});
     std::vector<OrgInfo> Orgs();
 
     // The latest `limit` attempts, oldest first.
