@@ -59,6 +59,32 @@ std::vector<std::string> SqliteTriggers()
     };
 }
 
+// The stays' events of one statement at once: a row trigger's insert for each stay cost more than
+// the update itself. The transition tables hold the old and the new row of each stay in the order
+// of the update, one pair a position, so numbering both pairs them and keeps the events in the
+// order the row trigger wrote them (taken off, then added, stay by stay). A statement trigger
+// cannot name its columns, so the rows whose bill did not change are left out here. The insert is
+// planned afresh for each statement's row count: a plan kept from a one-row update would pair the
+// rows of a ten-thousand-row one by a nested loop.
+std::string StayEventFunction(const std::string& user, const std::string& now)
+{
+    return std::string("CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN EXECUTE $q$") +
+           kEventColumns +
+           "SELECT e.BillCode,e.BillNo,z.CheckStatus,z.CheckStatus,e.Action," + user + "," + now +
+           ",e.OrgCode,e.CoopMedCode,e.IDNo,e.DiagNo "
+           "FROM (SELECT row_number() OVER () AS RowNo,* FROM mhosp_old_stays) o "
+           "JOIN (SELECT row_number() OVER () AS RowNo,* FROM mhosp_new_stays) n ON n.RowNo=o.RowNo "
+           "CROSS JOIN LATERAL (VALUES (1,'移出',o.BillCode,o.BillNo,o.OrgCode,o.CoopMedCode,o.IDNo,o.DiagNo),"
+           "(2,'添加',n.BillCode,n.BillNo,n.OrgCode,n.CoopMedCode,n.IDNo,n.DiagNo)) "
+           "e(Side,Action,BillCode,BillNo,OrgCode,CoopMedCode,IDNo,DiagNo) "
+           "LEFT JOIN o_CbZyZdb z ON z.BillCode=e.BillCode AND z.BillNo=e.BillNo "
+           "WHERE e.BillNo IS NOT NULL AND (o.BillCode IS DISTINCT FROM n.BillCode OR o.BillNo IS DISTINCT FROM "
+           "n.BillNo) ORDER BY o.RowNo,e.Side$q$; RETURN NULL; END $$";
+}
+constexpr const char* kStayEventTrigger =
+    "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE ON o_CbZyBxDj REFERENCING OLD TABLE AS mhosp_old_stays "
+    "NEW TABLE AS mhosp_new_stays FOR EACH STATEMENT EXECUTE FUNCTION mhosp_stay_event()";
+
 std::vector<std::string> PgTriggers()
 {
     const std::string user = "mhosp_user()";
@@ -78,13 +104,8 @@ std::vector<std::string> PgTriggers()
             "; END IF; RETURN NULL; END $$",
         "CREATE TRIGGER tr_o_CbZyZdb_Event AFTER INSERT OR UPDATE OF CheckStatus OR DELETE ON o_CbZyZdb "
         "FOR EACH ROW EXECUTE FUNCTION mhosp_bill_event()",
-        "CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-        "IF OLD.BillNo IS NOT NULL THEN " +
-            StayEvent("OLD", "移出", user, now) + "; END IF; IF NEW.BillNo IS NOT NULL THEN " +
-            StayEvent("NEW", "添加", user, now) + "; END IF; RETURN NULL; END $$",
-        "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE OF BillCode, BillNo ON o_CbZyBxDj FOR EACH ROW "
-        "WHEN (OLD.BillCode IS DISTINCT FROM NEW.BillCode OR OLD.BillNo IS DISTINCT FROM NEW.BillNo) "
-        "EXECUTE FUNCTION mhosp_stay_event()",
+        StayEventFunction(user, now),
+        kStayEventTrigger,
     };
 }
 

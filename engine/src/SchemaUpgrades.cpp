@@ -6,6 +6,7 @@ std::vector<std::string> StatementsOfVersion2(EngineKind engine);
 std::vector<std::string> StatementsOfVersion3(EngineKind engine);
 std::vector<std::string> StatementsOfVersion4(EngineKind engine);
 std::vector<std::string> StatementsOfVersion5(EngineKind engine);
+std::vector<std::string> StatementsOfVersion6(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -15,6 +16,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {3, &StatementsOfVersion3},
         {4, &StatementsOfVersion4},
         {5, &StatementsOfVersion5},
+        {6, &StatementsOfVersion6},
     };
     return steps;
 }

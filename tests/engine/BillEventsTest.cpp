@@ -57,7 +57,7 @@ void BackToVersionThree(engine::Connection& db)
     db.ExecNative("UPDATE mhosp_schema SET version = 3");
 }
 
-TEST(BillEventsUpgrade, StepFourFromVersionThreeGivesTheCurrentSchemasEventsAndTriggers)
+TEST(BillEventsUpgrade, StepFourOnFromVersionThreeGivesTheCurrentSchemasEventsAndTriggers)
 {
     TempDir freshDir, oldDir;
     testdb::TTestDatabase fresh(freshDir.File(""));
@@ -68,11 +68,13 @@ TEST(BillEventsUpgrade, StepFourFromVersionThreeGivesTheCurrentSchemasEventsAndT
     BackToVersionThree(db);
     ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
 
+    // Step 4 and the later steps that change its triggers.
     const auto& steps = engine::SchemaUpgrades();
-    const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; });
-    ASSERT_NE(step, steps.end());
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; }));
     db.Begin();
-    for (const std::string& s : step->Statements(db.Kind())) db.ExecNative(s);
+    for (const auto& step : steps)
+        if (step.ToVersion >= 4)
+            for (const std::string& s : step.Statements(db.Kind())) db.ExecNative(s);
     db.Commit();
     EXPECT_EQ(Rows(VersionThreeObjects(db)), current);
     EXPECT_EQ(Rows(VersionThreeObjects(fresh.Conn())), current);
@@ -116,6 +118,29 @@ TEST(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
                                 "移出|9|9|1001|E3|", "取消|9||1001||"}));
     const TDataPacket times = db.Query(" select count(*) from o_CbZyZdbEvent where len(EventTime)=19 ");
     EXPECT_EQ(times.Cell(0, 0).AsInteger(), 10);
+}
+
+// Stays moved from one bill to another in one statement: each stay's two events in turn, in the
+// order the statement met them; a statement that leaves the bills alone writes none.
+TEST(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    engine::Connection& db = test.Conn();
+    for (const char* card : {"E1", "E2", "E3"})
+        db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,BillCode,BillNo) "
+                            " values('320101','") + card + "',1,1,100,'320101',1) ");
+    db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1') ");
+    db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',2,'2') ");
+    db.Exec(" delete from o_CbZyZdbEvent ");
+    db.Exec(" update o_CbZyBxDj set TotalFee=TotalFee+1 ");
+    db.Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='E1' ");
+    db.Exec(" update o_CbZyBxDj set BillNo=2 where CoopMedCode in ('E2','E3') ");
+
+    const TDataPacket events = db.Query(" select Action,BillNo,FromStatus,CoopMedCode from o_CbZyZdbEvent "
+                                        " order by EventNo ");
+    EXPECT_EQ(Rows(events), (std::vector<std::string>{"移出|1|1|E2|", "添加|2|2|E2|", "移出|1|1|E3|",
+                                                      "添加|2|2|E3|"}));
 }
 
 }  // namespace

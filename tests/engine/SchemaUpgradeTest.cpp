@@ -56,7 +56,8 @@ std::map<std::string, std::string> ColumnsOf(engine::Connection& db, const std::
 }
 
 // Every table's columns with their types, and every index (and on a server every function with
-// its volatility): what a fresh install and an upgraded database must agree on.
+// its volatility and body, and every trigger): what a fresh install and an upgraded database
+// must agree on.
 std::vector<std::string> SchemaShape(engine::Connection& db)
 {
     const char* sql = db.Kind() == engine::EngineKind::Sqlite
@@ -67,8 +68,9 @@ std::vector<std::string> SchemaShape(engine::Connection& db)
           "coalesce(character_maximum_length::text, '') || ' ' || is_nullable || ' ' || coalesce(collation_name, '') "
           "from information_schema.columns where table_schema = 'public' and table_name <> 'h_user' "
           "union all select 'index ' || lower(indexname) from pg_indexes where schemaname = 'public' "
-          "union all select 'function ' || p.oid::regprocedure::text || ' ' || p.provolatile::text from pg_proc p "
-          "join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' order by 1";
+          "union all select 'function ' || p.oid::regprocedure::text || ' ' || p.provolatile::text || ' ' || "
+          "md5(p.prosrc) from pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' "
+          "union all select 'trigger ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal order by 1";
     const TDataPacket p = db.QueryNative(sql);
     std::vector<std::string> shape;
     for (size_t r = 0; r < p.RowCount(); ++r) shape.push_back(p.Cell(r, 0).AsString());
