@@ -80,12 +80,17 @@ TEST(BillEventsUpgrade, StepFourOnFromVersionThreeGivesTheCurrentSchemasEventsAn
     EXPECT_EQ(Rows(VersionThreeObjects(fresh.Conn())), current);
 }
 
-// The billing module's statements as it sends them; the events come from the engine.
-TEST(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
-{
+// A fresh scheme database of the run's engine.
+class BillEvents : public ::testing::Test {
+protected:
     TempDir dir;
-    testdb::TTestDatabase test(dir.File(""));
+    testdb::TTestDatabase test{dir.File("")};
     engine::Connection& db = test.Conn();
+};
+
+// The billing module's statements as it sends them; the events come from the engine.
+TEST_F(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
+{
     for (const char* card : {"E1", "E2", "E3"})
         db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,CanFreeFee,OutDate) "
                             " values('320101','") + card + "',1,1,100,80,'2024-03-08') ");
@@ -122,11 +127,8 @@ TEST(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
 
 // Stays moved from one bill to another in one statement: each stay's two events in turn, in the
 // order the statement met them; a statement that leaves the bills alone writes none.
-TEST(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
+TEST_F(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
 {
-    TempDir dir;
-    testdb::TTestDatabase test(dir.File(""));
-    engine::Connection& db = test.Conn();
     for (const char* card : {"E1", "E2", "E3"})
         db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,BillCode,BillNo) "
                             " values('320101','") + card + "',1,1,100,'320101',1) ");

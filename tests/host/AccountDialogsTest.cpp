@@ -256,10 +256,7 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
     EXPECT_EQ(EnabledCommands(LogInAndOpenModule(program, QStringLiteral("1003"))), std::set<QString>{})
         << "the viewer's role grants no command";
 
-    const auto admin = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
-    ASSERT_TRUE(admin);
-    Shell& shell = program.StartShell(*admin);
-    program.Driver().AnswerBoxesWith(AnswerYes);
+    Shell& shell = LogInAndStartShell(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
     const auto otherAdministrator = engine::OpenConnection(scheme.Options().Database.toStdString(), engine::CreateSchema::No);
 
     WhenModalOpens([&](QWidget* dialog) {
@@ -322,10 +319,7 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
     EmptyDatabase empty;
     HostProgram program{empty.Options()};
     program.Accounts().AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
-    const auto admin = LogInThroughDialog(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
-    ASSERT_TRUE(admin);
-    Shell& shell = program.StartShell(*admin);
-    program.Driver().AnswerBoxesWith(AnswerYes);
+    Shell& shell = LogInAndStartShell(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
     const auto otherAdministrator = engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
 
     WhenModalOpens([&](QWidget* dialog) {

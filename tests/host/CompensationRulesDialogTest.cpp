@@ -82,11 +82,7 @@ class CompensationRulesDialog : public ::testing::Test {
 protected:
     Shell& LogIn(HostProgram& p, const char* code)
     {
-        const auto user = LogInThroughDialog(p, QString::fromLatin1(code), QStringLiteral("demo") + QString::fromLatin1(code));
-        EXPECT_TRUE(user);
-        Shell& shell = p.StartShell(*user);
-        p.Driver().AnswerBoxesWith(AnswerYes);
-        return shell;
+        return LogInAndStartShell(p, QString::fromLatin1(code), QStringLiteral("demo") + QString::fromLatin1(code));
     }
     // Opens the dialog from the administrator's menu and hands it to `inside`; closes it after.
     void InTheDialog(const std::function<void(QWidget*)>& inside)

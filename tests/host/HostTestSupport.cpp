@@ -123,12 +123,18 @@ int AnswerYes(const ShownBox& box)
     return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
 }
 
-Shell& LogInAndOpenModule(HostProgram& program, const QString& code)
+Shell& LogInAndStartShell(HostProgram& program, const QString& code, const QString& password)
 {
-    const auto user = LogInThroughDialog(program, code, QStringLiteral("demo") + code);
-    if (!user) throw std::runtime_error("the demo user " + code.toStdString() + " cannot log in");
+    const auto user = LogInThroughDialog(program, code, password);
+    if (!user) throw std::runtime_error("the user " + code.toStdString() + " cannot log in");
     Shell& shell = program.StartShell(*user);
     program.Driver().AnswerBoxesWith(AnswerYes);
+    return shell;
+}
+
+Shell& LogInAndOpenModule(HostProgram& program, const QString& code)
+{
+    Shell& shell = LogInAndStartShell(program, code, QStringLiteral("demo") + code);
     OpenFunction(shell, QStringLiteral("参合住院报销制单"));
     QApplication::processEvents();
     return shell;

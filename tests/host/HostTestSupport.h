@@ -51,6 +51,10 @@ private:
 std::optional<HostUser> LogInThroughDialog(HostProgram& program, const QString& code, const QString& password,
                                            QString* message = nullptr);
 
+// Logs `code` in through the dialog (throws when it stays open), starts the shell and answers
+// every box with AnswerYes from then on.
+Shell& LogInAndStartShell(HostProgram& program, const QString& code, const QString& password);
+
 // Logs the demo user `code` in (password "demo" + code), starts the shell, answers every box
 // with AnswerYes from then on, and opens the module's function.
 Shell& LogInAndOpenModule(HostProgram& program, const QString& code);

@@ -40,6 +40,16 @@ protected:
         };
         tab.Click(GetParam().AddButton);
     }
+    // Ticks U1 and U2 and saves once another clerk's `change` is in, while the dialog is open.
+    void AddBothOvertakenBy(const std::string& change)
+    {
+        Add([&](TAddDialog& d) {
+            d.Tick("U1");
+            d.Tick("U2");
+            AnotherClerk(env)->Exec(change);
+            d.Save();
+        });
+    }
     std::string BillOf(const std::string& card)
     {
         return RowText(env.Db, " select BillCode,BillNo from o_CbZyBxDj where CoopMedCode='" + card + "'");
@@ -147,12 +157,7 @@ TEST_P(AddToBill, AFocusedBillWithoutAFocusedRowOpensTheDialog)
 // added to a bill that the review had taken.
 TEST_P(AddToBill, AStayBilledMeanwhileStaysOnItsBill)
 {
-    Add([&](TAddDialog& d) {
-        d.Tick("U1");
-        d.Tick("U2");
-        AnotherClerk(env)->Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='U1' ");
-        d.Save();
-    });
+    AddBothOvertakenBy(" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='U1' ");
     EXPECT_EQ(BillOf("U1"), "320101|2");
     EXPECT_EQ(BillOf("U2"), "320101|1");
     ExpectSumsOfItsRegistrations(1);
@@ -165,12 +170,7 @@ TEST_P(AddToBill, AStayBilledMeanwhileStaysOnItsBill)
 // clerk while the dialog was open landed on the bill without discharge date or settlement.
 TEST_P(AddToBill, AStayPutBackIntoHospitalMeanwhileStaysOffTheBill)
 {
-    Add([&](TAddDialog& d) {
-        d.Tick("U1");
-        d.Tick("U2");
-        AnotherClerk(env)->Exec(" update o_CbZyBxDj set OutDate=null,DayCount=null,JsDate=null where CoopMedCode='U1' ");
-        d.Save();
-    });
+    AddBothOvertakenBy(" update o_CbZyBxDj set OutDate=null,DayCount=null,JsDate=null where CoopMedCode='U1' ");
     EXPECT_EQ(BillOf("U1"), "-|-");
     EXPECT_EQ(BillOf("U2"), "320101|1");
     EXPECT_EQ(env.Db.Scalar(" select count(*) from o_CbZyBxDj where BillNo is not null and OutDate is null "), "0");

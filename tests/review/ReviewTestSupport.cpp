@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/uServices.h"
+#include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
 namespace rt {
@@ -44,6 +45,13 @@ void TReviewEnv::FocusItem(int feeNo)
     ADD_FAILURE() << "no item " << feeNo;
 }
 
+void TReviewEnv::FocusFirstItemOf(int billNo)
+{
+    FocusBill("dxTLCheckOrg", billNo);
+    FocusStay("K" + std::to_string(billNo) + "1");
+    FocusItem(1);
+}
+
 void TReviewEnv::StrikeOff(double amount, const std::string& reason)
 {
     Find<TdxCurrencyEdit>("dxCEKnockOff")->SetEditText(std::to_string(amount));
@@ -58,6 +66,21 @@ std::vector<std::string> TReviewEnv::QueueBills()
         if (n.Level() == 1) bills.push_back(n.Strings(2) + "/" + n.Strings(3));
     });
     return bills;
+}
+
+void TReviewEnv::AnswerReturn(const std::string& reason)
+{
+    Ui.OnModal = [reason](TCustomForm& form) {
+        form.FindAs<TEdit>("edtReason")->TypeText(reason);
+        form.FindAs<TButton>("btnOk")->Click();
+    };
+}
+
+std::shared_ptr<engine::Connection> TReviewEnv::AnotherDesk(const std::string& user) const
+{
+    auto other = Db.OpenAnother();
+    other->SetSessionUser(user);
+    return other;
 }
 
 namespace {

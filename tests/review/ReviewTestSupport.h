@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,15 @@ public:
     void FocusBill(const std::string& tree, int billNo);
     void FocusStay(const std::string& card);
     void FocusItem(int feeNo);
+    // Bill `billNo` of the queue, its first stay K<billNo>1 and that stay's item 1.
+    void FocusFirstItemOf(int billNo);
     void StrikeOff(double amount, const std::string& reason);
     void Click(const std::string& button) { Find<TButton>(button)->Click(); }
     std::vector<std::string> QueueBills();   // "BillCode/BillNo" of the queue's bill nodes
+    // Answers the return dialog with `reason`.
+    void AnswerReturn(const std::string& reason);
+    // Another desk's connection, logged in as `user`.
+    std::shared_ptr<engine::Connection> AnotherDesk(const std::string& user) const;
 };
 
 // Bill 320101/`billNo` in `status`, filled in on `writeDate`, with stays K<billNo>1 (items 1 and 2,

@@ -18,15 +18,6 @@ std::string KnockOff(TReviewEnv& env, const std::string& card, int feeNo, const 
                            "' and FeeNo=" + std::to_string(feeNo));
 }
 
-// Answers the return dialog with `reason`.
-void AnswerReturn(TReviewEnv& env, const std::string& reason)
-{
-    env.Ui.OnModal = [reason](TCustomForm& form) {
-        form.FindAs<TEdit>("edtReason")->TypeText(reason);
-        form.FindAs<TButton>("btnOk")->Click();
-    };
-}
-
 struct TReviewFixture : ::testing::Test {
     TReviewEnv env;
     void SetUp() override
@@ -131,11 +122,9 @@ TEST_F(TReviewFixture, TheSecondReviewSeesTheFirstReviewsBillsAndWritesItsOwnAmo
 TEST_F(TReviewFixture, AReturnedBillKeepsItsStaysAndAmountsAndTheEventHoldsTheReason)
 {
     env.Show();
-    env.FocusBill("dxTLCheckOrg", 1);
-    env.FocusStay("K11");
-    env.FocusItem(1);
+    env.FocusFirstItemOf(1);
     env.StrikeOff(10, "超量用药");
-    AnswerReturn(env, "住院天数与医嘱不符");
+    env.AnswerReturn("住院天数与医嘱不符");
     env.Click("btnReturn");
     EXPECT_EQ(env.Func->Hints.back(), "退单成功！");
     EXPECT_EQ(Scalar(env, " select CheckStatus from o_CbZyZdb where BillNo=1 "), "9");

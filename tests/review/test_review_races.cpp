@@ -65,11 +65,8 @@ protected:
         env.Db.AddInstitution("320101", "城关镇卫生院");
         AddBillWithItems(env.Db, 1, "2");
         env.Show();
-        env.FocusBill("dxTLCheckOrg", 1);
-        env.FocusStay("K11");
-        env.FocusItem(1);
-        other = env.Db.OpenAnother();
-        other->SetSessionUser(GetParam().User);
+        env.FocusFirstItemOf(1);
+        other = env.AnotherDesk(GetParam().User);
         GetParam().Act(*other);
     }
 
@@ -106,10 +103,7 @@ TEST_P(ReviewRace, PassingTheBillAsLoadedIsRefused)
 
 TEST_P(ReviewRace, ReturningTheBillAsLoadedIsRefused)
 {
-    env.Ui.OnModal = [](TCustomForm& form) {
-        form.FindAs<TEdit>("edtReason")->TypeText("材料不全");
-        form.FindAs<TButton>("btnOk")->Click();
-    };
+    env.AnswerReturn("材料不全");
     ExpectRefused([&] { env.Click("btnReturn"); });
 }
 
@@ -125,13 +119,9 @@ TEST(ReviewRaceStory, AReturnAndTheClinicsResubmitTellTheWholeStory)
     AddBillWithItems(env.Db, 1, "2");
     env.Show();
     env.FocusBill("dxTLCheckOrg", 1);
-    env.Ui.OnModal = [](TCustomForm& form) {
-        form.FindAs<TEdit>("edtReason")->TypeText("发票不全");
-        form.FindAs<TButton>("btnOk")->Click();
-    };
+    env.AnswerReturn("发票不全");
     env.Click("btnReturn");
-    auto clinic = env.Db.OpenAnother();
-    clinic->SetSessionUser("1001");
+    auto clinic = env.AnotherDesk("1001");
     AddStayAndResubmit(*clinic);   // re-submitted with one more stay
     env.Find<TButton>("btnCheckExit")->Click();
     env.Show();
@@ -197,11 +187,8 @@ TEST(ArchiveRace, AReviewerOfABillArchivedMeanwhileIsToldSo)
     env.Db.AddInstitution("320101", "城关镇卫生院");
     AddBillWithItems(env.Db, 2, "3");
     env.Show();
-    env.FocusBill("dxTLCheckOrg", 2);
-    env.FocusStay("K21");
-    env.FocusItem(1);
-    auto other = env.Db.OpenAnother();
-    other->SetSessionUser("2004");
+    env.FocusFirstItemOf(2);
+    auto other = env.AnotherDesk("2004");
     Pass(*other, 2, "4");
     other->Exec(" insert into s_CbZyZdb select * from o_CbZyZdb where BillNo=2 ");
     other->Exec(" delete from o_CbZyZdb where BillNo=2 ");
@@ -223,8 +210,7 @@ TEST(ArchiveRace, ABillArchivedByAnotherDeskFirstIsLeftOutAndTheRestGo)
     ASSERT_EQ(bills->Count(), 2);   // the series node lists both
     bills->ToggleCheck(bills->Items(0), 0);
     bills->ToggleCheck(bills->Items(1), 0);
-    auto other = env.Db.OpenAnother();
-    other->SetSessionUser("2004");
+    auto other = env.AnotherDesk("2004");
     other->Exec(" insert into s_CbZyBxDj select * from o_CbZyBxDj where BillNo=3 ");
     other->Exec(" delete from o_CbZyBxDj where BillNo=3 ");
     other->Exec(" insert into s_CbZyZdb select * from o_CbZyZdb where BillNo=3 ");
