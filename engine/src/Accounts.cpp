@@ -212,17 +212,7 @@ std::string NormalizedRights(const std::string& rights)
 
 // The users, roles and login records are a scope of their own: a login never waits behind a
 // clerk's save, nor a clerk behind a login.
-void Accounts::InTransaction(const std::function<void()>& work)
-{
-    db_.Begin({"accounts"});
-    try {
-        work();
-        db_.Commit();
-    } catch (...) {
-        db_.Rollback();
-        throw;
-    }
-}
+void Accounts::InTransaction(const std::function<void()>& work) { InOneTransaction(db_, {"accounts"}, work); }
 
 bool Accounts::HasUsers()
 {
