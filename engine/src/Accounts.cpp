@@ -106,9 +106,11 @@ bool Exists(Connection& db, const std::string& sql, std::initializer_list<Varian
     return Rows(db, sql, params).RowCount() > 0;
 }
 
+bool HasOrg(Connection& db, const std::string& org) { return Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org}); }
+
 void RequireOrg(Connection& db, const std::string& org)
 {
-    if (!Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org})) throw EAccountError("机构“" + org + "”不存在。");
+    if (!HasOrg(db, org)) throw EAccountError("机构“" + org + "”不存在。");
 }
 
 std::string Trimmed(std::string s)
@@ -212,17 +214,7 @@ std::string NormalizedRights(const std::string& rights)
 
 // The users, roles and login records are a scope of their own: a login never waits behind a
 // clerk's save, nor a clerk behind a login.
-void Accounts::InTransaction(const std::function<void()>& work)
-{
-    db_.Begin({"accounts"});
-    try {
-        work();
-        db_.Commit();
-    } catch (...) {
-        db_.Rollback();
-        throw;
-    }
-}
+void Accounts::InTransaction(const std::function<void()>& work) { InOneTransaction(db_, {"accounts"}, work); }
 
 bool Accounts::HasUsers()
 {
@@ -347,7 +339,7 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
     CheckCode(user.OrgCode, "机构代码");
     const std::string name = CheckedName(user.Name);
     CheckPasswordStrength(user.Code, password);
-    if (Trimmed(orgName).empty() && !Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {user.OrgCode}))
+    if (Trimmed(orgName).empty() && !HasOrg(db_, user.OrgCode))
         throw EAccountError("机构“" + user.OrgCode + "”是新机构，请填写机构名称。");
     const std::string salt = NewSalt();
     const std::string key = DerivedKey(password, salt);
@@ -360,7 +352,7 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
     } else {
         InTransaction([&] {
             if (Exists(db_, "select 1 from h_User limit 1", {})) return;
-            if (!Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {user.OrgCode}))
+            if (!HasOrg(db_, user.OrgCode))
                 Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {user.OrgCode, Trimmed(orgName)});
             Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
                 {user.Code, name, user.OrgCode, salt, HashOfKey(key)});
@@ -492,12 +484,12 @@ void Accounts::MoveUser(const std::string& code, const std::string& orgCode, con
 
 std::vector<UserInfo> Accounts::Users()
 {
+    const std::string now = IsServer(db_) ? "to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')"
+                                          : "strftime('%Y-%m-%d %H:%M:%S', 'now')";
     const TDataPacket p = Rows(db_, "select u.UserCode, u.UserName, u.OrgCode, o.OrgName, u.Disabled, "
-                                    "case when l.LockedUntil > ? then '1' else '0' end "
+                                    "case when l.LockedUntil > " + now + " then '1' else '0' end "
                                     "from h_User u left join p_Ylfwdw o on o.OrgCode = u.OrgCode "
-                                    "left join h_LoginLock l on l.UserCode = u.UserCode order by u.UserCode",
-                               {IsServer(db_) ? Rows(db_, "select to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')").Cell(0, 0)
-                                              : Rows(db_, "select strftime('%Y-%m-%d %H:%M:%S', 'now')").Cell(0, 0)});
+                                    "left join h_LoginLock l on l.UserCode = u.UserCode order by u.UserCode");
     std::vector<UserInfo> users;
     for (size_t r = 0; r < p.RowCount(); ++r) {
         UserInfo u{p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString(),
@@ -578,7 +570,7 @@ void Accounts::AddOrg(const OrgInfo& org)
     if (Trimmed(org.Name).empty()) throw EAccountError("机构名称不能为空。");
     const std::string level = CheckedOrgLevel(org.Level);
     InTransaction([&] {
-        if (Exists(db_, "select 1 from p_Ylfwdw where OrgCode = ?", {org.Code}))
+        if (HasOrg(db_, org.Code))
             throw EAccountError("机构代码“" + org.Code + "”已存在。");
         Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName, AreaCode, OrgLevel) values (?, ?, ?, ?)",
             {org.Code, Trimmed(org.Name), Trimmed(org.AreaCode), level.empty() ? Variant() : Variant(level)});

@@ -44,8 +44,8 @@ bool SameKey(const CompensationRule& a, const CompensationRule& b) { return a.Ye
 void Write(Connection& db, const CompensationRule* listed, const CompensationRule* next, bool checked)
 {
     if (next) Check(*next);
-    db.Begin({"rules"});   // on a server a clerk's change left open does not hold an administrator up
-    try {
+    // On a server a clerk's change left open does not hold an administrator up.
+    InOneTransaction(db, {"rules"}, [&] {
         if (checked && listed && RuleOf(db, listed->Year, listed->Level) != *listed)
             throw ECompensationRuleOvertaken(RuleName(*listed) + "的补偿方案已被其他管理员修改或删除，未保存。");
         if (checked && next && !(listed && SameKey(*listed, *next)) && RuleOf(db, next->Year, next->Level))
@@ -59,11 +59,7 @@ void Write(Connection& db, const CompensationRule* listed, const CompensationRul
             const Variant row[] = {next->Year, next->Level, next->Deductible, next->Ratio, next->Cap};
             db.ExecNative("insert into p_ZyBcFa(BcYear, OrgLevel, Deductible, Ratio, Cap) values(?, ?, ?, ?, ?)", row);
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace

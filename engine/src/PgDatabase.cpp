@@ -420,6 +420,16 @@ struct PgDatabase::Impl {
         if (!std::exchange(holdsScopes, false) || PQstatus(conn.get()) != CONNECTION_OK) return;
         Result(PQexec(conn.get(), kReleaseScopes));
     }
+
+    // COMMIT or ROLLBACK, and then (never before) a scoped writer's locks released in the same round trip.
+    std::string Ending(const char* end) const { return holdsScopes ? std::string(end) + "; " + kReleaseScopes : end; }
+
+    // The session went while its transaction ended, and its locks with it.
+    [[noreturn]] void FailLostAtCommit(const char* lead)
+    {
+        holdsScopes = false;
+        Fail(std::string(lead) + "\n" + Trimmed(PQerrorMessage(conn.get())), "COMMIT");
+    }
 };
 
 // PostgreSQL folds the names of result columns to lower case; SQL Server returns them as the
@@ -645,15 +655,9 @@ void PgDatabase::Commit()
     }
     // A session the server ended before COMMIT was sent (the idle limit) was rolled back for sure.
     impl_->NoticeEndedSession();
-    if (PQstatus(conn) != CONNECTION_OK) {
-        impl_->holdsScopes = false;
-        Fail(std::string(kConnectionLostText) + "\n" + Trimmed(PQerrorMessage(conn)), "COMMIT");
-    }
-    Result r(PQexec(conn, impl_->holdsScopes ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT"));   // after, never before
-    if (PQstatus(conn) != CONNECTION_OK) {
-        impl_->holdsScopes = false;
-        Fail(std::string(kCommitLostText) + "\n" + Trimmed(PQerrorMessage(conn)), "COMMIT");
-    }
+    if (PQstatus(conn) != CONNECTION_OK) impl_->FailLostAtCommit(kConnectionLostText);
+    Result r(PQexec(conn, impl_->Ending("COMMIT").c_str()));
+    if (PQstatus(conn) != CONNECTION_OK) impl_->FailLostAtCommit(kCommitLostText);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const std::string message = Trimmed(PQresultErrorMessage(r.get()));
@@ -668,13 +672,11 @@ void PgDatabase::Commit()
 void PgDatabase::Rollback()
 {
     impl_->transactionOpen = false;
-    if (PQstatus(impl_->conn.get()) != CONNECTION_OK) {   // the server has rolled it back, locks and all
-        impl_->holdsScopes = false;
-        return;
-    }
-    if (PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE) return impl_->ReleaseScopes();
+    // A lost session the server has rolled back, locks and all.
+    if (PQstatus(impl_->conn.get()) != CONNECTION_OK || PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE)
+        return impl_->ReleaseScopes();
     try {
-        impl_->Run(impl_->holdsScopes ? "ROLLBACK; SELECT pg_advisory_unlock_all()" : "ROLLBACK", "ROLLBACK", {}, false);
+        impl_->Run(impl_->Ending("ROLLBACK"), "ROLLBACK", {}, false);
         impl_->holdsScopes = false;
     } catch (...) {
         impl_->ReleaseScopes();

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ComObj.h"
@@ -137,11 +138,12 @@ bool IsServerUrl(const std::string& target);
 std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew,
                                            OlderSchema older = OlderSchema::Refuse);
 
-// Runs `body` in one transaction of `db`: committed when it returns, rolled back when it throws.
+// Runs `body` in one transaction of `db` that writes what `scopes` names (none: everything, as
+// Begin()): committed when it returns, rolled back when it throws.
 template <class F>
-void InOneTransaction(Connection& db, F&& body)
+void InOneTransaction(Connection& db, const std::vector<std::string>& scopes, F&& body)
 {
-    db.Begin();
+    db.Begin(scopes);
     try {
         body();
         db.Commit();
@@ -149,6 +151,12 @@ void InOneTransaction(Connection& db, F&& body)
         db.Rollback();
         throw;
     }
+}
+
+template <class F>
+void InOneTransaction(Connection& db, F&& body)
+{
+    InOneTransaction(db, {}, std::forward<F>(body));
 }
 
 // "Quillan.DataCtl" over a connection. Several may share one connection, and its transaction.
