@@ -134,6 +134,8 @@ private:
     void ChooseLevel();
     const char* LevelStatus() const;
     void RefreshQueue();
+    // Every institution's bills in `status` into `tree`, its top node focused; false when there are none.
+    bool FillStatusTree(TdxTreeList* tree, TClientDataSet* rows, const std::string& status);
     void ShowBill(TdxTreeListNode* node);
     void ShowFeeItems();
     bool FocusedBill(TShownBill& bill) const;

@@ -1,6 +1,7 @@
 // Tab "审核归档": bills in second review move with their registrations, fee items, special
 // approvals and settlements into the archive tables, in one transaction.
 #include "common/Codes.h"
+#include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "main/uReview.h"
 #include "module/MHospReview.h"
@@ -14,15 +15,7 @@ std::string BillName(const TBillKey& bill) { return bill.BillCode + "/" + bill.B
 
 void TfrmReview::RefreshArchiveTree()
 {
-    FSql = std::string(" select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
-                       " Fee,CanFreeFee  from o_CbZyZdb  where CheckStatus='") +
-           codes::kStatusSecondReview + "' order by BillCode,WriteDate,BillNo ";
-    OpenQuery(CDSArchive);
-    FillBillTree(dxTLArchiveOrg, CDSArchive);
-    if (TdxTreeListNode* top = dxTLArchiveOrg->TopNode())
-        dxTLArchiveOrg->SetFocusedNode(top);
-    else
-        ShowArchiveBills(nullptr);
+    if (!FillStatusTree(dxTLArchiveOrg, CDSArchive, codes::kStatusSecondReview)) ShowArchiveBills(nullptr);
 }
 
 void TfrmReview::dxTLArchiveOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
@@ -73,7 +66,7 @@ void TfrmReview::btnArchiveClick(TObject*)
         FuncStorage->Alert("没有要归档的单据，请打勾选择！");
         return;
     }
-    if (Application->MessageBox("您确认归档选中的单据吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (!Confirmed("您确认归档选中的单据吗？")) return;
     ArchiveBills(ticked);
 }
 
@@ -91,9 +84,7 @@ void TfrmReview::btnArchiveAllClick(TObject*)
         return;
     }
     const std::string billCode = node->Strings(kNodeBillCode);   // a series node holds no bill number
-    if (Application->MessageBox("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？",
-                                "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    if (!Confirmed("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？")) return;
     FSql = std::string(" select BillCode,BillNo from o_CbZyZdb  where CheckStatus='") + codes::kStatusSecondReview +
            "' and BillCode=" + QuotedStr(billCode) + " and WriteDate<=" + QuotedStr(DateToStr(upTo)) +
            " order by BillNo ";

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "common/Codes.h"
+#include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "common/uRights.h"
 #include "dialogs/uBillEvents.h"
@@ -38,18 +39,6 @@ double MoneyOfText(const std::string& text)
 {
     const std::string trimmed = Trim(text);
     return trimmed.empty() ? 0.0 : StrToFloat(trimmed);
-}
-
-size_t CharacterCount(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char ch : text) count += (ch & 0xC0) != 0x80;
-    return count;
-}
-
-bool Confirmed(const std::string& question)
-{
-    return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace
@@ -135,15 +124,19 @@ const char* TfrmReview::LevelStatus() const
 
 void TfrmReview::RefreshQueue()
 {
-    FSql = std::string(" select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
-                       " Fee,CanFreeFee  from o_CbZyZdb  where CheckStatus='") +
-           (FLevel == 0 ? "" : LevelStatus()) + "' order by BillCode,WriteDate,BillNo ";
-    OpenQuery(CDSQueue);
-    FillBillTree(dxTLCheckOrg, CDSQueue);
-    if (TdxTreeListNode* top = dxTLCheckOrg->TopNode())
-        dxTLCheckOrg->SetFocusedNode(top);
-    else
-        ShowBill(nullptr);
+    if (!FillStatusTree(dxTLCheckOrg, CDSQueue, FLevel == 0 ? "" : LevelStatus())) ShowBill(nullptr);
+}
+
+bool TfrmReview::FillStatusTree(TdxTreeList* tree, TClientDataSet* rows, const std::string& status)
+{
+    FSql = " select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
+           " Fee,CanFreeFee  from o_CbZyZdb  where CheckStatus='" +
+           status + "' order by BillCode,WriteDate,BillNo ";
+    OpenQuery(rows);
+    FillBillTree(tree, rows, {}, status);
+    TdxTreeListNode* top = tree->TopNode();
+    if (top) tree->SetFocusedNode(top);
+    return top != nullptr;
 }
 
 void TfrmReview::dxTLCheckOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node) { ShowBill(node); }
@@ -277,7 +270,7 @@ bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
 {
     const std::optional<std::string> status = ReadBillStatus(CDSTmp, shown.Key, FSql);
     if (!status || *status != shown.Status) {
-        why = "该单据现在状态为:" + StatusNameNow(shown.Key, status);
+        why = StatusRefusal(StatusNameNow(shown.Key, status));
         return true;
     }
     FSql = " select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key);

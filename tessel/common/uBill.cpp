@@ -92,6 +92,8 @@ std::string BillStatusName(const std::optional<std::string>& status)
     return words.empty() ? *status : words;
 }
 
+std::string StatusRefusal(const std::string& statusName) { return "该单据现在状态为:" + statusName; }
+
 bool IsSubmittable(const std::string& status)
 {
     return status == codes::kStatusMade || status == codes::kStatusReturned;

@@ -46,6 +46,8 @@ std::string BillSumsSql(const TBillKey& bill);
 
 // The name of a status in the refusal "该单据现在状态为:" + name; no status (or no bill) is "取消".
 std::string BillStatusName(const std::optional<std::string>& status);
+// "该单据现在状态为:" + the name.
+std::string StatusRefusal(const std::string& statusName);
 bool IsSubmittable(const std::string& status);  // "1" or "9": made or returned
 
 // The bill's status read into `into` through `sql` (the reader's statement text); none when

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace {
+std::string OrgScope(const std::string& orgCode) { return "org:" + orgCode; }
 
 std::vector<std::string> OrgScopes(std::vector<std::string> orgCodes)
 {
@@ -12,10 +12,6 @@ std::vector<std::string> OrgScopes(std::vector<std::string> orgCodes)
     for (const std::string& code : orgCodes) scopes.push_back(OrgScope(code));
     return scopes;
 }
-
-}  // namespace
-
-std::string OrgScope(const std::string& orgCode) { return "org:" + orgCode; }
 
 std::vector<std::string> StayScopes(const std::vector<TRegistrationKey>& stays, const std::string& billCode)
 {

@@ -11,6 +11,8 @@
 
 // "org:" + the institution's code.
 std::string OrgScope(const std::string& orgCode);
+// The scopes of the institutions, each once, in order.
+std::vector<std::string> OrgScopes(std::vector<std::string> orgCodes);
 
 // The scopes of the stays' institutions and of `billCode`'s (none when empty), each once.
 std::vector<std::string> StayScopes(const std::vector<TRegistrationKey>& stays, const std::string& billCode = "");

@@ -126,7 +126,7 @@ size_t TfrmAddBill::AddToBill(const TSelectionCondition& condition)
     const TBillKey bill{InBillCode, InBillNo};
     TClientDataSet found(nullptr);   // the list's rows stay in CDSAdd
     const std::optional<std::string> status = ReadBillStatus(&found, bill, FSql);
-    if (!status || !IsSubmittable(*status)) throw ENothingAdded("该单据现在状态为:" + BillStatusName(status));
+    if (!status || !IsSubmittable(*status)) throw ENothingAdded(StatusRefusal(BillStatusName(status)));
     const size_t taken = CountStillDischargedAndUnbilled(&found, condition, FSql);
     if (taken == 0)
         throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");

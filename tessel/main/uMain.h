@@ -302,7 +302,6 @@ private:
     void ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node);
     void ShowRegistrationOf(TBillTab& tab);
     bool CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed);
-    static std::string StatusRefusal(const std::string& statusName);
     void ShowRefusal(const std::string& text);
     void RefreshBillTrees();
     bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal);

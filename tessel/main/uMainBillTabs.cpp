@@ -3,6 +3,7 @@
 // (submit, cancel a bill, cancel one registration, add registrations). Each tab hands in its
 // controls and statements as a TBillTab.
 #include "common/Codes.h"
+#include "common/uClerkInput.h"
 #include "dialogs/uAddBill.h"
 #include "dialogs/uDjDetail.h"
 #include "main/uMain.h"
@@ -15,11 +16,6 @@ namespace {
 
 // Both tabs submit a bill while it is made or returned.
 constexpr const char* kSubmittable = " '1','9' ";
-
-bool Confirmed(const std::string& question)
-{
-    return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
 
 constexpr const char* kBillChangedMeanwhile = "该单据已被其他用户修改，请核对后重新操作！";
 
@@ -115,8 +111,6 @@ bool TfrmMain::CheckBillStatus(const std::string& billCode, const std::string& b
     return false;
 }
 
-std::string TfrmMain::StatusRefusal(const std::string& statusName) { return "该单据现在状态为:" + statusName; }
-
 void TfrmMain::ShowRefusal(const std::string& text) { Application->MessageBox(text, "提示", MB_OK | MB_ICONQUESTION); }
 
 void TfrmMain::RefreshBillTrees()
@@ -157,9 +151,9 @@ std::vector<std::string> TfrmMain::BillAndStayScopes(const TBillTab& tab, const 
     FSql = std::string(" select distinct OrgCode from ") + tab.Sql->CancelRegistrations +
            " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
     OpenQuery(CDSTmp);
-    std::vector<TRegistrationKey> stays;
-    for (CDSTmp->First(); !CDSTmp->Eof(); CDSTmp->Next()) stays.push_back({CDSTmp->FieldByName("OrgCode").AsString()});
-    return StayScopes(stays, bill.BillCode);
+    std::vector<std::string> orgCodes{bill.BillCode};
+    for (CDSTmp->First(); !CDSTmp->Eof(); CDSTmp->Next()) orgCodes.push_back(CDSTmp->FieldByName("OrgCode").AsString());
+    return OrgScopes(std::move(orgCodes));
 }
 
 // ---- the life cycle

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/Codes.h"
+#include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "common/uTransaction.h"
@@ -29,14 +30,6 @@ bool HoldsControlCharacter(const std::string& text)
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7F;
     });
-}
-
-// Characters, not bytes: the server counts a column's width so, and SQLite would keep any length.
-size_t CharacterCount(const std::string& utf8)
-{
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 bool AnswersYes(const std::string& question)
@@ -232,8 +225,7 @@ void TfrmMain::btnBackClick(TObject*)
 {
     const std::optional<TTickedRows> ticked = BillMakingTicks().TickedRows("没有要退单的记录，请打勾选择！");
     if (!ticked) return;
-    if (Application->MessageBox("您确认要退回所有打勾的记录吗？", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    if (!Confirmed("您确认要退回所有打勾的记录吗？")) return;
     size_t undone = 0;
     const TTranResult result = RunTransaction("退单失败！", StayScopes(ticked->Keys), [&] {
         undone = CountStillDischargedAndUnbilled(CDSTmp, ticked->Condition, FSql);
