@@ -48,6 +48,7 @@
 #include "engine/Connection.h"
 #include "engine/PgDatabase.h"
 #include "platform/SysUtils.h"
+#include "support/BenchServer.h"
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -607,7 +608,11 @@ void PrintTable(const std::vector<Line>& lines)
     for (const Line& l : lines)
         if (l.Op == "big save") std::printf(" at %.0f s %.0f ms %s;", l.Start, l.Ms, l.Outcome.c_str());
     std::printf("\n");
+}
 
+// The refusals, losses and errors of all the clicks.
+void PrintOutcomes(const std::vector<Line>& lines)
+{
     int busyFrozenOrg = 0, busyElsewhere = 0, deadlocks = 0, conflicts = 0, skipped = 0, lostInClick = 0,
         lostBefore = 0;
     std::set<std::string> errors;
@@ -745,12 +750,6 @@ bool InvariantsHold(engine::PgDatabase& db)
 
 // ---- the run
 
-void Script(const std::string& command, const std::string& state)
-{
-    const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state;
-    if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
-}
-
 void Seed(engine::PgDatabase& db, int seconds)
 {
     for (int i = 1; i <= kInstitutions; ++i) {
@@ -786,34 +785,18 @@ std::string LoadAverage()
     return a + " " + b + " " + c;
 }
 
-int Run(const fs::path& dir, int seconds, Locks locks)
-{
-    const std::string state = (dir / "cluster").string();
-    setenv("MHOSP_PG_MAX_CONNECTIONS", "260", 1);   // 202 desks, the run's own, the superuser's reserve
-    Script("start", state);
-    struct Stop {
-        std::string State;
-        ~Stop() { Script("stop", State); }
-    } stop{state};
-    std::ifstream in(state + "/url");
-    std::string server;
-    std::getline(in, server);
-    setenv("PGPASSFILE", (state + "/pgpass").c_str(), 1);
-    const std::string url = server + "mhosp_county";
-    auto db = engine::OpenPgDatabase(url, engine::CreateSchema::IfNew);
-    Seed(*db, seconds);
-    SeedBills(db);
-    std::printf("county: %d institutions, %d clerks each, one %d-stay save a minute, %d s, %s, %u cores, load %s\n",
-                kInstitutions, kClerksEach, kBigSave, seconds,
-                locks == Locks::Scoped ? "a lock per institution" : "one lock for the database",
-                std::thread::hardware_concurrency(), LoadAverage().c_str());
+// Every desk a process of its own, each with its log: the big saver, the clerks, the frozen desk.
+struct Desks {
+    std::vector<pid_t> Children;
+    std::vector<std::string> Logs;
+};
 
-    const Plan plan = Plan::Of(seconds, locks);
-    std::vector<pid_t> children;
-    std::vector<std::string> logs;
+Desks StartDesks(const fs::path& dir, const std::string& url, const Plan& plan)
+{
+    Desks desks;
     auto spawn = [&](const std::function<bool(const std::string&)>& body) {
-        logs.push_back((dir / ("desk" + std::to_string(logs.size()))).string());
-        const std::string out = logs.back();
+        desks.Logs.push_back((dir / ("desk" + std::to_string(desks.Logs.size()))).string());
+        const std::string out = desks.Logs.back();
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -827,7 +810,7 @@ int Run(const fs::path& dir, int seconds, Locks locks)
             std::fflush(nullptr);
             _exit(rc);   // the parent's connection is left alone
         }
-        children.push_back(pid);
+        desks.Children.push_back(pid);
     };
     spawn([&](const std::string& out) {
         Clerk(url, kBigSaveOrg, true, plan, out, 1);
@@ -840,23 +823,49 @@ int Run(const fs::path& dir, int seconds, Locks locks)
                 return true;
             });
     spawn([&](const std::string& out) { return FrozenDesk(url, plan, out); });
+    return desks;
+}
 
-    SleepUntil(plan.At(plan.RestartAt));
-    const auto restart = Clock::now();
-    Script("restart", state);
-    std::printf("server restarted at %.1f s (fast: sessions ended), back after %.0f ms\n", SecondsSince(plan.Start),
-                MsSince(restart));
-
+// How many of the desks' processes failed.
+int FailedDesks(const Desks& desks)
+{
     int failed = 0;
-    for (pid_t pid : children) {
+    for (pid_t pid : desks.Children) {
         int status = 0;
         waitpid(pid, &status, 0);
         failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    return failed;
+}
+
+int Run(const fs::path& dir, int seconds, Locks locks)
+{
+    setenv("MHOSP_PG_MAX_CONNECTIONS", "260", 1);   // 202 desks, the run's own, the superuser's reserve
+    bench::TBenchServer server(dir / "cluster", bench::TBenchServer::ThrowAway{});
+    const std::string url = server.Url("mhosp_county");
+    auto db = engine::OpenPgDatabase(url, engine::CreateSchema::IfNew);
+    Seed(*db, seconds);
+    SeedBills(db);
+    std::printf("county: %d institutions, %d clerks each, one %d-stay save a minute, %d s, %s, %u cores, load %s\n",
+                kInstitutions, kClerksEach, kBigSave, seconds,
+                locks == Locks::Scoped ? "a lock per institution" : "one lock for the database",
+                std::thread::hardware_concurrency(), LoadAverage().c_str());
+
+    const Plan plan = Plan::Of(seconds, locks);
+    const Desks desks = StartDesks(dir, url, plan);
+
+    SleepUntil(plan.At(plan.RestartAt));
+    const auto restart = Clock::now();
+    server.Restart();
+    std::printf("server restarted at %.1f s (fast: sessions ended), back after %.0f ms\n", SecondsSince(plan.Start),
+                MsSince(restart));
+
+    const int failed = FailedDesks(desks);
     std::printf("load at the end %s\n", LoadAverage().c_str());
 
-    const std::vector<Line> lines = ReadLogs(logs);
+    const std::vector<Line> lines = ReadLogs(desks.Logs);
     PrintTable(lines);
+    PrintOutcomes(lines);
     PrintFreeze(lines, plan);
     std::printf("processes that failed: %d\n", failed);
     // A new connection: the run's own met the restart.

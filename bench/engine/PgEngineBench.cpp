@@ -18,10 +18,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <charconv>
 
 #include "BenchStays.h"
 #include "StatementForms.h"
@@ -113,18 +110,6 @@ void Report(benchmark::State& state, const Times& t)
     state.counters["engine/libpq"] = t.Engine / t.Raw;
 }
 
-// The from-memory floor: the list's rows taken from memory into the same typed columns.
-double FromMemoryMs(const TDataPacket& packet)
-{
-    const bench::TMemoryRows rows = bench::MemoryRowsOf(packet);
-    bench::TFloorCells cells;
-    Stopwatch w;
-    w.Start();
-    bench::ReadFromMemory(rows, cells);
-    benchmark::DoNotOptimize(cells);
-    return w.Stop() * 1e3;
-}
-
 void BM_PgBillMakingList(benchmark::State& state)
 {
     auto db = PgListDatabase();
@@ -143,7 +128,7 @@ void BM_PgBillMakingList(benchmark::State& state)
         ctl.CloseSql();
         const double e = w.Stop();
         rows = p.RowCount();
-        if (memoryMs == 0) memoryMs = FromMemoryMs(p);
+        if (memoryMs == 0) memoryMs = bench::FromMemoryMs({&p, 1});
         bench::TFloorCells cells;
         w.Start();
         bench::RawRun(raw, translated, cells);
@@ -160,10 +145,13 @@ void BM_PgBillMakingList(benchmark::State& state)
     Report(state, t);
 }
 
+// The scope the module's save writes in: its institution's.
+const std::vector<std::string> kSaveScopes = {"org:" + kBillCode};
+
 // The module's save of a bill: the next number, the bill, the stays onto it, in one transaction.
 int64_t SaveBill(IDataCtl& ctl, const std::string& condition)
 {
-    ctl.BeginTran();
+    ctl.BeginTranFor(kSaveScopes);
     TDataPacket p = ctl.OpenSql(NextBillNo(kBillCode));
     ctl.CloseSql();
     const int64_t n = p.Cell(0, 0).AsInteger() + 1;
@@ -193,19 +181,21 @@ void BM_PgSaveBill(benchmark::State& state)
         const double e = w.Stop();
         Unbill(*db, n);
 
-        // raw libpq: the same statements, translated beforehand, the writers' lock taken alike
+        // raw libpq: the same statements, translated beforehand, the scope's locks taken alike
         const std::string number = std::to_string(n);
+        const std::string locks = bench::ScopeLocks(kSaveScopes);
         const std::string next = db->Translate(NextBillNo(kBillCode));
         const engine::PgStatement insert =
             db->TranslateBound(InsertBill(kBillCode, number, "城关镇卫生院", "2024-06-30", "王建国", condition));
         const engine::PgStatement update = db->TranslateBound(UpdateBilledRegistrations(kBillCode, number, condition));
         bench::TFloorCells cells;
         w.Start();
-        bench::RawRun(RawConnection(), "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
+        bench::RawRun(RawConnection(), locks, cells);
+        bench::RawRun(RawConnection(), bench::kBeginScoped, cells);
         bench::RawRun(RawConnection(), next, cells);
         bench::RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
         bench::RawRun(RawConnection(), update.Text, cells, update.Arrays);
-        bench::RawRun(RawConnection(), "COMMIT", cells);
+        bench::RawRun(RawConnection(), bench::kCommitScoped, cells);
         t.Raw += w.Stop();
         Unbill(*db, n);
 

@@ -201,10 +201,10 @@ public:
             else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
             else if (what == "BeginTranFor") {
                 bench::RawRun(raw, statements[i].Text, cells);
-                bench::RawRun(raw, "BEGIN ISOLATION LEVEL REPEATABLE READ", cells);
+                bench::RawRun(raw, bench::kBeginScoped, cells);
                 scoped = true;
             } else if (what == "CommitTran") {
-                bench::RawRun(raw, scoped ? "COMMIT; SELECT pg_advisory_unlock_all()" : "COMMIT", cells);
+                bench::RawRun(raw, scoped ? bench::kCommitScoped : "COMMIT", cells);
             }
         }
         return MsSince(start);
@@ -238,13 +238,13 @@ private:
         int64_t IDNo, DiagNo;
     };
 
-    // The locks of the scopes (one a line) as a statement: keys of the bench's own.
+    // The locks of the scopes (one a line) as a statement.
     static engine::PgStatement ScopeLocks(const std::string& scopes)
     {
-        std::string sql = "SELECT pg_try_advisory_lock_shared(469853663088)";
+        std::vector<std::string> each;
         for (size_t line = 0, end; (end = scopes.find('\n', line)) != std::string::npos; line = end + 1)
-            sql += ", pg_try_advisory_lock(" + std::to_string(std::hash<std::string>()(scopes.substr(line, end - line)) >> 1) + ")";
-        return {sql, {}};
+            each.push_back(scopes.substr(line, end - line));
+        return {bench::ScopeLocks(each), {}};
     }
 
     void ForgetBills()
@@ -355,18 +355,6 @@ void BM_SaveClick10000Of100000(benchmark::State& state)
 }
 BENCHMARK(BM_SaveClick10000Of100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same rows as the click's reads, taken from memory into the floors' typed columns.
-double FromMemoryMs(const std::vector<TDataPacket>& packets)
-{
-    std::vector<bench::TMemoryRows> rows;
-    for (const TDataPacket& p : packets) rows.push_back(bench::MemoryRowsOf(p));
-    bench::TFloorCells cells;
-    const auto start = Clock::now();
-    for (const bench::TMemoryRows& r : rows) bench::ReadFromMemory(r, cells);
-    benchmark::DoNotOptimize(cells);
-    return MsSince(start);
-}
-
 struct TSeries {
     const char* Name;
     std::vector<double> Ms;
@@ -394,7 +382,7 @@ void BM_SaveClickOnEachEngine(benchmark::State& state)
         {
             TBenchWindow window(kListRows, TEngine::Sqlite);
             window.Click(ticked, true);
-            memory.Ms.push_back(FromMemoryMs(window.Rows()));
+            memory.Ms.push_back(bench::FromMemoryMs(window.Rows()));
             for (int i = 0; i < kClicks; ++i) {
                 const TClick click = window.Click(ticked);
                 sqlite.Ms.push_back(click.Ms);

@@ -13,6 +13,8 @@ namespace bench {
 
 class TBenchServer {
 public:
+    struct ThrowAway {};
+
     // `name` tells the throw-away clusters of two benchmarks apart.
     explicit TBenchServer(const std::string& name)
     {
@@ -20,12 +22,11 @@ public:
             url_ = url;
             return;
         }
-        state_ = (std::filesystem::temp_directory_path() / ("mhosp-pg-" + name)).string();
-        Script("start");
-        std::ifstream in(state_ + "/url");
-        std::getline(in, url_);
-        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
+        Start((std::filesystem::temp_directory_path() / ("mhosp-pg-" + name)).string());
     }
+    // A throw-away cluster kept under `state` whatever MHOSP_BENCH_PG names: a run that restarts
+    // its server.
+    TBenchServer(const std::filesystem::path& state, ThrowAway) { Start(state.string()); }
     ~TBenchServer()
     {
         if (!state_.empty()) Script("stop");
@@ -34,8 +35,17 @@ public:
     TBenchServer& operator=(const TBenchServer&) = delete;
 
     std::string Url(const std::string& database) const { return url_ + database; }
+    void Restart() { Script("restart"); }
 
 private:
+    void Start(const std::string& state)
+    {
+        state_ = state;
+        Script("start");
+        std::ifstream in(state_ + "/url");
+        std::getline(in, url_);
+        setenv("PGPASSFILE", (state_ + "/pgpass").c_str(), 1);
+    }
     void Script(const std::string& command)
     {
         const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;

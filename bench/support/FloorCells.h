@@ -3,7 +3,11 @@
 // (no database) into the same columns, so that a floor's time less this one is the reading itself.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,19 @@ inline void ReadFromMemory(const TMemoryRows& rows, TFloorCells& cells)
         case TMemoryRows::Kind::Null: break;
         }
     }
+}
+
+// The from-memory floor in ms: the rows of `packets`, taken into memory beforehand, read into one
+// set of typed columns.
+inline double FromMemoryMs(std::span<const TDataPacket> packets)
+{
+    std::vector<TMemoryRows> rows;
+    for (const TDataPacket& p : packets) rows.push_back(MemoryRowsOf(p));
+    TFloorCells cells;
+    const auto start = std::chrono::steady_clock::now();
+    for (const TMemoryRows& r : rows) ReadFromMemory(r, cells);
+    benchmark::DoNotOptimize(cells);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace bench

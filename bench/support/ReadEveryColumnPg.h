@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,17 @@ inline PGconn* RawConnection(const std::string& url)
     PQclear(PQexec(c, "SET DateStyle = ISO, YMD; SET jit = off"));
     return c;
 }
+
+// A scoped writer's transaction through raw libpq, as the server engine opens and ends it: the
+// database's lock shared beside a lock of each scope (keys of the bench's own), then one snapshot.
+inline std::string ScopeLocks(const std::vector<std::string>& scopes)
+{
+    std::string sql = "SELECT pg_try_advisory_lock_shared(469853663088)";
+    for (const auto& scope : scopes) sql += ", pg_try_advisory_lock(" + std::to_string(std::hash<std::string>()(scope) >> 1) + ")";
+    return sql;
+}
+inline constexpr const char* kBeginScoped = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+inline constexpr const char* kCommitScoped = "COMMIT; SELECT pg_advisory_unlock_all()";
 
 // Runs `sql` (PQexec, or PQexecParams with `arrays` as $1, $2, ...) and appends its cells to
 // `cells`; the number of rows.
