@@ -6,8 +6,9 @@
 // first institution a minute. A desk of the second institution freezes inside a transaction for
 // longer than the server's idle limit, and the server is restarted in the middle of the run.
 //
-// Prints operation | count | p50 | p99 | max | refused | busy | lost | errors | lock wait p50 |
-// lock wait p99, the p99 of the small writes, the busy refusals outside the big save's
+// First, as the floor, each command clicked by one desk alone on the server. Then prints
+// operation | count | alone (the floor's p50) | p50 | p99 | max | refused | busy | lost | errors |
+// lock wait p50 | lock wait p99, the p99 of the small writes, the busy refusals outside the big save's
 // institution, the waits while the desk was frozen, and the invariants: every billed stay on an
 // existing bill of its own series and still discharged, each bill's sums its stays', no bill
 // without stays, numbers unique per series, each stay on one bill at a time and each bill's
@@ -57,6 +58,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kInstitutions = 50, kClerksEach = 4, kBigSave = 10000, kBillsAtStart = 3;
+constexpr int kAloneRounds = 3;   // of each command, for the floor
 constexpr int kServerIdleLimit = 60;   // s, what the engine sets on every connection
 constexpr const char* kFrozenMark = "冻结台";
 
@@ -586,7 +588,31 @@ struct Stats {
 
 bool IsClick(const Line& l) { return l.Op != "skipped" && l.Op != "frozen desk"; }
 
-void PrintTable(const std::vector<Line>& lines)
+// The floor: each command clicked by one desk alone on the server, before the run, through the
+// same statements; the p50 of each operation's clicks, by operation.
+std::map<std::string, double> AloneP50(const fs::path& dir, const std::string& url, Locks locks)
+{
+    const std::string out = (dir / "alone").string();
+    {
+        const Plan plan = Plan::Of(0, locks);
+        CommandLog log(out, plan);
+        std::mt19937 random(5);
+        Desk quiet(OpenDesk(url), Org(kInstitutions), locks);
+        for (int round = 0; round < kAloneRounds; ++round)
+            for (Command c : {Command::SmallSave, Command::Submit, Command::Add, Command::Undo, Command::Cancel})
+                RunCommand(quiet, c, random, log);
+        Desk big(OpenDesk(url), kBigSaveOrg, locks);
+        RunCommand(big, Command::BigSave, random, log);
+    }
+    std::map<std::string, std::vector<double>> ms;
+    for (const Line& l : ReadLogs({out}))
+        if (IsClick(l) && l.Outcome == "ok") ms[l.Op].push_back(l.Ms);
+    std::map<std::string, double> p50;
+    for (const auto& [op, values] : ms) p50[op] = Percentile(values, 0.5);
+    return p50;
+}
+
+void PrintTable(const std::vector<Line>& lines, const std::map<std::string, double>& alone)
 {
     std::map<std::string, Stats> stats;
     Stats small;
@@ -595,13 +621,16 @@ void PrintTable(const std::vector<Line>& lines)
         stats[l.Op].Add(l);
         if (l.Op != "big save") small.Add(l);
     }
-    std::printf("%-10s | %6s | %7s | %7s | %7s | %7s | %5s | %5s | %6s | %13s | %13s\n", "operation", "count", "p50 ms",
-                "p99 ms", "max ms", "refused", "busy", "lost", "errors", "lock wait p50", "lock wait p99");
-    for (auto& [op, s] : stats)
-        std::printf("%-10s | %6zu | %7.0f | %7.0f | %7.0f | %7d | %5d | %5d | %6d | %13.0f | %13.0f\n", op.c_str(),
-                    s.Count, Percentile(s.Ms, 0.5), Percentile(s.Ms, 0.99), Percentile(s.Ms, 1.0),
-                    s.Outcomes["refused"], s.Outcomes["busy"], s.Outcomes["lost"], s.Outcomes["error"],
-                    Percentile(s.Waits, 0.5), Percentile(s.Waits, 0.99));
+    std::printf("%-10s | %6s | %8s | %7s | %7s | %7s | %7s | %5s | %5s | %6s | %13s | %13s\n", "operation", "count",
+                "alone ms", "p50 ms", "p99 ms", "max ms", "refused", "busy", "lost", "errors", "lock wait p50",
+                "lock wait p99");
+    for (auto& [op, s] : stats) {
+        const auto floor = alone.find(op);
+        std::printf("%-10s | %6zu | %8.0f | %7.0f | %7.0f | %7.0f | %7d | %5d | %5d | %6d | %13.0f | %13.0f\n",
+                    op.c_str(), s.Count, floor == alone.end() ? 0.0 : floor->second, Percentile(s.Ms, 0.5),
+                    Percentile(s.Ms, 0.99), Percentile(s.Ms, 1.0), s.Outcomes["refused"], s.Outcomes["busy"],
+                    s.Outcomes["lost"], s.Outcomes["error"], Percentile(s.Waits, 0.5), Percentile(s.Waits, 0.99));
+    }
     std::printf("small writes: p99 click %.0f ms (p50 %.0f ms, %zu clicks)\n", Percentile(small.Ms, 0.99),
                 Percentile(small.Ms, 0.5), small.Count);
     std::printf("big saves:");
@@ -846,6 +875,7 @@ int Run(const fs::path& dir, int seconds, Locks locks)
     auto db = engine::OpenPgDatabase(url, engine::CreateSchema::IfNew);
     Seed(*db, seconds);
     SeedBills(db);
+    const std::map<std::string, double> alone = AloneP50(dir, url, locks);
     std::printf("county: %d institutions, %d clerks each, one %d-stay save a minute, %d s, %s, %u cores, load %s\n",
                 kInstitutions, kClerksEach, kBigSave, seconds,
                 locks == Locks::Scoped ? "a lock per institution" : "one lock for the database",
@@ -864,7 +894,7 @@ int Run(const fs::path& dir, int seconds, Locks locks)
     std::printf("load at the end %s\n", LoadAverage().c_str());
 
     const std::vector<Line> lines = ReadLogs(desks.Logs);
-    PrintTable(lines);
+    PrintTable(lines, alone);
     PrintOutcomes(lines);
     PrintFreeze(lines, plan);
     std::printf("processes that failed: %d\n", failed);
