@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -265,19 +265,12 @@ void ManageUsers(engine::Connection& db, Shell& shell)
 void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user)
 {
     auto accounts = std::make_shared<engine::Accounts>(db);
-    QMenu* menu = shell.SystemMenu();
-    QAction* exit = menu->actions().value(0);
-    auto* change = new QAction(QStringLiteral("修改密码(&P)"), menu);
-    change->setObjectName(QStringLiteral("changePassword"));
+    QAction* change = shell.AddSystemCommand("changePassword", QStringLiteral("修改密码(&P)"));
     QObject::connect(change, &QAction::triggered, &shell, [accounts, user] { ChangePassword(*accounts, user); });
-    menu->insertAction(exit, change);
     if (user.Administrator) {
-        auto* manage = new QAction(QStringLiteral("用户管理(&U)"), menu);
-        manage->setObjectName(QStringLiteral("manageUsers"));
+        QAction* manage = shell.AddSystemCommand("manageUsers", QStringLiteral("用户管理(&U)"));
         QObject::connect(manage, &QAction::triggered, &shell, [&db, &shell] { ManageUsers(db, shell); });
-        menu->insertAction(exit, manage);
     }
-    menu->insertSeparator(exit);
 }
 
 UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,18 +43,11 @@ bool SameKey(const engine::CompensationRule& a, const engine::CompensationRule& 
 void AddCompensationRulesCommand(Shell& shell, engine::Connection& db, const HostUser& user)
 {
     if (!user.Administrator) return;
-    QMenu* menu = shell.SystemMenu();
-    auto* open = new QAction(QStringLiteral("补偿方案(&R)"), menu);
-    open->setObjectName(QStringLiteral("compensationRules"));
+    QAction* open = shell.AddSystemCommand("compensationRules", QStringLiteral("补偿方案(&R)"));
     QObject::connect(open, &QAction::triggered, &shell, [&db, &shell] {
         CompensationRulesDialog dialog(db, &shell);
         dialog.exec();
     });
-    // With the account commands: above the line over "退出".
-    const QList<QAction*> actions = menu->actions();
-    QAction* before = actions.value(actions.size() - 1);
-    if (actions.size() > 1 && actions[actions.size() - 2]->isSeparator()) before = actions[actions.size() - 2];
-    menu->insertAction(before, open);
 }
 
 CompensationRulesDialog::CompensationRulesDialog(engine::Connection& db, QWidget* parent)
