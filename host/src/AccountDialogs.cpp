@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -42,30 +42,71 @@ QString Joined(const std::vector<std::string>& items)
     return out.join(QStringLiteral(", "));
 }
 
+// The code in the first column of the table's chosen row; `missing` tells that none is chosen.
+std::string SelectedCode(const QTableWidget& table, const char* missing)
+{
+    const int row = table.currentRow();
+    if (row < 0 || !table.item(row, 0)) throw engine::EAccountError(missing);
+    return Std(table.item(row, 0)->text());
+}
+
+// The user, role or institution of `code` among `listed`; `kind` names it when it is gone.
+template <typename Info>
+Info ListedOf(std::vector<Info> listed, const std::string& code, const char* kind)
+{
+    for (Info& info : listed)
+        if (info.Code == code) return std::move(info);
+    throw engine::EAccountError(std::string(kind) + "“" + code + "”不存在。");
+}
+
+// A choice for each of `listed`: the code, shown as "(code)name".
+template <typename Info>
+std::vector<std::pair<std::string, QString>> ChoicesOf(const std::vector<Info>& listed)
+{
+    std::vector<std::pair<std::string, QString>> items;
+    for (const Info& info : listed) items.emplace_back(info.Code, Qs("(" + info.Code + ")" + info.Name));
+    return items;
+}
+
+void SetRow(QTableWidget& table, int row, std::initializer_list<QString> cells)
+{
+    int column = 0;
+    for (const QString& cell : cells) table.setItem(row, column++, new QTableWidgetItem(cell));
+}
+
 }  // namespace
 
+QTableWidget* NewListTable(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->setColumnCount(static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    return table;
+}
+
+QPushButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, std::function<void()> onClick)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    QObject::connect(button, &QPushButton::clicked, parent, std::move(onClick));
+    return button;
+}
+
 AccountForm::AccountForm(const QString& title, QWidget* parent)
-    : QDialog(parent), form_(new QFormLayout), message_(new QLabel(this))
+    : QDialog(parent), form_(new QFormLayout)
 {
     setWindowTitle(title);
     setMinimumWidth(380);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setStyleSheet(QStringLiteral("color: #b00000"));
-    message_->setWordWrap(true);
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form_);
-    layout->addWidget(message_);
-    layout->addLayout(buttons);
+    message_ = LayOutFieldsDialog(*this, form_, ok);
+    message_->setWordWrap(true);
     connect(ok, &QPushButton::clicked, this, &AccountForm::Accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void AccountForm::AddLine(const char* name, const QString& label, bool secret)
@@ -224,47 +265,30 @@ void ManageUsers(engine::Connection& db, Shell& shell)
 void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user)
 {
     auto accounts = std::make_shared<engine::Accounts>(db);
-    QMenu* menu = shell.SystemMenu();
-    QAction* exit = menu->actions().value(0);
-    auto* change = new QAction(QStringLiteral("修改密码(&P)"), menu);
-    change->setObjectName(QStringLiteral("changePassword"));
+    QAction* change = shell.AddSystemCommand("changePassword", QStringLiteral("修改密码(&P)"));
     QObject::connect(change, &QAction::triggered, &shell, [accounts, user] { ChangePassword(*accounts, user); });
-    menu->insertAction(exit, change);
     if (user.Administrator) {
-        auto* manage = new QAction(QStringLiteral("用户管理(&U)"), menu);
-        manage->setObjectName(QStringLiteral("manageUsers"));
+        QAction* manage = shell.AddSystemCommand("manageUsers", QStringLiteral("用户管理(&U)"));
         QObject::connect(manage, &QAction::triggered, &shell, [&db, &shell] { ManageUsers(db, shell); });
-        menu->insertAction(exit, manage);
     }
-    menu->insertSeparator(exit);
 }
 
 UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
-    : QDialog(parent), accounts_(accounts), users_(new QTableWidget(this)), roles_(new QTableWidget(this)),
-      orgs_(new QTableWidget(this))
+    : QDialog(parent), accounts_(accounts),
+      users_(NewListTable(this, "users",
+                          {QStringLiteral("用户代码"), QStringLiteral("姓名"), QStringLiteral("所属机构"),
+                           QStringLiteral("角色"), QStringLiteral("状态")})),
+      roles_(NewListTable(this, "roles",
+                          {QStringLiteral("角色代码"), QStringLiteral("名称"), QStringLiteral("权限"),
+                           QStringLiteral("制单范围"), QStringLiteral("可制单机构")})),
+      orgs_(NewListTable(this, "orgs",
+                         {QStringLiteral("机构代码"), QStringLiteral("机构名称"), QStringLiteral("地区代码"),
+                          QStringLiteral("机构级别")}))
 {
     setWindowTitle(QStringLiteral("用户管理"));
     setObjectName(QStringLiteral("userAdmin"));
     resize(860, 640);
-    users_->setObjectName(QStringLiteral("users"));
-    roles_->setObjectName(QStringLiteral("roles"));
-    orgs_->setObjectName(QStringLiteral("orgs"));
-    for (QTableWidget* t : {users_, roles_, orgs_}) {
-        t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->verticalHeader()->hide();
-        t->horizontalHeader()->setStretchLastSection(true);
-    }
-    users_->setColumnCount(5);
-    users_->setHorizontalHeaderLabels({QStringLiteral("用户代码"), QStringLiteral("姓名"), QStringLiteral("所属机构"),
-                                       QStringLiteral("角色"), QStringLiteral("状态")});
-    roles_->setColumnCount(5);
-    roles_->setHorizontalHeaderLabels({QStringLiteral("角色代码"), QStringLiteral("名称"), QStringLiteral("权限"),
-                                       QStringLiteral("制单范围"), QStringLiteral("可制单机构")});
-    orgs_->setColumnCount(4);
-    orgs_->setHorizontalHeaderLabels({QStringLiteral("机构代码"), QStringLiteral("机构名称"), QStringLiteral("地区代码"),
-                                      QStringLiteral("机构级别")});
+    for (QTableWidget* t : {users_, roles_, orgs_}) t->horizontalHeader()->setStretchLastSection(true);
 
     auto* userButtons = new QHBoxLayout;
     userButtons->addWidget(Command("addUser", QStringLiteral("新增用户"), [this] { AddUser(); }));
@@ -304,9 +328,7 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
 
 QPushButton* UserAdminDialog::Command(const char* name, const QString& caption, std::function<void()> act)
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    connect(button, &QPushButton::clicked, this, [this, act = std::move(act)] {
+    return NewCommandButton(this, name, caption, [this, act = std::move(act)] {
         try {
             act();
         } catch (const std::exception& e) {
@@ -314,7 +336,6 @@ QPushButton* UserAdminDialog::Command(const char* name, const QString& caption, 
         }
         Reload();
     });
-    return button;
 }
 
 void UserAdminDialog::Reload()
@@ -325,8 +346,7 @@ void UserAdminDialog::Reload()
     for (int r = 0; r < static_cast<int>(users.size()); ++r) {
         const engine::UserInfo& u = users[static_cast<size_t>(r)];
         const QString state = u.Disabled ? QStringLiteral("已停用") : u.Locked ? QStringLiteral("已锁定") : QStringLiteral("正常");
-        const QString cells[] = {Qs(u.Code), Qs(u.Name), Qs("(" + u.OrgCode + ")" + u.OrgName), Joined(u.Roles), state};
-        for (int c = 0; c < 5; ++c) users_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        SetRow(*users_, r, {Qs(u.Code), Qs(u.Name), Qs("(" + u.OrgCode + ")" + u.OrgName), Joined(u.Roles), state});
         if (u.Code == selected) users_->selectRow(r);
     }
     const std::vector<engine::RoleInfo> roles = accounts_.Roles();
@@ -335,76 +355,29 @@ void UserAdminDialog::Reload()
         const engine::RoleInfo& role = roles[static_cast<size_t>(r)];
         const QString scope = role.IsBillAll == "1" ? QStringLiteral("全部机构")
                               : role.IsBillAll == "2" ? QStringLiteral("指定机构") : QString();
-        const QString cells[] = {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs)};
-        for (int c = 0; c < 5; ++c) roles_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        SetRow(*roles_, r, {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs)});
     }
     const std::string selectedOrg = orgs_->currentRow() >= 0 ? SelectedOrg() : std::string();
     const std::vector<engine::OrgInfo> orgs = accounts_.Orgs();
     orgs_->setRowCount(static_cast<int>(orgs.size()));
     for (int r = 0; r < static_cast<int>(orgs.size()); ++r) {
         const engine::OrgInfo& o = orgs[static_cast<size_t>(r)];
-        const QString cells[] = {Qs(o.Code), Qs(o.Name), Qs(o.AreaCode), o.Level.empty() ? QStringLiteral("未设置") : Qs(o.Level)};
-        for (int c = 0; c < 4; ++c) orgs_->setItem(r, c, new QTableWidgetItem(cells[c]));
+        SetRow(*orgs_, r, {Qs(o.Code), Qs(o.Name), Qs(o.AreaCode), o.Level.empty() ? QStringLiteral("未设置") : Qs(o.Level)});
         if (o.Code == selectedOrg) orgs_->selectRow(r);
     }
     for (QTableWidget* t : {users_, roles_, orgs_}) t->resizeColumnsToContents();
 }
 
-std::string UserAdminDialog::SelectedUser() const
-{
-    const int row = users_->currentRow();
-    if (row < 0 || !users_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个用户。");
-    return Std(users_->item(row, 0)->text());
-}
+std::string UserAdminDialog::SelectedUser() const { return SelectedCode(*users_, "请先在列表中选择一个用户。"); }
+std::string UserAdminDialog::SelectedRole() const { return SelectedCode(*roles_, "请先在列表中选择一个角色。"); }
+std::string UserAdminDialog::SelectedOrg() const { return SelectedCode(*orgs_, "请先在列表中选择一个机构。"); }
 
-std::string UserAdminDialog::SelectedRole() const
-{
-    const int row = roles_->currentRow();
-    if (row < 0 || !roles_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个角色。");
-    return Std(roles_->item(row, 0)->text());
-}
+engine::UserInfo UserAdminDialog::UserOf(const std::string& code) { return ListedOf(accounts_.Users(), code, "用户"); }
+engine::RoleInfo UserAdminDialog::RoleOf(const std::string& code) { return ListedOf(accounts_.Roles(), code, "角色"); }
+engine::OrgInfo UserAdminDialog::OrgOf(const std::string& code) { return ListedOf(accounts_.Orgs(), code, "机构"); }
 
-std::string UserAdminDialog::SelectedOrg() const
-{
-    const int row = orgs_->currentRow();
-    if (row < 0 || !orgs_->item(row, 0)) throw engine::EAccountError("请先在列表中选择一个机构。");
-    return Std(orgs_->item(row, 0)->text());
-}
-
-engine::UserInfo UserAdminDialog::UserOf(const std::string& code)
-{
-    for (engine::UserInfo& u : accounts_.Users())
-        if (u.Code == code) return u;
-    throw engine::EAccountError("用户“" + code + "”不存在。");
-}
-
-engine::RoleInfo UserAdminDialog::RoleOf(const std::string& code)
-{
-    for (engine::RoleInfo& r : accounts_.Roles())
-        if (r.Code == code) return r;
-    throw engine::EAccountError("角色“" + code + "”不存在。");
-}
-
-engine::OrgInfo UserAdminDialog::OrgOf(const std::string& code)
-{
-    for (engine::OrgInfo& o : accounts_.Orgs())
-        if (o.Code == code) return o;
-    throw engine::EAccountError("机构“" + code + "”不存在。");
-}
-
-std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems()
-{
-    std::vector<std::pair<std::string, QString>> items;
-    for (const auto& o : accounts_.Orgs()) items.emplace_back(o.Code, Qs("(" + o.Code + ")" + o.Name));
-    return items;
-}
-
-std::vector<std::pair<std::string, QString>> UserAdminDialog::RoleItems()
-{
-    std::vector<std::pair<std::string, QString>> items;
-    for (const auto& r : accounts_.Roles()) items.emplace_back(r.Code, Qs("(" + r.Code + ")" + r.Name));
-    return items;
-}
+std::vector<std::pair<std::string, QString>> UserAdminDialog::OrgItems() { return ChoicesOf(accounts_.Orgs()); }
+std::vector<std::pair<std::string, QString>> UserAdminDialog::RoleItems() { return ChoicesOf(accounts_.Roles()); }
 
 void UserAdminDialog::AddUser()
 {

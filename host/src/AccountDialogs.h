@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "src/HostUser.h"
 
@@ -48,6 +49,11 @@ private:
     std::function<void()> action_;
 };
 
+// The host's administration lists: whole rows, one chosen at a time, read-only, under `headers`.
+QTableWidget* NewListTable(QWidget* parent, const char* name, const QStringList& headers);
+// A button named `name` (for tests) that runs `onClick`.
+QPushButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, std::function<void()> onClick);
+
 // Asks for the first administrator (code, name, institution, password twice), makes them and
 // logs them in; nothing when cancelled.
 std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts);
@@ -67,6 +73,7 @@ public:
 
 private:
     void Reload();
+    // The code in the first column of the table's chosen row.
     std::string SelectedUser() const;
     std::string SelectedRole() const;
     std::string SelectedOrg() const;

@@ -6,8 +6,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -45,47 +43,29 @@ bool SameKey(const engine::CompensationRule& a, const engine::CompensationRule& 
 void AddCompensationRulesCommand(Shell& shell, engine::Connection& db, const HostUser& user)
 {
     if (!user.Administrator) return;
-    QMenu* menu = shell.SystemMenu();
-    auto* open = new QAction(QStringLiteral("补偿方案(&R)"), menu);
-    open->setObjectName(QStringLiteral("compensationRules"));
+    QAction* open = shell.AddSystemCommand("compensationRules", QStringLiteral("补偿方案(&R)"));
     QObject::connect(open, &QAction::triggered, &shell, [&db, &shell] {
         CompensationRulesDialog dialog(db, &shell);
         dialog.exec();
     });
-    // With the account commands: above the line over "退出".
-    const QList<QAction*> actions = menu->actions();
-    QAction* before = actions.value(actions.size() - 1);
-    if (actions.size() > 1 && actions[actions.size() - 2]->isSeparator()) before = actions[actions.size() - 2];
-    menu->insertAction(before, open);
 }
 
 CompensationRulesDialog::CompensationRulesDialog(engine::Connection& db, QWidget* parent)
-    : QDialog(parent), db_(db), rules_(new QTableWidget(this))
+    : QDialog(parent), db_(db),
+      rules_(NewListTable(this, "rules",
+                          {QStringLiteral("年度"), QStringLiteral("机构级别"), QStringLiteral("起付线"),
+                           QStringLiteral("补偿比例"), QStringLiteral("封顶线")}))
 {
     setWindowTitle(QString::fromUtf8(kCaption));
     setObjectName(QStringLiteral("compensationRules"));
     resize(600, 420);
-    rules_->setObjectName(QStringLiteral("rules"));
-    rules_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rules_->setSelectionMode(QAbstractItemView::SingleSelection);
-    rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rules_->verticalHeader()->hide();
     rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    rules_->setColumnCount(5);
-    rules_->setHorizontalHeaderLabels({QStringLiteral("年度"), QStringLiteral("机构级别"), QStringLiteral("起付线"),
-                                       QStringLiteral("补偿比例"), QStringLiteral("封顶线")});
     connect(rules_, &QTableWidget::cellDoubleClicked, this, [this] { Run([this] { Change(); }); });
 
     auto* buttons = new QHBoxLayout;
-    const std::pair<const char*, QString> commands[] = {
-        {"addRule", QStringLiteral("新增(&A)")}, {"changeRule", QStringLiteral("修改(&E)")}, {"removeRule", QStringLiteral("删除(&D)")}};
-    const std::function<void()> acts[] = {[this] { Add(); }, [this] { Change(); }, [this] { Remove(); }};
-    for (size_t i = 0; i < std::size(commands); ++i) {
-        auto* button = new QPushButton(commands[i].second, this);
-        button->setObjectName(QString::fromLatin1(commands[i].first));
-        connect(button, &QPushButton::clicked, this, [this, act = acts[i]] { Run(act); });
-        buttons->addWidget(button);
-    }
+    buttons->addWidget(NewCommandButton(this, "addRule", QStringLiteral("新增(&A)"), [this] { Run([this] { Add(); }); }));
+    buttons->addWidget(NewCommandButton(this, "changeRule", QStringLiteral("修改(&E)"), [this] { Run([this] { Change(); }); }));
+    buttons->addWidget(NewCommandButton(this, "removeRule", QStringLiteral("删除(&D)"), [this] { Run([this] { Remove(); }); }));
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -173,10 +153,9 @@ void CompensationRulesDialog::Edit(const QString& title, const engine::Compensat
     };
     for (const auto& [name, label] : fields) form.AddLine(name, label);
     if (shown) {
-        const QString values[] = {QString::number(shown->Year), Qs(shown->Level), FieldText(shown->Deductible),
-                                  FieldText(shown->Ratio), FieldText(shown->Cap)};
-        for (size_t i = 0; i < std::size(fields); ++i)
-            form.findChild<QLineEdit*>(QString::fromLatin1(fields[i].first))->setText(values[i]);
+        const std::string values[] = {std::to_string(shown->Year), shown->Level, Std(FieldText(shown->Deductible)),
+                                      Std(FieldText(shown->Ratio)), Std(FieldText(shown->Cap))};
+        for (size_t i = 0; i < std::size(fields); ++i) form.Preset(fields[i].first, values[i]);
     }
     // Overtaken by another administrator: the form closes and the box tells, over the fresh list.
     std::string overtaken;

@@ -36,37 +36,43 @@ const char* RefusalText(engine::LoginOutcome outcome)
     return outcome == engine::LoginOutcome::Locked ? kLoginLockedText : kLoginRefusedText;
 }
 
+QLabel* LayOutFieldsDialog(QDialog& dialog, QFormLayout* fields, QPushButton* ok)
+{
+    auto* message = new QLabel(&dialog);
+    message->setObjectName(QStringLiteral("message"));
+    message->setStyleSheet(QStringLiteral("color: #b00000"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(fields);
+    layout->addWidget(message);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return message;
+}
+
 std::string ThisHostName() { return Std(QSysInfo::machineHostName()); }
 
 LoginDialog::LoginDialog(engine::Accounts& accounts, QWidget* parent)
     : QDialog(parent), accounts_(accounts), code_(new QLineEdit(this)), password_(new QLineEdit(this)),
-      message_(new QLabel(this)), login_(new QPushButton(QStringLiteral("登录(&L)"), this))
+      login_(new QPushButton(QStringLiteral("登录(&L)"), this))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统 - 登录"));
     setMinimumWidth(360);
     code_->setObjectName(QStringLiteral("userCode"));
     password_->setObjectName(QStringLiteral("password"));
     password_->setEchoMode(QLineEdit::Password);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setStyleSheet(QStringLiteral("color: #b00000"));
     login_->setObjectName(QStringLiteral("login"));
-    login_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("用户代码："), code_);
     form->addRow(QStringLiteral("密码："), password_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(login_);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(message_);
-    layout->addLayout(buttons);
-
+    message_ = LayOutFieldsDialog(*this, form, login_);
     connect(login_, &QPushButton::clicked, this, &LoginDialog::TryLogin);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void LoginDialog::TryLogin()

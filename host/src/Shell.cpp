@@ -59,6 +59,15 @@ Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> m
     PlaceOnScreen();
 }
 
+QAction* Shell::AddSystemCommand(const char* name, const QString& caption)
+{
+    if (!commandsEnd_) commandsEnd_ = systemMenu_->insertSeparator(systemMenu_->actions().value(0));
+    auto* command = new QAction(caption, systemMenu_);
+    command->setObjectName(QString::fromLatin1(name));
+    systemMenu_->insertAction(commandsEnd_, command);
+    return command;
+}
+
 QString Shell::GeometryKey() const { return QStringLiteral("shell/%1/geometry").arg(Qs(userCode_)); }
 
 // Where the user left it; the first time as large as preferred, but never beyond the screen.

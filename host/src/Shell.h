@@ -10,6 +10,7 @@
 #include "src/FuncStorage.h"
 #include "src/ModuleLibrary.h"
 
+class QAction;
 class QMenu;
 class QStackedWidget;
 class QTreeWidget;
@@ -30,6 +31,9 @@ public:
     size_t ModuleCount() const { return modules_.size(); }
     // "系统": the host's own commands, "退出" last.
     QMenu* SystemMenu() const { return systemMenu_; }
+    // A command of "系统" named `name` (for tests), after those added before it and above a line
+    // over "退出".
+    QAction* AddSystemCommand(const char* name, const QString& caption);
 
 private:
     void BuildFunctionTree();
@@ -46,5 +50,6 @@ private:
     QStackedWidget* pages_;
     QWidget* welcome_;
     QMenu* systemMenu_;
+    QAction* commandsEnd_ = nullptr;   // the line over "退出", once there is a command
     std::vector<QWidget*> modulePages_;
 };

@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 #include "platform/dxTL.h"
 #include "qt/peers/Look.h"
+#include "qt/report/ReportSpreadsheet.h"
 
 namespace peers {
 
@@ -41,36 +42,6 @@ std::vector<int> IntsOf(const QVariant& value)
     std::vector<int> ints;
     for (const QVariant& v : value.toList()) ints.push_back(v.toInt());
     return ints;
-}
-
-// The list's own display format in the spreadsheet's notation: ",0.00" is "#,##0.00", and
-// what is not a placeholder stays as quoted text.
-std::string SpreadsheetFormatOf(const std::string& displayFormat)
-{
-    std::string out, literal;
-    bool thousands = false, placed = false;
-    const auto flushLiteral = [&] {
-        if (!literal.empty()) out += '"' + literal + '"';
-        literal.clear();
-    };
-    for (char c : displayFormat) {
-        if (c == ';') {
-            flushLiteral();
-            out += ';';
-            thousands = placed = false;
-        } else if (c == ',' && !placed) {
-            thousands = true;
-        } else if (c == '0' || c == '#' || c == '.') {
-            flushLiteral();
-            if (!placed && thousands && c != '.') out += "#,##";
-            placed = true;
-            out += c;
-        } else if (c != ',') {
-            literal += c;
-        }
-    }
-    flushLiteral();
-    return out;
 }
 
 struct ShownColumn {
@@ -138,7 +109,7 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
         lxw_format* format = nullptr;
         if (column.Money) {
             format = workbook_add_format(book);
-            format_set_num_format(format, SpreadsheetFormatOf(column.Money->DisplayFormat()).c_str());
+            format_set_num_format(format, report::SheetNumberFormat(column.Money->DisplayFormat()).c_str());
         }
         formats.push_back(format);
     }

@@ -85,15 +85,6 @@ std::string SheetSection(const std::string& section)
     return before + integer + after;
 }
 
-std::string SheetNumberFormat(const std::string& format)
-{
-    std::string sheet;
-    size_t from = 0;
-    for (size_t semicolon; (semicolon = format.find(';', from)) != std::string::npos; from = semicolon + 1)
-        sheet += SheetSection(format.substr(from, semicolon - from)) + ";";
-    return sheet + SheetSection(format.substr(from));
-}
-
 // The decimals the format prints: a sum of amounts is stored as printed, to the cent, not as
 // the binary fraction the additions left (94.40000000000001).
 double AsPrinted(double value, const std::string& format)
@@ -227,6 +218,15 @@ private:
 };
 
 }  // namespace
+
+std::string SheetNumberFormat(const std::string& format)
+{
+    std::string sheet;
+    size_t from = 0;
+    for (size_t semicolon; (semicolon = format.find(';', from)) != std::string::npos; from = semicolon + 1)
+        sheet += SheetSection(format.substr(from, semicolon - from)) + ";";
+    return sheet + SheetSection(format.substr(from));
+}
 
 // The sheet holds patients' data: the owner alone may read it, as the database.
 void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)

@@ -11,6 +11,10 @@
 
 namespace report {
 
+// A FormatFloat format (",0.00;-,0.00") in the spreadsheet's notation ("#,##0.00;\"-\"#,##0.00"):
+// the same digits, every other character a literal.
+std::string SheetNumberFormat(const std::string& format);
+
 // Exception naming the file when it cannot be written.
 void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file);
 
