@@ -129,13 +129,20 @@ std::string BillAmounts(TReviewEnv& env)
 
 // The pass approves what the reviewer was shown: a strike-off another reviewer made since, on
 // any stay of the bill, refuses it; shown afresh, the bill passes with it.
-TEST(StrikeOffRace, APassRefusesAStrikeOffMadeAfterTheBillWasShown)
-{
+// The first reviewer's window on bill 1, its first item focused.
+struct StrikeOffRace : ::testing::Test {
     TReviewEnv env;
-    env.Db.AddInstitution("320101", "城关镇卫生院");
-    AddBillWithItems(env.Db, 1, "2");
-    env.Show();
-    env.FocusFirstItemOf(1);
+    void SetUp() override
+    {
+        env.Db.AddInstitution("320101", "城关镇卫生院");
+        AddBillWithItems(env.Db, 1, "2");
+        env.Show();
+        env.FocusFirstItemOf(1);
+    }
+};
+
+TEST_F(StrikeOffRace, APassRefusesAStrikeOffMadeAfterTheBillWasShown)
+{
     StrikeOffElsewhere(*env.AnotherDesk("2003"), "K12", 1, "50.00", "A的理由");
     env.Ui.Answers = {IDYES};
     env.Click("btnPass");
@@ -157,13 +164,8 @@ TEST(StrikeOffRace, APassRefusesAStrikeOffMadeAfterTheBillWasShown)
 // A strike-off from a view older than another reviewer's of the same item replaces nothing: the
 // item keeps that amount and reason and the window shows them; struck again from there, it goes.
 // Each strike-off is an event of the bill.
-TEST(StrikeOffRace, AStaleStrikeOffOfAnItemAnotherReviewerStruckIsRefused)
+TEST_F(StrikeOffRace, AStaleStrikeOffOfAnItemAnotherReviewerStruckIsRefused)
 {
-    TReviewEnv env;
-    env.Db.AddInstitution("320101", "城关镇卫生院");
-    AddBillWithItems(env.Db, 1, "2");
-    env.Show();
-    env.FocusFirstItemOf(1);
     StrikeOffElsewhere(*env.AnotherDesk("2003"), "K11", 1, "50.00", "A的理由");
     env.StrikeOff(20, "B的理由");
     ASSERT_FALSE(env.Func->Alerts.empty());
