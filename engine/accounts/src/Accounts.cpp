@@ -616,7 +616,7 @@ std::shared_ptr<Connection> OwnerConnection(Connection& db)
     const size_t at = url.find('@', start), slash = url.find('/', start);
     if (at != std::string::npos && at < slash) url.erase(start, at + 1 - start);
     url.insert(start, owner + "@");
-    return OpenConnection(url, CreateSchema::No);
+    return OpenPgDatabase(url, CreateSchema::No);
 }
 
 std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>& askPassword)

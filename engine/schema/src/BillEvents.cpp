@@ -35,6 +35,31 @@ std::string BillEvent(const std::string& values, const std::string& user, const 
     return kEventColumns + std::string("SELECT ") + values + "," + user + "," + now + ",NULL,NULL,NULL,NULL";
 }
 
+// The event of an amount struck off (or put back) at one review level of a fee item whose stay is
+// on a bill, with the reason the review wrote beside it before the amount.
+std::string KnockOffEvent(const char* column, int level, const std::string& user, const std::string& now)
+{
+    const std::string item = "w.OrgCode=NEW.OrgCode AND w.CoopMedCode=NEW.CoopMedCode AND w.IDNo=NEW.IDNo AND "
+                             "w.DiagNo=NEW.DiagNo";
+    const std::string lv = std::to_string(level);
+    const std::string c = column;
+    return "INSERT INTO o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,Reason,OrgCode,"
+           "CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Amount) SELECT w.BillCode,w.BillNo,z.CheckStatus,z.CheckStatus,"
+           "'剔除'," + user + "," + now + ",(SELECT x.Reason FROM o_CbZyBxDjZbReason x WHERE x.OrgCode=NEW.OrgCode AND "
+           "x.CoopMedCode=NEW.CoopMedCode AND x.IDNo=NEW.IDNo AND x.DiagNo=NEW.DiagNo AND x.FeeNo=NEW.FeeNo AND "
+           "x.CheckLevel=" + lv + "),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo," + lv + ",NEW." + c +
+           " FROM o_CbZyBxDj w LEFT JOIN o_CbZyZdb z ON z.BillCode=w.BillCode AND z.BillNo=w.BillNo WHERE " + item +
+           " AND w.BillNo IS NOT NULL AND coalesce(OLD." + c + ",0)<>coalesce(NEW." + c + ",0)";
+}
+
+std::string KnockOffEvents(const std::string& user, const std::string& now)
+{
+    return KnockOffEvent("KnockOffFee1", 1, user, now) + "; " + KnockOffEvent("KnockOffFee", 2, user, now) + ";";
+}
+
+constexpr const char* kKnockOffChanged =
+    "OLD.KnockOffFee1 IS DISTINCT FROM NEW.KnockOffFee1 OR OLD.KnockOffFee IS DISTINCT FROM NEW.KnockOffFee";
+
 std::vector<std::string> SqliteTriggers()
 {
     const std::string user = "mhosp_user()";
@@ -56,6 +81,9 @@ std::vector<std::string> SqliteTriggers()
         "WHEN OLD.BillCode IS NOT NEW.BillCode OR OLD.BillNo IS NOT NEW.BillNo BEGIN " +
             StayEvent("OLD", "移出", user, now) + " WHERE OLD.BillNo IS NOT NULL; " +
             StayEvent("NEW", "添加", user, now) + " WHERE NEW.BillNo IS NOT NULL; END",
+        "CREATE TRIGGER tr_o_CbZyBxDjZb_KnockOff AFTER UPDATE OF KnockOffFee1, KnockOffFee ON o_CbZyBxDjZb "
+        "WHEN OLD.KnockOffFee1 IS NOT NEW.KnockOffFee1 OR OLD.KnockOffFee IS NOT NEW.KnockOffFee BEGIN " +
+            KnockOffEvents(user, now) + " END",
     };
 }
 
@@ -106,6 +134,11 @@ std::vector<std::string> PgTriggers()
         "FOR EACH ROW EXECUTE FUNCTION mhosp_bill_event()",
         StayEventFunction(user, now),
         kStayEventTrigger,
+        "CREATE FUNCTION mhosp_knockoff_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " +
+            KnockOffEvents(user, now) + " RETURN NULL; END $$",
+        std::string("CREATE TRIGGER tr_o_CbZyBxDjZb_KnockOff AFTER UPDATE OF KnockOffFee1, KnockOffFee ON "
+                    "o_CbZyBxDjZb FOR EACH ROW WHEN (") +
+            kKnockOffChanged + ") EXECUTE FUNCTION mhosp_knockoff_event()",
     };
 }
 

@@ -13,11 +13,11 @@
 #include <unordered_set>
 #include <unordered_map>
 
-#include "DateText.h"
+#include "engine/DateText.h"
 #include "KeyRowsTable.h"
-#include "SqliteFunctions.h"
+#include "engine/SqliteFunctions.h"
 #include "engine/Database.h"
-#include "engine/DemoData.h"
+#include "engine/FeeProcedures.h"
 #include "engine/Schema.h"
 #include "engine/TSql.h"
 #include "platform/SysUtils.h"

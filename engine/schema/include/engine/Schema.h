@@ -25,7 +25,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 // The first version that was installed: upgrade steps lead on from it.
 inline constexpr int kFirstSchemaVersion = 1;
 
@@ -57,8 +57,8 @@ struct TableDef {
 // Every table of the scheme, in creation order.
 const std::vector<TableDef>& SchemeTables();
 
-// The triggers that write a bill event for every change of a bill's status and of the stays a
-// bill holds, whatever statement makes it, with the user the host set on the connection
+// The triggers that write a bill event for every change of a bill's status, of the stays a bill
+// holds and of the amounts struck off their fee items, whatever statement makes it, with the user the host set on the connection
 // (Connection::SetSessionUser) and the local time; on PostgreSQL with their functions.
 std::vector<std::string> BillEventTriggerStatements(EngineKind engine);
 

@@ -134,7 +134,7 @@ void RefuseNul(const std::string& statement);
 // True for "postgresql://..." and "postgres://..." (a server), false for a file path.
 bool IsServerUrl(const std::string& target);
 
-// A file path opens SQLite, a URL PostgreSQL.
+// A file path opens SQLite, a URL PostgreSQL (the engine library, mhosp_engine, which links both).
 std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew,
                                            OlderSchema older = OlderSchema::Refuse);
 

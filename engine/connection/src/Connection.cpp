@@ -1,8 +1,6 @@
-// What both engines share: the procedure registry and the choice of engine by target.
+// What both engines share: the statement errors and the procedure registry.
 #include "engine/Connection.h"
 
-#include "engine/Database.h"
-#include "engine/PgDatabase.h"
 #include "platform/SysUtils.h"
 
 namespace engine {
@@ -57,12 +55,6 @@ void RefuseNul(const std::string& statement)
 bool IsServerUrl(const std::string& target)
 {
     return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
-}
-
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create, OlderSchema older)
-{
-    if (IsServerUrl(target)) return OpenPgDatabase(target, create, older);
-    return OpenDatabase(target, create, older);
 }
 
 }  // namespace engine

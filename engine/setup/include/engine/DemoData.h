@@ -18,14 +18,13 @@
 // reimbursed. The settlements' FreeFee (o_CbZyJsb, o_CbZyJsMxb, and the registrations') are the
 // scheme's reckoning (compensation/Compensation.h), member by member in discharge order.
 //
-// The procedures (registered on every SQLite database by RegisterDemoProcedures, server functions on PostgreSQL; callable where
-// SysObjects lists them): Pro_Zy_FeeInterFace reckons a stay of the working tables, Pro_Zy_SFeeInterFace
-// one of the archive tables. Answer "1&<amount with 2 decimals>#<the reckoning in words>", or
-// "0&<reason>" (compensation::AnswerForStay).
+// The fee procedures that the demo data lists in SysObjects: engine/FeeProcedures.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "engine/FeeProcedures.h"
 
 namespace engine {
 
@@ -86,9 +85,6 @@ inline constexpr const char* kDemoReviewSubSysCode = "3";
 inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
 inline constexpr const char* kDemoRestrictedRefused = "320103";
 
-inline constexpr const char* kFeeProcedure = "Pro_Zy_FeeInterFace";
-inline constexpr const char* kArchiveFeeProcedure = "Pro_Zy_SFeeInterFace";
-
 struct DemoOptions {
     int Scale = 1;            // multiplies the registrations (about 200 per unit of scale)
     uint64_t Seed = 1;
@@ -103,6 +99,5 @@ struct DemoCounts {
 };
 
 DemoCounts SeedDemoData(Connection& db, const DemoOptions& options = {});
-void RegisterDemoProcedures(Connection& db);
 
 }  // namespace engine

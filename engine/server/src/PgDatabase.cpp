@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "DateText.h"
+#include "engine/DateText.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 #include "engine/TSql.h"

@@ -1,7 +1,7 @@
 // " Pro_X @A='..',@B=2,@Info=:Info OutPut ": the T-SQL procedure call that ExecProc receives.
 #include <cctype>
 
-#include "engine/Database.h"
+#include "engine/Connection.h"
 #include "engine/TSql.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 // The fee procedures on SQLite: the scheme's reckoning of the stay, read through the engine's
 // own T-SQL layer as the module's statements are.
 #include "compensation/Compensation.h"
-#include "engine/Database.h"
-#include "engine/DemoData.h"
+#include "engine/Connection.h"
+#include "engine/FeeProcedures.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "SqliteFunctions.h"
+#include "engine/SqliteFunctions.h"
 #include "engine/PgDatabase.h"
 #include "engine/SchemaUpgrade.h"
 #include "engine/Database.h"

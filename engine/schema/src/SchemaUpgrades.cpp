@@ -7,6 +7,7 @@ std::vector<std::string> StatementsOfVersion3(EngineKind engine);
 std::vector<std::string> StatementsOfVersion4(EngineKind engine);
 std::vector<std::string> StatementsOfVersion5(EngineKind engine);
 std::vector<std::string> StatementsOfVersion6(EngineKind engine);
+std::vector<std::string> StatementsOfVersion7(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -17,6 +18,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {4, &StatementsOfVersion4},
         {5, &StatementsOfVersion5},
         {6, &StatementsOfVersion6},
+        {7, &StatementsOfVersion7},
     };
     return steps;
 }

@@ -94,13 +94,15 @@ std::vector<TableDef> ReviewTables()
 {
     const std::vector<ColumnDef> stayKey = {Text("OrgCode", 20), Text("CoopMedCode", 30), Int("IDNo"), Int("DiagNo")};
     return {
-        // One row per change of a bill's status (FromStatus null: made; ToStatus null: cancelled)
-        // and per stay added to or taken off a bill (the stay's key, FromStatus = ToStatus).
+        // One row per change of a bill's status (FromStatus null: made; ToStatus null: cancelled),
+        // per stay added to or taken off a bill (the stay's key, FromStatus = ToStatus) and per
+        // amount struck off a fee item of a stay on a bill (the stay's key, FeeNo, the review level
+        // and the amount it holds since).
         {"o_CbZyZdbEvent",
          std::vector<ColumnDef>{Serial("EventNo"), Required(Text("BillCode", 20)), Required(Int("BillNo")),
                                 Text("FromStatus", 2), Text("ToStatus", 2), Required(Text("Action", 10)),
                                 Text("UserCode", 20), Required(Text("EventTime", 19)), Text("Reason", 200)} +
-             stayKey,
+             stayKey + std::vector<ColumnDef>{Int("FeeNo"), Int("CheckLevel"), Money("Amount")},
          "",
          {{"ix_o_CbZyZdbEvent_Bill", "BillCode, BillNo, EventNo", ""}}},
         // Level 1: the first review's KnockOffFee1, 2: the second review's KnockOffFee.

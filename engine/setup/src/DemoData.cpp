@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "DateText.h"
+#include "engine/DateText.h"
 #include "compensation/Compensation.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
