@@ -1,19 +1,17 @@
-#include "src/CompensationRulesDialog.h"
+#include "accounts/CompensationRulesDialog.h"
 
 #include <iterator>
 #include <utility>
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "accounts/AccountForm.h"
 #include "platform/Forms.h"
 #include "qt/peers/Look.h"
-#include "src/AccountDialogs.h"
-#include "src/Shell.h"
 
 using peers::Qs;
 using peers::Std;
@@ -39,16 +37,6 @@ bool SameKey(const engine::CompensationRule& a, const engine::CompensationRule& 
 }
 
 }  // namespace
-
-void AddCompensationRulesCommand(Shell& shell, engine::Connection& db, const HostUser& user)
-{
-    if (!user.Administrator) return;
-    QAction* open = shell.AddSystemCommand("compensationRules", QStringLiteral("补偿方案(&R)"));
-    QObject::connect(open, &QAction::triggered, &shell, [&db, &shell] {
-        CompensationRulesDialog dialog(db, &shell);
-        dialog.exec();
-    });
-}
 
 CompensationRulesDialog::CompensationRulesDialog(engine::Connection& db, QWidget* parent)
     : QDialog(parent), db_(db),

@@ -1,4 +1,4 @@
-#include "src/HostProgram.h"
+#include "app/HostProgram.h"
 
 #include <filesystem>
 
@@ -15,6 +15,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "accounts/FirstAdministrator.h"
+#include "accounts/Login.h"
+#include "app/ModuleRights.h"
+#include "app/ReportBatch.h"
+#include "app/SystemCommands.h"
 #include "engine/Connection.h"
 #include "engine/DemoData.h"
 #include "engine/SchemaUpgrade.h"
@@ -24,13 +29,7 @@
 #include "platform/dxTL.h"
 #include "qt/peers/ListTools.h"
 #include "qt/peers/Look.h"
-#include "src/CodeSearch.h"
-#include "src/AccountDialogs.h"
-#include "src/CompensationRulesDialog.h"
-#include "src/HostSettings.h"
-#include "src/Login.h"
-#include "src/ModuleRights.h"
-#include "src/ReportBatch.h"
+#include "services/HostServices.h"
 
 using peers::Std;
 
@@ -164,7 +163,7 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
 HostProgram::~HostProgram()
 {
     shell_.reset();
-    for (const char* id : {kProgIdCodeSearch, kProgIdFuncStorage, kProgIdDataCtl}) UnregisterOleFactory(id);
+    UnregisterHostServices();
     SetTextMetrics(nullptr);
     SetTextCompare({});
     Application->SetDriver(nullptr);
@@ -177,19 +176,6 @@ std::optional<HostUser> HostProgram::AskLogin()
 }
 
 std::optional<HostUser> HostProgram::AskFirstAdministrator() { return ::AskFirstAdministrator(*accounts_); }
-
-void HostProgram::RegisterServices(const HostUser& user)
-{
-    const DisplaySettings display = LoadDisplaySettings();
-    SetReportMoneyFormat(display.DigitalFormat);   // printed amounts look as the lists show them
-    auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, display)});
-    db_->SetSessionUser(user.UserCode);   // the user of the bill events this desk writes
-    RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db_));
-    RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
-    RegisterOleFactory(kProgIdCodeSearch, [db = db_] {
-        return std::make_shared<HostCodeSearch>(std::make_shared<engine::TEngineDataCtl>(db));
-    });
-}
 
 bool HostProgram::OlderThanItsAccounts() { return db_->SchemaVersion() < engine::kAccountsSchemaVersion; }
 
@@ -226,12 +212,11 @@ bool HostProgram::BringSchemaUpToDate(const HostUser* user, std::span<const engi
 
 Shell& HostProgram::StartShell(const HostUser& user)
 {
-    RegisterServices(user);
+    RegisterHostServices(db_, user);
     peers::SetLayoutOwner(peers::Qs(user.UserCode));
     shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, FindModules(Application->ExeFolder())),
                                      driver_);
-    AddAccountCommands(*shell_, *db_, user);
-    AddCompensationRulesCommand(*shell_, *db_, user);
+    AddSystemCommands(*shell_, *db_, user);
     shell_->show();
     Settle();
     return *shell_;

@@ -7,9 +7,8 @@
 
 #include <QDialog>
 
-#include "src/HostUser.h"
+#include "services/HostUser.h"
 
-class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,10 +16,6 @@ class QPushButton;
 inline constexpr int kLoginRefusedDelayMs = 1000;
 inline constexpr const char* kLoginRefusedText = "用户代码或密码不正确，请重新输入。";
 inline constexpr const char* kLoginLockedText = "该用户代码连续登录失败次数过多，已锁定5分钟，请稍后再试。";
-
-// Lays out a dialog of fields: `fields`, the red line that tells why `ok` did nothing (named
-// "message", returned), then `ok`, the default, beside 取消, which rejects.
-QLabel* LayOutFieldsDialog(QDialog& dialog, QFormLayout* fields, QPushButton* ok);
 
 // What a refused login tells the user: the same whether the code holds a user or not.
 const char* RefusalText(engine::LoginOutcome outcome);

@@ -1,4 +1,4 @@
-#include "src/QtUiDriver.h"
+#include "services/QtUiDriver.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,39 +1,20 @@
-#include "src/AccountDialogs.h"
+#include "accounts/UserAdminDialog.h"
 
-#include <sodium.h>
-
-#include <algorithm>
-
-#include <QAction>
-#include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "accounts/AccountForm.h"
 #include "platform/Forms.h"
 #include "qt/peers/Look.h"
-#include "src/Login.h"
-#include "src/Shell.h"
 
 using peers::Qs;
 using peers::Std;
 
 namespace {
-
-constexpr const char* kPasswordsDifferText = "两次输入的密码不一致。";
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-void Inform(const std::string& text, const char* caption)
-{
-    Application->MessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
-}
 
 QString Joined(const std::vector<std::string>& items)
 {
@@ -76,175 +57,7 @@ void SetRow(QTableWidget& table, int row, std::initializer_list<QString> cells)
 
 }  // namespace
 
-QTableWidget* NewListTable(QWidget* parent, const char* name, const QStringList& headers)
-{
-    auto* table = new QTableWidget(parent);
-    table->setObjectName(QString::fromLatin1(name));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->setColumnCount(static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    return table;
-}
-
-QPushButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, std::function<void()> onClick)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    QObject::connect(button, &QPushButton::clicked, parent, std::move(onClick));
-    return button;
-}
-
-AccountForm::AccountForm(const QString& title, QWidget* parent)
-    : QDialog(parent), form_(new QFormLayout)
-{
-    setWindowTitle(title);
-    setMinimumWidth(380);
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    message_ = LayOutFieldsDialog(*this, form_, ok);
-    message_->setWordWrap(true);
-    connect(ok, &QPushButton::clicked, this, &AccountForm::Accept);
-}
-
-void AccountForm::AddLine(const char* name, const QString& label, bool secret)
-{
-    auto* line = new QLineEdit(this);
-    line->setObjectName(QString::fromLatin1(name));
-    if (secret) line->setEchoMode(QLineEdit::Password);
-    form_->addRow(label, line);
-}
-
-void AccountForm::AddChoice(const char* name, const QString& label, const std::vector<std::pair<std::string, QString>>& items)
-{
-    auto* box = new QComboBox(this);
-    box->setObjectName(QString::fromLatin1(name));
-    for (const auto& [code, shown] : items) box->addItem(shown, Qs(code));
-    form_->addRow(label, box);
-}
-
-void AccountForm::AddChecks(const char* name, const QString& label,
-                            const std::vector<std::pair<std::string, QString>>& items, const std::vector<std::string>& checked)
-{
-    auto* list = new QListWidget(this);
-    list->setObjectName(QString::fromLatin1(name));
-    for (const auto& [code, shown] : items) {
-        auto* item = new QListWidgetItem(shown, list);
-        item->setData(Qt::UserRole, Qs(code));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool on = std::find(checked.begin(), checked.end(), code) != checked.end();
-        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    }
-    list->setMaximumHeight(120);
-    form_->addRow(label, list);
-}
-
-void AccountForm::Preset(const char* name, const std::string& value)
-{
-    if (auto* line = findChild<QLineEdit*>(QString::fromLatin1(name))) line->setText(Qs(value));
-    if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) box->setCurrentIndex(box->findData(Qs(value)));
-}
-
-std::string AccountForm::Value(const char* name) const
-{
-    if (auto* line = findChild<QLineEdit*>(QString::fromLatin1(name)))
-        return Std(line->echoMode() == QLineEdit::Password ? line->text() : line->text().trimmed());
-    if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) return Std(box->currentData().toString());
-    return {};
-}
-
-std::vector<std::string> AccountForm::Checked(const char* name) const
-{
-    std::vector<std::string> out;
-    auto* list = findChild<QListWidget*>(QString::fromLatin1(name));
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) out.push_back(Std(list->item(i)->data(Qt::UserRole).toString()));
-    return out;
-}
-
-std::string AccountForm::NewPassword(const char* name) const
-{
-    const std::string password = Value(name);
-    if (password != Value((std::string(name) + "2").c_str())) throw engine::EAccountError(kPasswordsDifferText);
-    return password;
-}
-
-void AccountForm::Accept()
-{
-    try {
-        if (action_) action_();
-        accept();
-    } catch (const engine::EAccountError& e) {
-        ShowMessage(Qs(e.what()));
-    } catch (const std::exception& e) {
-        ShowMessage(Qs(FirstLine(e.what())));
-    }
-    for (QLineEdit* line : findChildren<QLineEdit*>())
-        if (line->echoMode() == QLineEdit::Password && result() != Accepted) line->clear();
-}
-
-// The window grows by the lines a long message wraps into: its layout does not, the window having
-// a minimum size of its own.
-void AccountForm::ShowMessage(const QString& text)
-{
-    message_->setText(text);
-    message_->setMinimumHeight(message_->heightForWidth(message_->width()));
-    layout()->activate();
-    resize(width(), std::max(height(), sizeHint().height()));
-}
-
-std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts)
-{
-    AccountForm form(QStringLiteral("创建第一个管理员"));
-    form.setObjectName(QStringLiteral("firstAdministrator"));
-    auto* intro = new QLabel(QStringLiteral("数据库中还没有用户。请填写第一个系统管理员，他将可以添加其他用户。"), &form);
-    intro->setWordWrap(true);
-    static_cast<QVBoxLayout*>(form.layout())->insertWidget(0, intro);
-    form.AddLine("userCode", QStringLiteral("用户代码："));
-    form.AddLine("userName", QStringLiteral("姓名："));
-    form.AddLine("orgCode", QStringLiteral("机构代码："));
-    form.AddLine("orgName", QStringLiteral("机构名称："));
-    form.AddLine("password", QStringLiteral("密码："), true);
-    form.AddLine("password2", QStringLiteral("确认密码："), true);
-    std::optional<HostUser> user;
-    form.OnAccept([&] {
-        const std::string code = form.Value("userCode");
-        std::string password = form.NewPassword("password");
-        accounts.AddFirstAdministrator({code, form.Value("userName"), form.Value("orgCode"), {}}, form.Value("orgName"),
-                                       password);
-        const engine::LoginResult login = accounts.LogIn(code, password, ThisHostName());
-        sodium_memzero(password.data(), password.size());
-        if (login.Outcome != engine::LoginOutcome::Accepted) throw engine::EAccountError(RefusalText(login.Outcome));
-        user = login.User;
-    });
-    return form.exec() == QDialog::Accepted ? user : std::nullopt;
-}
-
-namespace {
-
-void ChangePassword(engine::Accounts& accounts, const HostUser& user)
-{
-    AccountForm form(QStringLiteral("修改密码"));
-    form.setObjectName(QStringLiteral("changePassword"));
-    form.AddLine("oldPassword", QStringLiteral("原密码："), true);
-    form.AddLine("password", QStringLiteral("新密码："), true);
-    form.AddLine("password2", QStringLiteral("确认新密码："), true);
-    form.OnAccept([&] {
-        const engine::LoginOutcome outcome =
-            accounts.ChangeOwnPassword(user.UserCode, form.Value("oldPassword"), form.NewPassword("password"), ThisHostName());
-        if (outcome == engine::LoginOutcome::Locked) throw engine::EAccountError(kLoginLockedText);
-        if (outcome != engine::LoginOutcome::Accepted) throw engine::EAccountError("原密码不正确。");
-    });
-    if (form.exec() == QDialog::Accepted) Inform("密码已修改，下次登录请使用新密码。", "修改密码");
-}
-
-}  // namespace
-
-namespace {
-
-void ManageUsers(engine::Connection& db, Shell& shell)
+void ManageUsers(engine::Connection& db, QWidget& parent)
 {
     std::shared_ptr<engine::Connection> owner;
     try {
@@ -256,21 +69,8 @@ void ManageUsers(engine::Connection& db, Shell& shell)
         return;
     }
     engine::Accounts accounts(owner ? *owner : db);
-    UserAdminDialog dialog(accounts, &shell);
+    UserAdminDialog dialog(accounts, &parent);
     dialog.exec();
-}
-
-}  // namespace
-
-void AddAccountCommands(Shell& shell, engine::Connection& db, const HostUser& user)
-{
-    auto accounts = std::make_shared<engine::Accounts>(db);
-    QAction* change = shell.AddSystemCommand("changePassword", QStringLiteral("修改密码(&P)"));
-    QObject::connect(change, &QAction::triggered, &shell, [accounts, user] { ChangePassword(*accounts, user); });
-    if (user.Administrator) {
-        QAction* manage = shell.AddSystemCommand("manageUsers", QStringLiteral("用户管理(&U)"));
-        QObject::connect(manage, &QAction::triggered, &shell, [&db, &shell] { ManageUsers(db, shell); });
-    }
 }
 
 UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)

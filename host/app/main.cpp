@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "accounts/Login.h"
+#include "app/HostProgram.h"
+#include "app/ReportBatch.h"
 #include "platform/SysUtils.h"
 #include "qt/peers/Look.h"
-#include "src/HostProgram.h"
-#include "src/Login.h"
-#include "src/ReportBatch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/ModuleLibrary.h"
+#include "app/ModuleLibrary.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "src/CodeSearch.h"
+#include "services/CodeSearch.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,8 +7,8 @@
 
 #include <QMainWindow>
 
-#include "src/FuncStorage.h"
-#include "src/ModuleLibrary.h"
+#include "app/ModuleLibrary.h"
+#include "services/FuncStorage.h"
 
 class QAction;
 class QMenu;

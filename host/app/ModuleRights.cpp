@@ -1,4 +1,4 @@
-#include "src/ModuleRights.h"
+#include "app/ModuleRights.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "src/HostSettings.h"
+#include "services/HostSettings.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "src/ReportBatch.h"
+#include "app/ReportBatch.h"
 
 #include <iostream>
 
+#include "app/Shell.h"
 #include "platform/ComCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
 #include "qt/peers/Look.h"
 #include "qt/report/ReportPreview.h"
-#include "src/QtUiDriver.h"
-#include "src/Shell.h"
+#include "services/QtUiDriver.h"
 
 namespace {
 

@@ -9,14 +9,9 @@
 #include <QDialog>
 
 #include "engine/CompensationRules.h"
-#include "src/HostUser.h"
 
 class AccountForm;
 class QTableWidget;
-class Shell;
-
-// "补偿方案" in the shell's "系统" menu beside "用户管理", for administrators only.
-void AddCompensationRulesCommand(Shell& shell, engine::Connection& db, const HostUser& user);
 
 class CompensationRulesDialog : public QDialog {
 public:

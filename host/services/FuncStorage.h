@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/ComObj.h"
-#include "src/HostUser.h"
+#include "services/HostUser.h"
 
 struct LoginSession {
     HostUser User;

@@ -1,4 +1,4 @@
-#include "src/Shell.h"
+#include "app/Shell.h"
 
 #include <QDockWidget>
 #include <QHeaderView>
@@ -14,7 +14,7 @@
 
 #include "platform/Forms.h"
 #include "qt/peers/Look.h"
-#include "src/QtUiDriver.h"
+#include "services/QtUiDriver.h"
 
 using peers::Qs;
 

@@ -1,4 +1,4 @@
-#include "src/Login.h"
+#include "accounts/Login.h"
 
 #include <sodium.h>
 #include <termios.h>
@@ -9,14 +9,13 @@
 #include <thread>
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "accounts/AccountForm.h"
 #include "qt/peers/Look.h"
 
 using peers::Std;
@@ -34,25 +33,6 @@ void Wipe(std::string& secret)
 const char* RefusalText(engine::LoginOutcome outcome)
 {
     return outcome == engine::LoginOutcome::Locked ? kLoginLockedText : kLoginRefusedText;
-}
-
-QLabel* LayOutFieldsDialog(QDialog& dialog, QFormLayout* fields, QPushButton* ok)
-{
-    auto* message = new QLabel(&dialog);
-    message->setObjectName(QStringLiteral("message"));
-    message->setStyleSheet(QStringLiteral("color: #b00000"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &dialog);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(fields);
-    layout->addWidget(message);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    return message;
 }
 
 std::string ThisHostName() { return Std(QSysInfo::machineHostName()); }

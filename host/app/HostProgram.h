@@ -10,12 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/Shell.h"
 #include "engine/Schema.h"
 #include "qt/peers/Look.h"
-#include "src/FuncStorage.h"
-#include "src/QtUiDriver.h"
-#include "src/Shell.h"
-#include "src/HostUser.h"
+#include "services/FuncStorage.h"
+#include "services/HostUser.h"
+#include "services/QtUiDriver.h"
 
 
 struct HostOptions {
@@ -66,8 +66,6 @@ public:
     Shell& StartShell(const HostUser& user);
 
 private:
-    void RegisterServices(const HostUser& user);
-
     QtUiDriver driver_;
     std::shared_ptr<engine::Connection> db_;
     std::unique_ptr<engine::Accounts> accounts_;

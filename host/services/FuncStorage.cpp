@@ -1,4 +1,4 @@
-#include "src/FuncStorage.h"
+#include "services/FuncStorage.h"
 
 #include "platform/Forms.h"
 

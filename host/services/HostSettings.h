@@ -7,7 +7,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Variant.h"
-#include "src/HostUser.h"
+#include "services/HostUser.h"
 
 struct DisplaySettings {
     std::string DigitalFormat;

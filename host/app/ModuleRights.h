@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ModuleLibrary.h"
+#include "app/ModuleLibrary.h"
 
 namespace engine { class Connection; }
 
