@@ -1,3 +1,4 @@
+// The compensation rules kept, changed and listed, each checked first (contract in the header).
 #include "engine/CompensationRules.h"
 
 #include <cmath>
