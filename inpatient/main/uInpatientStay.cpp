@@ -130,8 +130,10 @@ void TfrmInpatient::ShowStay()
     ShowSettlement();
 }
 
+// The line the clerk was on stays focused.
 void TfrmInpatient::ShowFeeLines()
 {
+    const int focused = dxTLFee->FocusedNode() ? dxTLFee->FocusedNode()->Index() : -1;
     TListUpdate update(dxTLFee);
     dxTLFee->ClearNodes();
     dxCEFeeTotal->SetValue(0);
@@ -150,6 +152,7 @@ void TfrmInpatient::ShowFeeLines()
         {"FeeTypeName", "FeeTypeName"}, {"YyDate", "YyDate"}, {"CancelsFeeNo", "CancelsFeeNo"}, {"Approval", "Approval"},
     };
     FillListFromDataSet(dxTLFee, CDSList, fields);
+    if (focused >= 0 && focused < dxTLFee->Count()) dxTLFee->SetFocusedNode(dxTLFee->Items(focused));
     FShownSums = desk::ReadStaySums(*DataCtl, *FStay);
     dxCEFeeTotal->SetValue(FShownSums.Fee);
     dxCEFeeCan->SetValue(FShownSums.CanFreeFee);
