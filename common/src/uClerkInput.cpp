@@ -2,7 +2,7 @@
 
 #include "platform/Forms.h"
 
-bool Confirmed(const std::string& question)
+bool Confirmed(const std::string& question, const std::string& caption)
 {
-    return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return Application->MessageBox(question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -3,5 +3,5 @@
 
 #include <string>
 
-// A yes/no question in a "确认" box; true for yes.
-bool Confirmed(const std::string& question);
+// A yes/no question in a box captioned `caption`; true for yes.
+bool Confirmed(const std::string& question, const std::string& caption = "确认");
