@@ -27,7 +27,7 @@
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
 #include "platform/dxTL.h"
-#include "qt/peers/ListTools.h"
+#include "qt/peers/ListLayout.h"
 #include "qt/peers/Look.h"
 #include "services/HostServices.h"
 
