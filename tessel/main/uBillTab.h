@@ -78,5 +78,5 @@ struct TBillTab {
     const TBillTabSql* Sql = nullptr;
     std::vector<TColumnField> Fields;
     void (TfrmMain::*Refresh)() = nullptr;   // the tab's own refresher
-    TShownBill Shown;                         // of the focused bill node
+    TShownBill Shown{};                       // of the focused bill node
 };

@@ -155,7 +155,7 @@ std::vector<std::string> Story(TFixtureDb& db, int billNo)
                                    " where BillCode='320101' and BillNo=" + std::to_string(billNo) +
                                    " order by EventNo ");
     std::vector<std::string> story;
-    for (int r = 0; r < p.RowCount(); ++r) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
         std::string line = p.Cell(r, 0).AsString() + " " + p.Cell(r, 1).AsString() + ">" + p.Cell(r, 2).AsString() +
                            " " + p.Cell(r, 3).AsString();
         if (!p.Cell(r, 5).AsString().empty()) line += " " + p.Cell(r, 5).AsString();
@@ -170,7 +170,7 @@ void ExpectOnlyLifeCycleSteps(TFixtureDb& db)
     static const std::set<std::string> steps = {">1", ">2", ">3", ">4", "1>2", "9>2", "2>3", "3>4", "2>9", "3>9",
                                                 "1>", "9>", "4>4", "1>1", "2>2", "3>3", "9>9", "4>4"};
     const TDataPacket p = db.Query(" select FromStatus,ToStatus from o_CbZyZdbEvent order by EventNo ");
-    for (int r = 0; r < p.RowCount(); ++r) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
         const std::string step = p.Cell(r, 0).AsString() + ">" + p.Cell(r, 1).AsString();
         EXPECT_TRUE(steps.count(step)) << "status step " << step;
     }
