@@ -52,9 +52,11 @@ void TReviewEnv::FocusFirstItemOf(int billNo)
     FocusItem(1);
 }
 
-void TReviewEnv::StrikeOff(double amount, const std::string& reason)
+void TReviewEnv::StrikeOff(double amount, const std::string& reason) { StrikeOff(std::to_string(amount), reason); }
+
+void TReviewEnv::StrikeOff(const std::string& typedAmount, const std::string& reason)
 {
-    Find<TdxCurrencyEdit>("dxCEKnockOff")->SetEditText(std::to_string(amount));
+    Find<TdxCurrencyEdit>("dxCEKnockOff")->SetEditText(typedAmount);
     Find<TEdit>("edtReason")->TypeText(reason);
     Click("btnKnockOff");
 }
@@ -151,7 +153,9 @@ void ExpectReviewInvariants(TFixtureDb& db)
 
 std::vector<std::string> Story(TFixtureDb& db, int billNo)
 {
-    const TDataPacket p = db.Query(" select Action,FromStatus,ToStatus,UserCode,Reason,CoopMedCode from o_CbZyZdbEvent "
+    const TDataPacket p = db.Query(" select Action,FromStatus,ToStatus,UserCode,Reason,CoopMedCode,"
+                                   " cast(CheckLevel as varchar(2))+'#'+cast(FeeNo as varchar(10))+' '+"
+                                   "ltrim(Str(Amount,15,2)) as KnockOff from o_CbZyZdbEvent "
                                    " where BillCode='320101' and BillNo=" + std::to_string(billNo) +
                                    " order by EventNo ");
     std::vector<std::string> story;
@@ -159,6 +163,7 @@ std::vector<std::string> Story(TFixtureDb& db, int billNo)
         std::string line = p.Cell(r, 0).AsString() + " " + p.Cell(r, 1).AsString() + ">" + p.Cell(r, 2).AsString() +
                            " " + p.Cell(r, 3).AsString();
         if (!p.Cell(r, 5).AsString().empty()) line += " " + p.Cell(r, 5).AsString();
+        if (!p.Cell(r, 6).AsString().empty()) line += " " + p.Cell(r, 6).AsString();
         if (!p.Cell(r, 4).AsString().empty()) line += " " + p.Cell(r, 4).AsString();
         story.push_back(line);
     }
