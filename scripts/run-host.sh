@@ -8,7 +8,7 @@ bash scripts/install-deps.sh run
 # Only what runs: a first configuration (the preset "host") leaves the tests and benchmarks out
 # (their packages come with scripts/run-tests.sh); a build folder configured already keeps its choice.
 [ -f build/CMakeCache.txt ] || cmake --preset host >/dev/null
-cmake --build --preset host
+cmake --build --preset host   # the host brings what it loads: modules, fee library, templates
 
 # The host's own default place for its database.
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/mhosp/mhosp-host"

@@ -53,8 +53,7 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps,
     UpgradeOutcome outcome;
     outcome.From = outcome.To = db.SchemaVersion();
     if (outcome.From > target)
-        throw EDatabaseError("The database is newer than this program (schema version " + std::to_string(outcome.From) +
-                             ", this program's is " + std::to_string(target) + "); use a newer program");
+        throw EDatabaseError(NewerSchemaText(outcome.From, target));
     if (outcome.From == target) return outcome;
     for (int v = outcome.From + 1; v <= target; ++v)
         if (!StepTo(steps, v))
