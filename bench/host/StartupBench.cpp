@@ -27,13 +27,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ModuleStartWatch.h"
+#include "StartupBench.h"
+#include "app/HostProgram.h"
 #include "engine/Connection.h"
 #include "engine/Database.h"
 #include "engine/Schema.h"
 #include "platform/ComObj.h"
-#include "src/HostProgram.h"
-#include "ModuleStartWatch.h"
-#include "StartupBench.h"
 #include "support/UnbilledStays.h"
 
 extern char** environ;

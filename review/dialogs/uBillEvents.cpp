@@ -15,6 +15,8 @@ namespace {
 
 constexpr TAlignment L = TAlignment::taLeftJustify;
 constexpr TAlignment C = TAlignment::taCenter;
+constexpr TAlignment R = TAlignment::taRightJustify;
+constexpr int kWidth = 980;
 
 const std::vector<TColumnDef> kEventColumns{
     {TColumnKind::Text, "EventTime", "时间", 130, C, C},
@@ -24,6 +26,9 @@ const std::vector<TColumnDef> kEventColumns{
     {TColumnKind::Text, "UserCode", "操作员", 60, C, C},
     {TColumnKind::Text, "CoopMedCode", "合作医疗证号", 110, C, C},
     {TColumnKind::Text, "PatientName", "患者姓名", 70, C, C},
+    {TColumnKind::Text, "FeeNo", "项目序号", 60, C, C},
+    {TColumnKind::Text, "CheckLevel", "剔除级别", 60, C, C},
+    {TColumnKind::Text, "Amount", "剔除金额", 80, R, C},
     {TColumnKind::Text, "Reason", "原因", 220, L, C},
 };
 
@@ -31,10 +36,10 @@ const std::vector<TColumnDef> kEventColumns{
 
 TfrmBillEvents::TfrmBillEvents(TComponent* owner) : TForm(owner)
 {
-    DressDialog(this, "单据日志", 780, 360);
+    DressDialog(this, "单据日志", kWidth, 360);
     SetFont(TFont{.Name = "宋体", .Height = -12, .Charset = TFontCharset::Ansi});
     Panel1 = NewPanel(this, "Panel1", this, TAlign::alBottom, 44);
-    TPlacer buttons(780 - 75 - 8, 10);
+    TPlacer buttons(kWidth - 75 - 8, 10);
     btnClose = NewButton<TButton>(this, Panel1, "btnClose", "关闭(&C)", buttons, 75);
     btnClose->OnClick = [this](TObject*) { Close(); };
     dxTLEvents = NewList(this, "dxTLEvents", this);
@@ -53,7 +58,9 @@ void TfrmBillEvents::FormShow(TObject*)
     dxTLEvents->OnCustomDrawCell = [colors](TObject*, TdxCellDrawArgs& c) { PaintStripedRow(c, colors); };
     const std::string sameStay = " r.OrgCode=e.OrgCode and r.CoopMedCode=e.CoopMedCode and r.IDNo=e.IDNo and"
                                  " r.DiagNo=e.DiagNo";
-    OpenQueryInto(CDSEvents, " select e.EventTime,e.Action,e.FromStatus,e.ToStatus,e.UserCode,e.CoopMedCode,e.Reason,"
+    OpenQueryInto(CDSEvents, " select e.EventTime,e.Action,e.FromStatus,e.ToStatus,e.UserCode,e.CoopMedCode,e.Reason,e.FeeNo,"
+                             " (case e.CheckLevel when 1 then '一审' when 2 then '二审' end) as CheckLevel,"
+                             " ltrim(Str(e.Amount,15,2)) as Amount,"
                              " isnull((select r.PatientName from o_CbZyBxDj r where" + sameStay +
                                  "),(select r.PatientName from s_CbZyBxDj r where" + sameStay +
                                  ")) as PatientName  from o_CbZyZdbEvent e  where e.BillCode=" +
@@ -62,7 +69,8 @@ void TfrmBillEvents::FormShow(TObject*)
     static const TColumnField fields[] = {
         {"EventTime", "EventTime"}, {"Action", "Action"},           {"FromStatus", "FromStatus"},
         {"ToStatus", "ToStatus"},   {"UserCode", "UserCode"},       {"CoopMedCode", "CoopMedCode"},
-        {"PatientName", "PatientName"}, {"Reason", "Reason"},
+        {"PatientName", "PatientName"}, {"FeeNo", "FeeNo"},         {"CheckLevel", "CheckLevel"},
+        {"Amount", "Amount"},           {"Reason", "Reason"},
     };
     FillListFromDataSet(dxTLEvents, CDSEvents, fields);
     TListUpdate update(dxTLEvents);

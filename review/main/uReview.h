@@ -3,6 +3,7 @@
 // passing and returning a bill (tab "报销审核"), and the archive of reviewed bills ("审核归档").
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct TShownBill {
     std::string Status;
     int Registrations = 0;
     double CanFreeFee = 0;
+    // Each stay's amount struck off at the level, by its key as StayText gives it: what a pass approves.
+    std::map<std::string, double> StruckOff;
 };
 
 class TfrmReview : public TForm {
@@ -139,7 +142,14 @@ private:
     void ShowBill(TdxTreeListNode* node);
     void ShowFeeItems();
     bool FocusedBill(TShownBill& bill) const;
-    bool BillOvertaken(const TShownBill& shown, std::string& why);
+    // `struckOff`: also when the amounts struck off its stays differ from those shown (a pass).
+    bool BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff = false);
+    // The stays' amounts struck off at the level, by stay, from `rows` (read by StruckOffOfStays).
+    std::map<std::string, double> StruckOffByStay(TClientDataSet* rows) const;
+    // Inside the strike-off's transaction: the item must still hold the amount and reason shown.
+    bool ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why);
+    // The bill shown afresh with the same stay and item focused.
+    void ShowBillAgain(int rowIndex, int itemIndex);
     // BillStatusName, or "归档" for a bill that left the working tables for the archive.
     std::string StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status);
     void RefuseOvertaken(const std::string& why);

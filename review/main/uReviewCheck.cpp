@@ -1,5 +1,6 @@
 // Tab "报销审核": the bills waiting for the reviewer's level, the amounts struck off single fee
 // items, passing a bill on and returning it to the clinic.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr size_t kReasonCharacters = 100;   // o_CbZyBxDjZbReason.Reason and o_CbZyZdbEvent.Reason hold 200
+constexpr const char* kBillChanged = "该单据已被其他用户修改，请重新查看后再审核！";
+constexpr const char* kItemChanged = "该项目的剔除金额已被其他用户修改，请重新查看后再剔除！";
 
 // The fee items' column struck off at a level, and the registration's review fields it fills.
 struct TLevelColumns {
@@ -39,6 +42,25 @@ double MoneyOfText(const std::string& text)
 {
     const std::string trimmed = Trim(text);
     return trimmed.empty() ? 0.0 : StrToFloat(trimmed);
+}
+
+bool SameMoney(double a, double b) { return std::fabs(a - b) <= 0.005; }
+
+// A review amount is whole cents: the engines would store a finer one differently.
+bool WholeCents(double amount) { return std::fabs(amount * 100 - std::round(amount * 100)) < 1e-6; }
+
+// " (select .. ) as `column`": what the stay of the registration aliased a has struck off its items.
+std::string StruckOffOfStay(const char* column)
+{
+    return std::string(" (select isnull(sum(b.") + column + "),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
+           " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as " + column;
+}
+
+std::string StayText(TClientDataSet* rows)
+{
+    std::string text;
+    for (const char* field : {"OrgCode", "CoopMedCode", "IDNo", "DiagNo"}) text += rows->FieldByName(field).AsString() + "|";
+    return text;
 }
 
 }  // namespace
@@ -161,14 +183,11 @@ void TfrmReview::ShowBill(TdxTreeListNode* node)
                        " convert(varchar(10),a.InDate,126) as InDate,convert(varchar(10),a.OutDate,126) as OutDate,"
                        " a.IllName,a.HospitalName, Str(a.TotalFee,15,2) as TotalFee,"
                        " Str(a.CanFreeFee,15,2) as CanFreeFee, isnull(a.CheckOneFee,0) as CheckOneFee,"
-                       " isnull(a.CheckFee,0) as CheckFee,"
-                       " (select isnull(sum(b.KnockOffFee1),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
-                       " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as KnockOffFee1,"
-                       " (select isnull(sum(b.KnockOffFee),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
-                       " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as KnockOffFee,"
-                       " (case a.ExpenseKind when '21' then '普通住院' when '22' then '单病种住院' when '23' then"
-                       " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName"
-                       " from o_CbZyBxDj a  where a.BillCode=") +
+                       " isnull(a.CheckFee,0) as CheckFee,") +
+           StruckOffOfStay("KnockOffFee1") + "," + StruckOffOfStay("KnockOffFee") +
+           ", (case a.ExpenseKind when '21' then '普通住院' when '22' then '单病种住院' when '23' then"
+           " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName"
+           " from o_CbZyBxDj a  where a.BillCode=" +
            QuotedStr(FShown.Key.BillCode) + " and a.BillNo=" + FShown.Key.SqlBillNo() + " order by a.OutDate ";
     OpenQuery(CDSBill);
     static const TColumnField fields[] = {
@@ -187,6 +206,7 @@ void TfrmReview::ShowBill(TdxTreeListNode* node)
         off += CDSBill->FieldByName(level.KnockOff).AsFloat();
     }
     FShown.Registrations = CDSBill->RecordCount();
+    FShown.StruckOff = StruckOffByStay(CDSBill);
     edtCheckNum->SetText(IntToStr(FShown.Registrations));
     dxCECheckTotal->SetValue(total);
     dxCECheckCan->SetValue(FShown.CanFreeFee);
@@ -266,7 +286,7 @@ bool TfrmReview::FocusedBill(TShownBill& bill) const
 
 // Inside the change's transaction: the bill must still be at the status, with the registrations
 // and the reimbursable sum that the reviewer was shown.
-bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
+bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff)
 {
     const std::optional<std::string> status = ReadBillStatus(CDSTmp, shown.Key, FSql);
     if (!status || *status != shown.Status) {
@@ -277,10 +297,42 @@ bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why)
     OpenQuery(CDSTmp);
     if (CDSTmp->FieldByName("Cnt").AsInteger() != shown.Registrations ||
         std::fabs(CDSTmp->FieldByName("CanFreeFee").AsFloat() - shown.CanFreeFee) > 0.005) {
-        why = "该单据已被其他用户修改，请重新查看后再审核！";
+        why = kBillChanged;
         return true;
     }
-    return false;
+    if (!struckOff) return false;
+    FSql = " select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," + StruckOffOfStay(kLevels[FLevel - 1].KnockOff) +
+           " from o_CbZyBxDj a " + BillWhere(shown.Key);
+    OpenQuery(CDSTmp);
+    const std::map<std::string, double> now = StruckOffByStay(CDSTmp);
+    const bool same = std::equal(now.begin(), now.end(), shown.StruckOff.begin(), shown.StruckOff.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first && SameMoney(a.second, b.second); });
+    if (!same) why = kBillChanged;
+    return !same;
+}
+
+std::map<std::string, double> TfrmReview::StruckOffByStay(TClientDataSet* rows) const
+{
+    std::map<std::string, double> struck;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        struck[StayText(rows)] = rows->FieldByName(kLevels[FLevel - 1].KnockOff).AsFloat();
+    return struck;
+}
+
+bool TfrmReview::ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why)
+{
+    const char* column = kLevels[FLevel - 1].KnockOff;
+    FSql = std::string(" select isnull(a.") + column + ",0) as KnockOff, r.Reason  from o_CbZyBxDjZb a"
+           " left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode and r.CoopMedCode=a.CoopMedCode and"
+           " r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo and r.CheckLevel=" + IntToStr(FLevel) +
+           itemWhere;
+    OpenQuery(CDSTmp);
+    const bool changed = CDSTmp->RecordCount() == 0 ||
+                         !SameMoney(CDSTmp->FieldByName("KnockOff").AsFloat(),
+                                    item->Values(ColumnIndex(dxTLCheckFee, column)).AsFloat()) ||
+                         CDSTmp->FieldByName("Reason").AsString() != item->Strings(ColumnIndex(dxTLCheckFee, "Reason"));
+    if (changed) why = kItemChanged;
+    return changed;
 }
 
 std::string TfrmReview::StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status)
@@ -311,6 +363,11 @@ void TfrmReview::btnKnockOffClick(TObject*)
         dxCEKnockOff->SetFocus();
         return;
     }
+    if (!WholeCents(amount)) {
+        FuncStorage->Alert("剔除金额只能精确到分！");
+        dxCEKnockOff->SetFocus();
+        return;
+    }
     if (amount > 0 && reason.empty()) {
         FuncStorage->Alert("请填写剔除原因！");
         edtReason->SetFocus();
@@ -325,17 +382,21 @@ void TfrmReview::btnKnockOffClick(TObject*)
     const std::string feeNo = SqlWholeNumber(item->Strings(ColumnIndex(dxTLCheckFee, "FeeNo")), "序");
     const TLevelColumns& level = kLevels[FLevel - 1];
     std::string why;
+    bool itemChanged = false;
     const TTranResult result = RunTransaction("剔除失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
         const std::string itemWhere = " where " + KeyCondition(key) + " and FeeNo=" + feeNo;
+        if (ItemOvertaken(" where " + KeyCondition(key, {.Alias = "a."}) + " and a.FeeNo=" + feeNo, item, why)) {
+            itemChanged = true;
+            return false;
+        }
         FSql = " select CanFreeFee from o_CbZyBxDjZb " + itemWhere;
         OpenQuery(CDSTmp);
-        if (CDSTmp->RecordCount() == 0 || amount > CDSTmp->FieldByName("CanFreeFee").AsFloat() + 0.005) {
+        if (amount > CDSTmp->FieldByName("CanFreeFee").AsFloat() + 0.005) {
             why = "剔除金额不能大于该项目的可报销金额！";
             return false;
         }
-        FSql = std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FloatToStr(amount) + itemWhere;
-        DataCtl->execSql(FSql);
+        // The reason first: the engine's event of the new amount takes it from there.
         FSql = " delete from o_CbZyBxDjZbReason " + itemWhere + " and CheckLevel=" + IntToStr(FLevel);
         DataCtl->execSql(FSql);
         if (amount > 0) {
@@ -346,13 +407,24 @@ void TfrmReview::btnKnockOffClick(TObject*)
                    QuotedStr(FuncStorage->UserID()) + "," + QuotedStr(ReviewTime()) + ")";
             DataCtl->execSql(FSql);
         }
+        FSql = std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FormatFloat("0.00", amount) + itemWhere;
+        DataCtl->execSql(FSql);
         return true;
     });
+    const int rowIndex = row->Index();
+    const int itemIndex = item->Index();
+    if (result == TTranResult::Refused && itemChanged) {
+        FuncStorage->Alert(why);
+        return ShowBillAgain(rowIndex, itemIndex);
+    }
     if (result == TTranResult::Refused) return RefuseOvertaken(why);
     if (result != TTranResult::Committed) return;
     FuncStorage->ShowHint("剔除成功！");
-    const int rowIndex = row->Index();
-    const int itemIndex = item->Index();
+    ShowBillAgain(rowIndex, itemIndex);
+}
+
+void TfrmReview::ShowBillAgain(int rowIndex, int itemIndex)
+{
     ShowBill(dxTLCheckOrg->FocusedNode());
     if (rowIndex < dxTLCheckBill->Count()) dxTLCheckBill->SetFocusedNode(dxTLCheckBill->Items(rowIndex));
     if (itemIndex < dxTLCheckFee->Count()) dxTLCheckFee->SetFocusedNode(dxTLCheckFee->Items(itemIndex));
@@ -377,15 +449,16 @@ void TfrmReview::WriteReviewedAmounts(const TBillKey& bill)
     DataCtl->execSql(FSql);
 }
 
+// The reasons first, so that the engine's events of the second review's amounts carry them.
 void TfrmReview::CarryToSecondReview(const TBillKey& bill)
 {
-    FSql = " update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb");
-    DataCtl->execSql(FSql);
     FSql = " delete from o_CbZyBxDjZbReason" + ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=2";
     DataCtl->execSql(FSql);
     FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
            " select OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime from o_CbZyBxDjZbReason" +
            ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=1";
+    DataCtl->execSql(FSql);
+    FSql = " update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb");
     DataCtl->execSql(FSql);
 }
 
@@ -396,7 +469,7 @@ void TfrmReview::btnPassClick(TObject*)
     if (!Confirmed("您确认此笔单据审核通过吗？")) return;
     std::string why;
     const TTranResult result = RunTransaction("审核失败！", BillScopes({bill.Key}), [&] {
-        if (BillOvertaken(bill, why)) return false;
+        if (BillOvertaken(bill, why, true)) return false;
         WriteReviewedAmounts(bill.Key);
         return true;
     });

@@ -1,5 +1,6 @@
 // The bill events: step 4 from a database of version 3, and the triggers that write an event for
-// every change of a bill's status and stays, with the connection's user, on both engines.
+// every change of a bill's status and stays and of the amounts struck off its items, with the
+// connection's user, on both engines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ TDataPacket VersionThreeObjects(engine::Connection& db)
         "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "
         "('o_cbzyzdbevent', 'o_cbzybxdjzbreason') union all select 'trigger', tgname::text, pg_get_triggerdef(oid) "
         "from pg_trigger where not tgisinternal union all select 'function', proname::text, prosrc from pg_proc "
-        "where proname in ('mhosp_user', 'mhosp_bill_event', 'mhosp_stay_event') order by 1, 2");
+        "where proname in ('mhosp_user', 'mhosp_bill_event', 'mhosp_stay_event', 'mhosp_knockoff_event') order by 1, 2");
 }
 
 std::vector<std::string> Rows(const TDataPacket& p)
@@ -41,7 +42,8 @@ std::vector<std::string> Rows(const TDataPacket& p)
 void BackToVersionThree(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite) {
-        for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill"})
+        for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill",
+                                    "tr_o_CbZyBxDjZb_KnockOff"})
             db.ExecNative(std::string("DROP TRIGGER ") + trigger);
         db.ExecNative("DROP TABLE o_CbZyZdbEvent");
         db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
@@ -50,7 +52,8 @@ void BackToVersionThree(engine::Connection& db)
     }
     db.ExecNative("DROP TRIGGER tr_o_CbZyZdb_Event ON o_CbZyZdb");
     db.ExecNative("DROP TRIGGER tr_o_CbZyBxDj_Bill ON o_CbZyBxDj");
-    for (const char* function : {"mhosp_bill_event()", "mhosp_stay_event()", "mhosp_user()"})
+    db.ExecNative("DROP TRIGGER tr_o_CbZyBxDjZb_KnockOff ON o_CbZyBxDjZb");
+    for (const char* function : {"mhosp_bill_event()", "mhosp_stay_event()", "mhosp_knockoff_event()", "mhosp_user()"})
         db.ExecNative(std::string("DROP FUNCTION ") + function);
     db.ExecNative("DROP TABLE o_CbZyZdbEvent");
     db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
@@ -143,6 +146,37 @@ TEST_F(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
                                         " order by EventNo ");
     EXPECT_EQ(Rows(events), (std::vector<std::string>{"移出|1|1|E2|", "添加|2|2|E2|", "移出|1|1|E3|",
                                                       "添加|2|2|E3|"}));
+}
+
+// Whatever statement changes an amount struck off a fee item of a stay on a bill writes its event:
+// the level, the item, the amount since and the reason written beside it; other changes of the
+// items, and items of a stay on no bill, write none.
+TEST_F(BillEvents, EveryAmountStruckOffAnItemIsAnEventWithItsLevelAndReason)
+{
+    db.Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,BillCode,BillNo) "
+            " values('320101','E1',1,1,100,'320101',1) ");
+    db.Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee) values('320101','E9',1,1,100) ");
+    db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'2') ");
+    for (const char* card : {"E1", "E9"})
+        for (int feeNo : {1, 2})
+            db.Exec(std::string(" insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CanFreeFee,"
+                                "KnockOffFee1,KnockOffFee) values('320101','") + card + "',1,1," +
+                    std::to_string(feeNo) + ",50,0,0) ");
+    db.Exec(" delete from o_CbZyZdbEvent ");
+    db.SetSessionUser("2001");
+    db.Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason) "
+            " values('320101','E1',1,1,1,1,'超量用药') ");
+    db.Exec(" update o_CbZyBxDjZb set KnockOffFee1=12.5 where FeeNo=1 ");   // E9 is on no bill
+    db.Exec(" update o_CbZyBxDjZb set CanFreeFee=40, KnockOffFee1=KnockOffFee1 ");
+    db.Exec(" update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0) ");   // the first pass's carry
+    db.Exec(" update o_CbZyBxDjZb set KnockOffFee1=0 where CoopMedCode='E1' ");
+
+    const TDataPacket events = db.Query(" select Action,FromStatus,ToStatus,UserCode,CoopMedCode,FeeNo,CheckLevel,"
+                                        " Str(Amount,15,2),Reason from o_CbZyZdbEvent order by EventNo ");
+    EXPECT_EQ(Rows(events), (std::vector<std::string>{
+                                "剔除|2|2|2001|E1|1|1|          12.50|超量用药|",
+                                "剔除|2|2|2001|E1|1|2|          12.50||",
+                                "剔除|2|2|2001|E1|1|1|           0.00|超量用药|"}));
 }
 
 }  // namespace

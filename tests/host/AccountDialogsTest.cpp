@@ -22,9 +22,9 @@
 #include <QTreeView>
 
 #include "HostTestSupport.h"
+#include "accounts/Login.h"
 #include "engine/CompensationRules.h"
 #include "engine/Connection.h"
-#include "src/Login.h"
 
 namespace ht {
 namespace {

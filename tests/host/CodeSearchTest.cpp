@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/Database.h"
 #include "HostTestSupport.h"
-#include "src/CodeSearch.h"
+#include "engine/Database.h"
+#include "services/CodeSearch.h"
 
 namespace ht {
 namespace {

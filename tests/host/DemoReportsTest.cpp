@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "HostTestSupport.h"
+#include "app/ReportBatch.h"
 #include "compensation/Compensation.h"
 #include "platform/ComObj.h"
 #include "platform/DBClient.h"
@@ -17,7 +18,6 @@
 #include "platform/dxTL.h"
 #include "qt/peers/Look.h"
 #include "qt/report/ReportPreview.h"
-#include "src/ReportBatch.h"
 
 namespace ht {
 namespace {

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 
 #include "TestDatabase.h"
-#include "src/Login.h"
+#include "accounts/Login.h"
 
 namespace ht {
 

@@ -9,7 +9,7 @@
 #include <QModelIndex>
 #include <QTemporaryDir>
 
-#include "src/HostProgram.h"
+#include "app/HostProgram.h"
 
 class QAction;
 class QTreeView;

@@ -1,10 +1,10 @@
 // Logging in: refused passwords, and passwords kept as hashes only.
 #include <gtest/gtest.h>
 
+#include "HostTestSupport.h"
+#include "accounts/Login.h"
 #include "engine/Database.h"
 #include "engine/DemoData.h"
-#include "HostTestSupport.h"
-#include "src/Login.h"
 
 namespace ht {
 namespace {

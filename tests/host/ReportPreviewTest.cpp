@@ -23,7 +23,7 @@
 #include "platform/SysUtils.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
-#include "src/QtUiDriver.h"
+#include "services/QtUiDriver.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
 #include "qt/report/ReportPreview.h"
-#include "src/HostSettings.h"
+#include "services/HostSettings.h"
 
 namespace ht {
 namespace {

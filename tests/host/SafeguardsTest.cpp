@@ -16,7 +16,7 @@
 
 #include "HostTestSupport.h"
 #include "engine/Database.h"
-#include "src/HostSettings.h"
+#include "services/HostSettings.h"
 
 namespace ht {
 namespace {

@@ -6,12 +6,12 @@
 #include <QSettings>
 
 #include "HostTestSupport.h"
+#include "app/ModuleLibrary.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "qt/peers/Look.h"
-#include "src/FuncStorage.h"
-#include "src/HostSettings.h"
-#include "src/ModuleLibrary.h"
+#include "services/FuncStorage.h"
+#include "services/HostSettings.h"
 
 namespace {
 

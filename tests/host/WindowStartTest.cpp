@@ -11,8 +11,8 @@
 
 #include "HostTestSupport.h"
 #include "ModuleStartWatch.h"
+#include "accounts/Login.h"
 #include "engine/Accounts.h"
-#include "src/Login.h"
 
 namespace ht {
 namespace {

@@ -52,9 +52,11 @@ void TReviewEnv::FocusFirstItemOf(int billNo)
     FocusItem(1);
 }
 
-void TReviewEnv::StrikeOff(double amount, const std::string& reason)
+void TReviewEnv::StrikeOff(double amount, const std::string& reason) { StrikeOff(std::to_string(amount), reason); }
+
+void TReviewEnv::StrikeOff(const std::string& typedAmount, const std::string& reason)
 {
-    Find<TdxCurrencyEdit>("dxCEKnockOff")->SetEditText(std::to_string(amount));
+    Find<TdxCurrencyEdit>("dxCEKnockOff")->SetEditText(typedAmount);
     Find<TEdit>("edtReason")->TypeText(reason);
     Click("btnKnockOff");
 }
@@ -151,14 +153,17 @@ void ExpectReviewInvariants(TFixtureDb& db)
 
 std::vector<std::string> Story(TFixtureDb& db, int billNo)
 {
-    const TDataPacket p = db.Query(" select Action,FromStatus,ToStatus,UserCode,Reason,CoopMedCode from o_CbZyZdbEvent "
+    const TDataPacket p = db.Query(" select Action,FromStatus,ToStatus,UserCode,Reason,CoopMedCode,"
+                                   " cast(CheckLevel as varchar(2))+'#'+cast(FeeNo as varchar(10))+' '+"
+                                   "ltrim(Str(Amount,15,2)) as KnockOff from o_CbZyZdbEvent "
                                    " where BillCode='320101' and BillNo=" + std::to_string(billNo) +
                                    " order by EventNo ");
     std::vector<std::string> story;
-    for (int r = 0; r < p.RowCount(); ++r) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
         std::string line = p.Cell(r, 0).AsString() + " " + p.Cell(r, 1).AsString() + ">" + p.Cell(r, 2).AsString() +
                            " " + p.Cell(r, 3).AsString();
         if (!p.Cell(r, 5).AsString().empty()) line += " " + p.Cell(r, 5).AsString();
+        if (!p.Cell(r, 6).AsString().empty()) line += " " + p.Cell(r, 6).AsString();
         if (!p.Cell(r, 4).AsString().empty()) line += " " + p.Cell(r, 4).AsString();
         story.push_back(line);
     }
@@ -170,7 +175,7 @@ void ExpectOnlyLifeCycleSteps(TFixtureDb& db)
     static const std::set<std::string> steps = {">1", ">2", ">3", ">4", "1>2", "9>2", "2>3", "3>4", "2>9", "3>9",
                                                 "1>", "9>", "4>4", "1>1", "2>2", "3>3", "9>9", "4>4"};
     const TDataPacket p = db.Query(" select FromStatus,ToStatus from o_CbZyZdbEvent order by EventNo ");
-    for (int r = 0; r < p.RowCount(); ++r) {
+    for (size_t r = 0; r < p.RowCount(); ++r) {
         const std::string step = p.Cell(r, 0).AsString() + ">" + p.Cell(r, 1).AsString();
         EXPECT_TRUE(steps.count(step)) << "status step " << step;
     }

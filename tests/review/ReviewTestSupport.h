@@ -28,6 +28,7 @@ public:
     // Bill `billNo` of the queue, its first stay K<billNo>1 and that stay's item 1.
     void FocusFirstItemOf(int billNo);
     void StrikeOff(double amount, const std::string& reason);
+    void StrikeOff(const std::string& typedAmount, const std::string& reason);
     void Click(const std::string& button) { Find<TButton>(button)->Click(); }
     std::vector<std::string> QueueBills();   // "BillCode/BillNo" of the queue's bill nodes
     // Answers the return dialog with `reason`.
@@ -44,7 +45,8 @@ void AddBillWithItems(TFixtureDb& db, int billNo, const std::string& status,
 
 // Review amounts equal their items' sums; no key in both a working and an archive table.
 void ExpectReviewInvariants(TFixtureDb& db);
-// The bill's events as "Action from>to user reason", oldest first (stay events with their card).
+// The bill's events as "Action from>to user reason", oldest first (stay events with their card,
+// amounts struck off as "card level#FeeNo amount").
 std::vector<std::string> Story(TFixtureDb& db, int billNo);
 // Every status change of the events table is a step of the life cycle.
 void ExpectOnlyLifeCycleSteps(TFixtureDb& db);

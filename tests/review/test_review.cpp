@@ -76,24 +76,32 @@ TEST_F(TReviewFixture, TheFirstReviewStrikesOffAnItemWithAReasonAndPassesTheBill
 TEST_F(TReviewFixture, AnAmountAboveTheReimbursableFeeOrWithoutAReasonIsRefused)
 {
     struct Case {
-        double Amount;
+        const char* Typed;
         const char* Reason;
         const char* Alert;
     };
     const Case cases[] = {
-        {20.01, "超标准收费", "剔除金额不能小于0，也不能大于该项目的可报销金额！"},
-        {-1, "冲销", "剔除金额不能小于0，也不能大于该项目的可报销金额！"},
-        {5, "", "请填写剔除原因！"},
+        {"20.01", "超标准收费", "剔除金额不能小于0，也不能大于该项目的可报销金额！"},
+        {"-1", "冲销", "剔除金额不能小于0，也不能大于该项目的可报销金额！"},
+        {"5", "", "请填写剔除原因！"},
+        // Finer than a cent: neither engine could keep it as typed.
+        {"12.3456789", "超标准收费", "剔除金额只能精确到分！"},
+        {"1e-7", "超标准收费", "剔除金额只能精确到分！"},
+        {"0.005", "超标准收费", "剔除金额只能精确到分！"},
     };
     env.Show();
     env.FocusBill("dxTLCheckOrg", 1);
     env.FocusStay("K11");
     for (const Case& c : cases) {
         env.FocusItem(2);   // reimbursable 20
-        env.StrikeOff(c.Amount, c.Reason);
-        EXPECT_EQ(env.Func->Alerts.back(), c.Alert) << c.Amount;
+        env.StrikeOff(c.Typed, c.Reason);
+        EXPECT_EQ(env.Func->Alerts.back(), c.Alert) << c.Typed;
         EXPECT_EQ(KnockOff(env, "K11", 2), "           0.00");
     }
+    EXPECT_EQ(Scalar(env, " select count(*) from o_CbZyZdbEvent where Action='剔除' "), "0");
+    env.StrikeOff("12.34", "超标准收费");
+    EXPECT_EQ(Scalar(env, " select Str(KnockOffFee1*10000,15,0) from o_CbZyBxDjZb where CoopMedCode='K11' and FeeNo=2 "),
+              "         123400");   // exactly the cents typed, on either engine
     env.StrikeOff(20, "超标准收费");   // the whole reimbursable amount may go
     EXPECT_EQ(KnockOff(env, "K11", 2), "          20.00");
 }

@@ -110,6 +110,84 @@ TEST_P(ReviewRace, ReturningTheBillAsLoadedIsRefused)
 INSTANTIATE_TEST_SUITE_P(Others, ReviewRace, ::testing::ValuesIn(kOthers),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Another reviewer's strike-off on their own connection, with the statements the window sends.
+void StrikeOffElsewhere(engine::Connection& c, const std::string& card, int feeNo, const std::string& amount,
+                        const std::string& reason)
+{
+    const std::string item = " where OrgCode='320101' and CoopMedCode='" + card + "' and IDNo=1 and DiagNo=1 and FeeNo=" +
+                             std::to_string(feeNo);
+    c.Exec(" delete from o_CbZyBxDjZbReason " + item + " and CheckLevel=1");
+    c.Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
+           " values('320101','" + card + "',1,1," + std::to_string(feeNo) + ",1,'" + reason + "','2003','2024-03-11 09:00:00')");
+    c.Exec(" update o_CbZyBxDjZb set KnockOffFee1=" + amount + item);
+}
+
+std::string BillAmounts(TReviewEnv& env)
+{
+    return env.Db.Scalar(" select CheckStatus+Str(CheckFee1,15,2) from o_CbZyZdb where BillNo=1 ");
+}
+
+// The pass approves what the reviewer was shown: a strike-off another reviewer made since, on
+// any stay of the bill, refuses it; shown afresh, the bill passes with it.
+// The first reviewer's window on bill 1, its first item focused.
+struct StrikeOffRace : ::testing::Test {
+    TReviewEnv env;
+    void SetUp() override
+    {
+        env.Db.AddInstitution("320101", "城关镇卫生院");
+        AddBillWithItems(env.Db, 1, "2");
+        env.Show();
+        env.FocusFirstItemOf(1);
+    }
+};
+
+TEST_F(StrikeOffRace, APassRefusesAStrikeOffMadeAfterTheBillWasShown)
+{
+    StrikeOffElsewhere(*env.AnotherDesk("2003"), "K12", 1, "50.00", "A的理由");
+    env.Ui.Answers = {IDYES};
+    env.Click("btnPass");
+    ASSERT_FALSE(env.Func->Alerts.empty());
+    EXPECT_EQ(env.Func->Alerts.back(), "该单据已被其他用户修改，请重新查看后再审核！");
+    EXPECT_EQ(BillAmounts(env), "2           0.00");
+    EXPECT_EQ(Story(env.Db, 1).back(), "剔除 2>2 2003 K12 1#1 50.00 A的理由");
+
+    env.FocusBill("dxTLCheckOrg", 1);
+    EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCECheckOff")->Value(), 50);
+    env.Ui.Answers = {IDYES};
+    env.Click("btnPass");
+    EXPECT_EQ(env.Func->Hints.back(), "审核成功！");
+    EXPECT_EQ(BillAmounts(env), "3          80.00");
+    ExpectReviewInvariants(env.Db);
+    ExpectOnlyLifeCycleSteps(env.Db);
+}
+
+// A strike-off from a view older than another reviewer's of the same item replaces nothing: the
+// item keeps that amount and reason and the window shows them; struck again from there, it goes.
+// Each strike-off is an event of the bill.
+TEST_F(StrikeOffRace, AStaleStrikeOffOfAnItemAnotherReviewerStruckIsRefused)
+{
+    StrikeOffElsewhere(*env.AnotherDesk("2003"), "K11", 1, "50.00", "A的理由");
+    env.StrikeOff(20, "B的理由");
+    ASSERT_FALSE(env.Func->Alerts.empty());
+    EXPECT_EQ(env.Func->Alerts.back(), "该项目的剔除金额已被其他用户修改，请重新查看后再剔除！");
+    const auto item = [&] {
+        return env.Db.Scalar(" select Str(z.KnockOffFee1,15,2)+' '+r.Reason from o_CbZyBxDjZb z, o_CbZyBxDjZbReason r"
+                             " where z.CoopMedCode='K11' and z.FeeNo=1 and r.CoopMedCode=z.CoopMedCode and"
+                             " r.FeeNo=z.FeeNo and r.CheckLevel=1 ");
+    };
+    EXPECT_EQ(item(), "          50.00 A的理由");
+    EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCEKnockOff")->Value(), 50);   // what the item holds now
+    EXPECT_EQ(env.Find<TEdit>("edtReason")->Text(), "A的理由");
+
+    env.StrikeOff(20, "B的理由");
+    EXPECT_EQ(env.Func->Hints.back(), "剔除成功！");
+    EXPECT_EQ(item(), "          20.00 B的理由");
+    EXPECT_EQ(Story(env.Db, 1), (std::vector<std::string>{"制单 >2 2001", "剔除 2>2 2003 K11 1#1 50.00 A的理由",
+                                                       "剔除 2>2 2001 K11 1#1 20.00 B的理由"}));
+    env.StrikeOff(0, "");   // put back: an event without a reason
+    EXPECT_EQ(Story(env.Db, 1).back(), "剔除 2>2 2001 K11 1#1 0.00");
+}
+
 // The clinic's batch submit while the reviewer's return of the same bill is on its way: one of
 // the two wins and the story has no step outside the life cycle.
 TEST(ReviewRaceStory, AReturnAndTheClinicsResubmitTellTheWholeStory)

@@ -1,0 +1,288 @@
+#include "engine/Schema.h"
+
+#include "PgServerObjects.h"
+#include "platform/SysUtils.h"
+
+namespace engine {
+
+namespace {
+
+ColumnDef Column(std::string name, ColumnKind kind, int length = 0) { return {std::move(name), kind, length, false, {}}; }
+ColumnDef Text(std::string name, int length) { return Column(std::move(name), ColumnKind::Text, length); }
+ColumnDef Int(std::string name) { return Column(std::move(name), ColumnKind::Integer); }
+ColumnDef Money(std::string name) { return Column(std::move(name), ColumnKind::Money); }
+ColumnDef Date(std::string name) { return Column(std::move(name), ColumnKind::Date); }
+ColumnDef Serial(std::string name) { return Column(std::move(name), ColumnKind::Serial); }
+ColumnDef Required(ColumnDef c)
+{
+    c.NotNull = true;
+    return c;
+}
+
+std::vector<ColumnDef> operator+(std::vector<ColumnDef> a, const std::vector<ColumnDef>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<ColumnDef> kRegKey = {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)),
+                                        Required(Int("IDNo")), Required(Int("DiagNo"))};
+const std::string kRegKeyColumns = "OrgCode, CoopMedCode, IDNo, DiagNo";
+
+// The six tables of a family: "o" working, "s" archive, with the same columns.
+std::vector<TableDef> Family(const std::string& p)
+{
+    return {
+        {p + "_CbZyBxDj",
+         kRegKey + std::vector<ColumnDef>{
+             Text("HospitalCode", 20), Text("HospitalName", 100), Text("PatientName", 50), Text("HouseHolder", 50),
+             Text("Sex", 4), Int("Age"), Text("AgeUnit", 4), Date("InDate"), Date("OutDate"), Int("DayCount"),
+             Date("JsDate"), Text("PatientNo", 30), Int("InHosCount"), Text("IllCode", 20), Text("IllName", 100),
+             Text("DoctorName", 50), Money("TotalFee"), Money("CanFreeFee"), Money("FreeFee"), Money("Ke"),
+             Text("ExpenseKind", 4), Text("ExpressionsID", 20), Text("LimitDef", 30), Text("InputerCode", 20),
+             Text("InputerName", 50), Text("InterfaceIn", 2), Text("AreaCode", 20), Text("CheckerCode1", 20),
+             Text("CheckerName1", 50), Money("CheckOneFee"), Date("CheckDate1"), Text("Checkone", 200),
+             Text("CheckerCode", 20), Text("CheckerName", 50), Money("CheckFee"), Date("CheckDate"),
+             Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo")},
+         kRegKeyColumns,
+         // The bill index gives a bill's stays in discharge order too, as the bill lists read them.
+         {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo, OutDate", ""},
+          {"ix_" + p + "_CbZyBxDj_UnbilledOrg", "OrgCode", "BillNo IS NULL"},
+          {"ix_" + p + "_CbZyBxDj_UnbilledJs", "JsDate", "BillNo IS NULL"},
+          {"ix_" + p + "_CbZyBxDj_OutDate", "OutDate", ""},
+          {"ix_" + p + "_CbZyBxDj_Member", "CoopMedCode, IDNo", ""},
+          // The unbilled tab's order (its converted dates, latest first) without a sort.
+          {"ix_" + p + "_CbZyBxDj_UnbilledByDates",
+           "OrgCode, tsql_convert('varchar',10,OutDate,126) DESC, tsql_convert('varchar',10,InDate,126) DESC",
+           "BillNo IS NULL", true}}},
+        {p + "_CbZyBxDjZb",
+         kRegKey + std::vector<ColumnDef>{
+             Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
+             Money("Price"), Money("Num"), Money("Fee"), Money("CanFreeFee"), Text("FeeTypeCode", 10),
+             Text("FeeTypeName", 50), Date("YyDate"), Date("InputDate"), Money("KnockOffFee1"),
+             Money("KnockOffFee")},
+         kRegKeyColumns + ", FeeNo",
+         {}},
+        {p + "_CbZyBxTpb",
+         kRegKey + std::vector<ColumnDef>{Required(Text("ItemCode", 30)), Text("Status", 2)},
+         "",
+         {{"ix_" + p + "_CbZyBxTpb_Item", kRegKeyColumns + ", ItemCode", ""}}},
+        {p + "_CbZyZdb",
+         {Required(Text("BillCode", 20)), Required(Int("BillNo")), Text("BillName", 100), Date("WriteDate"),
+          Money("Fee"), Money("CanFreeFee"), Money("CheckFee1"), Money("CheckFee"), Text("CheckStatus", 2),
+          Text("PrincipalName", 50)},
+         "BillCode, BillNo",
+         {}},
+        {p + "_CbZyJsb",
+         kRegKey + std::vector<ColumnDef>{
+             Text("HospitalName", 100), Text("HouseHolder", 50), Text("PatientName", 50), Text("Sex", 4),
+             Date("BirthDay"), Text("RelationName", 20), Text("Address", 200), Date("InDate"), Date("OutDate"),
+             Int("DayCount"), Text("PatientNo", 30), Text("IllName", 100), Int("InHosCount"), Money("Fee"),
+             Money("CanFreeFee"), Money("FreeFee"), Money("MzFee"), Money("HosFee")},
+         kRegKeyColumns,
+         {}},
+        {p + "_CbZyJsMxb",
+         kRegKey + std::vector<ColumnDef>{Required(Text("FeeTypeCode", 10)), Money("Fee"), Money("CanFreeFee"),
+                                          Money("FreeFee")},
+         kRegKeyColumns + ", FeeTypeCode",
+         {}},
+    };
+}
+
+// Not twinned: the archive moves a bill's rows, its events and reasons stay where they are.
+std::vector<TableDef> ReviewTables()
+{
+    const std::vector<ColumnDef> stayKey = {Text("OrgCode", 20), Text("CoopMedCode", 30), Int("IDNo"), Int("DiagNo")};
+    return {
+        // One row per change of a bill's status (FromStatus null: made; ToStatus null: cancelled),
+        // per stay added to or taken off a bill (the stay's key, FromStatus = ToStatus) and per
+        // amount struck off a fee item of a stay on a bill (the stay's key, FeeNo, the review level
+        // and the amount it holds since).
+        {"o_CbZyZdbEvent",
+         std::vector<ColumnDef>{Serial("EventNo"), Required(Text("BillCode", 20)), Required(Int("BillNo")),
+                                Text("FromStatus", 2), Text("ToStatus", 2), Required(Text("Action", 10)),
+                                Text("UserCode", 20), Required(Text("EventTime", 19)), Text("Reason", 200)} +
+             stayKey + std::vector<ColumnDef>{Int("FeeNo"), Int("CheckLevel"), Money("Amount")},
+         "",
+         {{"ix_o_CbZyZdbEvent_Bill", "BillCode, BillNo, EventNo", ""}}},
+        // Level 1: the first review's KnockOffFee1, 2: the second review's KnockOffFee.
+        {"o_CbZyBxDjZbReason",
+         kRegKey + std::vector<ColumnDef>{Required(Int("FeeNo")), Required(Int("CheckLevel")), Text("Reason", 200),
+                                          Text("UserCode", 20), Text("EventTime", 19)},
+         kRegKeyColumns + ", FeeNo, CheckLevel",
+         {}},
+    };
+}
+
+std::vector<TableDef> References()
+{
+    return {
+        // OrgLevel: the institution's level, by which the compensation rules go.
+        {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20), Text("OrgLevel", 2)}, "OrgCode", {}},
+        {"p_CbNhGrXx",
+         {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
+          Text("isHouseHolder", 2), Text("HomeProperty", 50)},
+         "CoopMedCode, IDNo",
+         {}},
+        {"p_HomeProperty", {Text("PropertyCode", 10), Text("PropertyName", 50)}, "PropertyCode", {}},
+        {"p_BxXm", {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100)}, "ItemCode", {}},
+        {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
+        // IfBc of a top-level category: "1" reimbursed, "2" not.
+        {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
+         "FeeTypeCode",
+         {}},
+        // The compensation rules of a year by institution level: 起付线, 补偿比例 (0.65), 封顶线.
+        {"p_ZyBcFa",
+         {Required(Int("BcYear")), Required(Text("OrgLevel", 2)), Money("Deductible"), Money("Ratio"), Money("Cap")},
+         "BcYear, OrgLevel",
+         {}},
+        {"r_UserRights", {Required(Text("UserCode", 20)), Required(Text("RoleCode", 20))}, "UserCode, RoleCode", {}},
+        {"r_RoleItem",
+         {Required(Text("RoleCode", 20)), Required(Text("SubSysCode", 10)), Required(Text("RightCode", 20)),
+          Text("IsBillAll", 2)},
+         "RoleCode, SubSysCode, RightCode",
+         {}},
+        {"r_SubSysInfo", {Text("SubSysCode", 10), Text("SubSysName", 50)}, "SubSysCode", {}},
+        {"r_BillCheckList",
+         {Required(Text("RoleCode", 20)), Required(Text("RightCode", 20)), Required(Text("SubSysCode", 10)),
+          Required(Text("OrgCode", 20)), Text("BillCheck", 2)},
+         "RoleCode, RightCode, SubSysCode, OrgCode",
+         {}},
+        {"SysObjects", {Text("name", 128), {"xtype", ColumnKind::Text, 2, false, "'P'"}}, "name", {}},
+    };
+}
+
+// The host's accounts (engine/Accounts.h). Passwords as a salt and the SHA-256 of the key
+// derived from them; the times as the database's clock gives them (lock-out in UTC).
+std::vector<TableDef> Accounts()
+{
+    return {
+        {"h_User",
+         {Required(Text("UserCode", 20)), Required(Text("UserName", 50)), Required(Text("OrgCode", 20)),
+          Required(Text("PasswordSalt", 64)), Required(Text("PasswordKey", 64)),
+          {"Disabled", ColumnKind::Text, 1, true, "'0'"}},
+         "UserCode",
+         {}},
+        {"h_Role",
+         {Required(Text("RoleCode", 20)), Text("RoleName", 50), {"RightParam", ColumnKind::Text, 200, true, "''"}},
+         "RoleCode",
+         {}},
+        {"h_LoginLock",
+         {Required(Text("UserCode", 20)), {"Failures", ColumnKind::Integer, 0, true, "0"}, Text("LockedUntil", 19)},
+         "UserCode",
+         {}},
+        {"h_LoginLog",
+         {Required(Text("LoginTime", 23)), Text("UserCode", 20), Text("HostName", 100), Text("Result", 10)},
+         "",
+         {{"ix_h_LoginLog_Time", "LoginTime", ""}}},
+        // The key of the salts answered for codes that hold no user.
+        {"h_Secret", {Required(Text("Name", 20)), Required(Text("Value", 64))}, "Name", {}},
+    };
+}
+
+// The key of the salts of unknown codes, and the administrators' role.
+std::vector<std::string> AccountRows(EngineKind engine)
+{
+    return {engine == EngineKind::Postgres
+                ? "INSERT INTO h_Secret VALUES ('salt', encode(sha256(convert_to(gen_random_uuid()::text || "
+                  "gen_random_uuid()::text, 'UTF8')), 'hex'))"
+                : "INSERT INTO h_Secret VALUES ('salt', lower(hex(randomblob(32))))",
+            "INSERT INTO h_Role(RoleCode, RoleName, RightParam) VALUES ('ADMIN', '系统管理员', '')"};
+}
+
+std::string TypeOf(const ColumnDef& c, EngineKind engine)
+{
+    const bool pg = engine == EngineKind::Postgres;
+    switch (c.Kind) {
+    case ColumnKind::Text:
+        return (pg ? "varchar(" : "VARCHAR(") + std::to_string(c.Length) + (pg ? ") COLLATE tsql" : ") COLLATE TSQL");
+    case ColumnKind::Integer: return pg ? "bigint" : "INTEGER";
+    case ColumnKind::Money: return pg ? "numeric(19,4)" : "DECIMAL(19,4)";
+    case ColumnKind::Date: return pg ? "date" : "DATE";
+    case ColumnKind::Serial: return pg ? "bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY";
+    }
+    return {};
+}
+
+std::string CreateTable(const TableDef& t, EngineKind engine)
+{
+    std::string sql = "CREATE TABLE " + t.Name + " (";
+    for (size_t i = 0; i < t.Columns.size(); ++i) {
+        const ColumnDef& c = t.Columns[i];
+        if (i) sql += ", ";
+        sql += c.Name + " " + TypeOf(c, engine);
+        if (c.NotNull) sql += " NOT NULL";
+        if (!c.Default.empty()) sql += " DEFAULT " + c.Default;
+    }
+    if (!t.Key.empty()) sql += ", PRIMARY KEY (" + t.Key + ")";
+    return sql + ")";
+}
+
+std::string CreateIndex(const TableDef& t, const IndexDef& ix)
+{
+    std::string sql = "CREATE INDEX " + ix.Name + " ON " + t.Name + " (" + ix.Columns + ")";
+    if (!ix.Where.empty()) sql += " WHERE " + ix.Where;
+    return sql;
+}
+
+}  // namespace
+
+const std::vector<TableDef>& SchemeTables()
+{
+    static const std::vector<TableDef> tables = [] {
+        std::vector<TableDef> all = Family("o");
+        for (auto& t : Family("s")) all.push_back(std::move(t));
+        for (auto& t : References()) all.push_back(std::move(t));
+        for (auto& t : Accounts()) all.push_back(std::move(t));
+        for (auto& t : ReviewTables()) all.push_back(std::move(t));
+        return all;
+    }();
+    return tables;
+}
+
+std::vector<std::string> SchemaStatements(EngineKind engine)
+{
+    std::vector<std::string> all;
+    if (engine == EngineKind::Postgres) all = PgServerObjectStatements();
+    for (const auto& t : SchemeTables()) {
+        all.push_back(CreateTable(t, engine));
+        for (const auto& ix : t.Indexes)
+            if (!ix.SqliteOnly || engine == EngineKind::Sqlite) all.push_back(CreateIndex(t, ix));
+    }
+    for (auto& s : AccountRows(engine)) all.push_back(std::move(s));
+    for (auto& s : BillEventTriggerStatements(engine)) all.push_back(std::move(s));
+    if (engine == EngineKind::Postgres) {
+        for (auto& s : PgProcedureStatements()) all.push_back(std::move(s));
+        for (auto& s : PgAccountFunctionStatements()) all.push_back(std::move(s));
+        all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
+        all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
+    } else {
+        all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    }
+    return all;
+}
+
+void InstallSchema(Connection& db)
+{
+    InOneTransaction(db, [&] {
+        for (const auto& s : SchemaStatements(db.Kind())) db.ExecNative(s);
+    });
+}
+
+bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
+
+void CheckSchemaVersion(int found, OlderSchema older)
+{
+    const std::string versions = "schema version " + std::to_string(found) + ", this program's is " +
+                                 std::to_string(kSchemaVersion);
+    if (found < kFirstSchemaVersion)
+        throw EDatabaseError("The database is older than this program (" + versions +
+                             ") and cannot be upgraded; open it with the program that made it");
+    if (found < kSchemaVersion && older == OlderSchema::Refuse)
+        throw EDatabaseError("The database is older than this program (" + versions +
+                             "): an administrator upgrades it first (mhosp-sql DATABASE --upgrade)");
+    if (found > kSchemaVersion)
+        throw EDatabaseError("The database is newer than this program (" + versions + "); use a newer program");
+}
+
+}  // namespace engine

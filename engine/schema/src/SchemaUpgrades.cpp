@@ -1,0 +1,26 @@
+#include "engine/Schema.h"
+
+namespace engine {
+
+std::vector<std::string> StatementsOfVersion2(EngineKind engine);
+std::vector<std::string> StatementsOfVersion3(EngineKind engine);
+std::vector<std::string> StatementsOfVersion4(EngineKind engine);
+std::vector<std::string> StatementsOfVersion5(EngineKind engine);
+std::vector<std::string> StatementsOfVersion6(EngineKind engine);
+std::vector<std::string> StatementsOfVersion7(EngineKind engine);
+
+const std::vector<UpgradeStep>& SchemaUpgrades()
+{
+    // One line a version, in order: {N, &StatementsOfVersionN}, each step in a file of its own.
+    static const std::vector<UpgradeStep> steps = {
+        {2, &StatementsOfVersion2},
+        {3, &StatementsOfVersion3},
+        {4, &StatementsOfVersion4},
+        {5, &StatementsOfVersion5},
+        {6, &StatementsOfVersion6},
+        {7, &StatementsOfVersion7},
+    };
+    return steps;
+}
+
+}  // namespace engine

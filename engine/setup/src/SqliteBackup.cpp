@@ -1,0 +1,121 @@
+// Copies of a live SQLite database through SQLite's online backup, and the check of a copy.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/SqliteFunctions.h"
+#include "engine/PgDatabase.h"
+#include "engine/SchemaUpgrade.h"
+#include "engine/Database.h"
+
+namespace engine {
+
+namespace {
+
+struct CloseSqlite {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, CloseSqlite>;
+
+SqliteHandle OpenFile(const std::string& path, int flags)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError("Cannot open \"" + path + "\": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    RegisterTSqlFunctions(raw);   // the indexes on the engine's functions need them
+    return db;
+}
+
+// The first column of the first row of `sql`, as text.
+std::string FirstValue(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        throw EDatabaseError(std::string(sqlite3_errmsg(db)) + "\nSQL: " + sql);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (sqlite3_step(raw) != SQLITE_ROW) throw EDatabaseError(std::string(sqlite3_errmsg(db)) + "\nSQL: " + sql);
+    const unsigned char* text = sqlite3_column_text(raw, 0);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+int64_t Count(sqlite3* db, const std::string& table)
+{
+    return std::stoll(FirstValue(db, "select count(*) from " + table));
+}
+
+// A new file beside `to`, readable by its owner only: the copy is written there first.
+std::string TemporaryBeside(const std::string& to)
+{
+    std::string name = to + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw EDatabaseError("Cannot create a file beside \"" + to + "\": " + std::strerror(errno));
+    close(fd);
+    return name;
+}
+
+void Copy(sqlite3* from, const std::string& to)
+{
+    SqliteHandle dest = OpenFile(to, SQLITE_OPEN_READWRITE);
+    sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", from, "main");
+    if (!backup) throw EDatabaseError("The backup cannot start: " + std::string(sqlite3_errmsg(dest.get())));
+    // All pages in one step: one read transaction, so one consistent state of the database
+    // (in WAL mode the writers go on meanwhile).
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        throw EDatabaseError("The backup failed: " + std::string(sqlite3_errmsg(dest.get())));
+    // One self-contained file: no write-ahead log beside it to keep with it.
+    FirstValue(dest.get(), "PRAGMA journal_mode=DELETE");
+}
+
+}  // namespace
+
+void BackupSqlite(Connection& db, const std::string& to)
+{
+    auto* file = dynamic_cast<Database*>(&db);
+    if (!file) {
+        const auto* server = dynamic_cast<PgDatabase*>(&db);
+        throw EDatabaseError("A server database is backed up with PostgreSQL's pg_dump: " +
+                             PgDumpCommand(server ? server->Url() : "URL", to));
+    }
+    const std::string partial = TemporaryBeside(to);
+    try {
+        Copy(file->Handle(), partial);
+        if (std::rename(partial.c_str(), to.c_str()) != 0)
+            throw EDatabaseError("Cannot write the backup \"" + to + "\": " + std::strerror(errno));
+    } catch (...) {
+        std::remove(partial.c_str());
+        throw;
+    }
+}
+
+BackupContents CheckBackup(const std::string& file)
+{
+    SqliteHandle db = OpenFile(file, SQLITE_OPEN_READONLY);
+    const std::string integrity = FirstValue(db.get(), "PRAGMA integrity_check(5)");
+    if (integrity != "ok") throw EDatabaseError("The backup \"" + file + "\" fails SQLite's integrity check: " + integrity);
+    BackupContents held;
+    held.SchemaVersion = std::stoi(FirstValue(db.get(), "PRAGMA user_version"));
+    held.Bills = Count(db.get(), "o_CbZyZdb");
+    held.Stays = Count(db.get(), "o_CbZyBxDj");
+    held.ArchivedBills = Count(db.get(), "s_CbZyZdb");
+    held.ArchivedStays = Count(db.get(), "s_CbZyBxDj");
+    return held;
+}
+
+std::string PgDumpCommand(const std::string& url, const std::string& file)
+{
+    auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    return "pg_dump --format=custom --file=" + quoted(file) + " " + quoted(url);
+}
+
+}  // namespace engine
