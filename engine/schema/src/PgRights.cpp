@@ -24,43 +24,43 @@ std::vector<std::string> SessionObjects()
 {
     const std::string definer = kDefiner;
     return {
-        "CREATE TABLE public.h_Session (TokenHash text PRIMARY KEY, UserCode text NOT NULL, OrgCode text NOT NULL, "
-        "Rights integer[] NOT NULL, BillAll boolean NOT NULL, Orgs text[] COLLATE tsql NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS public.h_Session (TokenHash text PRIMARY KEY, UserCode text NOT NULL, OrgCode text NOT NULL, "
+        "Rights integer[] NOT NULL, BillAll boolean NOT NULL, Orgs text[] COLLATE public.tsql NOT NULL, "
         "Administrator boolean NOT NULL, Started timestamptz NOT NULL DEFAULT now())",
-        "CREATE TABLE public.h_LoginRate (Source text PRIMARY KEY, WindowStart timestamptz NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS public.h_LoginRate (Source text PRIMARY KEY, WindowStart timestamptz NOT NULL, "
         "Attempts integer NOT NULL)",
         // One row per writers' scope ("org:320101", "rules", "accounts"): a writer locks and marks
         // the rows of its scopes through mhosp_lock_scopes, which no desk can take by hand.
-        "CREATE TABLE public.mhosp_scope (Scope text PRIMARY KEY, Writes bigint NOT NULL DEFAULT 0)",
+        "CREATE TABLE IF NOT EXISTS public.mhosp_scope (Scope text PRIMARY KEY, Writes bigint NOT NULL DEFAULT 0)",
         // The owner (and superusers) administer the database; their connections are not checked.
-        "CREATE FUNCTION public.mhosp_trusted() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_trusted() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT pg_has_role(session_user, 'pg_database_owner', 'MEMBER') $$",
-        "CREATE FUNCTION public.mhosp_session() RETURNS public.h_Session LANGUAGE sql STABLE" + definer +
+        "CREATE OR REPLACE FUNCTION public.mhosp_session() RETURNS public.h_Session LANGUAGE sql STABLE" + definer +
             "SELECT s.* FROM public.h_Session s WHERE s.TokenHash = "
             "encode(sha256(convert_to(coalesce(current_setting('mhosp.session', true), ''), 'UTF8')), 'hex') $$",
-        "CREATE FUNCTION public.mhosp_session_user() RETURNS text LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_session_user() RETURNS text LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT (public.mhosp_session()).UserCode $$",
-        "CREATE FUNCTION public.mhosp_has_any(wanted integer[]) RETURNS boolean LANGUAGE sql STABLE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_has_any(wanted integer[]) RETURNS boolean LANGUAGE sql STABLE" +
             std::string(kFixedPath) + "SELECT coalesce((public.mhosp_session()).Rights && wanted, false) $$",
-        "CREATE FUNCTION public.mhosp_administrator() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_administrator() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((public.mhosp_session()).Administrator, false) $$",
-        "CREATE FUNCTION public.mhosp_logged_in() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_logged_in() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT public.mhosp_session_user() IS NOT NULL $$",
         // A reviewer (11 to 14) works for every institution; a clerk (1 to 8) for its own and
         // those its roles grant, or every one with isBillAll "1".
-        "CREATE FUNCTION public.mhosp_sees_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_sees_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR s.BillAll FROM public.mhosp_session() s), false) $$",
-        "CREATE FUNCTION public.mhosp_writes_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_writes_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR (s.BillAll AND s.Rights && '{1,2,3,4,5,6,7,8}') "
             "FROM public.mhosp_session() s), false) $$",
-        "CREATE FUNCTION public.mhosp_session_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_session_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((public.mhosp_session()).Orgs, '{}') $$",
-        "CREATE FUNCTION public.mhosp_writes_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_writes_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT CASE WHEN public.mhosp_has_any('{1,2,3,4,5,6,7,8}') THEN public.mhosp_session_orgs() "
             "ELSE '{}' END $$",
         // Opens a session for a user whose password was checked (or, for the owner's tests and
         // tools, one given outright): the token is returned once and only its hash kept.
-        "CREATE FUNCTION public.mhosp_open_session(code text, org text, rights integer[], bill_all boolean, "
+        "CREATE OR REPLACE FUNCTION public.mhosp_open_session(code text, org text, rights integer[], bill_all boolean, "
         "right_code text, administrator boolean) RETURNS text LANGUAGE plpgsql VOLATILE" + definer +
             "DECLARE token text := encode(sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text || "
             "clock_timestamp()::text, 'UTF8')), 'hex'); BEGIN "
@@ -74,15 +74,15 @@ std::vector<std::string> SessionObjects()
             "AND a.UserCode = code AND b.RightCode = right_code), administrator; "
             "RETURN token; END $$",
         "REVOKE ALL ON FUNCTION public.mhosp_open_session(text, text, integer[], boolean, text, boolean) FROM PUBLIC",
-        "CREATE FUNCTION public.mhosp_close_session() RETURNS void LANGUAGE sql VOLATILE" + definer +
+        "CREATE OR REPLACE FUNCTION public.mhosp_close_session() RETURNS void LANGUAGE sql VOLATILE" + definer +
             "DELETE FROM public.h_Session WHERE TokenHash = "
             "encode(sha256(convert_to(coalesce(current_setting('mhosp.session', true), ''), 'UTF8')), 'hex') $$",
         // The reason of the change that the next statement makes (0: a bill's return, 1 and 2:
         // the amount struck off at that level), for this transaction only.
-        "CREATE FUNCTION public.mhosp_reason(level integer, reason text) RETURNS integer LANGUAGE sql VOLATILE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_reason(level integer, reason text) RETURNS integer LANGUAGE sql VOLATILE" +
             std::string(kFixedPath) + "SELECT set_config('mhosp.reason', coalesce(left(reason, 200), ''), true), "
             "set_config('mhosp.reason_level', level::text, true); SELECT level $$",
-        "CREATE FUNCTION public.mhosp_pending_reason(level integer) RETURNS text LANGUAGE sql STABLE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_pending_reason(level integer) RETURNS text LANGUAGE sql STABLE" +
             std::string(kFixedPath) + "SELECT CASE WHEN current_setting('mhosp.reason_level', true) = level::text "
             "THEN nullif(current_setting('mhosp.reason', true), '') END $$",
         // The user the events name: the session's; the owner's tools name the one they set.
@@ -99,15 +99,15 @@ std::vector<std::string> SessionObjects()
 std::vector<std::string> ScopeObjects()
 {
     return {
-        "CREATE FUNCTION public.mhosp_may_lock(scope text) RETURNS boolean LANGUAGE sql STABLE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_may_lock(scope text) RETURNS boolean LANGUAGE sql STABLE" +
             std::string(kFixedPath) +
             "SELECT public.mhosp_trusted() OR CASE "
             "WHEN scope = 'accounts' THEN public.mhosp_logged_in() "
             "WHEN scope = 'rules' THEN public.mhosp_administrator() "
             "WHEN scope LIKE 'org:%' THEN public.mhosp_writes_all() OR "
-            "substr(scope, 5) COLLATE tsql = ANY (public.mhosp_writes_orgs()) "
+            "substr(scope, 5) COLLATE public.tsql = ANY (public.mhosp_writes_orgs()) "
             "ELSE false END $$",
-        "CREATE FUNCTION public.mhosp_lock_scopes(scopes text[], wait boolean) RETURNS integer LANGUAGE plpgsql "
+        "CREATE OR REPLACE FUNCTION public.mhosp_lock_scopes(scopes text[], wait boolean) RETURNS integer LANGUAGE plpgsql "
         "VOLATILE" +
             std::string(kDefiner) +
             "DECLARE s text; n integer := 0; BEGIN "
@@ -122,11 +122,12 @@ std::vector<std::string> ScopeObjects()
             "GET DIAGNOSTICS n = ROW_COUNT; RETURN n; END $$",
         // An unscoped writer (installation, upgrade, demo data) waits for every writer, and
         // every writer for it; only the owner's connections may.
-        "CREATE FUNCTION public.mhosp_lock_database() RETURNS void LANGUAGE plpgsql VOLATILE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_lock_database(wait boolean) RETURNS void LANGUAGE plpgsql VOLATILE" +
             std::string(kDefiner) +
             "BEGIN IF NOT public.mhosp_trusted() THEN "
             "RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = '本用户无权独占数据库'; END IF; "
-            "LOCK TABLE public.mhosp_scope IN EXCLUSIVE MODE; END $$",
+            "IF wait THEN LOCK TABLE public.mhosp_scope IN EXCLUSIVE MODE; "
+            "ELSE LOCK TABLE public.mhosp_scope IN EXCLUSIVE MODE NOWAIT; END IF; END $$",
     };
 }
 
@@ -140,17 +141,17 @@ std::vector<std::string> LoginObjects()
     const std::string definer = kDefiner;
     const std::string perMinute = std::to_string(kLoginAttemptsPerMinute);
     return {
-        "CREATE FUNCTION public.mhosp_login_code(code text) RETURNS text LANGUAGE sql IMMUTABLE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_login_code(code text) RETURNS text LANGUAGE sql IMMUTABLE" +
             std::string(kFixedPath) + "SELECT CASE WHEN rtrim(code, ' ') COLLATE \"C\" ~ '^[!#-&(-~]{1,20}$' "
             "THEN rtrim(code, ' ') END $$",
-        "CREATE FUNCTION public.mhosp_host_text(host text) RETURNS text LANGUAGE sql IMMUTABLE" +
+        "CREATE OR REPLACE FUNCTION public.mhosp_host_text(host text) RETURNS text LANGUAGE sql IMMUTABLE" +
             std::string(kFixedPath) + "SELECT left(regexp_replace(coalesce(host, ''), '[[:cntrl:]]', '', 'g'), 100) $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_login_salt(code text) RETURNS text LANGUAGE sql STABLE" + definer +
             "SELECT coalesce((SELECT u.PasswordSalt FROM public.h_User u WHERE u.UserCode = public.mhosp_login_code(code)), "
             "left(encode(sha256(convert_to((SELECT v.Value FROM public.h_Secret v WHERE v.Name = 'salt') || "
             "lower(coalesce(public.mhosp_login_code(code), code)), 'UTF8')), 'hex'), 32)) $$",
         // True while the caller's source has attempts left this minute; counts this one.
-        "CREATE FUNCTION public.mhosp_login_allowed() RETURNS boolean LANGUAGE plpgsql VOLATILE" + definer +
+        "CREATE OR REPLACE FUNCTION public.mhosp_login_allowed() RETURNS boolean LANGUAGE plpgsql VOLATILE" + definer +
             "DECLARE n integer; src text := coalesce(host(inet_client_addr()), 'local'); BEGIN "
             "INSERT INTO public.h_LoginRate AS r VALUES (src, clock_timestamp(), 1) ON CONFLICT (Source) DO UPDATE "
             "SET WindowStart = CASE WHEN r.WindowStart < clock_timestamp() - interval '1 minute' "
@@ -160,7 +161,7 @@ std::vector<std::string> LoginObjects()
             perMinute + "; END $$",
         "REVOKE ALL ON FUNCTION public.mhosp_login_allowed() FROM PUBLIC",
         // One attempt, counted and logged; no session.
-        "CREATE FUNCTION public.mhosp_check_login(given text, key text, host text) "
+        "CREATE OR REPLACE FUNCTION public.mhosp_check_login(given text, key text, host text) "
         "RETURNS TABLE(outcome text, user_name text, org_code text) LANGUAGE plpgsql VOLATILE" +
             definer +
             "DECLARE f bigint; until text; stored text; off text; code text := public.mhosp_login_code(given); "
@@ -187,9 +188,9 @@ std::vector<std::string> LoginObjects()
             "CASE outcome WHEN 'accepted' THEN '成功' WHEN 'locked' THEN '锁定' ELSE '失败' END); "
             "RETURN NEXT; END $$",
         "REVOKE ALL ON FUNCTION public.mhosp_check_login(text, text, text) FROM PUBLIC",
-        "DROP FUNCTION public.mhosp_login(text, text, text)",
+        "DROP FUNCTION IF EXISTS public.mhosp_login(text, text, text)",
         // An accepted login opens the session of the user's rights as their roles give them now.
-        "CREATE FUNCTION public.mhosp_login(code text, key text, host text) "
+        "CREATE OR REPLACE FUNCTION public.mhosp_login(code text, key text, host text) "
         "RETURNS TABLE(outcome text, user_name text, org_code text, session_token text) LANGUAGE plpgsql VOLATILE" +
             definer +
             "DECLARE c text := public.mhosp_login_code(code); rights integer[]; billing record; BEGIN "
@@ -198,8 +199,8 @@ std::vector<std::string> LoginObjects()
             "IF outcome = 'accepted' THEN "
             "SELECT coalesce(array_agg(DISTINCT x::integer), '{}') INTO rights FROM public.h_Role r "
             "JOIN public.r_UserRights u ON u.RoleCode = r.RoleCode "
-            "CROSS JOIN LATERAL regexp_split_to_table(r.RightParam, '\\s*,\\s*') x "
-            "WHERE u.UserCode = c AND x ~ '^[0-9]{1,3}$'; "
+            "CROSS JOIN LATERAL regexp_split_to_table(r.RightParam COLLATE \"C\", '\\s*,\\s*') x "
+            "WHERE u.UserCode = c AND x COLLATE \"C\" ~ '^[0-9]{1,3}$'; "
             "SELECT coalesce(bool_or(b.IsBillAll = '1'), false) AS bill_all, "
             "(array_agg(b.RightCode ORDER BY CASE WHEN b.IsBillAll = '2' THEN 0 ELSE 1 END, b.RoleCode))[1] AS right_code "
             "INTO billing FROM public.r_UserRights a JOIN public.r_RoleItem b ON a.RoleCode = b.RoleCode "
@@ -268,31 +269,26 @@ std::vector<std::string> EventObjects()
             "LEFT JOIN public.o_CbZyZdb z ON z.BillCode=e.BillCode AND z.BillNo=e.BillNo "
             "WHERE e.BillNo IS NOT NULL AND (o.BillCode IS DISTINCT FROM n.BillCode OR o.BillNo IS DISTINCT FROM "
             "n.BillNo) ORDER BY o.RowNo,e.Side$q$; RETURN NULL; END $$",
-        // The reason of each amount struck off, per fee item and level, follows the amounts: the
-        // reason given with mhosp_reason for the level named, the first level's carried to the
-        // second where the second's amount is set to the first's, none where the amount is 0.
-        "CREATE FUNCTION public.mhosp_reason_event() RETURNS trigger LANGUAGE plpgsql" + std::string(kDefiner) +
+        // The reason of each amount struck off, per fee item and level: the one given with
+        // mhosp_reason for the level named (none for an amount of 0), else the first level's
+        // carried to the second where the second's amount is set to the first's. Named to fire
+        // before the strike-off's event (triggers fire by name), which takes the reason.
+        "CREATE OR REPLACE FUNCTION public.mhosp_reason_event() RETURNS trigger LANGUAGE plpgsql" + std::string(kDefiner) +
             "DECLARE lvl integer := CASE WHEN current_setting('mhosp.reason_level', true) IN ('1','2') THEN "
-            "current_setting('mhosp.reason_level', true)::integer END; BEGIN "
-            "IF lvl = 1 OR (lvl IS NULL AND NEW.KnockOffFee1 IS DISTINCT FROM OLD.KnockOffFee1) THEN "
+            "current_setting('mhosp.reason_level', true)::integer END; "
+            "carry boolean := lvl IS NULL AND coalesce(NEW.KnockOffFee,0) = coalesce(NEW.KnockOffFee1,0); BEGIN "
+            "IF lvl IS NULL AND NOT carry THEN RETURN NULL; END IF; "
             "DELETE FROM public.o_CbZyBxDjZbReason r WHERE r.OrgCode=NEW.OrgCode AND r.CoopMedCode=NEW.CoopMedCode "
-            "AND r.IDNo=NEW.IDNo AND r.DiagNo=NEW.DiagNo AND r.FeeNo=NEW.FeeNo AND r.CheckLevel=1; "
-            "IF coalesce(NEW.KnockOffFee1,0) > 0 THEN INSERT INTO public.o_CbZyBxDjZbReason VALUES (NEW.OrgCode,"
-            "NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo,1,public.mhosp_pending_reason(1)," + who +
-            "); END IF; END IF; "
-            "IF lvl = 2 OR (lvl IS NULL AND coalesce(NEW.KnockOffFee,0) = coalesce(NEW.KnockOffFee1,0)) OR "
-            "(lvl IS NULL AND NEW.KnockOffFee IS DISTINCT FROM OLD.KnockOffFee) THEN "
-            "DELETE FROM public.o_CbZyBxDjZbReason r WHERE r.OrgCode=NEW.OrgCode AND r.CoopMedCode=NEW.CoopMedCode "
-            "AND r.IDNo=NEW.IDNo AND r.DiagNo=NEW.DiagNo AND r.FeeNo=NEW.FeeNo AND r.CheckLevel=2; "
-            "IF lvl IS NULL AND coalesce(NEW.KnockOffFee,0) = coalesce(NEW.KnockOffFee1,0) THEN "
+            "AND r.IDNo=NEW.IDNo AND r.DiagNo=NEW.DiagNo AND r.FeeNo=NEW.FeeNo AND r.CheckLevel=coalesce(lvl, 2); "
+            "IF carry THEN "
             "INSERT INTO public.o_CbZyBxDjZbReason SELECT r.OrgCode,r.CoopMedCode,r.IDNo,r.DiagNo,r.FeeNo,2,"
             "r.Reason,r.UserCode,r.EventTime FROM public.o_CbZyBxDjZbReason r WHERE r.OrgCode=NEW.OrgCode "
             "AND r.CoopMedCode=NEW.CoopMedCode AND r.IDNo=NEW.IDNo AND r.DiagNo=NEW.DiagNo AND r.FeeNo=NEW.FeeNo "
             "AND r.CheckLevel=1 AND coalesce(NEW.KnockOffFee,0) > 0; "
-            "ELSIF coalesce(NEW.KnockOffFee,0) > 0 THEN INSERT INTO public.o_CbZyBxDjZbReason VALUES (NEW.OrgCode,"
-            "NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo,2,public.mhosp_pending_reason(2)," + who +
-            "); END IF; END IF; RETURN NULL; END $$",
-        "CREATE TRIGGER tr_o_CbZyBxDjZb_Reason AFTER UPDATE OF KnockOffFee1, KnockOffFee ON public.o_CbZyBxDjZb "
+            "ELSIF (CASE lvl WHEN 1 THEN coalesce(NEW.KnockOffFee1,0) ELSE coalesce(NEW.KnockOffFee,0) END) > 0 THEN "
+            "INSERT INTO public.o_CbZyBxDjZbReason VALUES (NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo,"
+            "lvl,public.mhosp_pending_reason(lvl)," + who + "); END IF; RETURN NULL; END $$",
+        "CREATE OR REPLACE TRIGGER tr_o_CbZyBxDjZb_Cause AFTER UPDATE OF KnockOffFee1, KnockOffFee ON public.o_CbZyBxDjZb "
         "FOR EACH ROW EXECUTE FUNCTION public.mhosp_reason_event()",
     };
 }
@@ -310,26 +306,25 @@ std::vector<std::string> EventObjects()
 std::vector<std::string> ProtectionObjects()
 {
     return {
-        "CREATE TABLE public.mhosp_protected (TableName regclass PRIMARY KEY, Kind text NOT NULL)",
-        "CREATE FUNCTION public.mhosp_grant_desk_table(tbl regclass, kind text, desk name) RETURNS void "
+        "CREATE TABLE IF NOT EXISTS public.mhosp_protected (TableName regclass PRIMARY KEY, Kind text NOT NULL)",
+        "CREATE OR REPLACE FUNCTION public.mhosp_grant_desk_table(tbl regclass, kind text, desk name) RETURNS void "
         "LANGUAGE plpgsql" + std::string(kFixedPath) +
             "BEGIN EXECUTE format('REVOKE ALL ON %s FROM %I', tbl, desk); "
-            "EXECUTE format('GRANT %s ON %s TO %I', CASE kind WHEN 'working' THEN 'SELECT, INSERT, UPDATE, DELETE' "
-            "WHEN 'reference' THEN 'SELECT, INSERT, UPDATE, DELETE' WHEN 'members' THEN 'SELECT, INSERT, UPDATE, DELETE' "
-            "WHEN 'archive' THEN 'SELECT, INSERT' WHEN 'private' THEN 'SELECT' ELSE 'SELECT' END, tbl, desk); "
-            "IF kind = 'private' THEN EXECUTE format('REVOKE ALL ON %s FROM %I', tbl, desk); END IF; END $$",
-        "CREATE FUNCTION public.mhosp_grant_desk(desk name) RETURNS void LANGUAGE plpgsql" + std::string(kFixedPath) +
+            "IF kind <> 'private' THEN EXECUTE format('GRANT %s ON %s TO %I', CASE "
+            "WHEN kind IN ('working', 'reference', 'members') THEN 'SELECT, INSERT, UPDATE, DELETE' "
+            "WHEN kind = 'archive' THEN 'SELECT, INSERT' ELSE 'SELECT' END, tbl, desk); END IF; END $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_grant_desk(desk name) RETURNS void LANGUAGE plpgsql" + std::string(kFixedPath) +
             "DECLARE p record; BEGIN "
             "EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %I', desk); "
             "FOR p IN SELECT * FROM public.mhosp_protected LOOP "
             "PERFORM public.mhosp_grant_desk_table(p.TableName, p.Kind, desk); END LOOP; END $$",
-        "CREATE FUNCTION public.mhosp_protect(tbl regclass, kind text, org text DEFAULT NULL, "
+        "CREATE OR REPLACE FUNCTION public.mhosp_protect(tbl regclass, kind text, org text DEFAULT NULL, "
         "rights integer[] DEFAULT '{1,2,3,4,5,6,7,8,11,12,13,14}') RETURNS void LANGUAGE plpgsql" +
             std::string(kFixedPath) +
             "DECLARE sees text := format('(SELECT public.mhosp_sees_all()) OR %I = ANY ((SELECT "
-            "public.mhosp_session_orgs()))', lower(org)); "
+            "public.mhosp_session_orgs())::text[])', lower(coalesce(org, 'none'))); "
             "writes text := format('(SELECT public.mhosp_has_any(%L)) AND ((SELECT public.mhosp_writes_all()) OR %I = "
-            "ANY ((SELECT public.mhosp_writes_orgs())))', rights, lower(org)); "
+            "ANY ((SELECT public.mhosp_writes_orgs())::text[]))', rights, lower(coalesce(org, 'none'))); "
             "admin text := '(SELECT public.mhosp_administrator())'; "
             "desk name := current_database() || '_desk'; pol text; BEGIN "
             "EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', tbl); "

@@ -247,9 +247,9 @@ std::vector<std::string> CheckStatements(const TableShape& t, Command on, const 
     }
     body += "RETURN NULL; END $$";
     return {
-        "CREATE FUNCTION public." + name + "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+        "CREATE OR REPLACE FUNCTION public." + name + "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
         "SET search_path = pg_catalog, pg_temp AS $$ " + body,
-        "CREATE TRIGGER tr_" + LowerCase(t.Table) + "_check_" + Name(on) + " AFTER " + LowerCase(Name(on)) +
+        "CREATE OR REPLACE TRIGGER tr_" + LowerCase(t.Table) + "_check_" + Name(on) + " AFTER " + LowerCase(Name(on)) +
             " ON public." + t.Table + referencing + " FOR EACH STATEMENT EXECUTE FUNCTION public." + name + "()",
     };
 }

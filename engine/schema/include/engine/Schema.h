@@ -25,7 +25,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 // The first version that was installed: upgrade steps lead on from it.
 inline constexpr int kFirstSchemaVersion = 1;
 
