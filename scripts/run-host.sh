@@ -10,7 +10,7 @@ bash scripts/install-deps.sh run
 first_time=()
 [ -f build/CMakeCache.txt ] || first_time=(-DMHOSP_BUILD_TESTS=OFF -DMHOSP_BUILD_BENCH=OFF)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${first_time[@]}" >/dev/null
-cmake --build build --target mhosp-host MHospTessel mhosp-sql
+cmake --build build --target mhosp-host mhosp-sql   # the host brings what it loads: modules, fee library, templates
 
 # The host's own default place for its database.
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/mhosp/mhosp-host"

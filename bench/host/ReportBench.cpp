@@ -1,5 +1,5 @@
 // The total fee list of a stay with 5,000 fee items: laid out on pages and written to PDF,
-// as the host's preview does it.
+// as the host's preview does it; and prepared reports written as spreadsheets.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "platform/RMReport.h"
 #include "qt/peers/Look.h"
 #include "qt/report/ReportPainter.h"
+#include "qt/report/ReportSpreadsheet.h"
 
 namespace {
 
@@ -104,6 +105,48 @@ void BM_LayOutAndWriteTotalList(benchmark::State& state)
     Count(state);
 }
 BENCHMARK(BM_LayOutAndWriteTotalList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The total fee list's pages as a spreadsheet, as the preview's export writes it.
+void BM_WriteTotalListSpreadsheet(benchmark::State& state)
+{
+    list->report->PrepareReport();
+    const std::string file = peers::Std(list->folder.filePath(QStringLiteral("费用清单(总).xlsx")));
+    for (auto _ : state) report::WriteSpreadsheet(list->report->PreparedReport(), file);
+    Count(state);
+    state.counters["texts"] = 0;
+    for (const TRMPage& page : list->report->PreparedReport().Pages) state.counters["texts"] += static_cast<double>(page.Items.size());
+}
+BENCHMARK(BM_WriteTotalListSpreadsheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A saved report of one A4 page: a frame and then state.range(0) texts, each a millimetre right of
+// and below the one before, most of them off the paper, inside the frame: the grid of their edges
+// has two rows and two columns per text, the frame spans all of them.
+TRMPreparedReport Staircase(int texts)
+{
+    TRMPreparedReport report;
+    TRMPage& page = report.Pages.emplace_back();
+    TRMPageItem& frame = page.Items.emplace_back();
+    frame.Width = frame.Height = texts;
+    frame.Frame = frAll;
+    for (int i = 0; i < texts; ++i) {
+        TRMPageItem& item = page.Items.emplace_back();
+        item.Left = item.Top = i + 0.5;
+        item.Width = item.Height = 1;
+        item.Text = std::to_string(i);
+    }
+    return report;
+}
+
+void BM_WriteStaircaseSpreadsheet(benchmark::State& state)
+{
+    const TRMPreparedReport report = Staircase(static_cast<int>(state.range(0)));
+    QTemporaryDir folder;
+    const std::string file = peers::Std(folder.filePath(QStringLiteral("staircase.xlsx")));
+    for (auto _ : state) report::WriteSpreadsheet(report, file);
+    state.counters["texts"] = static_cast<double>(report.Pages[0].Items.size());
+    state.counters["xlsx_KiB"] = static_cast<double>(QFileInfo(QString::fromStdString(file)).size()) / 1024.0;
+}
+BENCHMARK(BM_WriteStaircaseSpreadsheet)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1);
 
 }  // namespace
 

@@ -99,11 +99,10 @@ bool IsSubmittable(const std::string& status)
     return status == codes::kStatusMade || status == codes::kStatusReturned;
 }
 
-std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql)
+std::optional<std::string> ReadBillStatus(const TBillKey& bill)
 {
-    sql = " select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) +
-          "   and BillNo=" + bill.SqlBillNo();
-    OpenQueryInto(into, sql);
-    if (into->RecordCount() == 0) return std::nullopt;
-    return into->FieldByName("CheckStatus").AsString();
+    const auto rows = OpenRows(" select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) +
+                               "   and BillNo=" + bill.SqlBillNo());
+    if (rows->RecordCount() == 0) return std::nullopt;
+    return rows->FieldByName("CheckStatus").AsString();
 }

@@ -4,9 +4,9 @@
 
 #include "platform/Forms.h"
 
-bool Confirmed(const std::string& question)
+bool Confirmed(const std::string& question, const std::string& caption)
 {
-    return Application->MessageBox(question, "确认", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return Application->MessageBox(question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 size_t CharacterCount(const std::string& utf8)

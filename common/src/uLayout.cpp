@@ -215,3 +215,16 @@ void DressDialog(TCustomForm* dialog, const std::string& caption, int clientWidt
     dialog->SetPosition(TPosition::poScreenCenter);
     dialog->SetColor(clBtnFace);
 }
+
+void NewTickedTotals(TComponent* owner, TTickedTotals& totals, TControl* panel, const TTickedTotalsCaptions& captions)
+{
+    TPlacer row(8, 1);
+    totals.edtUpNum = NewLabelledField<TEdit>(owner, panel, row, "LbUpNum", captions.Count, totals.LbUpNum, "edtUpNum",
+                                              80, kDisplayOnly);
+    totals.dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(owner, panel, row, "LbUpTotal", captions.Total,
+                                                           totals.LbUpTotal, "dxCEUpTotal", 110, kDisplayOnly);
+    totals.dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(owner, panel, row, "LbUpCanFee", captions.CanFee,
+                                                            totals.LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
+    totals.dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(owner, panel, row, "LbUpFreeFee", captions.FreeFee,
+                                                             totals.LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
+}

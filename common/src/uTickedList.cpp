@@ -76,11 +76,10 @@ std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)
     return "(" + condition.Text() + ") and BillNo is null and OutDate is not null";
 }
 
-size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCondition& condition, std::string& sql)
+size_t CountStillDischargedAndUnbilled(const TSelectionCondition& condition)
 {
-    sql = " select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition);
-    OpenQueryInto(into, sql);
-    return static_cast<size_t>(into->FieldByName("Cnt").AsInteger());
+    const auto rows = OpenRows(" select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition));
+    return static_cast<size_t>(rows->FieldByName("Cnt").AsInteger());
 }
 
 std::string TickedOutcome(const std::string& success, const std::string& done, size_t taken, size_t ticked)

@@ -1,4 +1,6 @@
 // mhosp-sql: the administrator's command for a scheme database: an SQLite file or a PostgreSQL server.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -57,7 +59,8 @@ const char* kUsage =
     "                  (SQLite's online backup), check the copy and say what it holds;\n"
     "                  a server's database is backed up with pg_dump (the command is shown)\n"
     "  --upgrade       bring a database of an earlier schema version to this program's:\n"
-    "                  a FILE is first copied to FILE.vN.bak (N its version); on a server run\n"
+    "                  a FILE is first copied to FILE.vN.bak (N its version), which must not\n"
+    "                  exist yet (an earlier upgrade's is never overwritten); on a server run\n"
     "                  pg_dump first. Each step runs in one transaction: one that fails is\n"
     "                  undone and the database stays at the version before it\n"
     "\n"
@@ -107,6 +110,59 @@ std::string CellText(const Variant& v)
     return v.AsString();
 }
 
+// The length of the UTF-8 sequence at s[i] and its code point; 0 when the bytes are no such sequence.
+size_t Utf8At(const std::string& s, size_t i, unsigned& cp)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char n = static_cast<unsigned char>(s[i + k]);
+        if ((n & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (n & 0x3F);
+    }
+    static const unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    return cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : len;
+}
+
+// What a terminal would act on rather than show: C0 and C1 controls, DEL, and the marks that
+// reorder the text around them.
+bool ActsOnTerminal(unsigned cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// `s` as a terminal may show it: such characters, and bytes that are no UTF-8, escaped as \t,
+// \n, \r, \xHH or \uHHHH, so that a login code typed at a desk cannot drive the
+// administrator's terminal.
+std::string TerminalText(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned cp = 0;
+        const size_t len = Utf8At(s, i, cp);
+        char escaped[16];
+        if (len == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(s[i]));
+            out += escaped;
+            ++i;
+            continue;
+        }
+        if (!ActsOnTerminal(cp))
+            out.append(s, i, len);
+        else if (cp == '\t' || cp == '\n' || cp == '\r')
+            out += cp == '\t' ? "\\t" : cp == '\n' ? "\\n" : "\\r";
+        else {
+            std::snprintf(escaped, sizeof escaped, cp < 0x100 ? "\\x%02X" : "\\u%04X", cp);
+            out += escaped;
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::string CsvField(const std::string& s)
 {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -118,13 +174,19 @@ std::string CsvField(const std::string& s)
     return out + "\"";
 }
 
+// Aligned text is for a person at a terminal, and so is CSV written to one: what the database holds
+// (a login code typed at a desk, a name) is shown by TerminalText there; CSV into a file or a pipe
+// keeps every byte.
 void PrintPacket(const TDataPacket& p, bool csv)
 {
     if (p.Fields.empty()) return;
+    const bool shown = !csv || isatty(STDOUT_FILENO);
+    const auto text = [&](std::string cell) { return shown ? TerminalText(cell) : cell; };
     std::vector<std::vector<std::string>> rows(p.RowCount() + 1);
-    for (const auto& f : p.Fields) rows[0].push_back(f.Name);
+    for (const auto& f : p.Fields) rows[0].push_back(text(f.Name));
     for (size_t r = 0; r < p.RowCount(); ++r)
-        for (size_t f = 0; f < p.FieldCount(); ++f) rows[r + 1].push_back(p.Cell(r, f).IsNull() && csv ? "" : CellText(p.Cell(r, f)));
+        for (size_t f = 0; f < p.FieldCount(); ++f)
+            rows[r + 1].push_back(text(p.Cell(r, f).IsNull() && csv ? "" : CellText(p.Cell(r, f))));
     if (csv) {
         for (const auto& row : rows) {
             for (size_t f = 0; f < row.size(); ++f) std::cout << (f ? "," : "") << CsvField(row[f]);

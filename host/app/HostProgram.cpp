@@ -27,7 +27,7 @@
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
 #include "platform/dxTL.h"
-#include "qt/peers/ListTools.h"
+#include "qt/peers/ListLayout.h"
 #include "qt/peers/Look.h"
 #include "services/HostServices.h"
 
@@ -52,11 +52,12 @@ HostOptions ParseOptions(const QStringList& arguments)
     const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print the module's KIND (%1) to the file --pdf names and exit.").arg(QString::fromLatin1(kReportKinds)), QStringLiteral("KIND"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file for --report; needs no display."), QStringLiteral("FILE"));
     const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Registration of the bill-making list for --report, from 1."), QStringLiteral("N"), QStringLiteral("1"));
-    p.addOptions({db, demo, shot, page, user, report, pdf, row});
+    const QCommandLineOption function(QStringLiteral("function"), QStringLiteral("The function opened for --screenshot or --report, by its caption in the function tree (such as 参合住院报销审核); the first of the user's when absent."), QStringLiteral("CAPTION"));
+    p.addOptions({db, demo, shot, page, user, report, pdf, row, function});
     if (!p.parse(arguments)) throw Exception(Std(p.errorText() + QLatin1Char('\n') + p.helpText()));
     if (p.isSet(QStringLiteral("help"))) p.showHelp();
     HostOptions o{p.value(db), p.isSet(demo), p.value(shot), p.value(page).toInt(), p.value(user),
-                  p.value(report), p.value(pdf), p.value(row).toInt()};
+                  p.value(report), p.value(pdf), p.value(row).toInt(), p.value(function)};
     if (o.Page < 1 || o.Page > 5) throw Exception("--page takes a number from 1 to 5");
     if (o.Report.isEmpty() != o.Pdf.isEmpty()) throw Exception("--report KIND and --pdf FILE go together");
     if (!o.Report.isEmpty() && o.User.isEmpty())
@@ -214,8 +215,9 @@ Shell& HostProgram::StartShell(const HostUser& user)
 {
     RegisterHostServices(db_, user);
     peers::SetLayoutOwner(peers::Qs(user.UserCode));
-    shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, FindModules(Application->ExeFolder())),
-                                     driver_);
+    std::vector<std::unique_ptr<ModuleLibrary>> beside = FindModules(Application->ExeFolder());
+    const bool modulesBeside = !beside.empty();
+    shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, std::move(beside)), driver_, modulesBeside);
     AddSystemCommands(*shell_, *db_, user);
     shell_->show();
     Settle();
@@ -240,13 +242,12 @@ void DressToolkit()
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 }
 
-void SaveScreenshot(Shell& shell, int page, const QString& file)
+void SaveScreenshot(Shell& shell, const QString& function, int page, const QString& file)
 {
-    if (shell.ModuleCount() == 0) throw Exception("No module was found beside the host program");
     shell.resize(Shell::kPreferredSize);   // the picture's size, whatever the screen without a display
-    shell.OpenModule(0);
+    const size_t opened = shell.OpenFunction(function);
     Settle();
-    TForm& window = shell.Module(0).Window();
+    TForm& window = shell.Module(opened).Window();
     if (TPageControl* pc = FirstPageControl(window); pc && page <= pc->PageCount()) pc->SelectPage(pc->Pages(page - 1));
     Settle();
     if (!shell.grab().save(file, "PNG")) throw Exception("The screenshot could not be written to " + Std(file));

@@ -27,6 +27,7 @@ struct HostOptions {
     QString Report;          // print this document of the module (see ReportBatch.h) ...
     QString Pdf;             // ... into this PDF file and exit
     int Row = 1;             // the registration of the bill-making list it is printed for, from 1
+    QString Function;        // the function opened for --screenshot or --report; empty: the first
 };
 
 // No one to answer a box: the run writes a picture or a PDF and ends.
@@ -86,4 +87,4 @@ bool InstallToolkitTranslations();
 void DressToolkit();
 
 // Opens the module of the shell on its page `page` (tab order, from 1) and writes the shell as a PNG.
-void SaveScreenshot(Shell& shell, int page, const QString& file);
+void SaveScreenshot(Shell& shell, const QString& function, int page, const QString& file);

@@ -56,12 +56,11 @@ void PrintInDialog(TCustomForm& dialog, const char* choice)
 
 }  // namespace
 
-void PrintReportToPdf(Shell& shell, QtUiDriver& driver, const QString& kind, int row, const QString& file)
+void PrintReportToPdf(Shell& shell, QtUiDriver& driver, const QString& kind, int row, const QString& file,
+                      const QString& function)
 {
     const ReportCommand& command = CommandOf(kind);
-    if (shell.ModuleCount() == 0) throw Exception("No module was found beside the host program");
-    shell.OpenModule(0);
-    TForm& window = shell.Module(0).Window();
+    TForm& window = shell.Module(shell.OpenFunction(function)).Window();
     auto& list = Named<TdxTreeList>(window, "dxTLUp");
     auto& button = Named<TButton>(window, command.Button);
     ShowPageOf(button);

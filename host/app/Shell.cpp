@@ -31,12 +31,17 @@ QString StatusText(const HostUser& u)
 
 }  // namespace
 
-Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver)
-    : userCode_(user.UserCode), modules_(std::move(modules)), driver_(driver), functions_(new QTreeWidget), pages_(new QStackedWidget),
+Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver,
+             bool modulesBeside)
+    : userCode_(user.UserCode), modulesBeside_(modulesBeside), modules_(std::move(modules)), driver_(driver), functions_(new QTreeWidget), pages_(new QStackedWidget),
       welcome_(new QLabel(QStringLiteral("请在左侧的功能树中选择功能。")))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统"));
-    static_cast<QLabel*>(welcome_)->setAlignment(Qt::AlignCenter);
+    auto* welcome = static_cast<QLabel*>(welcome_);
+    welcome->setObjectName(QStringLiteral("welcome"));
+    welcome->setAlignment(Qt::AlignCenter);
+    welcome->setWordWrap(true);
+    if (modules_.empty()) welcome->setText(welcome->text() + QStringLiteral("\n\n") + NoModuleText());
     pages_->addWidget(welcome_);
     setCentralWidget(pages_);
 
@@ -131,6 +136,29 @@ void Shell::OpenModule(size_t index)
     } catch (...) {
         Application->HandleException(std::current_exception());
     }
+}
+
+QString Shell::NoModuleText() const
+{
+    if (!modules_.empty()) return {};
+    if (!modulesBeside_)
+        return QStringLiteral("程序目录“%1”中没有找到功能模块，请重新安装本系统。").arg(Qs(Application->ExeFolder()));
+    return QStringLiteral("用户%1的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。")
+        .arg(Qs(userCode_));
+}
+
+size_t Shell::OpenFunction(const QString& caption)
+{
+    if (modules_.empty()) throw Exception(peers::Std(NoModuleText()));
+    for (size_t i = 0; i < modules_.size(); ++i)
+        if (caption.isEmpty() || Qs(modules_[i]->Descriptor().FunctionCaption) == caption) {
+            OpenModule(i);
+            return i;
+        }
+    QStringList captions;
+    for (const auto& m : modules_) captions << Qs(m->Descriptor().FunctionCaption);
+    throw Exception(peers::Std(QStringLiteral("用户%1的功能树中没有“%2”，只有：%3")
+                                   .arg(Qs(userCode_), caption, captions.join(QStringLiteral("、")))));
 }
 
 void Shell::ShowWelcome()

@@ -22,13 +22,20 @@ public:
     // The size a first start opens with where the screen has room for it.
     static constexpr QSize kPreferredSize{1280, 800};
 
-    Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver);
+    // `modules` those of the user's roles; `modulesBeside` whether the program's folder holds any.
+    Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver,
+          bool modulesBeside = true);
     ~Shell() override;   // frees the module windows, then unloads the modules
 
     // Creates (first time) and shows the module's window inside the shell.
     void OpenModule(size_t index);
     ModuleLibrary& Module(size_t index) const { return *modules_.at(index); }
     size_t ModuleCount() const { return modules_.size(); }
+    // Opens the module whose function is `caption` (the first of the tree when empty) and gives
+    // its index. Exception, saying why, when the tree has none such.
+    size_t OpenFunction(const QString& caption);
+    // Why the function tree is empty; empty when it is not.
+    QString NoModuleText() const;
     // "系统": the host's own commands, "退出" last.
     QMenu* SystemMenu() const { return systemMenu_; }
     // A command of "系统" named `name` (for tests), after those added before it and above a line
@@ -44,6 +51,7 @@ private:
     QString GeometryKey() const;
 
     std::string userCode_;
+    bool modulesBeside_;
     std::vector<std::unique_ptr<ModuleLibrary>> modules_;
     QtUiDriver& driver_;
     QTreeWidget* functions_;

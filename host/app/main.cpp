@@ -100,11 +100,11 @@ int Run(QApplication& app)
     if (!program.BringSchemaUpToDate(&*user)) return 1;
     Shell& shell = program.StartShell(*user);
     if (!options.Screenshot.isEmpty()) {
-        SaveScreenshot(shell, options.Page, options.Screenshot);
+        SaveScreenshot(shell, options.Function, options.Page, options.Screenshot);
         return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error
     }
     if (!options.Pdf.isEmpty()) {
-        PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf);
+        PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf, options.Function);
         return program.Driver().ShowedError() ? 1 : 0;
     }
     return app.exec();

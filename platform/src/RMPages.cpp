@@ -1,5 +1,11 @@
 #include "platform/RMPages.h"
 
+bool IsPaperSize(double width, double height)
+{
+    const auto side = [](double mm) { return mm >= kRMSmallestPaperMm && mm <= kRMLargestPaperMm; };
+    return side(width) && side(height);
+}
+
 std::string TRMPage::Text() const
 {
     std::string text;

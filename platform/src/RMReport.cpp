@@ -87,7 +87,9 @@ const TRMPageSetup& TRMReport::PageSetup() const { return pageSetup_; }
 
 void TRMReport::SetPageSetup(const TRMPageSetup& setup)
 {
-    if (setup.Width < 20 || setup.Height < 20 || setup.LeftMargin < 0 || setup.TopMargin < 0 ||
+    if (!IsPaperSize(setup.Width, setup.Height))
+        throw EReportError("The page set-up asks for a size no paper has (20 to 1189 mm a side)");
+    if (setup.LeftMargin < 0 || setup.TopMargin < 0 ||
         setup.RightMargin < 0 || setup.BottomMargin < 0 || setup.LeftMargin + setup.RightMargin >= setup.Width ||
         setup.TopMargin + setup.BottomMargin >= setup.Height)
         throw EReportError("The page set-up leaves no room on the page");

@@ -290,7 +290,8 @@ void ReadPage(const TReader& r, const pugi::xml_node& n, TRMPageSetup& page)
     page.TopMargin = r.Size(n, "top", page.TopMargin);
     page.RightMargin = r.Size(n, "right", page.RightMargin);
     page.BottomMargin = r.Size(n, "bottom", page.BottomMargin);
-    if (page.Width < 20 || page.Height < 20) r.Fail(n, "the page is smaller than 20 mm");
+    if (page.Width < kRMSmallestPaperMm || page.Height < kRMSmallestPaperMm) r.Fail(n, "the page is smaller than 20 mm");
+    if (!IsPaperSize(page.Width, page.Height)) r.Fail(n, "the page is larger than any paper (1189 mm)");
     if (page.LeftMargin + page.RightMargin >= page.Width || page.TopMargin + page.BottomMargin >= page.Height)
         r.Fail(n, "the margins leave no room on the page");
 }

@@ -13,23 +13,22 @@
 
 namespace {
 
-constexpr TAlignment L = TAlignment::taLeftJustify;
-constexpr TAlignment C = TAlignment::taCenter;
-constexpr TAlignment R = TAlignment::taRightJustify;
+using namespace column_table;
+
 constexpr int kWidth = 980;
 
 const std::vector<TColumnDef> kEventColumns{
-    {TColumnKind::Text, "EventTime", "时间", 130, C, C},
-    {TColumnKind::Text, "Action", "操作", 50, C, C},
-    {TColumnKind::Text, "FromStatus", "原状态", 55, C, C},
-    {TColumnKind::Text, "ToStatus", "新状态", 55, C, C},
-    {TColumnKind::Text, "UserCode", "操作员", 60, C, C},
-    {TColumnKind::Text, "CoopMedCode", "合作医疗证号", 110, C, C},
-    {TColumnKind::Text, "PatientName", "患者姓名", 70, C, C},
-    {TColumnKind::Text, "FeeNo", "项目序号", 60, C, C},
-    {TColumnKind::Text, "CheckLevel", "剔除级别", 60, C, C},
-    {TColumnKind::Text, "Amount", "剔除金额", 80, R, C},
-    {TColumnKind::Text, "Reason", "原因", 220, L, C},
+    {K::Text, "EventTime", "时间", 130, C, C},
+    {K::Text, "Action", "操作", 50, C, C},
+    {K::Text, "FromStatus", "原状态", 55, C, C},
+    {K::Text, "ToStatus", "新状态", 55, C, C},
+    {K::Text, "UserCode", "操作员", 60, C, C},
+    {K::Text, "CoopMedCode", "合作医疗证号", 110, C, C},
+    {K::Text, "PatientName", "患者姓名", 70, C, C},
+    {K::Text, "FeeNo", "项目序号", 60, C, C},
+    {K::Text, "CheckLevel", "剔除级别", 60, C, C},
+    {K::Text, "Amount", "剔除金额", 80, R, C},
+    {K::Text, "Reason", "原因", 220, L, C},
 };
 
 }  // namespace

@@ -121,7 +121,7 @@ void TfrmReview::ArchiveBills(const std::vector<TBillKey>& bills)
 // longer in second review or whose key the archive holds already.
 bool TfrmReview::ArchiveBill(const TBillKey& bill, std::string& leftOut)
 {
-    const std::optional<std::string> status = ReadBillStatus(CDSTmp, bill, FSql);
+    const std::optional<std::string> status = ReadBillStatus(bill);
     if (!status || *status != codes::kStatusSecondReview) {
         leftOut += BillName(bill) + " 现在状态为:" + StatusNameNow(bill, status) + "；";
         return false;

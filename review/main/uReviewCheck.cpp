@@ -288,7 +288,7 @@ bool TfrmReview::FocusedBill(TShownBill& bill) const
 // and the reimbursable sum that the reviewer was shown.
 bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff)
 {
-    const std::optional<std::string> status = ReadBillStatus(CDSTmp, shown.Key, FSql);
+    const std::optional<std::string> status = ReadBillStatus(shown.Key);
     if (!status || *status != shown.Status) {
         why = StatusRefusal(StatusNameNow(shown.Key, status));
         return true;

@@ -6,11 +6,7 @@
 
 namespace {
 
-constexpr TAlignment L = TAlignment::taLeftJustify;
-constexpr TAlignment C = TAlignment::taCenter;
-constexpr TAlignment R = TAlignment::taRightJustify;
-
-using K = TColumnKind;
+using namespace column_table;
 
 // The bill's registrations: columns 0 to 5 in the fixed band.
 const std::vector<TColumnDef> kCheckBillColumns{

@@ -51,7 +51,7 @@ void TfrmAddBill::BuildLayout()
 
     Panel15 = NewPanel(this, "Panel15", Panel4, TAlign::alBottom, 21);
     Panel15->SetBevelOuter(TBevelCut::bvNone);
-    NewTickedTotals(*this, Panel15, {"添加总人次：", "添加总费用：", "添加可报销费用：", "添加报销费用："});
+    NewTickedTotals(this, *this, Panel15, {"添加总人次：", "添加总费用：", "添加可报销费用：", "添加报销费用："});
 
     dxTLUp = NewBandedList(this, "dxTLUp", Panel4, AddBillColumns());
     dxTLUp->SetEditing(true);
@@ -124,10 +124,9 @@ void TfrmAddBill::dxTLUpCheckToggleClick(TObject*, const std::string& text, TdxC
 size_t TfrmAddBill::AddToBill(const TSelectionCondition& condition)
 {
     const TBillKey bill{InBillCode, InBillNo};
-    TClientDataSet found(nullptr);   // the list's rows stay in CDSAdd
-    const std::optional<std::string> status = ReadBillStatus(&found, bill, FSql);
+    const std::optional<std::string> status = ReadBillStatus(bill);
     if (!status || !IsSubmittable(*status)) throw ENothingAdded(StatusRefusal(BillStatusName(status)));
-    const size_t taken = CountStillDischargedAndUnbilled(&found, condition, FSql);
+    const size_t taken = CountStillDischargedAndUnbilled(condition);
     if (taken == 0)
         throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");
     FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(bill.BillCode) + ",BillNo=" + bill.SqlBillNo() +

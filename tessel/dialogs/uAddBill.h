@@ -6,6 +6,7 @@
 
 #include "common/Display.h"
 #include "common/uBill.h"
+#include "common/uLayout.h"
 #include "common/uTickedList.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
@@ -14,7 +15,7 @@
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
 
-class TfrmAddBill : public TForm {
+class TfrmAddBill : public TForm, public TTickedTotals {
 public:
     explicit TfrmAddBill(TComponent* owner);
 
@@ -32,15 +33,7 @@ public:
     TdxTreeList* dxTLUp;
     TdxTreeListCheckColumn* dxTLUpCheck;
     TdxTreeListColumn* dxTLUpID;
-    TPanel* Panel15;                 // totals
-    TLabel* LbUpNum;
-    TEdit* edtUpNum;
-    TLabel* LbUpTotal;
-    TdxCurrencyEdit* dxCEUpTotal;
-    TLabel* LbUpCanFee;
-    TdxCurrencyEdit* dxCEUpCanFee;
-    TLabel* LbUpFreeFee;
-    TdxCurrencyEdit* dxCEUpFreeFee;
+    TPanel* Panel15;                 // totals (TTickedTotals)
     TClientDataSet* CDSAdd;
 
     void FormShow(TObject* sender);

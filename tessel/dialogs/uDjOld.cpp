@@ -7,9 +7,7 @@
 
 namespace {
 
-using K = TColumnKind;
-constexpr TAlignment R = TAlignment::taRightJustify;
-constexpr TAlignment C = TAlignment::taCenter;
+using namespace column_table;
 
 constexpr TColumnField kReviewFields[] = {{"OneFee", "OneFee"}, {"TwoFee", "TwoFee"}};
 

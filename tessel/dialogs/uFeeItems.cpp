@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr TAlignment L = TAlignment::taLeftJustify;
-constexpr TAlignment C = TAlignment::taCenter;
-constexpr TAlignment R = TAlignment::taRightJustify;
-using K = TColumnKind;
+using namespace column_table;
 
 const TColumnDef kFeeTypeColumns[] = {
     {K::Text, "Name", "费用名称", 104, L, C},

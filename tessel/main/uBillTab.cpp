@@ -1,3 +1,4 @@
+// The statements of the two bill tabs, and the sums they show of a bill.
 #include "main/uBillTab.h"
 
 #include <cmath>
@@ -148,4 +149,34 @@ std::vector<TColumnField> BillListFields(const TBillTabSql& sql)
         {"PatientNo", "PatientNo"},       {"DiagNo", "DiagNo"},
         {"OrgCode", "OrgCode"},
     };
+}
+
+std::string BillStatusUnlessSql(const TBillKey& bill, const std::string& allowed)
+{
+    return " select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(bill.BillCode) +
+           "   and BillNo=" + bill.SqlBillNo() + "   and CheckStatus not in (" + allowed + ") ";
+}
+
+std::string SubmitBillSql(const TBillKey& bill)
+{
+    return " update o_cbzyzdb    set CheckStatus='2'  where BillCode=" + QuotedStr(bill.BillCode) +
+           "   and BillNo=" + bill.SqlBillNo();
+}
+
+std::string BillStayOrgsSql(const TBillTabSql& sql, const TBillKey& bill)
+{
+    return std::string(" select distinct OrgCode from ") + sql.CancelRegistrations + " where BillCode=" +
+           QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+}
+
+std::string BillStayCountSql(const TBillKey& bill)
+{
+    return " select count(*) as Cnt from o_CbZyBxDj  where BillCode=" + QuotedStr(bill.BillCode) +
+           " and BillNo=" + bill.SqlBillNo();
+}
+
+std::string StayOnBillCountSql(const TRegistrationKey& key, const TBillKey& bill)
+{
+    return " select count(*) as Cnt from o_CbZyBxDj  where " + TSelectionCondition::Term(key) +
+           " and BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
 }

@@ -10,14 +10,14 @@
 #include "common/uBill.h"
 #include "common/uGridFill.h"
 #include "common/uRegistration.h"
+#include "common/uTransaction.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "main/uMainTab.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
-
-class TfrmMain;
 
 // The letter case and blanks of each tab's statements, its status and its question.
 struct TBillTabSql {
@@ -48,6 +48,14 @@ std::string DeleteBillSql(const TBillTabSql& sql, const TBillKey& bill);
 std::string UnlinkOneSql(const TBillTabSql& sql, const TRegistrationKey& key);
 std::string ClearKnockOffSql(const TBillTabSql& sql, const TRegistrationKey& key);
 std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill);
+// The bill's status unless it is one of `allowed` (" '1','9' ").
+std::string BillStatusUnlessSql(const TBillKey& bill, const std::string& allowed);
+std::string SubmitBillSql(const TBillKey& bill);
+// The institutions of the bill's stays, as the batch cancel's table is written.
+std::string BillStayOrgsSql(const TBillTabSql& sql, const TBillKey& bill);
+// How many stays the bill holds: all, or that of `key`.
+std::string BillStayCountSql(const TBillKey& bill);
+std::string StayOnBillCountSql(const TRegistrationKey& key, const TBillKey& bill);
 
 // The list's columns and the fields they show.
 std::vector<TColumnField> BillListFields(const TBillTabSql& sql);
@@ -65,18 +73,72 @@ struct TShownBill {
 // The count and sums of the rows of BillListSql (or any rows with its money texts).
 TShownBill SumsOfListRows(TClientDataSet* rows, const std::string& writeDate);
 
-// A tab's controls and data, as the shared handlers use them.
-struct TBillTab {
-    TTabSheet* Sheet = nullptr;
-    TdxTreeList* Tree = nullptr;
-    TdxTreeList* List = nullptr;
-    TClientDataSet* Rows = nullptr;
-    TPopupMenu* Menu = nullptr;
-    TEdit* Count = nullptr;
-    TdxCurrencyEdit* Total = nullptr;
-    TdxCurrencyEdit* CanFee = nullptr;
-    const TBillTabSql* Sql = nullptr;
-    std::vector<TColumnField> Fields;
-    void (TfrmMain::*Refresh)() = nullptr;   // the tab's own refresher
-    TShownBill Shown;                         // of the focused bill node
+// A bill tab's components, by what they are to it.
+struct TBillTabParts {
+    TTabSheet* Sheet;
+    TdxTreeList* Tree;
+    TdxTreeList* List;
+    TdxTreeListColumn* RowNumber;   // the list's column "序"
+    TLabel* Caption;                // of the vertical caption strip
+    TClientDataSet* Rows;
+    TPopupMenu* Menu;               // on the tree while a bill is focused
+    TMenuItem* SubmitItem;
+    TMenuItem* CancelItem;
+    TButton* CancelOneButton;
+    TButton* AddButton;
+    TEdit* Count;
+    TdxCurrencyEdit* Total;
+    TdxCurrencyEdit* CanFee;
 };
+
+// Tabs 3 and 4: the tree, the list of the focused bill with its totals, the status check and
+// the life-cycle commands (submit, cancel a bill, cancel one registration, add registrations).
+class TBillTab : public TMainTab {
+public:
+    TBillTab(IMainWindow& window, const TBillTabParts& parts, const TBillTabSql& sql);
+
+    TTabSheet* Sheet() const override { return UI.Sheet; }
+    void Bind() override;
+    void Show() override;
+    // Focusing the top node (a series node) loads nothing into the list; an empty tree empties it.
+    void Refresh() override;
+
+    virtual void TreeChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
+    void ListDblClick(TObject* sender);
+    void SubmitClick(TObject* sender);
+    void CancelBillClick(TObject* sender);
+    void CancelOneClick(TObject* sender);
+    void AddClick(TObject* sender);
+
+protected:
+    void ShowBillOfNode(TdxTreeListNode* node);
+    const TBillTabParts UI;
+
+private:
+    TdxTreeListNode* FocusedBillNode() const;
+    bool SubmitFocusedBill();
+    bool CheckBillStatus(const TBillKey& bill, const std::string& allowed);
+    void ShowRefusal(const std::string& text);
+    void RefreshBillTabs();
+    bool BillMovedOn(const TBillKey& bill, std::string& refusal);
+    bool BillChangedSinceShown(const TBillKey& bill, std::string& refusal);
+    std::vector<std::string> BillAndStayScopes(const TBillKey& bill);
+    bool Committed(TTranResult result, const std::string& refusal);
+
+    const TBillTabSql& FStatements;
+    const std::vector<TColumnField> FFields;
+    TShownBill FShown;   // of the focused bill node
+};
+
+// Tab 4 shows, under the totals, the reason the review gave when it last returned the bill.
+class TReturnedTab : public TBillTab {
+public:
+    TReturnedTab(IMainWindow& window, const TBillTabParts& parts, TLabel* reason);
+    void TreeChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node) override;
+
+private:
+    void ShowReturnReason(TdxTreeListNode* node);
+    TLabel* LbBackReason;
+};
+
+std::string ReturnReasonSql(const TBillKey& bill);

@@ -1,18 +1,16 @@
-// The module's main window: five tabs, the datasets they share, start-up and display helpers.
-// The layout is built in code (uMainLayout.cpp); each tab's behaviour lives in its own source.
+// The module's main window: five tabs, each an object of its own (main/uMainTab.h) that holds
+// its components and handlers. The window keeps every component by the name it is given (tests,
+// print routines and the host's peers find them so), builds them (uMainLayout.cpp), and binds,
+// shows and reloads the tabs in their order.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/Display.h"
-#include "common/Query.h"
-#include "main/uBillTab.h"
-#include "common/uRegistration.h"
-#include "common/uTickedList.h"
-#include "common/uTransaction.h"
+#include "common/uLayout.h"
+#include "main/uMainTab.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
@@ -23,45 +21,11 @@
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
 
-class TfrmMain : public TForm {
-public:
-    explicit TfrmMain(TComponent* owner);
-    ~TfrmMain() override;
+// ---- the components of each tab, by their given names
 
-    // ---- shared non-visual components
-    TImageList* ImageList1;
+// Tab 1: unbilled registrations.
+struct TUnbilledParts {
     TClientDataSet* CDSBxDj;
-    TClientDataSet* CDSUp;
-    TClientDataSet* CDSUpBill;
-    TClientDataSet* CDSBack;
-    TClientDataSet* CDSOld;
-    TClientDataSet* CDSTmp;
-    TClientDataSet* CDSPrint;
-    TClientDataSet* CDSPrintFee;
-    TClientDataSet* CDSHomeProperty;
-    TRMReport* RMReport2;            // the settlement sheet and the approval form
-    TRMDBDataSet* RMDBDataSet1;      // CDSPrint, the report dataset
-
-    TPopupMenu* pMUp;
-    TMenuItem* mCheck;
-    TMenuItem* mUnCheck;
-    TMenuItem* mFeeInfo;
-    TPopupMenu* pMUpBill;
-    TMenuItem* mUpSave;
-    TMenuItem* mUpCancel;
-    TMenuItem* N1;
-    TPopupMenu* pMBackBill;
-    TMenuItem* mBackUp;
-    TMenuItem* mBackDelete;
-    TMenuItem* N2;
-    TPopupMenu* pMPrint;
-    TMenuItem* mJxP;
-    TMenuItem* mCheckP;
-    TMenuItem* mFeeDetail;
-
-    TPageControl* PageControl1;
-
-    // ---- tab 1: unbilled registrations
     TTabSheet* TabSheet1;
     TPanel* Panel2;                  // left: header and institution tree
     TPanel* Panel4;                  // header "医疗机构"
@@ -74,8 +38,15 @@ public:
     TdxTreeListColumn* dxTLBxDjDetailID;
     TdxTreeListColumn* dxTLBxDjDetailIfInToday;    // hidden: "1" when admitted today
     TdxTreeListColumn* dxTLBxDjDetailIfOutToday;   // hidden: "1" when discharged today
+};
 
-    // ---- tab 2: bill making
+// Tab 2: bill making; its totals row (TTickedTotals) is the add dialog's too.
+struct TBillMakingParts : TTickedTotals {
+    TClientDataSet* CDSUp;
+    TPopupMenu* pMUp;
+    TMenuItem* mCheck;
+    TMenuItem* mUnCheck;
+    TMenuItem* mFeeInfo;
     TTabSheet* TabSheet3;
     TPanel* Panel3;
     TPanel* Panel11;                 // bill fields and buttons
@@ -87,14 +58,6 @@ public:
     TdxTreeListCheckColumn* dxTLUpCheck;
     TdxTreeListColumn* dxTLUpID;
     TPanel* Panel15;                 // totals
-    TLabel* LbUpNum;
-    TEdit* edtUpNum;
-    TLabel* LbUpTotal;
-    TdxCurrencyEdit* dxCEUpTotal;
-    TLabel* LbUpCanFee;
-    TdxCurrencyEdit* dxCEUpCanFee;
-    TLabel* LbUpFreeFee;
-    TdxCurrencyEdit* dxCEUpFreeFee;
     TLabel* LbWirte;
     TdxDateEdit* dxDEWirte;
     TLabel* LbPrincipal;
@@ -108,8 +71,15 @@ public:
     TBitBtn* btnFeeInfo;
     TBitBtn* btnSave;
     TBitBtn* btnExit;
+};
 
-    // ---- tab 3: submit
+// Tab 3: submit.
+struct TSubmitParts {
+    TClientDataSet* CDSUpBill;
+    TPopupMenu* pMUpBill;
+    TMenuItem* mUpSave;
+    TMenuItem* mUpCancel;
+    TMenuItem* N1;
     TTabSheet* tbUp;
     TPanel* Panel16;
     TPanel* Panel18;                 // header "医疗服务单位"
@@ -135,8 +105,15 @@ public:
     TButton* Button1;
     TButton* btnUpAdd;
     TButton* btnUpExit;
+};
 
-    // ---- tab 4: returned bills
+// Tab 4: returned bills.
+struct TReturnedParts {
+    TClientDataSet* CDSBack;
+    TPopupMenu* pMBackBill;
+    TMenuItem* mBackUp;
+    TMenuItem* mBackDelete;
+    TMenuItem* N2;
     TTabSheet* tbBack;
     TPanel* Panel22;
     TPanel* Panel24;                 // header "医疗服务单位"
@@ -164,8 +141,15 @@ public:
     TButton* Button2;
     TButton* btnBackAdd;
     TButton* btnBackExit;
+};
 
-    // ---- tab 5: bill history
+// Tab 5: bill history.
+struct THistoryParts {
+    TClientDataSet* CDSOld;
+    TPopupMenu* pMPrint;
+    TMenuItem* mJxP;
+    TMenuItem* mCheckP;
+    TMenuItem* mFeeDetail;
     TTabSheet* TabSheet2;
     TPanel* Panel10;
     TPanel* Panel28;                 // header "医疗服务单位"
@@ -190,156 +174,69 @@ public:
     TdxCurrencyEdit* dxCEOldOne;
     TLabel* LbOldTwo;
     TdxCurrencyEdit* dxCEOldTwo;
+};
 
-    // ---- event handlers: window and display helpers (uMain.cpp)
+// The printing of tabs 2 and 5: the report, its datasets and the fee categories it reads.
+struct TPrintingParts {
+    TClientDataSet* CDSTmp;          // the fee categories a form's variables read
+    TClientDataSet* CDSPrint;
+    TClientDataSet* CDSPrintFee;
+    TClientDataSet* CDSHomeProperty;
+    TRMReport* RMReport2;            // the settlement sheet and the approval form
+    TRMDBDataSet* RMDBDataSet1;      // CDSPrint, the report dataset
+};
+
+class TfrmMain : public TForm,
+                 public TUnbilledParts,
+                 public TBillMakingParts,
+                 public TSubmitParts,
+                 public TReturnedParts,
+                 public THistoryParts,
+                 public TPrintingParts,
+                 private IMainWindow {
+public:
+    explicit TfrmMain(TComponent* owner);
+    ~TfrmMain() override;
+
+    TImageList* ImageList1;
+    TPageControl* PageControl1;
+
     void FormShow(TObject* sender);
+    // F5 "刷新": the tab in front reloads from the database, which other clerks share.
     void FormKeyDown(TObject* sender, uint16_t& key, int shift);
-    void DrawFocusedRow(TObject* sender, TdxCellDrawArgs& cell);
-    void DrawStripedRow(TObject* sender, TdxCellDrawArgs& cell);
-    void DrawRowNumber(TObject* sender, TdxCellDrawArgs& cell);
+    // The exits: the window only hides; FreeModule destroys it.
     void btnExitClick(TObject* sender);
     void btnUpExitClick(TObject* sender);
     void btnBackExitClick(TObject* sender);
 
-    // ---- tab 1 (uMainUnbilled.cpp)
-    void dxTLDjOrgInfoChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLBxDjDetailCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell);
-    void dxTLBxDjDetailIDCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell);
-    void dxTLBxDjDetailDblClick(TObject* sender);
-
-    // ---- tab 2 (uMainBillMaking.cpp)
-    void dxTLUpCheckToggleClick(TObject* sender, const std::string& text, TdxCheckBoxState state);
-    void dxTLUpDblClick(TObject* sender);
-    void mCheckClick(TObject* sender);
-    void mUnCheckClick(TObject* sender);
-    void edtOrgCodeKeyDown(TObject* sender, uint16_t& key, int shift);
-    void btnSaveClick(TObject* sender);
-    void btnBackClick(TObject* sender);
-
-    // ---- tab 3 (uMainSubmit.cpp) and tab 4 (uMainReturned.cpp), one pattern (uMainBillTabs.cpp)
-    void dxTLUpOrgInfoChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLUpBillDblClick(TObject* sender);
-    void mUpSaveClick(TObject* sender);
-    void mUpCancelClick(TObject* sender);
-    void btnUpCancelClick(TObject* sender);
-    void btnUpAddClick(TObject* sender);
-    void dxTLBackOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLBackBillDblClick(TObject* sender);
-    void mBackUpClick(TObject* sender);
-    void mBackDeleteClick(TObject* sender);
-    void btnBackCancelClick(TObject* sender);
-    void btnBackAddClick(TObject* sender);
-
-    // ---- tab 5 (uMainHistory.cpp)
-    void dxTLOldOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLOldBillDblClick(TObject* sender);
-
-    // ---- printing from tabs 2 and 5 (uMainPrint.cpp)
-    void btnOutFeeClick(TObject* sender);
-    void btnFeeGsClick(TObject* sender);
-    void btnFeeInfoClick(TObject* sender);
-    void mJxPClick(TObject* sender);
-    void mCheckPClick(TObject* sender);
-    void mFeeDetailClick(TObject* sender);
-    void RMReport2GetValue(const std::string& name, Variant& value);
-
     // Login fields, read by the tabs and by tests.
-    const std::string& AreaCode() const { return FAreaCode; }
-    const std::string& OrgCode() const { return FOrgCode; }
-    const std::string& OrgName() const { return FOrgName; }
-    int ConnStyle() const { return FConnStyle; }
-    int FeeProcState() const { return FFeeProcState; }
+    const std::string& AreaCode() const { return FLogin.AreaCode; }
+    const std::string& OrgCode() const { return FLogin.OrgCode; }
+    const std::string& OrgName() const { return FLogin.OrgName; }
+    int ConnStyle() const { return FLogin.ConnStyle; }
+    int FeeProcState() const;
 
 private:
-    // ---- layout (uMainLayout.cpp)
+    // ---- layout (uMainLayout.cpp), in the order the components are created
     void CreateSharedComponents();
     void CreateUnbilledTab();
     void CreateBillMakingTab();
     void CreateSubmitTab();
     void CreateReturnedTab();
     void CreateHistoryTab();
+
+    void CreateTabs();
     void BindEvents();
+    void ReadLogin();
 
-    // ---- start-up steps (uMain.cpp)
-    void ReadConnStyle();
-    void ReadLoginFields();
-    void ShowUnbilledTab();
-    void ShowBillMakingTab();
-    void ShowBillTab(void (TfrmMain::*refresh)(), TLabel* caption, TdxTreeList* tree, TdxTreeList* list,
-                     TdxTreeListColumn* rowNumberColumn);
-    void CheckFeeProcedure();
-    void DressTree(TdxTreeList* tree);
-    void DressList(TdxTreeList* list, TdxTreeListColumn* rowNumberColumn);
+    // ---- what the tabs ask of the window
+    const TMainLogin& Login() const override { return FLogin; }
+    void Reload(TMainTabId tab) override;
+    TMainTab* TabInFront() const override;
+    TMainPrinting& Printing() override { return *FPrinting; }
 
-    // Runs FSql through DataCtl into `dataSet`, then ends the query.
-    void OpenQuery(TClientDataSet* dataSet);
-
-    // ---- refreshers, one per tab
-    void RefreshDjOrgTree();      // uMainUnbilled.cpp
-    void RefreshBillMaking();     // uMainBillMaking.cpp
-    void RefreshUpOrgTree();      // uMainSubmit.cpp
-    void RefreshBackOrgTree();    // uMainReturned.cpp
-    void ShowReturnReason(TdxTreeListNode* node);
-    void RefreshOldOrgTree();     // uMainHistory.cpp
-
-    // ---- tab 2 helpers (uMainBillMaking.cpp)
-    TTickedList BillMakingTicks() const;
-    void RecalcCheckedTotals();
-    void SetAllChecked(TdxTreeList* list, int column, bool checked);
-    std::string GetNextBillNo(const std::string& billCode);
-    // Saving a bill and undoing a discharge (uMainSave.cpp)
-    bool CheckBillFields();
-    bool FitTheirColumns();   // the bill's typed texts against their columns' widths
-    bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sqlHead,
-                                  const std::string& sqlTail, const std::string& question);
-    bool DischargedAfterWriteDate(const TSelectionCondition& condition);
-    size_t MakeBill(const TSelectionCondition& condition, std::string& billNo);
-    void UndoDischarge(const TRegistrationKey& key);
-
-    // ---- tabs 3 and 4 (uMainBillTabs.cpp)
-    void BindBillTabs();
-    void RefreshBillTree(TBillTab& tab);
-    void ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node);
-    void ShowRegistrationOf(TBillTab& tab);
-    bool CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed);
-    void ShowRefusal(const std::string& text);
-    void RefreshBillTrees();
-    bool BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal);
-    bool BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal);
-    std::vector<std::string> BillAndStayScopes(const TBillTab& tab, const TBillKey& bill);
-    bool Committed(TTranResult result, const std::string& refusal);
-    void SubmitBill(TObject* sender);
-    void SubmitBillOf(TBillTab& tab, const std::string& senderName);
-    void CancelBill(TBillTab& tab);
-    void CancelRegistration(TBillTab& tab);
-    void AddToBill(TBillTab& tab);
-
-    // ---- printing (uMainPrint.cpp); Type 1 reads the working tables, 2 the archive
-    std::optional<int> HistoryBillType() const;
-    void PrintSettlementSheet(TdxTreeList* list, int type);
-    void PrintApprovalForm(TdxTreeList* list, int type);
-    void PrintFeeList(TdxTreeList* list, int type);
-    std::string HomePropertyWords(const TRegistrationKey& key);
-    void OpenSettledFees(const std::string& prefix, const TRegistrationKey& key);
-    std::string ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key,
-                                      const std::string& limitDef, const std::string& expressionsName) const;
-    void ApplyFilter(TClientDataSet* dataSet, const std::string& filter);
-
-    // ---- fee interface (uMainFee.cpp): clears FPrintInfo, then asks the procedure (FFeeProcState
-    // 1) or the fee library; a refusal is shown and the caller goes on.
-    void GetFreeFee(const TRegistrationKey& key, int type);
-    void AskFeeProcedure(const TRegistrationKey& key, int type);
-    void AskFeeLibrary(const TRegistrationKey& key);
-
-    std::string FSql;
-    std::string FAreaCode;
-    std::string FOrgCode;
-    std::string FOrgName;
-    int FConnStyle = 0;
-    int FFeeProcState = 0;
-    std::string FDjOrgCode;
-    std::string FPrintInfo;
-    TLoginColors FColors;
-    TBillTab FUpTab;
-    TBillTab FBackTab;
+    TMainLogin FLogin;
+    std::unique_ptr<TMainPrinting> FPrinting;
+    // In TMainTabId's order, which is the pages' (CreateTabs).
+    std::vector<std::unique_ptr<TMainTab>> FTabs;
 };

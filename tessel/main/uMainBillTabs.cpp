@@ -1,14 +1,14 @@
 // What the submit tab and the returned-bills tab share: the tree of bill series and bills,
 // the list of the focused bill with its totals, the status check, and the life-cycle commands
-// (submit, cancel a bill, cancel one registration, add registrations). Each tab hands in its
-// controls and statements as a TBillTab.
+// (submit, cancel a bill, cancel one registration, add registrations). What tells the tabs
+// apart is their components and statements (TBillTabParts, TBillTabSql).
 #include "common/Codes.h"
+#include "common/Query.h"
 #include "common/uClerkInput.h"
+#include "common/uWriteScopes.h"
 #include "dialogs/uAddBill.h"
 #include "dialogs/uDjDetail.h"
-#include "main/uMain.h"
-#include "common/uTransaction.h"
-#include "common/uWriteScopes.h"
+#include "main/uBillTab.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -19,140 +19,128 @@ constexpr const char* kSubmittable = " '1','9' ";
 
 constexpr const char* kBillChangedMeanwhile = "该单据已被其他用户修改，请核对后重新操作！";
 
-TdxTreeListNode* FocusedBillNode(const TBillTab& tab)
-{
-    TdxTreeListNode* node = tab.Tree->FocusedNode();
-    return IsBillNode(node) ? node : nullptr;
-}
-
 }  // namespace
 
-void TfrmMain::BindBillTabs()
+TBillTab::TBillTab(IMainWindow& window, const TBillTabParts& parts, const TBillTabSql& sql)
+    : TMainTab(window), UI(parts), FStatements(sql), FFields(BillListFields(sql))
 {
-    FUpTab = {tbUp, dxTLUpOrgInfo, dxTLUpBill, CDSUpBill, pMUpBill, edtUpBillNum, dxCEUpBillTotal, dxCEUpBillFee,
-              &kSubmitTabSql, BillListFields(kSubmitTabSql), &TfrmMain::RefreshUpOrgTree};
-    FBackTab = {tbBack, dxTLBackOrg, dxTLBackBill, CDSBack, pMBackBill, edtBackNum, dxCEBackTotal, dxCEBackFreeFee,
-                &kReturnedTabSql, BillListFields(kReturnedTabSql), &TfrmMain::RefreshBackOrgTree};
+}
 
-    dxTLUpOrgInfo->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLUpOrgInfoChangeNode(s, o, n);
-    };
-    dxTLUpBill->OnDblClick = [this](TObject* s) { dxTLUpBillDblClick(s); };
-    mUpSave->OnClick = [this](TObject* s) { mUpSaveClick(s); };
-    mUpCancel->OnClick = [this](TObject* s) { mUpCancelClick(s); };
-    btnUpCancel->OnClick = [this](TObject* s) { btnUpCancelClick(s); };
-    btnUpAdd->OnClick = [this](TObject* s) { btnUpAddClick(s); };
+void TBillTab::Bind()
+{
+    UI.Tree->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) { TreeChangeNode(s, o, n); };
+    UI.List->OnDblClick = [this](TObject* s) { ListDblClick(s); };
+    UI.SubmitItem->OnClick = [this](TObject* s) { SubmitClick(s); };
+    UI.CancelItem->OnClick = [this](TObject* s) { CancelBillClick(s); };
+    UI.CancelOneButton->OnClick = [this](TObject* s) { CancelOneClick(s); };
+    UI.AddButton->OnClick = [this](TObject* s) { AddClick(s); };
+}
 
-    dxTLBackOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLBackOrgChangeNode(s, o, n);
-    };
-    dxTLBackBill->OnDblClick = [this](TObject* s) { dxTLBackBillDblClick(s); };
-    mBackUp->OnClick = [this](TObject* s) { mBackUpClick(s); };
-    mBackDelete->OnClick = [this](TObject* s) { mBackDeleteClick(s); };
-    btnBackCancel->OnClick = [this](TObject* s) { btnBackCancelClick(s); };
-    btnBackAdd->OnClick = [this](TObject* s) { btnBackAddClick(s); };
+void TBillTab::Show()
+{
+    Refresh();
+    ShowVerticalCaption(UI.Caption, kBillCaption);
+    DressTree(UI.Tree);
+    DressList(UI.List, UI.RowNumber);
 }
 
 // ---- tree, list and totals
 
-// Focusing the top node (a series node) loads nothing into the list; an empty tree empties it.
-void TfrmMain::RefreshBillTree(TBillTab& tab)
+void TBillTab::Refresh()
 {
-    FSql = BillTreeSql(*tab.Sql, FOrgCode);
-    OpenQuery(tab.Rows);
-    FillBillTree(tab.Tree, tab.Rows, {}, tab.Sql->Status);
-    if (TdxTreeListNode* top = tab.Tree->TopNode())
-        tab.Tree->SetFocusedNode(top);
+    OpenQueryInto(UI.Rows, BillTreeSql(FStatements, Login().OrgCode));
+    FillBillTree(UI.Tree, UI.Rows, {}, FStatements.Status);
+    if (TdxTreeListNode* top = UI.Tree->TopNode())
+        UI.Tree->SetFocusedNode(top);
     else
-        ShowBillOfNode(tab, nullptr);
+        ShowBillOfNode(nullptr);
 }
 
-void TfrmMain::ShowBillOfNode(TBillTab& tab, TdxTreeListNode* node)
+void TBillTab::TreeChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node) { ShowBillOfNode(node); }
+
+void TBillTab::ShowBillOfNode(TdxTreeListNode* node)
 {
-    tab.Count->SetText("");
-    tab.Total->SetValue(0);
-    tab.CanFee->SetValue(0);
+    UI.Count->SetText("");
+    UI.Total->SetValue(0);
+    UI.CanFee->SetValue(0);
     // Also an emptied tree loses the menu, whose commands would find no bill.
-    const bool billNode = tab.Tree->FocusedNode() && IsBillNode(node);
-    tab.Tree->SetPopupMenu(billNode ? tab.Menu : nullptr);
-    tab.Shown = {};
+    const bool billNode = UI.Tree->FocusedNode() && IsBillNode(node);
+    UI.Tree->SetPopupMenu(billNode ? UI.Menu : nullptr);
+    FShown = {};
     if (!billNode) {
-        TListUpdate update(tab.List);
-        tab.List->ClearNodes();
+        TListUpdate update(UI.List);
+        UI.List->ClearNodes();
         return;
     }
-    FSql = BillListSql(*tab.Sql, BillKeyOf(node));
-    OpenQuery(tab.Rows);
-    FillListFromDataSet(tab.List, tab.Rows, tab.Fields);
-    tab.Shown = SumsOfListRows(tab.Rows, node->Strings(kNodeCaption));
-    tab.Count->SetText(IntToStr(tab.List->Count()));
-    tab.Total->SetValue(static_cast<double>(tab.Shown.TotalCents) / 100);
-    tab.CanFee->SetValue(static_cast<double>(tab.Shown.CanFeeCents) / 100);
+    OpenQueryInto(UI.Rows, BillListSql(FStatements, BillKeyOf(node)));
+    FillListFromDataSet(UI.List, UI.Rows, FFields);
+    FShown = SumsOfListRows(UI.Rows, node->Strings(kNodeCaption));
+    UI.Count->SetText(IntToStr(UI.List->Count()));
+    UI.Total->SetValue(static_cast<double>(FShown.TotalCents) / 100);
+    UI.CanFee->SetValue(static_cast<double>(FShown.CanFeeCents) / 100);
 }
 
-void TfrmMain::ShowRegistrationOf(TBillTab& tab)
+void TBillTab::ListDblClick(TObject*)
 {
-    if (TdxTreeListNode* row = tab.List->FocusedNode()) ShowDjDetail(RegistrationKeyOf(tab.List, row));
+    if (TdxTreeListNode* row = UI.List->FocusedNode()) ShowDjDetail(RegistrationKeyOf(UI.List, row));
+}
+
+TdxTreeListNode* TBillTab::FocusedBillNode() const
+{
+    TdxTreeListNode* node = UI.Tree->FocusedNode();
+    return IsBillNode(node) ? node : nullptr;
 }
 
 // ---- status
 
-bool TfrmMain::CheckBillStatus(const std::string& billCode, const std::string& billNo, const std::string& allowed)
+bool TBillTab::CheckBillStatus(const TBillKey& bill, const std::string& allowed)
 {
-    if (FConnStyle != 1) return true;
-    const TBillKey bill{billCode, billNo};
-    FSql = " select CheckStatus from o_CbZyZdb  where BillCode=" + QuotedStr(billCode) +
-           "   and BillNo=" + bill.SqlBillNo() + "   and CheckStatus not in (" + allowed + ") ";
-    OpenQuery(CDSTmp);
-    if (CDSTmp->RecordCount() == 0) return true;
-    const std::string status = CDSTmp->FieldByName("CheckStatus").AsString();
+    if (Login().ConnStyle != 1) return true;
+    const auto rows = OpenRows(BillStatusUnlessSql(bill, allowed));
+    if (rows->RecordCount() == 0) return true;
+    const std::string status = rows->FieldByName("CheckStatus").AsString();
     ShowRefusal(StatusRefusal(BillStatusName(status)));
-    RefreshBillTrees();   // whatever it became, the bill no longer belongs where the tree shows it
+    RefreshBillTabs();   // whatever it became, the bill no longer belongs where the tree shows it
     return false;
 }
 
-void TfrmMain::ShowRefusal(const std::string& text) { Application->MessageBox(text, "提示", MB_OK | MB_ICONQUESTION); }
+void TBillTab::ShowRefusal(const std::string& text) { Application->MessageBox(text, "提示", MB_OK | MB_ICONQUESTION); }
 
-void TfrmMain::RefreshBillTrees()
+void TBillTab::RefreshBillTabs()
 {
-    RefreshUpOrgTree();
-    RefreshBackOrgTree();
-    RefreshOldOrgTree();
+    Reload(TMainTabId::Submit);
+    Reload(TMainTabId::Returned);
+    Reload(TMainTabId::History);
 }
 
 // Read inside the command's transaction: another clerk or the review may have moved the bill on
 // (or removed it) since the tree was loaded.
-bool TfrmMain::BillMovedOn(const TBillKey& bill, const std::string& status, std::string& refusal)
+bool TBillTab::BillMovedOn(const TBillKey& bill, std::string& refusal)
 {
-    const std::optional<std::string> now = ReadBillStatus(CDSTmp, bill, FSql);
-    if (now && *now == status) return false;
+    const std::optional<std::string> now = ReadBillStatus(bill);
+    if (now && *now == FStatements.Status) return false;
     refusal = StatusRefusal(BillStatusName(now));
     return true;
 }
 
 // A stale tree may show a bill whose number was freed and taken again, or a bill that another
 // clerk has added to or taken from: a whole-bill command acts only on the bill the user saw.
-bool TfrmMain::BillChangedSinceShown(const TBillTab& tab, const TBillKey& bill, std::string& refusal)
+bool TBillTab::BillChangedSinceShown(const TBillKey& bill, std::string& refusal)
 {
-    FSql = BillWriteDateSql(bill);
-    OpenQuery(CDSTmp);
-    const std::string writeDate = CDSTmp->RecordCount() ? CDSTmp->FieldByName("WriteDate").AsString() : "";
-    FSql = BillAmountsSql(bill);
-    OpenQuery(CDSTmp);
-    if (SumsOfListRows(CDSTmp, writeDate) == tab.Shown) return false;
+    const auto dates = OpenRows(BillWriteDateSql(bill));
+    const std::string writeDate = dates->RecordCount() ? dates->FieldByName("WriteDate").AsString() : "";
+    if (SumsOfListRows(OpenRows(BillAmountsSql(bill)).get(), writeDate) == FShown) return false;
     refusal = kBillChangedMeanwhile;
     return true;
 }
 
 // A whole-bill command's scopes: the bill's and those of its stays' institutions, read before
 // its transaction. A stay added meanwhile changes the bill the user saw, and the command refuses.
-std::vector<std::string> TfrmMain::BillAndStayScopes(const TBillTab& tab, const TBillKey& bill)
+std::vector<std::string> TBillTab::BillAndStayScopes(const TBillKey& bill)
 {
-    FSql = std::string(" select distinct OrgCode from ") + tab.Sql->CancelRegistrations +
-           " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
-    OpenQuery(CDSTmp);
+    const auto rows = OpenRows(BillStayOrgsSql(FStatements, bill));
     std::vector<std::string> orgCodes{bill.BillCode};
-    for (CDSTmp->First(); !CDSTmp->Eof(); CDSTmp->Next()) orgCodes.push_back(CDSTmp->FieldByName("OrgCode").AsString());
+    for (rows->First(); !rows->Eof(); rows->Next()) orgCodes.push_back(rows->FieldByName("OrgCode").AsString());
     return OrgScopes(std::move(orgCodes));
 }
 
@@ -160,136 +148,118 @@ std::vector<std::string> TfrmMain::BillAndStayScopes(const TBillTab& tab, const 
 
 // After a command's transaction: false when it wrote nothing, the failure already reported, or
 // the bill moved on or changed, which the user is shown with the trees reloaded.
-bool TfrmMain::Committed(TTranResult result, const std::string& refusal)
+bool TBillTab::Committed(TTranResult result, const std::string& refusal)
 {
     if (result == TTranResult::Refused) {
         ShowRefusal(refusal);
-        RefreshBillTrees();
+        RefreshBillTabs();
     }
     return result == TTranResult::Committed;
 }
 
-// Also the returned-bills tab's re-submit: the bill is the focused one of the page in front,
-// the tree reloaded afterwards that of the sender's tab, told apart by its name.
-void TfrmMain::SubmitBill(TObject* sender)
+// Also the returned-bills tab's re-submit: the bill is the focused one of the page in front;
+// the tree reloaded afterwards is that of the tab whose menu was chosen.
+void TBillTab::SubmitClick(TObject*)
 {
     if (!Confirmed("您确认上报此笔制单记录吗？")) return;
-    const auto* component = dynamic_cast<TComponent*>(sender);
-    const std::string senderName = component ? component->Name() : std::string();
-    if (PageControl1->ActivePage() == tbUp) SubmitBillOf(FUpTab, senderName);
-    if (PageControl1->ActivePage() == tbBack) SubmitBillOf(FBackTab, senderName);
+    auto* inFront = dynamic_cast<TBillTab*>(FWindow.TabInFront());
+    if (!inFront || !inFront->SubmitFocusedBill()) return;
+    Refresh();
+    Reload(TMainTabId::History);
 }
 
-void TfrmMain::SubmitBillOf(TBillTab& tab, const std::string& senderName)
+bool TBillTab::SubmitFocusedBill()
 {
-    TdxTreeListNode* node = FocusedBillNode(tab);
-    if (!node) return;
+    TdxTreeListNode* node = FocusedBillNode();
+    if (!node) return false;
     const TBillKey bill = BillKeyOf(node);
-    if (!CheckBillStatus(bill.BillCode, bill.BillNo, kSubmittable)) return;
+    if (!CheckBillStatus(bill, kSubmittable)) return false;
     std::string refusal;
     const TTranResult result = RunTransaction("上报制单失败！", BillScopes({bill}), [&] {
-        const std::optional<std::string> now = ReadBillStatus(CDSTmp, bill, FSql);
+        const std::optional<std::string> now = ReadBillStatus(bill);
         if (!now || !IsSubmittable(*now)) {
             refusal = StatusRefusal(BillStatusName(now));
             return false;
         }
-        if (BillChangedSinceShown(tab, bill, refusal)) return false;
-        FSql = " update o_cbzyzdb    set CheckStatus='2'  where BillCode=" + QuotedStr(bill.BillCode) +
-               "   and BillNo=" + bill.SqlBillNo();
-        DataCtl->execSql(FSql);
+        if (BillChangedSinceShown(bill, refusal)) return false;
+        DataCtl->execSql(SubmitBillSql(bill));
         return true;
     });
-    if (!Committed(result, refusal)) return;
+    if (!Committed(result, refusal)) return false;
     FuncStorage->ShowHint("上报制单成功！");
     Application->ProcessMessages();
-    if (senderName == mUpSave->Name()) RefreshUpOrgTree();
-    if (senderName == mBackUp->Name()) RefreshBackOrgTree();
-    RefreshOldOrgTree();
+    return true;
 }
 
-void TfrmMain::CancelBill(TBillTab& tab)
+void TBillTab::CancelBillClick(TObject*)
 {
     if (!Confirmed("您确认取消此笔制单记录吗？")) return;
-    TdxTreeListNode* node = FocusedBillNode(tab);
+    TdxTreeListNode* node = FocusedBillNode();
     if (!node) return;
     const TBillKey bill = BillKeyOf(node);
     std::string refusal;
-    const TTranResult result = RunTransaction("取消制单失败！", BillAndStayScopes(tab, bill), [&] {
-        if (BillMovedOn(bill, tab.Sql->Status, refusal) || BillChangedSinceShown(tab, bill, refusal)) return false;
-        FSql = UnlinkBillSql(*tab.Sql, bill);
-        DataCtl->execSql(FSql);
-        FSql = DeleteBillSql(*tab.Sql, bill);
-        DataCtl->execSql(FSql);
+    const TTranResult result = RunTransaction("取消制单失败！", BillAndStayScopes(bill), [&] {
+        if (BillMovedOn(bill, refusal) || BillChangedSinceShown(bill, refusal)) return false;
+        DataCtl->execSql(UnlinkBillSql(FStatements, bill));
+        DataCtl->execSql(DeleteBillSql(FStatements, bill));
         return true;
     });
     if (!Committed(result, refusal)) return;
     FuncStorage->ShowHint("取消制单成功！");
     Application->ProcessMessages();
-    RefreshDjOrgTree();
-    RefreshBillMaking();
-    (this->*tab.Refresh)();
-    RefreshOldOrgTree();
+    Reload(TMainTabId::Unbilled);
+    Reload(TMainTabId::BillMaking);
+    Refresh();
+    Reload(TMainTabId::History);
 }
 
 // The bill goes with its last registration, counted in the database, not in the list loaded earlier.
-void TfrmMain::CancelRegistration(TBillTab& tab)
+void TBillTab::CancelOneClick(TObject*)
 {
-    if (!Confirmed(tab.Sql->CancelOneQuestion)) return;
-    TdxTreeListNode* node = FocusedBillNode(tab);
-    TdxTreeListNode* row = tab.List->FocusedNode();
+    if (!Confirmed(FStatements.CancelOneQuestion)) return;
+    TdxTreeListNode* node = FocusedBillNode();
+    TdxTreeListNode* row = UI.List->FocusedNode();
     if (!node || !row) return;
     const TBillKey bill = BillKeyOf(node);
-    const TRegistrationKey key = RegistrationKeyOf(tab.List, row);
+    const TRegistrationKey key = RegistrationKeyOf(UI.List, row);
     std::string refusal;
     bool leftTheBill = false;
     bool billDeleted = false;
     const TTranResult result = RunTransaction("取消制单失败！", StayScopes({key}, bill.BillCode), [&] {
-        if (BillMovedOn(bill, tab.Sql->Status, refusal)) return false;
-        FSql = " select count(*) as Cnt from o_CbZyBxDj  where " + TSelectionCondition::Term(key) +
-               " and BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
-        OpenQuery(CDSTmp);
-        if (CDSTmp->FieldByName("Cnt").AsInteger() == 0) {
+        if (BillMovedOn(bill, refusal)) return false;
+        if (OpenRows(StayOnBillCountSql(key, bill))->FieldByName("Cnt").AsInteger() == 0) {
             leftTheBill = true;
             return false;
         }
-        FSql = UnlinkOneSql(*tab.Sql, key);
-        DataCtl->execSql(FSql);
-        FSql = ClearKnockOffSql(*tab.Sql, key);
-        DataCtl->execSql(FSql);
-        FSql = BillSumsSql(bill);
-        DataCtl->execSql(FSql);
-        FSql = " select count(*) as Cnt from o_CbZyBxDj  where BillCode=" + QuotedStr(bill.BillCode) +
-               " and BillNo=" + bill.SqlBillNo();
-        OpenQuery(CDSTmp);
-        billDeleted = CDSTmp->FieldByName("Cnt").AsInteger() == 0;
-        if (billDeleted) {
-            FSql = DeleteEmptiedBillSql(*tab.Sql, bill);
-            DataCtl->execSql(FSql);
-        }
+        DataCtl->execSql(UnlinkOneSql(FStatements, key));
+        DataCtl->execSql(ClearKnockOffSql(FStatements, key));
+        DataCtl->execSql(BillSumsSql(bill));
+        billDeleted = OpenRows(BillStayCountSql(bill))->FieldByName("Cnt").AsInteger() == 0;
+        if (billDeleted) DataCtl->execSql(DeleteEmptiedBillSql(FStatements, bill));
         return true;
     });
     if (leftTheBill) {
         FuncStorage->Alert("当前记录已不在此单据中，未取消制单！");
-        ShowBillOfNode(tab, tab.Tree->FocusedNode());
+        ShowBillOfNode(UI.Tree->FocusedNode());
         return;
     }
     if (!Committed(result, refusal)) return;
     FuncStorage->ShowHint("取消制单成功！");
     if (billDeleted)
-        (this->*tab.Refresh)();
+        Refresh();
     else
-        ShowBillOfNode(tab, tab.Tree->FocusedNode());
-    RefreshDjOrgTree();
-    RefreshBillMaking();
+        ShowBillOfNode(UI.Tree->FocusedNode());
+    Reload(TMainTabId::Unbilled);
+    Reload(TMainTabId::BillMaking);
 }
 
 // Whenever a bill is focused: after a reload no row of its list is.
-void TfrmMain::AddToBill(TBillTab& tab)
+void TBillTab::AddClick(TObject*)
 {
-    TdxTreeListNode* node = FocusedBillNode(tab);
+    TdxTreeListNode* node = FocusedBillNode();
     if (!node) return;
     ShowAddBill(BillKeyOf(node));
-    RefreshDjOrgTree();
-    RefreshBillMaking();
-    ShowBillOfNode(tab, tab.Tree->FocusedNode());
+    Reload(TMainTabId::Unbilled);
+    Reload(TMainTabId::BillMaking);
+    ShowBillOfNode(UI.Tree->FocusedNode());
 }

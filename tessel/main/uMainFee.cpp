@@ -6,6 +6,7 @@
 
 #include "common/uFeeLibrary.h"
 #include "main/uMain.h"
+#include "main/uMainPrint.h"
 #include "module/MHospTessel.h"
 #include "platform/Forms.h"
 #include "platform/OsServices.h"
@@ -68,7 +69,14 @@ std::unique_ptr<TDynLib> LoadFeeLibrary()
 
 }  // namespace
 
-void TfrmMain::GetFreeFee(const TRegistrationKey& key, int type)
+std::string FeeProcedureCall(const TRegistrationKey& key, int type)
+{
+    return std::string(" Pro_Zy_") + (type == 2 ? "S" : "") + "FeeInterFace @OrgCode=" + QuotedStr(key.OrgCode) +
+           ",@CoopMedCode=" + QuotedStr(key.CoopMedCode) + ",@IDNo=" + QuotedStr(key.IDNo) +
+           ",@DiagNo=" + QuotedStr(key.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
+}
+
+void TMainPrinting::GetFreeFee(const TRegistrationKey& key, int type)
 {
     // Every stay starts without a print text, so that no earlier patient's text is printed.
     FPrintInfo.clear();
@@ -76,12 +84,9 @@ void TfrmMain::GetFreeFee(const TRegistrationKey& key, int type)
     else AskFeeLibrary(key);
 }
 
-void TfrmMain::AskFeeProcedure(const TRegistrationKey& key, int type)
+void TMainPrinting::AskFeeProcedure(const TRegistrationKey& key, int type)
 {
-    FSql = std::string(" Pro_Zy_") + (type == 2 ? "S" : "") + "FeeInterFace @OrgCode=" + QuotedStr(key.OrgCode) +
-           ",@CoopMedCode=" + QuotedStr(key.CoopMedCode) + ",@IDNo=" + QuotedStr(key.IDNo) +
-           ",@DiagNo=" + QuotedStr(key.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
-    const std::string answer = DataCtl->ExecProc(FSql).AsString();
+    const std::string answer = DataCtl->ExecProc(FeeProcedureCall(key, type)).AsString();
     if (!answer.empty() && answer[0] == '0') {
         FuncStorage->Alert(RefusalText(Copy(answer, 3, static_cast<int>(answer.size()))));
         return;
@@ -92,7 +97,7 @@ void TfrmMain::AskFeeProcedure(const TRegistrationKey& key, int type)
     FPrintInfo = Copy(answer, hash + 1, static_cast<int>(answer.size()));
 }
 
-void TfrmMain::AskFeeLibrary(const TRegistrationKey& key)
+void TMainPrinting::AskFeeLibrary(const TRegistrationKey& key)
 {
     const std::unique_ptr<TDynLib> library = LoadFeeLibrary();
     if (!library) return;

@@ -1,9 +1,11 @@
-// Tab 5, "历史制单查询": every bill of the login's institution, working and archived, with its
-// status, and the registrations and review amounts of the focused bill. Read-only.
+#include "main/uMainHistory.h"
+
 #include "common/Codes.h"
-#include "dialogs/uDjOld.h"
+#include "common/Query.h"
 #include "common/uGridFill.h"
+#include "dialogs/uDjOld.h"
 #include "main/uMain.h"
+#include "main/uMainPrint.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -35,22 +37,34 @@ constexpr TColumnField kOldBillFields[] = {
     {"LimitDef", "LimitDef"},
 };
 
-std::string LoginOrgCode() { return QuotedStr(FuncStorage->CustomParam("OrgCode").AsString()); }
+// The fill-in date with the status words, the amounts, the family and the status.
+void AddHistoryValues(TdxTreeListNode& bill, TClientDataSet& row)
+{
+    const std::string status = row.FieldByName("CheckStatus").AsString();
+    bill.SetValues(kNodeCaption, row.FieldByName("WriteDate").AsString() + "【" + codes::CheckStatusWords(status) + "】");
+    bill.SetValues(kFee, row.FieldByName("Fee").AsFloat());
+    bill.SetValues(kCanFreeFee, row.FieldByName("CanFreeFee").AsFloat());
+    bill.SetValues(kCheckFee1, row.FieldByName("CheckFee1").AsFloat());
+    bill.SetValues(kCheckFee, row.FieldByName("CheckFee").AsFloat());
+    bill.SetValues(kType, row.FieldByName("Type").AsString());
+    bill.SetValues(kCheckStatus, status);
+}
 
-// Both families' bills that cover at least one registration of their own family, one row per
-// bill and family, Type telling the families apart.
-std::string OldBillsSql()
+}  // namespace
+
+// Only bills that cover at least one registration of their own family.
+std::string OldBillsSql(const std::string& orgCode)
 {
     return std::string(" select * from (  select a.BillCode,a.BillName,a.BillNo,convert(varchar(10),WriteDate,126)"
                        " as WriteDate,CheckStatus,1 as Type,  a.Fee,a.CanFreeFee,a.CheckFee1,a.CheckFee "
                        " from o_CbZyZdb a,o_CbZyBxDj b  where a.BillCode=b.BillCode and a.BillNo=b.BillNo "
                        "   and a.BillCode=") +
-           LoginOrgCode() +
+           QuotedStr(orgCode) +
            " group by a.BillCode,a.BillName,a.BillNo,a.WriteDate,CheckStatus,a.Fee,a.CanFreeFee,a.CheckFee1,a.CheckFee " +
            " union all " +
            " select a.BillCode,a.BillName,a.BillNo,convert(varchar(10),WriteDate,126) as WriteDate,CheckStatus,2 as Type, " +
            " a.Fee,a.CanFreeFee,a.CheckFee1,a.CheckFee " + " from s_CbZyZdb a,s_CbZyBxDj b " +
-           " where a.BillCode=b.BillCode and a.BillNo=b.BillNo " + "   and a.BillCode=" + LoginOrgCode() +
+           " where a.BillCode=b.BillCode and a.BillNo=b.BillNo " + "   and a.BillCode=" + QuotedStr(orgCode) +
            " group by a.BillCode,a.BillName,a.BillNo,a.WriteDate,CheckStatus,a.Fee,a.CanFreeFee,a.CheckFee1,a.CheckFee ) a" +
            " order by a.BillCode,a.BillNo desc ";
 }
@@ -67,59 +81,87 @@ std::string OldBillRegistrationsSql(const std::string& table, const TBillKey& bi
            table + " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo() + " order by OutDate ";
 }
 
-// The fill-in date with the status words, the amounts, the family and the status.
-void AddHistoryValues(TdxTreeListNode& bill, TClientDataSet& row)
+TTabSheet* THistoryTab::Sheet() const { return UI.TabSheet2; }
+
+void THistoryTab::Bind()
 {
-    const std::string status = row.FieldByName("CheckStatus").AsString();
-    bill.SetValues(kNodeCaption, row.FieldByName("WriteDate").AsString() + "【" + codes::CheckStatusWords(status) + "】");
-    bill.SetValues(kFee, row.FieldByName("Fee").AsFloat());
-    bill.SetValues(kCanFreeFee, row.FieldByName("CanFreeFee").AsFloat());
-    bill.SetValues(kCheckFee1, row.FieldByName("CheckFee1").AsFloat());
-    bill.SetValues(kCheckFee, row.FieldByName("CheckFee").AsFloat());
-    bill.SetValues(kType, row.FieldByName("Type").AsString());
-    bill.SetValues(kCheckStatus, status);
+    UI.dxTLOldOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLOldOrgChangeNode(s, o, n);
+    };
+    UI.dxTLOldBill->OnDblClick = [this](TObject* s) { dxTLOldBillDblClick(s); };
+    UI.mJxP->OnClick = [this](TObject* s) { mJxPClick(s); };
+    UI.mCheckP->OnClick = [this](TObject* s) { mCheckPClick(s); };
+    UI.mFeeDetail->OnClick = [this](TObject* s) { mFeeDetailClick(s); };
 }
 
-}  // namespace
-
-void TfrmMain::RefreshOldOrgTree()
+void THistoryTab::Show()
 {
-    FSql = OldBillsSql();
-    OpenQuery(CDSOld);
-    FillBillTree(dxTLOldOrg, CDSOld, AddHistoryValues);
-    dxTLOldOrgChangeNode(nullptr, nullptr, dxTLOldOrg->TopNode());
+    Refresh();
+    ShowVerticalCaption(UI.LbOld, kBillCaption);
+    DressTree(UI.dxTLOldOrg);
+    DressList(UI.dxTLOldBill, UI.dxTLOldBillID);
+}
+
+void THistoryTab::Refresh()
+{
+    OpenQueryInto(UI.CDSOld, OldBillsSql(FuncStorage->CustomParam("OrgCode").AsString()));
+    FillBillTree(UI.dxTLOldOrg, UI.CDSOld, AddHistoryValues);
+    dxTLOldOrgChangeNode(nullptr, nullptr, UI.dxTLOldOrg->TopNode());
 }
 
 // The totals are the bill's own amounts, not sums over the rows.
-void TfrmMain::dxTLOldOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
+void THistoryTab::dxTLOldOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
 {
-    edtOldNum->SetText("");
-    for (TdxCurrencyEdit* total : {dxCEOldTotal, dxCEOldCan, dxCEOldOne, dxCEOldTwo}) total->SetValue(0);
-    if (!node || !dxTLOldOrg->FocusedNode()) {
+    TdxTreeList* dxTLOldBill = UI.dxTLOldBill;
+    UI.edtOldNum->SetText("");
+    for (TdxCurrencyEdit* total : {UI.dxCEOldTotal, UI.dxCEOldCan, UI.dxCEOldOne, UI.dxCEOldTwo}) total->SetValue(0);
+    if (!node || !UI.dxTLOldOrg->FocusedNode()) {
         TListUpdate update(dxTLOldBill);
         dxTLOldBill->ClearNodes();
         dxTLOldBill->SetPopupMenu(nullptr);
         return;
     }
-    dxTLOldBill->SetPopupMenu(pMPrint);
+    dxTLOldBill->SetPopupMenu(UI.pMPrint);
     TListUpdate update(dxTLOldBill);
     dxTLOldBill->ClearNodes();
     if (!IsBillNode(node)) return;
     const std::string table = codes::Table(codes::FamilyOfType(node->Strings(kType)), codes::kRegistrations);
-    FSql = OldBillRegistrationsSql(table, BillKeyOf(node));
-    OpenQuery(CDSOld);
-    FillListFromDataSet(dxTLOldBill, CDSOld, kOldBillFields);
-    edtOldNum->SetText(IntToStr(dxTLOldBill->Count()));
-    dxCEOldTotal->SetValue(node->Values(kFee).AsFloat());
-    dxCEOldCan->SetValue(node->Values(kCanFreeFee).AsFloat());
-    dxCEOldOne->SetValue(node->Values(kCheckFee1).AsFloat());
-    dxCEOldTwo->SetValue(node->Values(kCheckFee).AsFloat());
+    OpenQueryInto(UI.CDSOld, OldBillRegistrationsSql(table, BillKeyOf(node)));
+    FillListFromDataSet(dxTLOldBill, UI.CDSOld, kOldBillFields);
+    UI.edtOldNum->SetText(IntToStr(dxTLOldBill->Count()));
+    UI.dxCEOldTotal->SetValue(node->Values(kFee).AsFloat());
+    UI.dxCEOldCan->SetValue(node->Values(kCanFreeFee).AsFloat());
+    UI.dxCEOldOne->SetValue(node->Values(kCheckFee1).AsFloat());
+    UI.dxCEOldTwo->SetValue(node->Values(kCheckFee).AsFloat());
 }
 
-void TfrmMain::dxTLOldBillDblClick(TObject*)
+void THistoryTab::dxTLOldBillDblClick(TObject*)
 {
-    TdxTreeListNode* row = dxTLOldBill->FocusedNode();
-    TdxTreeListNode* bill = dxTLOldOrg->FocusedNode();
+    TdxTreeListNode* row = UI.dxTLOldBill->FocusedNode();
+    TdxTreeListNode* bill = UI.dxTLOldOrg->FocusedNode();
     if (!row || !bill) return;
-    ShowDjOld(RegistrationKeyOf(dxTLOldBill, row), bill->Strings(kType), bill->Strings(kCheckStatus));
+    ShowDjOld(RegistrationKeyOf(UI.dxTLOldBill, row), bill->Strings(kType), bill->Strings(kCheckStatus));
+}
+
+// A series node has no Type, and reading it would only raise a conversion error.
+std::optional<int> THistoryTab::HistoryBillType() const
+{
+    const TdxTreeListNode* node = UI.dxTLOldOrg->FocusedNode();
+    if (!node || !UI.dxTLOldBill->FocusedNode()) return std::nullopt;
+    return StrToInt(node->Strings(kType));
+}
+
+void THistoryTab::mJxPClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) FWindow.Printing().PrintSettlementSheet(UI.dxTLOldBill, *type);
+}
+
+void THistoryTab::mCheckPClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) FWindow.Printing().PrintApprovalForm(UI.dxTLOldBill, *type);
+}
+
+void THistoryTab::mFeeDetailClick(TObject*)
+{
+    if (const auto type = HistoryBillType()) FWindow.Printing().PrintFeeList(UI.dxTLOldBill, *type);
 }

@@ -8,11 +8,7 @@
 
 namespace {
 
-constexpr TAlignment L = TAlignment::taLeftJustify;
-constexpr TAlignment C = TAlignment::taCenter;
-constexpr TAlignment R = TAlignment::taRightJustify;
-
-using K = TColumnKind;
+using namespace column_table;
 
 // Tab 1: one band, every header centred.
 const std::vector<TColumnDef> kBxDjDetailColumns{
@@ -234,7 +230,7 @@ void TfrmMain::CreateBillMakingTab()
 
     Panel15 = NewPanel(this, "Panel15", Panel14, TAlign::alBottom, 22);
     Panel15->SetBevelOuter(TBevelCut::bvNone);
-    NewTickedTotals(*this, Panel15, {"报销总人次：", "报销总费用：", "可报销费用：", "报销费用："});
+    NewTickedTotals(this, *this, Panel15, {"报销总人次：", "报销总费用：", "可报销费用：", "报销费用："});
 
     dxTLUp = NewBandedList(this, "dxTLUp", Panel14, kUpColumns);
     dxTLUp->SetEditing(true);

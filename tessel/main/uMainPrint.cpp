@@ -1,9 +1,10 @@
-// Printing from tabs 2 and 5: the discharge settlement sheet, the compensation approval form
-// (after the fee interface) and the fee list dialog, for the focused registration.
+#include "main/uMainPrint.h"
+
 #include "common/Codes.h"
+#include "common/Query.h"
+#include "common/uGridFill.h"
 #include "common/uModalDialog.h"
 #include "dialogs/uPrint.h"
-#include "common/uGridFill.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/Forms.h"
@@ -45,70 +46,70 @@ std::string MemberSum(const std::string& prefix, const char* column, const char*
 
 }  // namespace
 
-// ---- commands
-
-void TfrmMain::btnOutFeeClick(TObject*) { PrintSettlementSheet(dxTLUp, 1); }
-void TfrmMain::btnFeeGsClick(TObject*) { PrintApprovalForm(dxTLUp, 1); }
-void TfrmMain::btnFeeInfoClick(TObject*) { PrintFeeList(dxTLUp, 1); }
-
-void TfrmMain::mJxPClick(TObject*)
+std::string SettlementSheetSql(const std::string& prefix, const TRegistrationKey& key, const std::string& homeProperty)
 {
-    if (const auto type = HistoryBillType()) PrintSettlementSheet(dxTLOldBill, *type);
-}
-
-void TfrmMain::mCheckPClick(TObject*)
-{
-    if (const auto type = HistoryBillType()) PrintApprovalForm(dxTLOldBill, *type);
-}
-
-void TfrmMain::mFeeDetailClick(TObject*)
-{
-    if (const auto type = HistoryBillType()) PrintFeeList(dxTLOldBill, *type);
-}
-
-// Value 8 of the history tree's focused node; nothing without a focused stay to print (a
-// series node has no Type, and reading it would only raise a conversion error).
-std::optional<int> TfrmMain::HistoryBillType() const
-{
-    const TdxTreeListNode* node = dxTLOldOrg->FocusedNode();
-    if (!node || !dxTLOldBill->FocusedNode()) return std::nullopt;
-    return StrToInt(node->Strings(8));
-}
-
-// ---- discharge settlement sheet
-
-void TfrmMain::PrintSettlementSheet(TdxTreeList* list, int type)
-{
-    const TdxTreeListNode* node = list->FocusedNode();
-    if (!node) return;
-    const TRegistrationKey key = RegistrationKeyOf(list, node);
-    RMReport2->LoadFromFile(TemplatePath(kSettlementTemplate));
-    const std::string homeProperty = HomePropertyWords(key);
-    const std::string prefix = TablePrefix(type);
-    FSql = " select CoopMedCode,HospitalName,HouseHolder,PatientName,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
+    return " select CoopMedCode,HospitalName,HouseHolder,PatientName,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
            " RelationName,Address,convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate,"
            " DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
            QuotedStr(homeProperty) + " as HomeProperty," + SettlementDateColumn(prefix, key) + " from " + prefix +
            "_CbZyJsb " + KeyWhere(key);
-    OpenQuery(CDSPrint);
+}
+
+std::string ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key, const std::string& limitDef,
+                                  const std::string& expressionsName, const std::string& printInfo)
+{
+    return " select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
+           "  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as InDate,"
+           "  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo," +
+           QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
+           QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(printInfo) + " as PrintInfo," +
+           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
+           " from " + prefix + "_CbZyJsb " + KeyWhere(key);
+}
+
+void TMainPrinting::Bind()
+{
+    UI.RMReport2->OnGetValue = [this](const std::string& n, Variant& v) { RMReport2GetValue(n, v); };
+}
+
+void TMainPrinting::CheckFeeProcedure()
+{
+    TClientDataSet found(nullptr);
+    found.SetData(DataCtl->OpenSql(std::string(" select name from SysObjects where name ='") + codes::kFeeProcedure +
+                                   "' "));
+    FFeeProcState = found.RecordCount() > 0 ? 1 : 2;
+}
+
+// ---- discharge settlement sheet
+
+void TMainPrinting::PrintSettlementSheet(TdxTreeList* list, int type)
+{
+    const TdxTreeListNode* node = list->FocusedNode();
+    if (!node) return;
+    const TRegistrationKey key = RegistrationKeyOf(list, node);
+    UI.RMReport2->LoadFromFile(TemplatePath(kSettlementTemplate));
+    const std::string homeProperty = HomePropertyWords(key);
+    const std::string prefix = TablePrefix(type);
+    OpenQueryInto(UI.CDSPrint, SettlementSheetSql(prefix, key, homeProperty));
     OpenSettledFees(prefix, key);
-    FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
-                           : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ";
-    OpenQuery(CDSTmp);
-    RMReport2->ShowReport();
+    OpenQueryInto(UI.CDSTmp,
+                  FLogin.ConnStyle == 1
+                      ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
+                      : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
+    UI.RMReport2->ShowReport();
 }
 
 // The names of the member's household property categories joined by "/", "一般农户" when the
 // member has none or no record. A code inside another code matches both (1 inside 12).
-std::string TfrmMain::HomePropertyWords(const TRegistrationKey& key)
+std::string TMainPrinting::HomePropertyWords(const TRegistrationKey& key)
 {
-    FSql = " select HomeProperty from p_CbNhGrXx  where CoopMedCode=" + QuotedStr(key.CoopMedCode) +
-           " and IDNo=" + key.SqlIDNo();
-    OpenQuery(CDSTmp);
-    const std::string memberCodes = CDSTmp->FieldByName("HomeProperty").AsString();
+    const std::string memberCodes = OpenRows(" select HomeProperty from p_CbNhGrXx  where CoopMedCode=" +
+                                             QuotedStr(key.CoopMedCode) + " and IDNo=" + key.SqlIDNo())
+                                        ->FieldByName("HomeProperty")
+                                        .AsString();
     if (memberCodes.empty()) return kOrdinaryHousehold;
-    FSql = " select PropertyCode,PropertyName from p_HomeProperty ";
-    OpenQuery(CDSHomeProperty);
+    TClientDataSet* CDSHomeProperty = UI.CDSHomeProperty;
+    OpenQueryInto(CDSHomeProperty, " select PropertyCode,PropertyName from p_HomeProperty ");
     std::string words;
     for (CDSHomeProperty->First(); !CDSHomeProperty->Eof(); CDSHomeProperty->Next())
         if (memberCodes.find(CDSHomeProperty->FieldByName("PropertyCode").AsString()) != std::string::npos)
@@ -117,64 +118,59 @@ std::string TfrmMain::HomePropertyWords(const TRegistrationKey& key)
     return words;
 }
 
-void TfrmMain::OpenSettledFees(const std::string& prefix, const TRegistrationKey& key)
+void TMainPrinting::OpenSettledFees(const std::string& prefix, const TRegistrationKey& key)
 {
-    FSql = " select FeeTypeCode,Fee,CanFreeFee,FreeFee  from " + prefix + "_CbZyJsMxb " + KeyWhere(key, {.IDNoColumn = "IDNO"});
-    OpenQuery(CDSPrintFee);
+    OpenQueryInto(UI.CDSPrintFee, " select FeeTypeCode,Fee,CanFreeFee,FreeFee  from " + prefix + "_CbZyJsMxb " +
+                                      KeyWhere(key, {.IDNoColumn = "IDNO"}));
 }
 
 // ---- compensation approval form
 
-void TfrmMain::PrintApprovalForm(TdxTreeList* list, int type)
+void TMainPrinting::PrintApprovalForm(TdxTreeList* list, int type)
 {
     const TdxTreeListNode* node = list->FocusedNode();
     if (!node) return;
-    RMReport2->LoadFromFile(TemplatePath(kApprovalTemplate));
+    UI.RMReport2->LoadFromFile(TemplatePath(kApprovalTemplate));
     const std::string prefix = TablePrefix(type);
     const TRegistrationKey key = RegistrationKeyOf(list, node);
     const std::string limitDef = codes::LimitDefWords(node->Strings(ColumnIndex(list, "LimitDef")));
     const std::string expressionsId = node->Strings(ColumnIndex(list, "ExpressionsID"));
-    FSql = " select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId);
-    CDSTmp->SetData(DataCtl->OpenSql(FSql));
-    const std::string expressionsName = CDSTmp->FieldByName("ExpressionsName").AsString();
+    TClientDataSet expressions(nullptr);
+    expressions.SetData(
+        DataCtl->OpenSql(" select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId)));
+    const std::string expressionsName = expressions.FieldByName("ExpressionsName").AsString();
     GetFreeFee(key, type);
-    FSql = ApprovalSettlementSql(prefix, key, limitDef, expressionsName);
-    OpenQuery(CDSPrint);
+    OpenQueryInto(UI.CDSPrint, ApprovalSettlementSql(prefix, key, limitDef, expressionsName, FPrintInfo));
     OpenSettledFees(prefix, key);
-    FSql = FConnStyle == 1 ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
-                           : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ";
-    OpenQuery(CDSTmp);
-    RMReport2->ShowReport();
-}
-
-std::string TfrmMain::ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key,
-                                            const std::string& limitDef, const std::string& expressionsName) const
-{
-    return " select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
-           "  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as InDate,"
-           "  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo," +
-           QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
-           QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(FPrintInfo) + " as PrintInfo," +
-           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
-           " from " + prefix + "_CbZyJsb " + KeyWhere(key);
+    OpenQueryInto(UI.CDSTmp,
+                  FLogin.ConnStyle == 1
+                      ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
+                      : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ");
+    UI.RMReport2->ShowReport();
 }
 
 // ---- the fee-category variables of both forms
 
-void TfrmMain::ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
+namespace {
+
+void ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
 {
     dataSet->SetFiltered(false);
     dataSet->SetFilter(filter);
     dataSet->SetFiltered(true);
 }
 
+}  // namespace
+
 // F + what + nn: the nn-th top-level fee category (in code order): FTYPEnn (any case after the
 // F) its name; FCFeenn, FUFeenn, FTFeenn its settled amounts. A form has more category rows
 // than a scheme may have categories: past the last one a row prints empty, so that the column
 // still adds up to the total.
-void TfrmMain::RMReport2GetValue(const std::string& name, Variant& value)
+void TMainPrinting::RMReport2GetValue(const std::string& name, Variant& value)
 {
     if (name.empty() || name[0] != 'F') return;
+    TClientDataSet* CDSTmp = UI.CDSTmp;
+    TClientDataSet* CDSPrintFee = UI.CDSPrintFee;
     const size_t digitsAt = name.size() < 2 ? 0 : name.size() - 2;
     const int ordinal = StrToInt(name.substr(digitsAt));
     if (ordinal > CDSTmp->RecordCount()) return;
@@ -199,7 +195,7 @@ void TfrmMain::RMReport2GetValue(const std::string& name, Variant& value)
 
 // ---- fee list
 
-void TfrmMain::PrintFeeList(TdxTreeList* list, int type)
+void TMainPrinting::PrintFeeList(TdxTreeList* list, int type)
 {
     const TdxTreeListNode* node = list->FocusedNode();
     if (!node) return;

@@ -1,33 +1,30 @@
-// Tab 4, "退单制单": the bills the review has returned (status "9").
-#include "main/uMain.h"
+// Tab 4, "退单制单": the bills the review has returned (status "9"), each with the review's reason.
+#include "common/Query.h"
+#include "main/uBillTab.h"
 #include "platform/SysUtils.h"
 
-void TfrmMain::RefreshBackOrgTree() { RefreshBillTree(FBackTab); }
-
-void TfrmMain::dxTLBackOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
+std::string ReturnReasonSql(const TBillKey& bill)
 {
-    ShowBillOfNode(FBackTab, node);
+    return " select Reason from o_CbZyZdbEvent  where BillCode=" + QuotedStr(bill.BillCode) +
+           " and BillNo=" + bill.SqlBillNo() + " and ToStatus='9' order by EventNo desc ";
+}
+
+TReturnedTab::TReturnedTab(IMainWindow& window, const TBillTabParts& parts, TLabel* reason)
+    : TBillTab(window, parts, kReturnedTabSql), LbBackReason(reason)
+{
+}
+
+void TReturnedTab::TreeChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node)
+{
+    TBillTab::TreeChangeNode(sender, oldNode, node);
     ShowReturnReason(node);
 }
 
 // Read after the tab's own statements: the reason the review gave when it last returned the bill.
-void TfrmMain::ShowReturnReason(TdxTreeListNode* node)
+void TReturnedTab::ShowReturnReason(TdxTreeListNode* node)
 {
     LbBackReason->SetCaption("");
-    if (!dxTLBackOrg->FocusedNode() || !IsBillNode(node)) return;
-    const TBillKey bill = BillKeyOf(node);
-    FSql = " select Reason from o_CbZyZdbEvent  where BillCode=" + QuotedStr(bill.BillCode) +
-           " and BillNo=" + bill.SqlBillNo() + " and ToStatus='9' order by EventNo desc ";
-    OpenQuery(CDSTmp);
-    if (CDSTmp->RecordCount() > 0) LbBackReason->SetCaption("退单原因：" + CDSTmp->FieldByName("Reason").AsString());
+    if (!UI.Tree->FocusedNode() || !IsBillNode(node)) return;
+    const auto rows = OpenRows(ReturnReasonSql(BillKeyOf(node)));
+    if (rows->RecordCount() > 0) LbBackReason->SetCaption("退单原因：" + rows->FieldByName("Reason").AsString());
 }
-
-void TfrmMain::dxTLBackBillDblClick(TObject*) { ShowRegistrationOf(FBackTab); }
-
-void TfrmMain::mBackUpClick(TObject* sender) { mUpSaveClick(sender); }
-
-void TfrmMain::mBackDeleteClick(TObject*) { CancelBill(FBackTab); }
-
-void TfrmMain::btnBackCancelClick(TObject*) { CancelRegistration(FBackTab); }
-
-void TfrmMain::btnBackAddClick(TObject*) { AddToBill(FBackTab); }

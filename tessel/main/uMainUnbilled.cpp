@@ -1,7 +1,9 @@
-// Tab 1, "未制单病人查询": institutions with registrations that no bill covers, and those registrations.
+#include "main/uMainUnbilled.h"
+
 #include "common/Codes.h"
-#include "dialogs/uDjDetail.h"
+#include "common/Query.h"
 #include "common/uGridFill.h"
+#include "dialogs/uDjDetail.h"
 #include "main/uMain.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
@@ -28,6 +30,8 @@ constexpr TColumnField kBxDjDetailFields[] = {
 
 std::string BillAll() { return FuncStorage->CustomParam("isBillAll").AsString(); }
 
+}  // namespace
+
 std::string AllOrgsWithUnbilledSql()
 {
     return " select OrgCode,OrgName  from p_Ylfwdw  where OrgCode in (select OrgCode from o_CbZyBxDj"
@@ -35,7 +39,7 @@ std::string AllOrgsWithUnbilledSql()
            " order by OrgCode ";
 }
 
-std::string GrantedOrgsWithUnbilledSql()
+std::string GrantedOrgsWithUnbilledSql(const std::string& userId, const std::string& rightCode)
 {
     return " select d.OrgCode,e.OrgName  from r_UserRights a,r_RoleItem b,r_SubSysInfo c,r_BillCheckList"
            " d,p_Ylfwdw e where a.RoleCode=b.RoleCode and b.SubSysCode=c.SubSysCode    and"
@@ -44,8 +48,7 @@ std::string GrantedOrgsWithUnbilledSql()
            "                                            where"
            " BillNo is null                                            group by OrgCode )   and"
            " b.IsBillAll='2' and c.SubSysCode='1' and d.BillCheck='1'    and a.UserCode=" +
-           QuotedStr(FuncStorage->UserID()) + "   and b.RightCode=" +
-           QuotedStr(FuncStorage->CustomParam("RightCode").AsString()) + " order by d.OrgCode ";
+           QuotedStr(userId) + "   and b.RightCode=" + QuotedStr(rightCode) + " order by d.OrgCode ";
 }
 
 std::string UnbilledOfOrgSql(const std::string& orgCode)
@@ -64,19 +67,19 @@ std::string UnbilledOfOrgSql(const std::string& orgCode)
            QuotedStr(orgCode) + " and BillNo is null " + " order by OutDate desc,InDate desc ";
 }
 
-}  // namespace
-
 // For an "isBillAll" other than "1" and "2" the rights say nothing, so no institution is listed.
-void TfrmMain::RefreshDjOrgTree()
+void TUnbilledTab::Refresh()
 {
+    TClientDataSet* CDSBxDj = UI.CDSBxDj;
+    TdxTreeList* dxTLDjOrgInfo = UI.dxTLDjOrgInfo;
     const bool allOrgs = BillAll() == "1";
     const bool grantedOrgs = !allOrgs && BillAll() == "2";
-    if (allOrgs || grantedOrgs) {
-        FSql = allOrgs ? AllOrgsWithUnbilledSql() : GrantedOrgsWithUnbilledSql();
-        OpenQuery(CDSBxDj);
-    } else {
+    if (allOrgs || grantedOrgs)
+        OpenQueryInto(CDSBxDj, allOrgs ? AllOrgsWithUnbilledSql()
+                                       : GrantedOrgsWithUnbilledSql(FuncStorage->UserID(),
+                                                                    FuncStorage->CustomParam("RightCode").AsString()));
+    else
         CDSBxDj->Close();
-    }
     {
         TListUpdate update(dxTLDjOrgInfo);
         dxTLDjOrgInfo->ClearNodes();
@@ -96,34 +99,52 @@ void TfrmMain::RefreshDjOrgTree()
         dxTLDjOrgInfoChangeNode(nullptr, nullptr, nullptr);
 }
 
-void TfrmMain::dxTLDjOrgInfoChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
+void TUnbilledTab::dxTLDjOrgInfoChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
 {
     if (!node) {
-        TListUpdate update(dxTLBxDjDetail);
-        dxTLBxDjDetail->ClearNodes();
+        TListUpdate update(UI.dxTLBxDjDetail);
+        UI.dxTLBxDjDetail->ClearNodes();
         return;
     }
     FDjOrgCode = node->Strings(1);
-    FSql = UnbilledOfOrgSql(FDjOrgCode);
-    OpenQuery(CDSBxDj);
-    FillListFromDataSet(dxTLBxDjDetail, CDSBxDj, kBxDjDetailFields);
+    OpenQueryInto(UI.CDSBxDj, UnbilledOfOrgSql(FDjOrgCode));
+    FillListFromDataSet(UI.dxTLBxDjDetail, UI.CDSBxDj, kBxDjDetailFields);
 }
 
 // Striped and focused as every list, then today's admissions green and today's discharges
 // orange, over the focus too.
-void TfrmMain::dxTLBxDjDetailCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell)
+void TUnbilledTab::dxTLBxDjDetailCustomDrawCell(TObject*, TdxCellDrawArgs& cell)
 {
-    DrawStripedRow(sender, cell);
-    if (cell.Node->Strings(dxTLBxDjDetailIfInToday->Index()) == codes::kYes) cell.Color = kAdmittedTodayColor;
-    if (cell.Node->Strings(dxTLBxDjDetailIfOutToday->Index()) == codes::kYes) cell.Color = kDischargedTodayColor;
+    DrawStripedRow(cell);
+    if (cell.Node->Strings(UI.dxTLBxDjDetailIfInToday->Index()) == codes::kYes) cell.Color = kAdmittedTodayColor;
+    if (cell.Node->Strings(UI.dxTLBxDjDetailIfOutToday->Index()) == codes::kYes) cell.Color = kDischargedTodayColor;
 }
 
-void TfrmMain::dxTLBxDjDetailIDCustomDrawCell(TObject* sender, TdxCellDrawArgs& cell) { DrawRowNumber(sender, cell); }
-
-void TfrmMain::dxTLBxDjDetailDblClick(TObject*)
+void TUnbilledTab::dxTLBxDjDetailDblClick(TObject*)
 {
-    TdxTreeListNode* node = dxTLBxDjDetail->FocusedNode();
+    TdxTreeListNode* node = UI.dxTLBxDjDetail->FocusedNode();
     if (!node) return;
     ShowDjDetail({FDjOrgCode, node->Strings(1), node->Strings(2),
-                  node->Strings(ColumnIndex(dxTLBxDjDetail, "DiagNo"))});
+                  node->Strings(ColumnIndex(UI.dxTLBxDjDetail, "DiagNo"))});
+}
+
+TTabSheet* TUnbilledTab::Sheet() const { return UI.TabSheet1; }
+
+void TUnbilledTab::Bind()
+{
+    UI.dxTLDjOrgInfo->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLDjOrgInfoChangeNode(s, o, n);
+    };
+    UI.dxTLBxDjDetail->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { dxTLBxDjDetailCustomDrawCell(s, c); };
+    UI.dxTLBxDjDetailID->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { DrawRowNumber(c); };
+    UI.dxTLBxDjDetail->OnDblClick = [this](TObject* s) { dxTLBxDjDetailDblClick(s); };
+}
+
+void TUnbilledTab::Show()
+{
+    Refresh();
+    ShowVerticalCaption(UI.LbZyDjInfo, kUnbilledCaption);
+    DressTree(UI.dxTLDjOrgInfo);
+    UI.dxTLBxDjDetail->SetColor(Login().Colors.Grid);
+    SetCurrencyColumnFormat(UI.dxTLBxDjDetail);
 }

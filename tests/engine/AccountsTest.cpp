@@ -347,6 +347,22 @@ TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
     EXPECT_NE(printed.Out.find("(3 rows)"), std::string::npos);
 }
 
+// What a desk typed reaches the administrator's terminal as text: the control characters of a login
+// code or host name are shown escaped, never sent; CSV into a file keeps them as they are.
+TEST_F(AccountsTest, TheLogShowsControlCharactersTypedAtADeskEscaped)
+{
+    const std::string code = "\x1b]0;pwned\x07\x1b[2J";
+    accounts.LogIn(code, "guess", "desk\xe2\x80\xae-1\xc2\x9b");   // a right-to-left override, a C1 CSI
+    const TRun printed = Tool("log logins");
+    ASSERT_EQ(printed.Status, 0) << printed.Err;
+    EXPECT_EQ(printed.Out.find_first_of("\x1b\x07"), std::string::npos) << printed.Out;
+    EXPECT_EQ(printed.Out.find("\xc2\x9b"), std::string::npos) << printed.Out;
+    EXPECT_NE(printed.Out.find("\\x1B]0;pwned\\x07\\x1B[2J  desk\\u202E-1\\x9B  失败"), std::string::npos)
+        << printed.Out;
+    const TRun csv = Tool("--csv log logins");
+    EXPECT_NE(csv.Out.find("," + code + ",desk\xe2\x80\xae-1\xc2\x9b,"), std::string::npos) << csv.Out;
+}
+
 // The re-check is inside the change's transaction: a change that waited for another
 // administrator's open one sees what that one wrote.
 TEST_F(AccountsTest, AChangeThatWaitedForAnotherAdministratorsChecksWhatThatOneWrote)

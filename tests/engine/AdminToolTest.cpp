@@ -78,7 +78,9 @@ TEST_F(AdminTool, AMistypedFileIsNamedAndNotCreated)
 {
     const TRun run = Run(Db() + " -c 'select 1'");
     EXPECT_EQ(run.Status, 1);
-    EXPECT_NE(run.Err.find("\"" + Db() + "\" does not exist"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("数据库文件“" + Db() + "”不存在。请检查路径；新建数据库：mhosp-sql " + Db() + " --init"),
+              std::string::npos)
+        << run.Err;
     EXPECT_FALSE(std::filesystem::exists(Db()));
 }
 

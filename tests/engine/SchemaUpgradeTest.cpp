@@ -2,7 +2,16 @@
 // brought up to date: on both engines, through the real steps and through a step of the test's own
 // (so that the runner is exercised while the real list is short), with a fault in a step's last
 // statement.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <map>
 #include <regex>
@@ -108,6 +117,9 @@ protected:
     void SetUp() override
     {
         db.reset();
+        // A fresh database of version 1: the backups an earlier one made go with it.
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir.File(""))))
+            if (entry.path().extension() == ".bak") std::filesystem::remove(entry.path());
         db = std::make_unique<testdb::TTestDatabase>(dir.File(""), testdb::EarlierSchema(1));
         for (const std::string& s : testdb::TestDataStatements("fixture-v1.sql")) Conn().ExecNative(s);
         columns = ColumnsOf(Conn(), VersionOneTables());
@@ -188,6 +200,55 @@ TEST_F(SchemaUpgrade, AStepFailingInItsLastStatementLeavesTheVersionBeforeIt)
         EXPECT_EQ(SchemaShape(Conn()), shape);
         EXPECT_EQ(VersionOneRows(Conn(), columns), rows);
     }
+}
+
+// The backup of an earlier upgrade from the same version is kept: the upgrade refuses, naming it,
+// and changes nothing. Copies that killed writers left beside it are removed; one that a live
+// writer (another process) holds stays.
+TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersGo)
+{
+    if (Conn().Kind() != engine::EngineKind::Sqlite) GTEST_SKIP() << "a server's backup is pg_dump's";
+    const std::string backup = db->Target() + ".v1.bak";
+    std::ofstream(backup) << "the copy of an earlier attempt";
+    try {
+        engine::UpgradeSchema(Conn(), kTestSteps, 2);
+        ADD_FAILURE() << "the earlier backup was overwritten";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("\"" + backup + "\" of an earlier upgrade exists"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Conn().SchemaVersion(), 1);
+    std::stringstream kept;
+    kept << std::ifstream(backup).rdbuf();
+    EXPECT_EQ(kept.str(), "the copy of an earlier attempt");
+    std::filesystem::remove(backup);
+
+    const std::string killed = backup + ".partial-Kd83hQ", live = backup + ".partial-Lv2x9P";
+    for (const std::string& f : {killed, live}) std::ofstream(f) << "half a copy";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {   // holds its copy's lock until it is killed
+        const int fd = open(live.c_str(), O_RDONLY);
+        flock(fd, LOCK_EX);
+        (void)!write(ready[1], "1", 1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(engine::UpgradeSchema(Conn(), kTestSteps, 2).Backup, backup);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir.File(""))))
+        if (entry.path().filename().string().starts_with("scheme.db.v1")) beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"scheme.db.v1.bak", "scheme.db.v1.bak.partial-Lv2x9P"}));
 }
 
 TEST_F(SchemaUpgrade, WithoutAStepOnNothingChanges)

@@ -41,7 +41,7 @@ void WriteBytes(const std::string& path, const std::string& bytes, std::streamof
 struct TFileCase {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    std::string Refusal;   // a piece of the message; "" when the file opens
+    std::string Refusal;   // a piece of the message's first line; "" when the file opens
 };
 
 class DatabaseFile : public ::testing::TestWithParam<TFileCase> {
@@ -64,8 +64,11 @@ TEST_P(DatabaseFile, OpensOrIsRefusedNamingTheFault)
         open();
         FAIL() << "opened";
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().Refusal), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << "names the file: " << e.what();
+        // The box shows the first line: what is wrong with the file and what to do, in Chinese.
+        const std::string what = e.what();
+        const std::string shown = what.substr(0, what.find('\n'));
+        EXPECT_NE(shown.find(GetParam().Refusal), std::string::npos) << what;
+        EXPECT_NE(shown.find(path), std::string::npos) << "names the file: " << what;
     }
 }
 
@@ -73,27 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DatabaseFile,
     ::testing::Values(
         TFileCase{"Sound", [](const std::string& p) { MakeSchemeFile(p); }, ""},
-        TFileCase{"MissingAndNotToBeCreated", [](const std::string&) {}, "does not exist"},
-        TFileCase{"Empty", [](const std::string& p) { WriteBytes(p, ""); }, "is empty"},
+        TFileCase{"MissingAndNotToBeCreated", [](const std::string&) {}, "不存在。请检查路径；新建数据库：mhosp-sql "},
+        TFileCase{"Empty", [](const std::string& p) { WriteBytes(p, ""); }, "是空文件，其中没有合作医疗数据库。建立数据库：mhosp-sql "},
         TFileCase{"NotADatabase", [](const std::string& p) { WriteBytes(p, "[system]\nconnStyle=1\n"); },
-                  "not a sound database"},
+                  "不是完好的数据库（已损坏，或不是数据库文件），请从备份恢复。"},
         // Pages of the tables overwritten: SQLite's quick_check finds them.
         TFileCase{"DamagedPages",
                   [](const std::string& p) {
                       MakeSchemeFile(p);
                       for (std::streamoff page = 2; page < 12; ++page) WriteBytes(p, std::string(4096, '\x5a'), page * 4096);
                   },
-                  "not a sound database"},
+                  "不是完好的数据库（已损坏，或不是数据库文件），请从备份恢复。"},
         TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
-                  "schema version 0, this program's is " + std::to_string(engine::kSchemaVersion)},
+                  "数据库的版本为 0，本程序的版本为 " + std::to_string(engine::kSchemaVersion)},
         TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str()); },
-                  "schema version " + std::to_string(engine::kSchemaVersion + 1) + ", this program's is " +
-                      std::to_string(engine::kSchemaVersion)},
+                  "数据库的版本为 " + std::to_string(engine::kSchemaVersion + 1) + "，本程序的版本为 " +
+                      std::to_string(engine::kSchemaVersion) + "：数据库比本程序新，请使用新版程序。"},
         TFileCase{"NoSchemeTables", [](const std::string& p) {
                       auto db = engine::OpenDatabase(p, engine::CreateSchema::IfNew);
                       db->ExecSqlite("DROP TABLE o_CbZyBxDj");
                   },
-                  "holds no scheme database"}),
+                  "中没有合作医疗数据库。建立数据库：mhosp-sql "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DatabaseFileOpen, AMissingFileIsCreatedOnlyAfterAYesAndIsTheOwnersAlone)
@@ -163,7 +166,7 @@ int OpenedAsAnotherUser(const std::string& path)
                 engine::OpenDatabase(path, engine::CreateSchema::No);
                 code = 1;
             } catch (const std::exception& e) {
-                code = std::string(e.what()).find("is read-only") != std::string::npos ? 0 : 1;
+                code = std::string(e.what()).find("是只读的") != std::string::npos ? 0 : 1;
             }
         }
         _exit(code);
@@ -193,7 +196,7 @@ TEST(DatabaseFileOpen, AReadOnlyFileIsRefused)
         HostProgram program(options);
         FAIL() << "opened";
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("是只读的"), std::string::npos) << e.what();
     }
 }
 

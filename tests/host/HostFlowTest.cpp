@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 
 #include "engine/Database.h"
 #include "HostTestSupport.h"
+#include "engine/Accounts.h"
 #include "engine/Connection.h"
 
 namespace ht {
@@ -233,6 +235,39 @@ TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
     EXPECT_EQ(title, QStringLiteral("明细信息"));
     EXPECT_TRUE(modal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// An administrator whose only role grants no module: the tree is empty, and the shell says why
+// and who can change it; a picture of a module says the same instead of blaming the program's folder.
+TEST(ShellWithoutModule, SaysThatNoRoleGrantsTheUserAModule)
+{
+    EmptyDatabase scheme;
+    HostProgram program{scheme.Options()};
+    program.Accounts().AddOrg({"320101", "城关镇卫生院", "3201", "1"});
+    program.Accounts().AddUser({"admin", "周明", "320101", {engine::kAdministratorRole}}, "admin-pass-1");
+    const auto user = LogInThroughDialog(program, QStringLiteral("admin"), QStringLiteral("admin-pass-1"));
+    ASSERT_TRUE(user);
+    Shell& shell = program.StartShell(*user);
+
+    auto* tree = shell.findChild<QTreeWidget*>(QStringLiteral("functions"));
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    const QString why = QStringLiteral("用户admin的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。");
+    auto* welcome = shell.findChild<QLabel*>(QStringLiteral("welcome"));
+    ASSERT_TRUE(welcome);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->text(), QStringLiteral("请在左侧的功能树中选择功能。\n\n") + why);
+    try {
+        shell.OpenFunction({});   // as --screenshot and --report open their module
+        ADD_FAILURE() << "opened a module";
+    } catch (const Exception& e) {
+        EXPECT_EQ(QString::fromStdString(e.Message()), why);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "platform/SysUtils.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
+#include "qt/report/ReportSpreadsheet.h"
+#include "qt/peers/Look.h"
 #include "services/QtUiDriver.h"
 
 namespace {
@@ -263,6 +265,38 @@ TEST_F(FeeListPreview, ASavedReportLoadsBackPageForPage)
     EXPECT_EQ(preview.PageCount(), static_cast<int>(saved.Pages.size())) << "a refused file leaves the pages";
 }
 
+// A saved report whose page no paper has, or whose objects lie out of all measure, is refused
+// before the preview sizes anything by it.
+TEST_F(FeeListPreview, ASavedReportOfASizeNoPaperHasIsRefused)
+{
+    Build(3);
+    report::ReportPreview preview(*report);
+    const int pages = preview.PageCount();
+    struct Case {
+        const char* Page;
+        const char* Refusal;
+    };
+    const Case cases[] = {
+        {R"({"width": 1e12, "height": 297, "items": []})", "page 1 is 1000000000000 × 297 mm, a size no paper has"},
+        {R"({"width": 210, "height": 0, "items": []})", "a size no paper has"},
+        {R"({"width": 210, "height": 297, "items": [{"kind": "text", "left": 1e300, "text": "x"}]})",
+         "out of all measure"},
+    };
+    for (const Case& c : cases) {
+        QFile file(folder.filePath(QStringLiteral("huge.rmp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(R"({"format": "mhosp-prepared-report", "version": 1, "name": "x", "pages": [)") + c.Page + "]}");
+        file.close();
+        try {
+            preview.LoadReport(file.fileName());
+            ADD_FAILURE() << "loaded " << c.Page;
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Refusal), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(preview.PageCount(), pages);
+    }
+}
+
 TEST_F(FeeListPreview, PageSetupBuildsThePagesAgain)
 {
     Build(120);
@@ -457,6 +491,33 @@ TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
     EXPECT_EQ(sheet.At(sheet.RightOf(*fourth)).Number, 400.1);
     const CellAt fifth{sheet.LastOf(*fourth).first + 1, fourth->second};
     EXPECT_EQ(sheet.At(fifth).Text, "");
+}
+
+// What lies off the paper is not printed, so not written: a text beside the sheet is left out,
+// one running over its edge ends there, and the grid has no columns for either.
+TEST(SavedReportSpreadsheet, WhatLiesOffThePaperIsLeftOut)
+{
+    TRMPreparedReport saved;
+    TRMPage& page = saved.Pages.emplace_back();   // A4
+    const auto text = [&](const char* t, double left, double top, double width) {
+        TRMPageItem& item = page.Items.emplace_back();
+        item.Text = t;
+        item.Left = left, item.Top = top, item.Width = width, item.Height = 10;
+        item.Frame = frAll;
+    };
+    text("标题", 0, 0, 1000);
+    text("右侧", 100, 20, 150);
+    text("纸外", 300, 40, 10);
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("纸外.xlsx"));
+    report::WriteSpreadsheet(saved, peers::Std(xlsx));
+    const Sheet sheet(xlsx);
+    EXPECT_FALSE(sheet.Find("纸外"));
+    const auto title = sheet.Find("标题"), right = sheet.Find("右侧");
+    ASSERT_TRUE(title && right);
+    EXPECT_EQ(sheet.LastOf(*title), (CellAt{0, 1})) << "the title over the sheet's two columns, to its edge";
+    EXPECT_EQ(*right, (CellAt{2, 1}));
+    EXPECT_EQ(sheet.LastOf(*right), *right);
 }
 
 TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)

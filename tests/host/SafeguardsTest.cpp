@@ -123,7 +123,7 @@ TEST_F(Screenshot, AMissingDatabaseIsNotCreatedAndTheRunFails)
     const QString missing = demo.Folder.filePath(QStringLiteral("missing.db"));
     EXPECT_EQ(Run(missing), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("确认: 数据库文件“") + missing + QStringLiteral("”不存在"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("does not exist"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("”不存在。请检查路径；新建数据库：mhosp-sql "))) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 

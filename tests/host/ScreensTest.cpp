@@ -30,8 +30,9 @@
 
 #include "HostTestSupport.h"
 #include "engine/Connection.h"
-#include "qt/peers/ListTools.h"
+#include "qt/peers/ListExport.h"
 #include "qt/peers/TreeListModel.h"
+#include "qt/peers/TreeListView.h"
 
 namespace ht {
 namespace {

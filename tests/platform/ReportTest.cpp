@@ -212,6 +212,8 @@ TEST_F(ReportForm, PageSetupChangesTheSheetAndThePageCount)
     EXPECT_GT(Pages().Pages.size(), 3u);
     EXPECT_EQ(Pages().Pages[0].Width, 148);
     EXPECT_THROW(report->SetPageSetup({100, 100, 60, 10, 60, 10}), EReportError);
+    EXPECT_THROW(report->SetPageSetup({1e12, 297, 10, 10, 10, 10}), EReportError) << "no paper is that wide";
+    EXPECT_EQ(report->PageSetup().Width, 148);
 }
 
 TEST_F(ReportForm, BandsTallerThanAPageOverflowTheirOwnPageInsteadOfLoopingOnNewOnes)
@@ -259,6 +261,7 @@ TEST_F(ReportForm, TemplateFaultsNameTheFileAndLine)
         {"<report><title/><title/></report>", "one <title> at most"},
         {"<report><page size='A3'/></report>", "page size must be A4, A5"},
         {"<report><page left='150' right='80'/></report>", "no room on the page"},
+        {"<report><page size='custom' width='5000' height='297'/></report>", "larger than any paper (1189 mm)"},
         {"<report><title><text frame='left,up'/></title></report>", "frame side \"up\""},
         {"<report><detaildata dataset='D' sort='[SUM(D.F)]'/></report>", "sort and by take no SUM or COUNT"},
     };

@@ -50,6 +50,5 @@ std::string BillStatusName(const std::optional<std::string>& status);
 std::string StatusRefusal(const std::string& statusName);
 bool IsSubmittable(const std::string& status);  // "1" or "9": made or returned
 
-// The bill's status read into `into` through `sql` (the reader's statement text); none when
-// the bill does not exist.
-std::optional<std::string> ReadBillStatus(TClientDataSet* into, const TBillKey& bill, std::string& sql);
+// The bill's status as the database holds it now; none when the bill does not exist.
+std::optional<std::string> ReadBillStatus(const TBillKey& bill);

@@ -17,6 +17,14 @@
 
 enum class TColumnKind : uint8_t { Text, Check, Money };
 
+// The shorthand of the column tables: `using namespace column_table;` where a table is written.
+namespace column_table {
+inline constexpr TAlignment L = TAlignment::taLeftJustify;
+inline constexpr TAlignment C = TAlignment::taCenter;
+inline constexpr TAlignment R = TAlignment::taRightJustify;
+using K = TColumnKind;
+}  // namespace column_table
+
 // One row of a list's column table; the column is named list name + Field.
 struct TColumnDef {
     TColumnKind Kind = TColumnKind::Text;
@@ -117,21 +125,21 @@ struct TTickedTotalsCaptions {
     const char* FreeFee;
 };
 
-// The totals row of a ticked list in `panel`, display only, into the window's fields named as
-// on the bill-making tab (LbUpNum/edtUpNum ... LbUpFreeFee/dxCEUpFreeFee); the add dialog's too.
-template <class TWindow>
-void NewTickedTotals(TWindow& window, TControl* panel, const TTickedTotalsCaptions& captions)
-{
-    TPlacer row(8, 1);
-    window.edtUpNum = NewLabelledField<TEdit>(&window, panel, row, "LbUpNum", captions.Count, window.LbUpNum,
-                                              "edtUpNum", 80, kDisplayOnly);
-    window.dxCEUpTotal = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpTotal", captions.Total,
-                                                           window.LbUpTotal, "dxCEUpTotal", 110, kDisplayOnly);
-    window.dxCEUpCanFee = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpCanFee", captions.CanFee,
-                                                            window.LbUpCanFee, "dxCEUpCanFee", 110, kDisplayOnly);
-    window.dxCEUpFreeFee = NewLabelledField<TdxCurrencyEdit>(&window, panel, row, "LbUpFreeFee", captions.FreeFee,
-                                                             window.LbUpFreeFee, "dxCEUpFreeFee", 110, kDisplayOnly);
-}
+// The totals row of a ticked list, by the names the bill-making tab gives its fields; the add
+// dialog's list has the same row.
+struct TTickedTotals {
+    TLabel* LbUpNum = nullptr;
+    TEdit* edtUpNum = nullptr;
+    TLabel* LbUpTotal = nullptr;
+    TdxCurrencyEdit* dxCEUpTotal = nullptr;
+    TLabel* LbUpCanFee = nullptr;
+    TdxCurrencyEdit* dxCEUpCanFee = nullptr;
+    TLabel* LbUpFreeFee = nullptr;
+    TdxCurrencyEdit* dxCEUpFreeFee = nullptr;
+};
+
+// The totals row in `panel`, display only, owned by `owner`.
+void NewTickedTotals(TComponent* owner, TTickedTotals& totals, TControl* panel, const TTickedTotalsCaptions& captions);
 
 // The vertical caption of a strip: one character per line, a line holding one blank between
 // characters, the label centred vertically in its strip.

@@ -42,8 +42,8 @@ struct TTickedList {
 // Stays that a bill may take: ticked, still discharged and on no bill. Another clerk may have
 // billed a stay or undone its discharge since the list was loaded.
 std::string StillDischargedAndUnbilled(const TSelectionCondition& condition);
-// How many of them the database holds now, read into `into` through `sql` (the reader's statement text).
-size_t CountStillDischargedAndUnbilled(TClientDataSet* into, const TSelectionCondition& condition, std::string& sql);
+// How many of them the database holds now.
+size_t CountStillDischargedAndUnbilled(const TSelectionCondition& condition);
 
 // `success`, then "\r\n" + `done` + "N 条记录。", and how many of the ticked stays were left out and why.
 std::string TickedOutcome(const std::string& success, const std::string& done, size_t taken, size_t ticked);

@@ -274,18 +274,24 @@ void InstallSchema(Connection& db)
 
 bool HasSchema(Connection& db) { return db.HasTable("o_CbZyBxDj"); }
 
+std::string SchemaVersionsText(int found, int program)
+{
+    return "数据库的版本为 " + std::to_string(found) + "，本程序的版本为 " + std::to_string(program);
+}
+
+std::string NewerSchemaText(int found, int program)
+{
+    return SchemaVersionsText(found, program) + "：数据库比本程序新，请使用新版程序。";
+}
+
 void CheckSchemaVersion(int found, OlderSchema older)
 {
-    const std::string versions = "schema version " + std::to_string(found) + ", this program's is " +
-                                 std::to_string(kSchemaVersion);
     if (found < kFirstSchemaVersion)
-        throw EDatabaseError("The database is older than this program (" + versions +
-                             ") and cannot be upgraded; open it with the program that made it");
+        throw EDatabaseError(SchemaVersionsText(found, kSchemaVersion) + "，早于本程序能升级的版本，请用建立它的程序打开。");
     if (found < kSchemaVersion && older == OlderSchema::Refuse)
-        throw EDatabaseError("The database is older than this program (" + versions +
-                             "): an administrator upgrades it first (mhosp-sql DATABASE --upgrade)");
-    if (found > kSchemaVersion)
-        throw EDatabaseError("The database is newer than this program (" + versions + "); use a newer program");
+        throw EDatabaseError(SchemaVersionsText(found, kSchemaVersion) +
+                             "，请先由管理员升级：mhosp-sql 数据库 --upgrade");
+    if (found > kSchemaVersion) throw EDatabaseError(NewerSchemaText(found, kSchemaVersion));
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/SchemaUpgrade.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/Database.h"
 
@@ -53,8 +54,7 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps,
     UpgradeOutcome outcome;
     outcome.From = outcome.To = db.SchemaVersion();
     if (outcome.From > target)
-        throw EDatabaseError("The database is newer than this program (schema version " + std::to_string(outcome.From) +
-                             ", this program's is " + std::to_string(target) + "); use a newer program");
+        throw EDatabaseError(NewerSchemaText(outcome.From, target));
     if (outcome.From == target) return outcome;
     for (int v = outcome.From + 1; v <= target; ++v)
         if (!StepTo(steps, v))
@@ -62,7 +62,11 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps,
                                  std::to_string(v) + "; the database is unchanged");
     auto* file = dynamic_cast<Database*>(&db);
     if (file) {
+        // The backup of an earlier attempt from this version may be the only copy from before it.
         outcome.Backup = UpgradeBackupPath(file->Path(), outcome.From);
+        if (std::filesystem::exists(outcome.Backup))
+            throw EDatabaseError("The backup \"" + outcome.Backup + "\" of an earlier upgrade exists; move it away "
+                                 "and upgrade again. The database is unchanged");
         BackupSqlite(db, outcome.Backup);
     }
     try {

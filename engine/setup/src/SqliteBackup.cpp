@@ -1,9 +1,14 @@
 // Copies of a live SQLite database through SQLite's online backup, and the check of a copy.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "engine/SqliteFunctions.h"
@@ -48,14 +53,71 @@ int64_t Count(sqlite3* db, const std::string& table)
     return std::stoll(FirstValue(db, "select count(*) from " + table));
 }
 
-// A new file beside `to`, readable by its owner only: the copy is written there first.
-std::string TemporaryBeside(const std::string& to)
+// A copy being written lies beside its target under this mark and a random suffix, locked
+// (flock) by its writer for as long as it writes; one that nobody holds was left by a writer that
+// was killed.
+constexpr const char* kPartialMark = ".partial-";
+constexpr size_t kPartialSuffix = 6;   // mkstemp's XXXXXX
+
+// The copy under way, beside `to`: readable by its owner only, locked until it goes.
+class TPartialCopy {
+public:
+    explicit TPartialCopy(const std::string& to)
+    {
+        for (;;) {
+            Path = to + kPartialMark + std::string(kPartialSuffix, 'X');
+            Fd = mkstemp(Path.data());
+            if (Fd < 0) throw EDatabaseError("Cannot create a file beside \"" + to + "\": " + std::strerror(errno));
+            flock(Fd, LOCK_EX);
+            // A clean-up that met the file before its lock may have removed it: then another name.
+            struct stat held{}, named{};
+            if (fstat(Fd, &held) == 0 && stat(Path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev)
+                return;
+            close(Fd);
+        }
+    }
+    ~TPartialCopy()
+    {
+        if (!Installed) std::remove(Path.c_str());
+        close(Fd);
+    }
+    TPartialCopy(const TPartialCopy&) = delete;
+    TPartialCopy& operator=(const TPartialCopy&) = delete;
+
+    // Renames the copy to `to`, which must not exist: an earlier copy there is never replaced.
+    void InstallAs(const std::string& to)
+    {
+        if (renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            throw EDatabaseError(errno == EEXIST ? "\"" + to + "\" exists; give a new file for the copy"
+                                                 : "Cannot write the backup \"" + to + "\": " + std::strerror(errno));
+        Installed = true;
+    }
+
+    std::string Path;
+
+private:
+    int Fd = -1;
+    bool Installed = false;
+};
+
+// Removes the copies beside `to` that killed writers left (their lock went with them).
+void RemoveLeftCopies(const std::string& to)
 {
-    std::string name = to + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw EDatabaseError("Cannot create a file beside \"" + to + "\": " + std::strerror(errno));
-    close(fd);
-    return name;
+    namespace fs = std::filesystem;
+    const fs::path target(to);
+    const std::string prefix = target.filename().string() + kPartialMark;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".")
+                                                                                               : target.parent_path(),
+                                                                   error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kPartialSuffix || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(entry.path().c_str());
+        close(fd);
+    }
 }
 
 void Copy(sqlite3* from, const std::string& to)
@@ -83,15 +145,10 @@ void BackupSqlite(Connection& db, const std::string& to)
         throw EDatabaseError("A server database is backed up with PostgreSQL's pg_dump: " +
                              PgDumpCommand(server ? server->Url() : "URL", to));
     }
-    const std::string partial = TemporaryBeside(to);
-    try {
-        Copy(file->Handle(), partial);
-        if (std::rename(partial.c_str(), to.c_str()) != 0)
-            throw EDatabaseError("Cannot write the backup \"" + to + "\": " + std::strerror(errno));
-    } catch (...) {
-        std::remove(partial.c_str());
-        throw;
-    }
+    RemoveLeftCopies(to);
+    TPartialCopy partial(to);
+    Copy(file->Handle(), partial.Path);
+    partial.InstallAs(to);
 }
 
 BackupContents CheckBackup(const std::string& file)

@@ -215,6 +215,9 @@ Database::~Database()
 
 namespace {
 
+// How a file that holds no scheme database becomes one.
+std::string InitCommand(const std::string& path) { return "建立数据库：mhosp-sql " + path + " --init"; }
+
 // A file that the user did not ask to create is never made up: a mistyped path would open as
 // an empty database. A new file is the owner's alone (patients' data, password hashes); SQLite
 // gives its WAL and shared-memory files the same mode.
@@ -222,16 +225,19 @@ void PrepareFile(const std::string& path, CreateSchema create)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        if (create == CreateSchema::No) throw EDatabaseError("The database file \"" + path + "\" does not exist");
+        if (create == CreateSchema::No)
+            throw EDatabaseError("数据库文件“" + path + "”不存在。请检查路径；新建数据库：mhosp-sql " + path +
+                                 " --init（演示数据库：mhosp-sql " + path + " --demo）");
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
-            throw EDatabaseError("Cannot create the database file \"" + path + "\": " + std::strerror(errno));
+            throw EDatabaseError("无法新建数据库文件“" + path + "”，请检查其文件夹是否存在、是否可写。",
+                                 std::strerror(errno));
         close(fd);
         return;
     }
-    if (!S_ISREG(st.st_mode)) throw EDatabaseError("\"" + path + "\" is not a file");
+    if (!S_ISREG(st.st_mode)) throw EDatabaseError("“" + path + "”不是文件，请给出数据库文件的路径。");
     if (st.st_size == 0 && create == CreateSchema::No)
-        throw EDatabaseError("The database file \"" + path + "\" is empty: it holds no scheme database");
+        throw EDatabaseError("数据库文件“" + path + "”是空文件，其中没有合作医疗数据库。" + InitCommand(path));
 }
 
 }  // namespace
@@ -242,7 +248,8 @@ void PrepareFile(const std::string& path, CreateSchema create)
 void Database::CheckOpened(CreateSchema create, OlderSchema older)
 {
     if (sqlite3_db_readonly(db_, "main") == 1)
-        throw EDatabaseError("The database file \"" + path_ + "\" is read-only: the program must be able to write to it");
+        throw EDatabaseError("数据库文件“" + path_ + "”是只读的，程序需要写入它：请让本用户可以写入该文件（chmod u+w " +
+                             path_ + "）。");
     try {
         for (const ConnectionSetting& setting : kConnectionSettings)
             ExecSqlite(std::string("PRAGMA ") + setting.Pragma + "=" + setting.Value);
@@ -250,17 +257,17 @@ void Database::CheckOpened(CreateSchema create, OlderSchema older)
         if (check.RowCount() != 1 || check.Cell(0, 0).AsString() != "ok")
             throw EDatabaseError("quick_check: " + check.Cell(0, 0).AsString());
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError("The file \"" + path_ + "\" is not a sound database (damaged, or not a database): " +
+        throw EDatabaseError("文件“" + path_ + "”不是完好的数据库（已损坏，或不是数据库文件），请从备份恢复。",
                              e.Message());
     }
     if (HasSchema(*this)) {
         try {
             CheckSchemaVersion(SchemaVersion(), older);
         } catch (const EDatabaseError& e) {
-            throw EDatabaseError("\"" + path_ + "\": " + e.Message());
+            throw EDatabaseError("数据库文件“" + path_ + "”：" + e.Summary(), e.Details());
         }
     } else if (create == CreateSchema::IfNew) InstallSchema(*this);
-    else throw EDatabaseError("The database file \"" + path_ + "\" holds no scheme database (create one with --init)");
+    else throw EDatabaseError("数据库文件“" + path_ + "”中没有合作医疗数据库。" + InitCommand(path_));
 }
 
 std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create, OlderSchema older)

@@ -140,7 +140,7 @@ void ControlPeer::AdoptChildren()
     }
 }
 
-void ControlPeer::OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react)
+void OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react)
 {
     new EventHook(target, type, std::move(react));
 }

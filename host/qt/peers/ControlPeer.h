@@ -64,8 +64,6 @@ protected:
     virtual QRect Geometry() const;
     // The widget whose colour role shows the control's Color.
     virtual QPalette::ColorRole ColorRole() const { return QPalette::Window; }
-    // Runs `react` for events of `type` arriving at `target`; `react` returns true to swallow them.
-    void OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react);
 
 private:
     void FocusedByUser();
@@ -79,6 +77,9 @@ private:
     TControl& control_;
     QPointer<QWidget> widget_;
 };
+
+// Runs `react` for events of `type` arriving at `target`; `react` returns true to swallow them.
+void OnEvent(QObject* target, int type, std::function<bool(QEvent*)> react);
 
 // The framework's key code of the key (0 for keys no handler looks at) and its shift state.
 uint16_t VirtualKeyOf(const QKeyEvent& e);

@@ -1,5 +1,7 @@
 #include "qt/report/PreparedReportFile.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +57,15 @@ TRMPageItem ItemFromJson(const QJsonObject& o)
     return item;
 }
 
+// A position or size a preview can turn into pixels: within ten metres of the sheet; a font of a
+// size a printer has.
+bool OnSheetScale(const TRMPageItem& item)
+{
+    const auto mm = [](double v) { return std::isfinite(v) && std::fabs(v) <= 10000; };
+    return mm(item.Left) && mm(item.Top) && mm(item.Width) && mm(item.Height) && mm(item.LineWidth) &&
+           std::isfinite(item.Font.Size) && item.Font.Size >= 0 && item.Font.Size <= 1000;
+}
+
 }  // namespace
 
 void WritePreparedReport(const TRMPreparedReport& report, const QString& file)
@@ -87,7 +98,16 @@ TRMPreparedReport ReadPreparedReport(const QString& file)
         TRMPage& added = report.Pages.emplace_back();
         added.Width = page["width"].toDouble();
         added.Height = page["height"].toDouble();
-        for (const QJsonValue& item : page["items"].toArray()) added.Items.push_back(ItemFromJson(item.toObject()));
+        if (!IsPaperSize(added.Width, added.Height))
+            throw Exception(Std(file) + ": page " + std::to_string(report.Pages.size()) + " is " +
+                            FormatFloat("0.#", added.Width) + " × " + FormatFloat("0.#", added.Height) +
+                            " mm, a size no paper has");
+        for (const QJsonValue& item : page["items"].toArray()) {
+            added.Items.push_back(ItemFromJson(item.toObject()));
+            if (!OnSheetScale(added.Items.back()))
+                throw Exception(Std(file) + ": page " + std::to_string(report.Pages.size()) +
+                                " holds an object placed or sized out of all measure");
+        }
     }
     return report;
 }

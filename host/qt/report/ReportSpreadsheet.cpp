@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
-#include <set>
+#include <optional>
 #include <tuple>
 
 #include <xlsxwriter.h>
@@ -157,6 +158,29 @@ void Check(lxw_error error, const std::string& file)
 
 bool Shown(const TRMPageItem& item) { return item.Kind == TRMPageItem::TKind::Text && (!item.Text.empty() || item.Frame); }
 
+// The part of a text's box on its paper (a text off the paper is not printed, so not written).
+std::optional<TRMPageItem> OnPaper(const TRMPageItem& item, const TRMPage& page)
+{
+    if (!Shown(item) || item.Left > page.Width || item.Top > page.Height || item.Left + item.Width < 0 ||
+        item.Top + item.Height < 0)
+        return std::nullopt;
+    TRMPageItem on = item;
+    on.Left = std::max(0.0, item.Left);
+    on.Top = std::max(0.0, item.Top);
+    on.Width = std::min(page.Width, item.Left + item.Width) - on.Left;
+    on.Height = std::min(page.Height, item.Top + item.Height) - on.Top;
+    return on;
+}
+
+// The texts of a page as they are written: on the paper only.
+std::vector<TRMPageItem> PaperTexts(const TRMPage& page)
+{
+    std::vector<TRMPageItem> texts;
+    for (const TRMPageItem& item : page.Items)
+        if (std::optional<TRMPageItem> on = OnPaper(item, page)) texts.push_back(std::move(*on));
+    return texts;
+}
+
 // The cells a text covers on its page's grid.
 struct CellRange {
     lxw_row_t FirstRow, LastRow;
@@ -199,22 +223,27 @@ public:
     }
 
 private:
+    // The columns taken in each row, as disjoint runs first column -> last column: a text costs the
+    // rows it spans, not its cells.
+    using Runs = std::map<lxw_col_t, lxw_col_t>;
+
     bool Overlaps(const CellRange& r) const
     {
-        for (lxw_row_t row = r.FirstRow; row <= r.LastRow; ++row)
-            for (lxw_col_t col = r.FirstCol; col <= r.LastCol; ++col)
-                if (taken_.count({row, col})) return true;
+        for (auto row = taken_.lower_bound(r.FirstRow); row != taken_.end() && row->first <= r.LastRow; ++row) {
+            const Runs& runs = row->second;
+            auto after = runs.upper_bound(r.LastCol);   // the first run starting right of the range
+            if (after != runs.begin() && std::prev(after)->second >= r.FirstCol) return true;
+        }
         return false;
     }
     void Take(const CellRange& r)
     {
-        for (lxw_row_t row = r.FirstRow; row <= r.LastRow; ++row)
-            for (lxw_col_t col = r.FirstCol; col <= r.LastCol; ++col) taken_.insert({row, col});
+        for (lxw_row_t row = r.FirstRow; row <= r.LastRow; ++row) taken_[row].emplace(r.FirstCol, r.LastCol);
     }
 
     lxw_worksheet* sheet_;
     CellFormats& formats_;
-    std::set<std::pair<lxw_row_t, lxw_col_t>> taken_;
+    std::map<lxw_row_t, Runs> taken_;
 };
 
 }  // namespace
@@ -237,11 +266,13 @@ void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     CellFormats formats(workbook);
 
+    std::vector<std::vector<TRMPageItem>> pages;
+    for (const TRMPage& page : report.Pages) pages.push_back(PaperTexts(page));
+
     // One grid of columns for every page: the left and right edges of the texts.
     std::vector<double> xs;
-    for (const TRMPage& page : report.Pages)
-        for (const TRMPageItem& item : page.Items)
-            if (Shown(item)) xs.insert(xs.end(), {item.Left, item.Left + item.Width});
+    for (const auto& texts : pages)
+        for (const TRMPageItem& item : texts) xs.insert(xs.end(), {item.Left, item.Left + item.Width});
     const std::vector<double> cols = Edges(std::move(xs));
     for (size_t c = 0; c + 1 < cols.size(); ++c)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
@@ -250,16 +281,14 @@ void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)
     // Each page its own rows, from the tops and bottoms of its texts; a page break between pages.
     std::vector<lxw_row_t> breaks;
     lxw_row_t pageRow = 0;
-    for (const TRMPage& page : report.Pages) {
+    for (const auto& texts : pages) {
         std::vector<double> ys;
-        for (const TRMPageItem& item : page.Items)
-            if (Shown(item)) ys.insert(ys.end(), {item.Top, item.Top + item.Height});
+        for (const TRMPageItem& item : texts) ys.insert(ys.end(), {item.Top, item.Top + item.Height});
         const std::vector<double> rows = Edges(std::move(ys));
         for (size_t r = 0; r + 1 < rows.size(); ++r)
             worksheet_set_row(sheet, static_cast<lxw_row_t>(pageRow + r), (rows[r + 1] - rows[r]) * kPointsPerMm, nullptr);
         PageWriter writer(sheet, formats);
-        for (const TRMPageItem& item : page.Items)
-            if (Shown(item)) writer.Write(item, RangeOf(item, rows, cols, pageRow));
+        for (const TRMPageItem& item : texts) writer.Write(item, RangeOf(item, rows, cols, pageRow));
         pageRow += static_cast<lxw_row_t>(rows.empty() ? 0 : rows.size() - 1) + 1;   // and a blank row
         breaks.push_back(pageRow);
     }

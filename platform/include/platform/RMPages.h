@@ -49,6 +49,13 @@ struct TRMPageItem {
     std::string NumberFormat;
 };
 
+// The sizes of paper, in millimetres: no side shorter than 20 or longer than A0's 1189. A page of
+// another size is refused where pages come in (templates, saved reports), so that nothing sizes a
+// grid or a picture by it.
+inline constexpr double kRMSmallestPaperMm = 20;
+inline constexpr double kRMLargestPaperMm = 1189;
+bool IsPaperSize(double width, double height);
+
 struct TRMPage {
     double Width = 210, Height = 297;
     std::vector<TRMPageItem> Items;

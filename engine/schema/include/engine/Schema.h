@@ -81,5 +81,8 @@ bool HasSchema(Connection& db);
 // With OlderSchema::Open an older version from kFirstSchemaVersion on passes, to be upgraded
 // (engine/SchemaUpgrade.h).
 void CheckSchemaVersion(int found, OlderSchema older = OlderSchema::Refuse);
+// "数据库的版本为 <found>，本程序的版本为 <program>", and with what to do for a newer database.
+std::string SchemaVersionsText(int found, int program);
+std::string NewerSchemaText(int found, int program);
 
 }  // namespace engine

@@ -36,7 +36,8 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps 
 
 // Copies the SQLite database of `db` into `to` with SQLite's online backup: one consistent state
 // while other connections go on writing, readable by its owner only. The copy is written under
-// a temporary name and renamed, so `to` never holds half a copy (an existing `to` is replaced).
+// a temporary name beside it and renamed, so `to` never holds half a copy; an existing `to` is
+// never replaced (EDatabaseError). Copies that killed writers left beside `to` are removed first.
 // EDatabaseError on a server, whose backup is pg_dump's (PgDumpCommand).
 void BackupSqlite(Connection& db, const std::string& to);
 

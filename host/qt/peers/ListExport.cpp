@@ -1,13 +1,15 @@
-#include "qt/peers/ListTools.h"
+#include "qt/peers/ListExport.h"
+
+#include <functional>
+#include <vector>
 
 #include <QFile>
 #include <QHeaderView>
-#include <QSettings>
+#include <QStringList>
 #include <QTreeView>
 
 #include <xlsxwriter.h>
 
-#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/dxTL.h"
 #include "qt/peers/Look.h"
@@ -16,33 +18,6 @@
 namespace peers {
 
 namespace {
-
-QString& LayoutOwner()
-{
-    static QString owner;
-    return owner;
-}
-
-ElisionWatcher& Watcher()
-{
-    static ElisionWatcher watcher;
-    return watcher;
-}
-
-// Lists of one name stand in more than one window (both detail dialogs have dxTLFeeInfo).
-QString LayoutKey(const TdxTreeList& list)
-{
-    const TCustomForm* form = list.ParentForm();
-    const QString window = form && !form->Caption().empty() ? Qs(form->Caption()) : QStringLiteral("main");
-    return QStringLiteral("lists/%1/%2/%3").arg(LayoutOwner(), window, Qs(list.Name()));
-}
-
-std::vector<int> IntsOf(const QVariant& value)
-{
-    std::vector<int> ints;
-    for (const QVariant& v : value.toList()) ints.push_back(v.toInt());
-    return ints;
-}
 
 struct ShownColumn {
     int Index;
@@ -162,64 +137,10 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
 
 }  // namespace
 
-void SetLayoutOwner(const QString& userCode) { LayoutOwner() = userCode; }
-
-ListLayout LoadListLayout(const TdxTreeList& list)
-{
-    if (LayoutOwner().isEmpty()) return {};
-    QSettings settings;
-    const QString key = LayoutKey(list);
-    ListLayout layout{IntsOf(settings.value(key + QStringLiteral("/widths"))), IntsOf(settings.value(key + QStringLiteral("/order")))};
-    if (layout.Widths.size() != static_cast<size_t>(list.ColumnCount())) layout.Widths.clear();
-    if (layout.Order.size() != static_cast<size_t>(list.ColumnCount())) layout.Order.clear();
-    const int sorted = settings.value(key + QStringLiteral("/sort"), -1).toInt();
-    if (sorted >= 0 && sorted < list.ColumnCount()) layout.SortColumn = sorted;
-    layout.Descending = settings.value(key + QStringLiteral("/descending")).toBool();
-    return layout;
-}
-
-void SaveListLayout(const TdxTreeList& list, const QHeaderView& header)
-{
-    if (LayoutOwner().isEmpty() || header.count() != list.ColumnCount()) return;
-    QVariantList widths, order;
-    for (int i = 0; i < header.count(); ++i) {
-        widths << (header.isSectionHidden(i) ? 0 : header.sectionSize(i));
-        order << header.logicalIndex(i);
-    }
-    QSettings settings;
-    const QString key = LayoutKey(list);
-    settings.setValue(key + QStringLiteral("/widths"), widths);
-    settings.setValue(key + QStringLiteral("/order"), order);
-    int sorted = -1;
-    for (int i = 0; i < list.ColumnCount(); ++i)
-        if (list.Columns(i)->Sorted() != TdxSortOrder::soNone) sorted = i;
-    settings.setValue(key + QStringLiteral("/sort"), sorted);
-    settings.setValue(key + QStringLiteral("/descending"), sorted >= 0 && list.Columns(sorted)->Sorted() == TdxSortOrder::soDescending);
-}
-
-void ForgetListLayout(const TdxTreeList& list)
-{
-    if (LayoutOwner().isEmpty()) return;
-    QSettings().remove(LayoutKey(list));
-}
-
-void SetElisionWatcher(ElisionWatcher watcher) { Watcher() = std::move(watcher); }
-const ElisionWatcher& CurrentElisionWatcher() { return Watcher(); }
-
 void ExportList(const TdxTreeList& list, const QTreeView& view, const QString& file)
 {
     if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) WriteXlsx(list, view, file);
     else WriteCsv(list, view, file);
-}
-
-bool RowShows(const QTreeView& view, int row, const QString& text)
-{
-    const QAbstractItemModel* model = view.model();
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (view.isColumnHidden(c)) continue;
-        if (model->index(row, c).data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) return true;
-    }
-    return false;
 }
 
 }  // namespace peers
