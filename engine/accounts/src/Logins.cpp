@@ -66,7 +66,7 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
     InTransaction([&] {
         const TDataPacket now = Rows(db_, "select strftime('%Y-%m-%d %H:%M:%S', 'now'), "
                                           "strftime('%Y-%m-%d %H:%M:%S', 'now', '+" + std::to_string(kLockMinutes) +
-                                              " minutes'), strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+                                              " minutes')");
         const TDataPacket lock = Rows(db_, "select Failures, LockedUntil from h_LoginLock where UserCode = ?", {code});
         const int64_t failures = lock.RowCount() ? lock.Cell(0, 0).AsInteger() : 0;
         const std::string until = lock.RowCount() ? lock.Cell(0, 1).AsString() : "";
@@ -91,10 +91,16 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
                     {code, locks ? int64_t{0} : failures + 1, locks ? Variant(now.Cell(0, 1).AsString()) : Variant()});
             }
         }
-        Run(db_, "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) values (?, ?, ?, ?)",
-            {now.Cell(0, 2).AsString(), code, hostName.substr(0, 100), LogResult(outcome)});
+        LogAttempt(code, hostName, outcome);
     });
     return outcome;
+}
+
+void Accounts::LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome)
+{
+    Run(db_, "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) "
+             "values (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?, ?, ?)",
+        {code.substr(0, kMaxCodeLength), hostName.substr(0, 100), LogResult(outcome)});
 }
 
 LoginResult Accounts::LogIn(const std::string& code, const std::string& password, const std::string& hostName)
@@ -104,7 +110,10 @@ LoginResult Accounts::LogIn(const std::string& code, const std::string& password
     const std::string asked = IsServer(db_) ? code.substr(0, 4 * kMaxCodeLength) : normal;
     const std::string salt = SaltOf(asked.empty() ? code.substr(0, kMaxCodeLength) : asked);
     const std::string key = DerivedKey(password, salt);   // before the refusal below, timed alike
-    if (asked.empty()) return {};
+    if (asked.empty()) {   // logged, never counted
+        if (!IsServer(db_)) LogAttempt(code, hostName, LoginOutcome::Refused);
+        return {};
+    }
     std::string name, orgCode, token;
     LoginResult result;
     result.Outcome = CheckKey(asked, key, hostName, &name, &orgCode, &token);

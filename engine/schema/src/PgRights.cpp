@@ -135,7 +135,7 @@ std::vector<std::string> ScopeObjects()
 // engine (trailing blanks dropped; anything but 1 to 20 printable ASCII characters without
 // blanks or quotes is no code, answered as an unknown one and never counted); at most
 // kLoginAttemptsPerMinute attempts a minute from one source address, beyond which nothing is
-// checked and nothing written; host texts cut to printable characters.
+// checked and nothing written; the log takes at most 20 characters of a code and 100 of a host.
 std::vector<std::string> LoginObjects()
 {
     const std::string definer = kDefiner;
@@ -144,8 +144,6 @@ std::vector<std::string> LoginObjects()
         "CREATE OR REPLACE FUNCTION public.mhosp_login_code(code text) RETURNS text LANGUAGE sql IMMUTABLE" +
             std::string(kFixedPath) + "SELECT CASE WHEN rtrim(code, ' ') COLLATE \"C\" ~ '^[!#-&(-~]{1,20}$' "
             "THEN rtrim(code, ' ') END $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_host_text(host text) RETURNS text LANGUAGE sql IMMUTABLE" +
-            std::string(kFixedPath) + "SELECT left(regexp_replace(coalesce(host, ''), '[[:cntrl:]]', '', 'g'), 100) $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_login_salt(code text) RETURNS text LANGUAGE sql STABLE" + definer +
             "SELECT coalesce((SELECT u.PasswordSalt FROM public.h_User u WHERE u.UserCode = public.mhosp_login_code(code)), "
             "left(encode(sha256(convert_to((SELECT v.Value FROM public.h_Secret v WHERE v.Name = 'salt') || "
@@ -184,7 +182,7 @@ std::vector<std::string> LoginObjects()
             "ELSE UPDATE public.h_LoginLock SET Failures = f + 1, LockedUntil = NULL WHERE UserCode = code; END IF; "
             "END IF; END IF; END IF; "
             "INSERT INTO public.h_LoginLog VALUES (to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS'), "
-            "left(coalesce(code, public.mhosp_host_text(given)), 20), public.mhosp_host_text(host), "
+            "left(coalesce(code, given), 20), left(host, 100), "
             "CASE outcome WHEN 'accepted' THEN '成功' WHEN 'locked' THEN '锁定' ELSE '失败' END); "
             "RETURN NEXT; END $$",
         "REVOKE ALL ON FUNCTION public.mhosp_check_login(text, text, text) FROM PUBLIC",

@@ -168,6 +168,7 @@ private:
     LoginOutcome CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
                           std::string* name, std::string* orgCode, std::string* token = nullptr);
     void RequireUser(const std::string& code);
+    void LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome);   // a file's log
     struct Field;
     void Overwrite(const Field& field, const std::string& key, const std::string& value,
                    const std::optional<std::string>& shown, const std::function<void()>& checkValue = {});
