@@ -46,17 +46,18 @@ std::vector<std::string> SessionObjects()
             "SELECT coalesce((public.mhosp_session()).Administrator, false) $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_logged_in() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT public.mhosp_session_user() IS NOT NULL $$",
-        // A reviewer (11 to 14) works for every institution; a clerk (1 to 8) for its own and
+        // A reviewer (11 to 14) works for every institution; a clinic's clerk (billing 1 to 8, the
+        // inpatient desk 21 to 25) for its own and
         // those its roles grant, or every one with isBillAll "1".
         "CREATE OR REPLACE FUNCTION public.mhosp_sees_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR s.BillAll FROM public.mhosp_session() s), false) $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_writes_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR (s.BillAll AND s.Rights && '{1,2,3,4,5,6,7,8}') "
+            "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR (s.BillAll AND s.Rights && '{1,2,3,4,5,6,7,8,21,22,23,24,25}') "
             "FROM public.mhosp_session() s), false) $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_session_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT coalesce((public.mhosp_session()).Orgs, '{}') $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_writes_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT CASE WHEN public.mhosp_has_any('{1,2,3,4,5,6,7,8}') THEN public.mhosp_session_orgs() "
+            "SELECT CASE WHEN public.mhosp_has_any('{1,2,3,4,5,6,7,8,21,22,23,24,25}') THEN public.mhosp_session_orgs() "
             "ELSE '{}' END $$",
         // Opens a session for a user whose password was checked (or, for the owner's tests and
         // tools, one given outright): the token is returned once and only its hash kept.
@@ -317,7 +318,7 @@ std::vector<std::string> ProtectionObjects()
             "FOR p IN SELECT * FROM public.mhosp_protected LOOP "
             "PERFORM public.mhosp_grant_desk_table(p.TableName, p.Kind, desk); END LOOP; END $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_protect(tbl regclass, kind text, org text DEFAULT NULL, "
-        "rights integer[] DEFAULT '{1,2,3,4,5,6,7,8,11,12,13,14}') RETURNS void LANGUAGE plpgsql" +
+        "rights integer[] DEFAULT '{1,2,3,4,5,6,7,8,11,12,13,14,21,22,23,24,25}') RETURNS void LANGUAGE plpgsql" +
             std::string(kFixedPath) +
             "DECLARE sees text := format('(SELECT public.mhosp_sees_all()) OR %I = ANY ((SELECT "
             "public.mhosp_session_orgs())::text[])', lower(coalesce(org, 'none'))); "
@@ -376,6 +377,8 @@ std::vector<std::string> ProtectedTables()
         {"h_LoginLog", "private", nullptr},         {"h_Secret", "private", nullptr},
         {"h_Session", "private", nullptr},          {"h_LoginRate", "private", nullptr},
         {"mhosp_scope", "private", nullptr},        {"mhosp_protected", "private", nullptr},
+        {"o_CbZyCyDj", "working", "OrgCode"},       {"o_CbZyJsEvent", "written", "OrgCode"},
+        {"p_CbNhCbNd", "members", nullptr},         {"p_Jbzd", "reference", nullptr},
     };
     std::vector<std::string> all;
     for (const Row& r : rows)

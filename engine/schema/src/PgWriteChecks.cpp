@@ -52,7 +52,7 @@ const TableShape kShapes[] = {
      "HospitalCode,HospitalName,PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,"
      "InHosCount,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
      "InputerCode,InputerName,InterfaceIn,AreaCode,CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,Checkone,"
-     "CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark,BillCode,BillNo",
+     "CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark,BillCode,BillNo,DeptName",
      " LEFT JOIN public.o_CbZyZdb ob ON ob.BillCode = {o}.BillCode AND ob.BillNo = {o}.BillNo"
      " LEFT JOIN public.o_CbZyZdb nb ON nb.BillCode = {n}.BillCode AND nb.BillNo = {n}.BillNo"},
     {"o_CbZyBxDjZb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo",
@@ -62,6 +62,7 @@ const TableShape kShapes[] = {
     {"o_CbZyBxTpb", "", "", kStayOfRow},
     {"o_CbZyJsb", "", "", kStayOfRow},
     {"o_CbZyJsMxb", "", "", kStayOfRow},
+    {"o_CbZyCyDj", kStayKey, "CyDate,UserCode,EventTime", kStayOfRow},
     {"s_CbZyZdb", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
     {"s_CbZyBxDj", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
     {"s_CbZyBxDjZb", "", "", kStayOfRow},
@@ -70,7 +71,9 @@ const TableShape kShapes[] = {
     {"s_CbZyJsMxb", "", "", kStayOfRow},
 };
 
-constexpr const char* kClerk = "{1,2,3,4,5,6,7,8}";
+constexpr const char* kClerk = "{1,2,3,4,5,6,7,8,21,22,23,24}";
+// The inpatient desk: admission, fee items, settlement and its cancelling, of stays on no bill.
+constexpr const char* kDesk = "{21,22,23,24}";
 // The stay's twin is in the archive already: the archive copies before it deletes.
 constexpr const char* kArchivedStayRow = "EXISTS (SELECT 1 FROM public.s_CbZyBxDj t WHERE t.OrgCode = o.OrgCode AND "
                                          "t.CoopMedCode = o.CoopMedCode AND t.IDNo = o.IDNo AND t.DiagNo = o.DiagNo)";
@@ -92,6 +95,7 @@ std::vector<Check> StayFamily(const char* table, const char* clinicDeleteRights)
          {{"{14}", std::string("sb.CheckStatus = '4' AND ") + kArchivedStayRow, ""}}},
     };
     if (*clinicDeleteRights) checks[2].Rules.push_back({clinicDeleteRights, "st.BillNo IS NULL", ""});
+    checks[2].Rules.push_back({kDesk, "st.BillNo IS NULL", ""});
     return checks;
 }
 
@@ -134,6 +138,10 @@ std::vector<Check> Checks()
           {"{7}", TakenOff("9"), kReviewColumns},
           {"{2}", "o.BillNo IS NULL AND n.BillNo IS NULL AND n.OutDate IS NULL AND n.DayCount IS NULL AND n.JsDate IS NULL",
            "OutDate,DayCount,JsDate"},
+          {kDesk, "o.BillNo IS NULL AND n.BillNo IS NULL",
+           "HospitalCode,HospitalName,PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,"
+           "InHosCount,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
+           "InputerCode,InputerName,InterfaceIn,AreaCode,DeptName"},
           {"{11}", "ob.CheckStatus = '2' AND (n.CheckerCode1 IS NULL OR n.CheckerCode1 = (SELECT public.mhosp_session_user()))",
            "CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,Checkone"},
           {"{12}", "ob.CheckStatus = '3' AND (n.CheckerCode IS NULL OR n.CheckerCode = (SELECT public.mhosp_session_user()))",
@@ -151,7 +159,9 @@ std::vector<Check> Checks()
           {"{11}", "sb.CheckStatus = '2' AND (n.KnockOffFee IS NOT DISTINCT FROM o.KnockOffFee OR "
                    "coalesce(n.KnockOffFee, 0) = coalesce(n.KnockOffFee1, 0))",
            "KnockOffFee1,KnockOffFee"},
-          {"{12}", "sb.CheckStatus = '3'", "KnockOffFee"}}},
+          {"{12}", "sb.CheckStatus = '3'", "KnockOffFee"},
+          {kDesk, "st.BillNo IS NULL",
+           "ItemCode,ItemName,IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate"}}},
         // The archive takes a bill in second review with everything of it, and nothing else.
         {"s_CbZyZdb", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
         {"s_CbZyBxDj", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
@@ -159,6 +169,9 @@ std::vector<Check> Checks()
     for (const char* t : {"o_CbZyBxTpb", "o_CbZyJsb", "o_CbZyJsMxb"})
         for (auto& c : StayFamily(t, std::string(t) == "o_CbZyBxTpb" ? "" : "{2}")) all.push_back(std::move(c));
     all.push_back({"o_CbZyBxDjZb", Command::Delete, StayFamily("o_CbZyBxDjZb", "")[2].Rules});
+    // The inpatient desk's discharges.
+    for (Command on : {Command::Insert, Command::Update, Command::Delete})
+        all.push_back({"o_CbZyCyDj", on, {{kDesk, "st.BillNo IS NULL", on == Command::Update ? "CyDate,UserCode,EventTime" : ""}}});
     for (const char* t : {"s_CbZyBxDjZb", "s_CbZyBxTpb", "s_CbZyJsb", "s_CbZyJsMxb"})
         all.push_back({t, Command::Insert, {{"{14}", "sb.CheckStatus = '4'", ""}}});
     return all;

@@ -1,72 +1,76 @@
-// Version 8: the server checks every write against the logged-in user's rights (sessions,
-// policies, write checks: PgRights.cpp), the events and the reasons of the amounts struck off
-// are written by the engine's triggers alone, the reason given with mhosp_reason. Frozen as
-// written for version 8.
-#include "PgRights.h"
+// Version 8: what the inpatient desk needs. The member register's sex, birthday, relation and
+// enrolment years; the catalogue's unit, price, category and pinyin initials; the disease
+// catalogue; the stay's department; the discharges not yet settled; the events of cancelled
+// settlements (a trigger, whatever statement deletes the settlement); a member's one open stay
+// as a unique index. Frozen as written for version 8.
 #include "engine/Schema.h"
 
 namespace engine {
 
-std::vector<std::string> StatementsOfVersion7(EngineKind engine);
-
 namespace {
 
-std::string Replaced(std::string text, const std::string& what, const std::string& with)
+// Text columns of each engine, as version 8 declares them.
+std::string Text(EngineKind engine, int length)
 {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-// The strike-off event of version 7, a definer trigger naming its tables with their schema.
-std::string KnockOffEventAsDefiner()
-{
-    std::string f = StatementsOfVersion7(EngineKind::Postgres)[1];
-    f = Replaced(f, "CREATE FUNCTION mhosp_knockoff_event() RETURNS trigger LANGUAGE plpgsql AS $$",
-                 "CREATE OR REPLACE FUNCTION public.mhosp_knockoff_event() RETURNS trigger LANGUAGE plpgsql "
-                 "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$");
-    for (const char* table : {"o_CbZyZdbEvent(", "o_CbZyBxDjZbReason x", "o_CbZyBxDj w", "o_CbZyZdb z"})
-        f = Replaced(f, std::string(" ") + table, std::string(" public.") + table);
-    return Replaced(f, ",mhosp_user(),", ",public.mhosp_user(),");
-}
-
-// SQLite: the reason of a fee item's amount as on the server (PgRights.cpp), and a return's
-// event takes its reason. Created after the strike-off event's trigger, so it fires before it
-// (SQLite fires the latest first) and the event finds the reason.
-std::vector<std::string> SqliteReasons()
-{
-    const std::string key = "OrgCode=NEW.OrgCode AND CoopMedCode=NEW.CoopMedCode AND IDNo=NEW.IDNo AND "
-                            "DiagNo=NEW.DiagNo AND FeeNo=NEW.FeeNo";
-    const std::string now = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
-    const std::string carry = "(mhosp_reason_level() IS NULL AND coalesce(NEW.KnockOffFee,0)=coalesce(NEW.KnockOffFee1,0))";
-    const std::string level = "coalesce(mhosp_reason_level(),2)";
-    const std::string values = "NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo";
-    return {
-        "CREATE TRIGGER IF NOT EXISTS tr_o_CbZyBxDjZb_Cause AFTER UPDATE OF KnockOffFee1, KnockOffFee ON o_CbZyBxDjZb "
-        "WHEN mhosp_reason_level() IS NOT NULL OR " + carry + " BEGIN "
-        "DELETE FROM o_CbZyBxDjZbReason WHERE " + key + " AND CheckLevel=" + level + "; "
-        "INSERT INTO o_CbZyBxDjZbReason SELECT OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime "
-        "FROM o_CbZyBxDjZbReason WHERE " + key + " AND CheckLevel=1 AND " + carry + " AND coalesce(NEW.KnockOffFee,0)>0; "
-        "INSERT INTO o_CbZyBxDjZbReason SELECT " + values + ",mhosp_reason_level(),"
-        "mhosp_pending_reason(mhosp_reason_level()),mhosp_user()," + now + " WHERE mhosp_reason_level() IS NOT NULL AND "
-        "CASE mhosp_reason_level() WHEN 1 THEN coalesce(NEW.KnockOffFee1,0) ELSE coalesce(NEW.KnockOffFee,0) END>0; END",
-        "DROP TRIGGER IF EXISTS tr_o_CbZyZdb_Status",
-        "CREATE TRIGGER tr_o_CbZyZdb_Status AFTER UPDATE OF CheckStatus ON o_CbZyZdb "
-        "WHEN OLD.CheckStatus IS NOT NEW.CheckStatus BEGIN INSERT INTO "
-        "o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,Reason) SELECT "
-        "NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' "
-        "THEN '退单' ELSE '审核' END,mhosp_user()," + now +
-            ",CASE WHEN NEW.CheckStatus='9' THEN mhosp_pending_reason(0) END; END",
-    };
+    return (engine == EngineKind::Postgres ? "varchar(" : "VARCHAR(") + std::to_string(length) +
+           (engine == EngineKind::Postgres ? ") COLLATE tsql" : ") COLLATE TSQL");
 }
 
 }  // namespace
 
+std::vector<std::string> SettlementEventTriggersOfVersion8(EngineKind engine)
+{
+    const std::string columns = "INSERT INTO o_CbZyJsEvent(OrgCode,CoopMedCode,IDNo,DiagNo,Action,FreeFee,UserCode,EventTime)";
+    // The archive moves a settlement: it is in s_CbZyJsb already when the working row goes.
+    const std::string notArchived = "NOT EXISTS (SELECT 1 FROM s_CbZyJsb s WHERE s.OrgCode=OLD.OrgCode AND"
+                                    " s.CoopMedCode=OLD.CoopMedCode AND s.IDNo=OLD.IDNo AND s.DiagNo=OLD.DiagNo)";
+    const std::string values = " VALUES (OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo,'取消结算',OLD.FreeFee,mhosp_user(),";
+    if (engine == EngineKind::Sqlite)
+        return {"CREATE TRIGGER tr_o_CbZyJsb_Cancel AFTER DELETE ON o_CbZyJsb WHEN " + notArchived + " BEGIN " + columns +
+                values + "strftime('%Y-%m-%d %H:%M:%S','now','localtime')); END"};
+    return {
+        "CREATE FUNCTION mhosp_settlement_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " + notArchived +
+            " THEN " + columns + values + "to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')); END IF; RETURN NULL; END $$",
+        "CREATE TRIGGER tr_o_CbZyJsb_Cancel AFTER DELETE ON o_CbZyJsb FOR EACH ROW EXECUTE FUNCTION"
+        " mhosp_settlement_event()",
+    };
+}
+
 std::vector<std::string> StatementsOfVersion8(EngineKind engine)
 {
-    if (engine == EngineKind::Sqlite) return SqliteReasons();
-    std::vector<std::string> all = PgRightsStatements();
-    all.push_back(KnockOffEventAsDefiner());
+    const bool pg = engine == EngineKind::Postgres;
+    const std::string integer = pg ? "bigint" : "INTEGER";
+    const std::string money = pg ? "numeric(19,4)" : "DECIMAL(19,4)";
+    const std::string date = pg ? "date" : "DATE";
+    const std::string serial = pg ? "bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY";
+    const std::string stayKey = "OrgCode " + Text(engine, 20) + " NOT NULL, CoopMedCode " + Text(engine, 30) +
+                                " NOT NULL, IDNo " + integer + " NOT NULL, DiagNo " + integer + " NOT NULL";
+    std::vector<std::string> all = {
+        "ALTER TABLE p_CbNhGrXx ADD COLUMN Sex " + Text(engine, 4),
+        "ALTER TABLE p_CbNhGrXx ADD COLUMN BirthDay " + date,
+        "ALTER TABLE p_CbNhGrXx ADD COLUMN RelationName " + Text(engine, 20),
+        "CREATE TABLE p_CbNhCbNd (CoopMedCode " + Text(engine, 30) + " NOT NULL, IDNo " + integer +
+            " NOT NULL, CbYear " + integer + " NOT NULL, PRIMARY KEY (CoopMedCode, IDNo, CbYear))",
+        "ALTER TABLE p_BxXm ADD COLUMN Unit " + Text(engine, 20),
+        "ALTER TABLE p_BxXm ADD COLUMN Price " + money,
+        "ALTER TABLE p_BxXm ADD COLUMN FeeTypeCode " + Text(engine, 10),
+        "ALTER TABLE p_BxXm ADD COLUMN PyCode " + Text(engine, 100),
+        "CREATE TABLE p_Jbzd (IllCode " + Text(engine, 20) + " NOT NULL, IllName " + Text(engine, 100) + ", PyCode " +
+            Text(engine, 50) + ", PRIMARY KEY (IllCode))",
+        "ALTER TABLE o_CbZyBxDj ADD COLUMN DeptName " + Text(engine, 50),
+        "ALTER TABLE s_CbZyBxDj ADD COLUMN DeptName " + Text(engine, 50),
+        "CREATE INDEX ix_o_CbZyBxDj_PatientNo ON o_CbZyBxDj (OrgCode, PatientNo)",
+        "CREATE INDEX ix_s_CbZyBxDj_PatientNo ON s_CbZyBxDj (OrgCode, PatientNo)",
+        "CREATE UNIQUE INDEX ux_o_CbZyBxDj_OpenStay ON o_CbZyBxDj (CoopMedCode, IDNo) WHERE OutDate IS NULL",
+        "CREATE TABLE o_CbZyCyDj (" + stayKey + ", CyDate " + date + " NOT NULL, UserCode " + Text(engine, 20) +
+            ", EventTime " + Text(engine, 19) + ", PRIMARY KEY (OrgCode, CoopMedCode, IDNo, DiagNo))",
+        "CREATE TABLE o_CbZyJsEvent (EventNo " + serial + ", OrgCode " + Text(engine, 20) + " NOT NULL, CoopMedCode " +
+            Text(engine, 30) + " NOT NULL, IDNo " + integer + " NOT NULL, DiagNo " + integer + " NOT NULL, Action " +
+            Text(engine, 10) + " NOT NULL, FreeFee " + money + ", UserCode " + Text(engine, 20) + ", EventTime " +
+            Text(engine, 19) + " NOT NULL)",
+        "CREATE INDEX ix_o_CbZyJsEvent_Stay ON o_CbZyJsEvent (OrgCode, CoopMedCode, IDNo, DiagNo, EventNo)",
+    };
+    for (auto& s : SettlementEventTriggersOfVersion8(engine)) all.push_back(std::move(s));
     return all;
 }
 

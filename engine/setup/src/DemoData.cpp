@@ -5,14 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/DateText.h"
+#include "DemoDiseases.h"
 #include "compensation/Compensation.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
+#include "pinyin/Pinyin.h"
 
 namespace engine {
 
@@ -83,6 +87,18 @@ const CatalogueItem kItems[] = {
     {"L0002", "一级护理", "日", "日", 18.0, "05"},                {"S0001", "阑尾切除术", "例", "例", 900.0, "06"},
     {"S0002", "顺产接生", "例", "例", 600.0, "06"},               {"B0001", "普通病房床位费", "日", "日", 25.0, "07"},
     {"M0001", "一次性输液器", "套", "套", 2.5, "08"},             {"M0002", "医用棉签", "包", "包", 1.2, "08"},
+};
+// Written to the catalogue only (the stays draw from kItems), so that a search finds more.
+const CatalogueItem kMoreItems[] = {
+    {"X0006", "盐酸左氧氟沙星注射液", "0.2g/100ml", "瓶", 18.6, "01"}, {"X0007", "5%葡萄糖注射液", "250ml", "瓶", 3.5, "01"},
+    {"X0008", "奥美拉唑肠溶胶囊", "20mg*14粒", "盒", 9.8, "01"},    {"X0009", "阿司匹林肠溶片", "100mg*30片", "盒", 6.5, "01"},
+    {"X0010", "盐酸氨溴索注射液", "15mg/2ml", "支", 4.2, "01"},      {"X0011", "注射用青霉素钠", "80万单位", "支", 1.1, "01"},
+    {"Z0003", "双黄连口服液", "10ml*10支", "盒", 16.0, "02"},         {"Z0004", "血塞通注射液", "250mg/5ml", "支", 9.4, "02"},
+    {"J0004", "尿常规", "项", "次", 10.0, "04"},                     {"J0005", "肝功能检查", "项", "次", 45.0, "04"},
+    {"J0006", "心电图", "次", "次", 25.0, "04"},                     {"J0007", "头颅CT平扫", "次", "次", 180.0, "04"},
+    {"L0003", "二级护理", "日", "日", 10.0, "05"},                   {"L0004", "雾化吸入", "次", "次", 8.0, "05"},
+    {"L0005", "换药", "次", "次", 12.0, "05"},                       {"S0003", "剖宫产术", "例", "例", 1500.0, "06"},
+    {"B0002", "重症监护床位费", "日", "日", 120.0, "07"},             {"M0003", "一次性注射器", "支", "支", 0.8, "08"},
 };
 const char* const kFeeTypes[][2] = {{"01", "西药费"}, {"02", "中成药费"}, {"03", "中草药费"}, {"04", "检查费"},
                                     {"05", "治疗费"}, {"06", "手术费"},   {"07", "床位费"},   {"08", "材料费"},
@@ -201,9 +217,11 @@ private:
                 Exec("insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(?,?,?,?,?)",
                      {year, rule.Level, rule.Deductible, rule.Ratio, rule.Cap});
         for (const auto& p : kProperties) Exec("insert into p_HomeProperty values(?,?)", {p[0], p[1]});
-        for (const auto& i : kItems)
-            Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {i.Code, i.Name, i.Strength});
-        Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {"X0099", "一次性吸氧管", "根"});
+        for (const auto list : {std::span<const CatalogueItem>(kItems), std::span<const CatalogueItem>(kMoreItems)})
+            for (const auto& i : list) AddCatalogueItem(i);
+        AddCatalogueItem({"X0099", "一次性吸氧管", "根", "根", 3.0, "08"});
+        for (const DemoDisease& d : DemoDiseases())
+            Exec("insert into p_Jbzd(IllCode,IllName,PyCode) values(?,?,?)", {d.Code, d.Name, pinyin::Initials(d.Name)});
         for (const auto& f : kFeeTypes)
             Exec("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)",
                  {f[0], f[1], std::string(f[0]) == kDemoNotReimbursedType ? "2" : "1"});
@@ -213,6 +231,8 @@ private:
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoReviewSubSysCode, "住院报销审核"});
         for (const auto& u : kDemoUsers) AddUser(u, kDemoSubSysCode);
         for (const auto& u : kDemoReviewers) AddUser(u, kDemoReviewSubSysCode);
+        Exec("insert into r_SubSysInfo values(?,?)", {kDemoDeskSubSysCode, "住院登记结算"});
+        for (const auto& u : kDemoDeskUsers) AddUser(u, kDemoDeskSubSysCode);
         Exec("insert into r_UserRights values(?,?)", {kDemoClerk.UserCode, kAdministratorRole});
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",
@@ -222,6 +242,20 @@ private:
         for (const char* proc : {kFeeProcedure, kArchiveFeeProcedure})
             Exec("insert into SysObjects(name,xtype) select ?,'P' where not exists (select 1 from SysObjects where name=?)",
                  {proc, proc});
+    }
+
+    void AddCatalogueItem(const CatalogueItem& i)
+    {
+        Exec("insert into p_BxXm(ItemCode,ItemName,Gg,Unit,Price,FeeTypeCode,PyCode) values(?,?,?,?,?,?,?)",
+             {i.Code, i.Name, i.Strength, i.Unit, i.Price, i.FeeType, pinyin::Initials(i.Name)});
+    }
+
+    // Every member is enrolled in the years of the rules; the last household of each
+    // institution did not renew for this year.
+    void Enrol(const Member& m, bool renewed)
+    {
+        for (int year = Year(today_) - kDemoRuleYears + 1; year <= Year(today_) - (renewed ? 0 : 1); ++year)
+            Exec("insert into p_CbNhCbNd(CoopMedCode,IDNo,CbYear) values(?,?,?)", {m.Card, m.IDNo, year});
     }
 
     void MakeHouseholds()
@@ -265,10 +299,14 @@ private:
                 hh.Members.push_back(mem);
             }
             for (auto& mem : hh.Members) mem.HouseHolder = hh.Members[0].Name;
-            for (const auto& mem : hh.Members)
-                Exec("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Address,isHouseHolder,HomeProperty) values(?,?,?,?,?,?)",
+            const bool renewed = h + orgs < kHouseholdsPerScale * options_.Scale;
+            for (const auto& mem : hh.Members) {
+                Exec("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Address,isHouseHolder,HomeProperty,Sex,BirthDay,"
+                     "RelationName) values(?,?,?,?,?,?,?,?,?)",
                      {mem.Card, mem.IDNo, mem.Name, mem.IDNo == 1 ? mem.Address : Variant(""),
-                      mem.IDNo == 1 ? "1" : "2", mem.HomeProperty});
+                      mem.IDNo == 1 ? "1" : "2", mem.HomeProperty, mem.Sex, DateValue(mem.Birth), mem.Relation});
+                Enrol(mem, renewed);
+            }
             households_[static_cast<size_t>(org)].push_back(std::move(hh));
         }
     }
@@ -286,6 +324,7 @@ private:
     {
         const int total = kRegistrationsPerScale * options_.Scale;
         std::map<std::string, int> diagNos, stays;
+        std::set<std::string> inHospital;   // a member is in hospital at one place at a time
         for (int k = 0; k < total; ++k) {
             int org = rng_.Percent(30) ? 0 : rng_.Between(1, static_cast<int>(std::size(kDemoInstitutions)) - 1);
             const auto& hs = households_[static_cast<size_t>(org)];
@@ -298,6 +337,7 @@ private:
             r.DiagNo = ++diagNos[std::string(kDemoInstitutions[org].OrgCode) + "/" + member];
             r.InHosCount = ++stays[member];
             r.State = PickStage(org);
+            if (r.State == Stage::InHospital && !inHospital.insert(member).second) r.State = Stage::Unbilled;
             MakeStay(r, k);
             regs_.push_back(std::move(r));
         }

@@ -81,6 +81,11 @@ inline constexpr DemoUser kDemoFirstReviewer = {"2001", "孙立平", "R11", "1",
 inline constexpr DemoUser kDemoSecondReviewer = {"2002", "周海燕", "R12", "1", "12", "12,13,14", "二级审核员"};
 inline constexpr DemoUser kDemoReviewers[] = {kDemoFirstReviewer, kDemoSecondReviewer};
 inline constexpr const char* kDemoReviewSubSysCode = "3";
+// The inpatient desk of 城关镇卫生院, in the desk's subsystem: admits (right 21), records fees (22),
+// settles (23), cancels settlements (24) and sees the desk's lists (25).
+inline constexpr DemoUser kDemoDeskClerk = {"3001", "刘春梅", "R21", "1", "21", "21,22,23,24,25", "住院登记员"};
+inline constexpr DemoUser kDemoDeskUsers[] = {kDemoDeskClerk};
+inline constexpr const char* kDemoDeskSubSysCode = "4";
 // r_BillCheckList of R02/02/1: BillCheck "1" for 320101 and 320102, "0" for 320103.
 inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
 inline constexpr const char* kDemoRestrictedRefused = "320103";
