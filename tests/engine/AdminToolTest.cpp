@@ -107,7 +107,9 @@ TEST_F(AdminTool, UpgradeBringsAVersionOneFileUpToDateAfterABackup)
     EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
     EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj").AsInteger(), 8);
     EXPECT_EQ(std::filesystem::exists(backup), engine::kSchemaVersion > 1);
-    if (engine::kSchemaVersion > 1) EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+    if (engine::kSchemaVersion > 1) {
+        EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+    }
 }
 
 }  // namespace

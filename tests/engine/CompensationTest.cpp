@@ -28,7 +28,7 @@ struct TStay {
     std::string Org = "320101";
     int DiagNo = 1;
     std::string In = "2026-03-01", Out = "2026-03-08";
-    std::vector<TItem> Items;
+    std::vector<TItem> Items{};
     double FreeFee = 0;
     bool Settled = true;
 };
@@ -162,7 +162,9 @@ TEST_P(Compensation, TheProcedureAndTheLibraryAnswerAsTheCalculation)
 {
     const TCase& c = GetParam();
     const std::string expected = CalculatedAnswer(c);
-    if (Accepted(c)) ASSERT_EQ(expected.substr(0, expected.find('#')), "1&" + c.Expected);
+    if (Accepted(c)) {
+        ASSERT_EQ(expected.substr(0, expected.find('#')), "1&" + c.Expected);
+    }
     EXPECT_EQ(ProcedureAnswer(), expected);
 
     TDynLib library(MHOSP_FEE_LIBRARY);

@@ -26,7 +26,7 @@ TEST_F(Login, AWrongPasswordIsRefusedWithAClearMessage)
 
 TEST_F(Login, FiveWrongPasswordsLockACodeWithOneMessageForKnownAndUnknownCodes)
 {
-    for (const QString code : {QStringLiteral("1003"), QStringLiteral("9999")}) {
+    for (const QString& code : {QStringLiteral("1003"), QStringLiteral("9999")}) {
         QString message;
         for (int i = 1; i < engine::kFailuresBeforeLock; ++i)
             LogInThroughDialog(program, code, QStringLiteral("guess"), &message);

@@ -30,8 +30,9 @@ std::vector<std::string> SessionObjects()
         "CREATE TABLE IF NOT EXISTS public.h_LoginRate (Source text PRIMARY KEY, WindowStart timestamptz NOT NULL, "
         "Attempts integer NOT NULL)",
         // One row per writers' scope ("org:320101", "rules", "accounts"): a writer locks and marks
-        // the rows of its scopes through mhosp_lock_scopes, which no desk can take by hand.
-        "CREATE TABLE IF NOT EXISTS public.mhosp_scope (Scope text PRIMARY KEY, Writes bigint NOT NULL DEFAULT 0)",
+        // the rows of its scopes through mhosp_lock_scopes, which no desk can take by hand. Scopes
+        // compare as the texts do, so "org:qx01" and "org:QX01" are one institution's.
+        "CREATE TABLE IF NOT EXISTS public.mhosp_scope (Scope text COLLATE public.tsql PRIMARY KEY, Writes bigint NOT NULL DEFAULT 0)",
         // The owner (and superusers) administer the database; their connections are not checked.
         "CREATE OR REPLACE FUNCTION public.mhosp_trusted() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
             "SELECT pg_has_role(session_user, 'pg_database_owner', 'MEMBER') $$",

@@ -171,7 +171,8 @@ private:
     void LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome);   // a file's log
     struct Field;
     void Overwrite(const Field& field, const std::string& key, const std::string& value,
-                   const std::optional<std::string>& shown, const std::function<void()>& checkValue = {});
+                   const std::optional<std::string>& shown,
+                   const std::function<std::string(const std::string&)>& checkedValue = {});
     void WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     void RequireOtherEnabledAdministrator(const std::string& code);
     void InTransaction(const std::function<void()>& work);
