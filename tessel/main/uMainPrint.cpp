@@ -44,6 +44,17 @@ std::string MemberSum(const std::string& prefix, const char* column, const char*
            ") from s_CbZyBxDj a " + sameMember + ") a)" + alias;
 }
 
+// What the last review that passed the stay struck off its reimbursable fees, and what they come
+// to after it (the second review's amounts start from the first's); empty before a review.
+std::string ReviewedColumns(const std::string& prefix, const TRegistrationKey& key)
+{
+    const std::string stay = " from " + prefix + "_CbZyBxDj " + KeyWhere(key);
+    return " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not null then"
+           " CanFreeFee-CheckOneFee end" + stay + ") as StruckOffFee,"
+           " (select case when CheckerCode is not null then CheckFee when CheckerCode1 is not null then CheckOneFee"
+           " end" + stay + ") as CheckedFee ";
+}
+
 }  // namespace
 
 std::string SettlementSheetSql(const std::string& prefix, const TRegistrationKey& key, const std::string& homeProperty)
@@ -63,8 +74,8 @@ std::string ApprovalSettlementSql(const std::string& prefix, const TRegistration
            "  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo," +
            QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
            QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(printInfo) + " as PrintInfo," +
-           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
-           " from " + prefix + "_CbZyJsb " + KeyWhere(key);
+           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") + "," +
+           ReviewedColumns(prefix, key) + " from " + prefix + "_CbZyJsb " + KeyWhere(key);
 }
 
 void TMainPrinting::Bind()

@@ -208,7 +208,13 @@ TEST_F(PrintingTab2, ApprovalFormWithLimitWordsFormulaAndTheMembersSums)
                         "and a.IDNo=o_CbZyJsb.IDNo ) a) TSumTotalFee, (select sum(FreeFee)   from (select "
                         "sum(FreeFee) FreeFee from o_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode and "
                         "a.IDNo=o_CbZyJsb.IDNo         union all         select sum(FreeFee) from s_CbZyBxDj a        "
-                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree  from "
+                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree ,"
+                        // beside the fragments: what the passed reviews struck off, and what is left
+                        " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not "
+                        "null then CanFreeFee-CheckOneFee end from o_CbZyBxDj  where OrgCode='320101' and "
+                        "CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as StruckOffFee, (select case when CheckerCode "
+                        "is not null then CheckFee when CheckerCode1 is not null then CheckOneFee end from o_CbZyBxDj  "
+                        "where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as CheckedFee  from "
                         "o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
               reads.end())
         << "the statement as its fragments stand";
@@ -476,9 +482,11 @@ TEST_F(FeeList, DialogOpensOnTheStaysDatesAndPrintsBothFormsFromItsOwnServices)
     EXPECT_EQ((std::vector<std::string>(env.Log.begin() + services, env.Log.end())),
               (std::vector<std::string>{"create DataCtl", "create FuncStorage"}));
     ASSERT_EQ(env.Ui.Reports.size(), 2u);
-    // Both ends of the stay included, by date and item number; X9 is not in the catalogue.
+    // Both ends of the stay included, by date and item number; X9, not in the catalogue, with what
+    // its own row holds (no specification), so that the list adds up to the stay.
     const std::vector<std::string> expected{"2024-03-01 项目X1 80万单位 是", "2024-03-01 项目X2  是",
-                                            "2024-03-05 项目X2  否", "2024-03-08 项目X1 80万单位 是"};
+                                            "2024-03-05 项目X2  否", "2024-03-05 项目X9  是",
+                                            "2024-03-08 项目X1 80万单位 是"};
     EXPECT_EQ(Items(), expected);
     env.Ui.Reports.erase(env.Ui.Reports.begin() + 1);
     EXPECT_EQ(Items(), expected) << "the daily form prints the same items";
