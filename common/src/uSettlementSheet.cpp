@@ -86,12 +86,20 @@ void OpenTopFeeTypes(TSettlementSheetParts& parts, int connStyle)
                       : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
 }
 
+bool HasSettlement(TSettlementSheetParts& parts, const char* form)
+{
+    if (parts.CDSPrint->RecordCount() > 0) return true;
+    FuncStorage->Alert(std::string("该住院登记没有出院结算记录，未打印") + form + "。请先办理出院结算。");
+    return false;
+}
+
 void PrintSettlementSheet(TSettlementSheetParts& parts, const TRegistrationKey& key, int type, int connStyle)
 {
     parts.RMReport2->LoadFromFile(ReportTemplatePath("结算单.rmf"));
     const std::string homeProperty = HomePropertyWords(parts, key);
     const std::string prefix = FamilyPrefix(type);
     OpenQueryInto(parts.CDSPrint, SettlementSheetSql(prefix, key, homeProperty));
+    if (!HasSettlement(parts, "出院结算单")) return;
     OpenSettledFees(parts, prefix, key);
     OpenTopFeeTypes(parts, connStyle);
     parts.RMReport2->ShowReport();

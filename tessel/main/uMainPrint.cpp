@@ -84,8 +84,9 @@ void TMainPrinting::PrintApprovalForm(TdxTreeList* list, int type)
     expressions.SetData(
         DataCtl->OpenSql(" select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId)));
     const std::string expressionsName = expressions.FieldByName("ExpressionsName").AsString();
-    GetFreeFee(key, type);
+    if (!GetFreeFee(key, type)) return;
     OpenQueryInto(UI.CDSPrint, ApprovalSettlementSql(prefix, key, limitDef, expressionsName, FPrintInfo));
+    if (!HasSettlement(UI, "审批表")) return;
     OpenSettledFees(UI, prefix, key);
     OpenQueryInto(UI.CDSTmp,
                   FLogin.ConnStyle == 1

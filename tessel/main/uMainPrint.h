@@ -31,10 +31,12 @@ public:
 
 private:
     // The fee interface (uMainFee.cpp): clears FPrintInfo, then asks the procedure
-    // (FFeeProcState 1) or the fee library; a refusal is shown and the caller goes on.
-    void GetFreeFee(const TRegistrationKey& key, int type);
+    // (FFeeProcState 1) or the fee library; a refusal is shown and the caller goes on. False,
+    // after telling the clerk what is missing, when no interface answered at all (no library
+    // beside the program, or one without GetFreeFees): then nothing is printed.
+    bool GetFreeFee(const TRegistrationKey& key, int type);
     void AskFeeProcedure(const TRegistrationKey& key, int type);
-    void AskFeeLibrary(const TRegistrationKey& key);
+    bool AskFeeLibrary(const TRegistrationKey& key);
 
     TPrintingParts& UI;
     const TMainLogin& FLogin;

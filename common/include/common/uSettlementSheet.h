@@ -37,7 +37,10 @@ std::string HomePropertyWords(TSettlementSheetParts& parts, const TRegistrationK
 void OpenSettledFees(TSettlementSheetParts& parts, const std::string& prefix, const TRegistrationKey& key);
 // The top-level fee categories in code order into CDSTmp (`len` when connStyle is 1).
 void OpenTopFeeTypes(TSettlementSheetParts& parts, int connStyle);
-// Loads the template, fills the three datasets and shows the report.
+// A form of a stay that was never settled would print with its particulars and amounts blank:
+// false, with the clerk told so, when CDSPrint holds no settlement.
+bool HasSettlement(TSettlementSheetParts& parts, const char* form);
+// Loads the template, fills the three datasets and shows the report; nothing for a stay not settled.
 void PrintSettlementSheet(TSettlementSheetParts& parts, const TRegistrationKey& key, int type, int connStyle);
 // F + what + nn: the nn-th top-level fee category of CDSTmp: FTYPEnn its name, FCFeenn, FUFeenn,
 // FTFeenn its settled amounts; any other name is left to the report engine.
