@@ -21,6 +21,7 @@
 #include "app/ReportBatch.h"
 #include "app/SystemCommands.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 #include "engine/DemoData.h"
 #include "engine/SchemaUpgrade.h"
 #include "platform/ComCtrls.h"

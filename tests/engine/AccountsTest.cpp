@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;

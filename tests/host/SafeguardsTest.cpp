@@ -16,6 +16,7 @@
 
 #include "HostTestSupport.h"
 #include "engine/Database.h"
+#include "engine/OpenConnection.h"
 #include "services/HostSettings.h"
 
 namespace ht {
