@@ -102,12 +102,21 @@ void TMainPrinting::PrintSettlementSheet(TdxTreeList* list, int type)
     const std::string homeProperty = HomePropertyWords(key);
     const std::string prefix = TablePrefix(type);
     OpenQueryInto(UI.CDSPrint, SettlementSheetSql(prefix, key, homeProperty));
+    if (!HasSettlement("出院结算单")) return;
     OpenSettledFees(prefix, key);
     OpenQueryInto(UI.CDSTmp,
                   FLogin.ConnStyle == 1
                       ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
                       : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
     UI.RMReport2->ShowReport();
+}
+
+// A form of a stay that was never settled would print with its particulars and amounts blank.
+bool TMainPrinting::HasSettlement(const char* form) const
+{
+    if (UI.CDSPrint->RecordCount() > 0) return true;
+    FuncStorage->Alert(std::string("该住院登记没有出院结算记录，未打印") + form + "。请先办理出院结算。");
+    return false;
 }
 
 // The names of the member's household property categories joined by "/", "一般农户" when the
@@ -150,8 +159,9 @@ void TMainPrinting::PrintApprovalForm(TdxTreeList* list, int type)
     expressions.SetData(
         DataCtl->OpenSql(" select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId)));
     const std::string expressionsName = expressions.FieldByName("ExpressionsName").AsString();
-    GetFreeFee(key, type);
+    if (!GetFreeFee(key, type)) return;
     OpenQueryInto(UI.CDSPrint, ApprovalSettlementSql(prefix, key, limitDef, expressionsName, FPrintInfo));
+    if (!HasSettlement("审批表")) return;
     OpenSettledFees(prefix, key);
     OpenQueryInto(UI.CDSTmp,
                   FLogin.ConnStyle == 1
