@@ -9,6 +9,11 @@ bool Confirmed(const std::string& question, const std::string& caption)
     return Application->MessageBox(question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool ConfirmedIrreversible(const std::string& question, const std::string& caption)
+{
+    return Application->MessageBox(question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 size_t CharacterCount(const std::string& utf8)
 {
     return static_cast<size_t>(

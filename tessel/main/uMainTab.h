@@ -50,6 +50,8 @@ public:
     virtual void Show() = 0;
     // The tab's lists from the database (F5, and after a change that touched them).
     virtual void Refresh() = 0;
+    // F5: the same, for a tab that comes back to where the user was.
+    virtual void RefreshInPlace() { Refresh(); }
 
 protected:
     const TMainLogin& Login() const { return FWindow.Login(); }
