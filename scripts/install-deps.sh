@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libpq-dev
-  libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev
+  libsimpleini-dev libsodium-dev nlohmann-json3-dev libpugixml-dev libxlsxwriter-dev libicu-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk fontconfig qt6-translations-l10n
 )

@@ -5,12 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh run
-# Only what runs: a first configuration leaves the tests and benchmarks out (their packages come
-# with scripts/run-tests.sh); a build folder configured already keeps its choice.
-first_time=()
-[ -f build/CMakeCache.txt ] || first_time=(-DMHOSP_BUILD_TESTS=OFF -DMHOSP_BUILD_BENCH=OFF)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${first_time[@]}" >/dev/null
-cmake --build build --target mhosp-host mhosp-sql   # the host brings what it loads: modules, fee library, templates
+# Only what runs: a first configuration (the preset "host") leaves the tests and benchmarks out
+# (their packages come with scripts/run-tests.sh); a build folder configured already keeps its choice.
+[ -f build/CMakeCache.txt ] || cmake --preset host >/dev/null
+cmake --build --preset host   # the host brings what it loads: modules, fee library, templates
 
 # The host's own default place for its database.
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/mhosp/mhosp-host"

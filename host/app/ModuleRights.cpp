@@ -8,7 +8,8 @@
 
 std::string SubsystemOfGroup(const std::string& groupCode)
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 2> kSubsystems{{{"Logic", "1"}, {"Check", "3"}}};
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kSubsystems{
+        {{"Logic", "1"}, {"Check", "3"}, {"Inpatient", "4"}}};
     for (const auto& [group, subsystem] : kSubsystems)
         if (groupCode == group) return subsystem;
     return {};

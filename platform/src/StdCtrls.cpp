@@ -3,20 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Forms.h"
-
-namespace {
-
-// The first `count` characters of a UTF-8 text.
-std::string FirstCharacters(const std::string& text, int count)
-{
-    size_t i = 0;
-    for (int n = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == count) break;
-    }
-    return text.substr(0, i);
-}
-
-}  // namespace
+#include "platform/SysUtils.h"
 
 TLabel::TLabel(TComponent* owner) : TControl(owner) { Fit(); }
 
@@ -50,7 +37,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) { SetColor(clWindow); }
 void TEdit::TypeText(const std::string& text)
 {
     if (!AcceptsInput() || readOnly_) return;
-    SetText(maxLength_ > 0 ? FirstCharacters(text, maxLength_) : text);
+    SetText(std::string(FirstCharacters(text, maxLength_)));
     Fire(OnChange);
 }
 

@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;
@@ -243,6 +244,34 @@ TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLogin
     EXPECT_EQ(after.User.IsBillAll, "2") << "the role's institutions stay";
     EXPECT_EQ(Tool("role rights CLERK ''").Status, 0);
     EXPECT_EQ(accounts.LogIn("2001", "secret-2001", "desk-1").User.RightParam, "");
+}
+
+// An institution typed in another case (or, where the server's collation takes it for the same,
+// in full width) is stored as its own code, which a login then hands on as the bill series and
+// the scope; so is a code a user's row written earlier holds in another case.
+TEST_F(AccountsTest, AnInstitutionTypedAnotherWayIsStoredAndLoggedInAsItsOwnCode)
+{
+    const bool server = db.Conn().Kind() == engine::EngineKind::Postgres;
+    accounts.AddOrg({"QX01", "青溪乡卫生院", "3201", "1"});
+    accounts.AddOrg({"320102", "东山镇卫生院", "3201", "1"});
+    const std::string wide = server ? "ＱＸ０１" : "Qx01";
+    ASSERT_EQ(Tool("role add CLERK --rights 1 --org qx01 --org " + wide, "").Status, 0);
+    accounts.AddUser({"2001", "孙丽", "qx01", {"CLERK"}}, "secret-2001");
+    accounts.AddUser({"2002", "李华", "320102", {"CLERK"}}, "secret-2002");
+    accounts.MoveUser("2002", wide);
+    const auto codes = [&](const std::string& sql) {
+        const TDataPacket p = db.Conn().QueryNative(sql);
+        std::vector<std::string> out;
+        for (size_t r = 0; r < p.RowCount(); ++r) out.push_back(p.Cell(r, 0).AsString());
+        return out;
+    };
+    EXPECT_EQ(codes("select OrgCode from h_User order by UserCode"), (std::vector<std::string>{"QX01", "QX01"}));
+    EXPECT_EQ(codes("select OrgCode from r_BillCheckList"), std::vector<std::string>{"QX01"});
+
+    db.Conn().ExecNative("update h_User set OrgCode = 'qx01' where UserCode = '2001'");   // as an older program wrote it
+    const engine::LoginResult login = accounts.LogIn("2001", "secret-2001", "desk-1");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+    EXPECT_EQ(login.User.OrgCode + " " + login.User.OrgName, "QX01 青溪乡卫生院");
 }
 
 // Two administrators at once: each change re-checks, in its transaction, that the value it

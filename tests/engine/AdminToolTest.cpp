@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 #include "engine/SchemaUpgrade.h"
 
@@ -107,7 +108,9 @@ TEST_F(AdminTool, UpgradeBringsAVersionOneFileUpToDateAfterABackup)
     EXPECT_EQ(db->SchemaVersion(), engine::kSchemaVersion);
     EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj").AsInteger(), 8);
     EXPECT_EQ(std::filesystem::exists(backup), engine::kSchemaVersion > 1);
-    if (engine::kSchemaVersion > 1) EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+    if (engine::kSchemaVersion > 1) {
+        EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
+    }
 }
 
 }  // namespace

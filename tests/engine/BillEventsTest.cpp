@@ -17,13 +17,13 @@ using engine::EngineKind;
 TDataPacket VersionThreeObjects(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite)
-        return db.QueryNative("select type, name, sql from sqlite_master where name like 'tr_%' or name like "
-                              "'%Event%' or name like '%Reason%' order by type, name");
+        return db.QueryNative("select type, name, sql from sqlite_master where name like 'tr_o_CbZyZdb%' or name like "
+                              "'tr_o_CbZyBxDj%' or name like '%ZdbEvent%' or name like '%Reason%' order by type, name");
     return db.QueryNative(
         "select 'column', table_name || '.' || column_name, data_type || coalesce(character_maximum_length::text, '') "
         "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "
         "('o_cbzyzdbevent', 'o_cbzybxdjzbreason') union all select 'trigger', tgname::text, pg_get_triggerdef(oid) "
-        "from pg_trigger where not tgisinternal union all select 'function', proname::text, prosrc from pg_proc "
+        "from pg_trigger where not tgisinternal and tgname not like 'tr_o_cbzyjsb%' union all select 'function', proname::text, prosrc from pg_proc "
         "where proname in ('mhosp_user', 'mhosp_bill_event', 'mhosp_stay_event', 'mhosp_knockoff_event') order by 1, 2");
 }
 
@@ -71,12 +71,13 @@ TEST(BillEventsUpgrade, StepFourOnFromVersionThreeGivesTheCurrentSchemasEventsAn
     BackToVersionThree(db);
     ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
 
-    // Step 4 and the later steps that change its triggers.
+    // Step 4 and the later steps that change its triggers (5 to 7; those after add objects of
+    // their own, which this database holds already).
     const auto& steps = engine::SchemaUpgrades();
     ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; }));
     db.Begin();
     for (const auto& step : steps)
-        if (step.ToVersion >= 4)
+        if (step.ToVersion >= 4 && step.ToVersion <= 7)
             for (const std::string& s : step.Statements(db.Kind())) db.ExecNative(s);
     db.Commit();
     EXPECT_EQ(Rows(VersionThreeObjects(db)), current);

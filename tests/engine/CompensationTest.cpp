@@ -28,7 +28,7 @@ struct TStay {
     std::string Org = "320101";
     int DiagNo = 1;
     std::string In = "2026-03-01", Out = "2026-03-08";
-    std::vector<TItem> Items;
+    std::vector<TItem> Items{};
     double FreeFee = 0;
     bool Settled = true;
 };
@@ -162,7 +162,9 @@ TEST_P(Compensation, TheProcedureAndTheLibraryAnswerAsTheCalculation)
 {
     const TCase& c = GetParam();
     const std::string expected = CalculatedAnswer(c);
-    if (Accepted(c)) ASSERT_EQ(expected.substr(0, expected.find('#')), "1&" + c.Expected);
+    if (Accepted(c)) {
+        ASSERT_EQ(expected.substr(0, expected.find('#')), "1&" + c.Expected);
+    }
     EXPECT_EQ(ProcedureAnswer(), expected);
 
     TDynLib library(MHOSP_FEE_LIBRARY);
@@ -200,6 +202,22 @@ TEST(CompensationCalculation, PrintsTheReckoningAndSharesTheAmountOverTheCategor
     // Halves of a cent round away from zero: (1000.01 - 0) x 0.5 = 500.005.
     EXPECT_EQ(compensation::MoneyText(compensation::Reckon({0, 0.5, 9999}, {{"01", 1000.01, 1000.01}}, 0).Amount),
               "500.01");
+}
+
+// One definition of an item's reimbursable amount: a special approval counts the whole fee, an
+// item of a category not reimbursed nothing, any other its CanFreeFee (nothing where IfPass is '2').
+TEST(CompensationCalculation, AnItemCountsByItsApprovalItsCategoryAndItsReimbursablePart)
+{
+    const struct {
+        const char* What;
+        compensation::Item It;
+        double Reimbursable;
+    } cases[] = {
+        {"its reimbursable part", {"01", 50, 40}, 40},
+        {"category not reimbursed", {"08", 50, 40, false, false}, 0},
+        {"approved in a category not reimbursed", {"08", 50, 0, true, false}, 50},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(compensation::ItemReimbursable(c.It), c.Reimbursable) << c.What;
 }
 
 TEST(CompensationRules, AreSetReplacedListedAndRefusedWhenOutOfRange)

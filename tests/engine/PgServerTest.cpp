@@ -14,6 +14,7 @@
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
+#include "engine/OpenConnection.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 
@@ -43,17 +44,18 @@ void InsertDischarged(engine::Connection& db, int count)
 const std::vector<std::string> kOrgScope = {"org:" + kOrg};
 
 // The module's save: the next number, the bill over the stays still unbilled, the stays moved
-// onto it, in one transaction of the institution's scope. Nothing is written when none of them is left.
-void SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys)
+// onto it, in one transaction of the institution's scope. Nothing is written when none of them is
+// left. `billCode` is the login's institution, as the clerk's login gives it.
+void SaveBill(IDataCtl& ctl, const std::vector<RegKey>& keys, const std::string& billCode = kOrg)
 {
     const std::string condition = "(" + Condition(keys) + ") and BillNo is null and OutDate is not null";
-    ctl.BeginTranFor(kOrgScope);
+    ctl.BeginTranFor({"org:" + billCode});
     try {
-        const int64_t n = ctl.OpenSql(NextBillNo(kOrg)).Cell(0, 0).AsInteger() + 1;
+        const int64_t n = ctl.OpenSql(NextBillNo(billCode)).Cell(0, 0).AsInteger() + 1;
         ctl.CloseSql();
         if (ctl.OpenSql(" select count(*) as Cnt from o_CbZyBxDj where " + condition).Cell(0, 0).AsInteger() > 0) {
-            ctl.execSql(InsertBill(kOrg, std::to_string(n), "城关镇卫生院", "2024-03-06", "王建国", condition));
-            ctl.execSql(UpdateBilledRegistrations(kOrg, std::to_string(n), condition));
+            ctl.execSql(InsertBill(billCode, std::to_string(n), "城关镇卫生院", "2024-03-06", "王建国", condition));
+            ctl.execSql(UpdateBilledRegistrations(billCode, std::to_string(n), condition));
         }
         ctl.CommitTran();
     } catch (...) {
@@ -92,6 +94,28 @@ TEST(PgServer, FourProcessesSaveAHundredBillsEachOfOneSeries)
                         " sum(CanFreeFee) from o_CbZyBxDj r where r.BillCode=z.BillCode and r.BillNo=z.BillNo) "),
               0)
         << "every bill's sums are its stays'";
+}
+
+// One institution's code as three desks name it: the server's collation takes them for one bill
+// series, so they are one scope, and the clerks wait for each other instead of one of them being
+// refused by the bills' key.
+TEST(PgServer, ClerksNamingTheirInstitutionInAnotherCaseOrWidthShareItsSeries)
+{
+    TempDir dir;
+    testdb::TTestDatabase test(dir.File(""));
+    const std::vector<std::string> codes = {"QX01", "qx01", "ＱＸ０１"};
+    constexpr int kBills = 40;
+    InsertDischarged(test.Conn(), static_cast<int>(codes.size()) * kBills);
+    std::vector<pid_t> clerks;
+    for (size_t c = 0; c < codes.size(); ++c)
+        clerks.push_back(Child([&, c] {
+            engine::TEngineDataCtl ctl(test.OpenAnother());
+            for (int b = 0; b < kBills; ++b) SaveBill(ctl, {Stay(1 + static_cast<int>(c) * kBills + b)}, codes[c]);
+        }));
+    for (pid_t pid : clerks) EXPECT_EQ(ExitCode(pid), 0) << "no clerk saw an error";
+    EXPECT_EQ(Count(test.Conn(), " select count(distinct BillNo) from o_CbZyZdb where BillCode='QX01' "),
+              static_cast<int64_t>(codes.size()) * kBills);
+    EXPECT_EQ(Count(test.Conn(), " select count(*) from o_CbZyBxDj where BillNo is null "), 0);
 }
 
 // A cluster of the test's own, to stop and start again.

@@ -45,6 +45,11 @@ TEST(RewriteRules, ConvertTypeArgument)
         {"convert(varchar,getdate(),126)", "tsql_convert('varchar',0,getdate(),126)"},
         {"convert(decimal(19,4), Fee)", "tsql_convert('decimal',19, Fee)"},
         {"select 'convert(varchar(10),x,126)'", "select 'convert(varchar(10),x,126)'"},
+        // what is no type's argument stays, literals above all, finished or not
+        {"convert(a(0,''),", "convert(a(0,''),"},
+        {"convert(decimal(19,'4'), Fee)", "convert(decimal(19,'4'), Fee)"},
+        {"convert(varchar('10'), x)", "convert(varchar('10'), x)"},
+        {"convert(decimal(19,4),'x'", "tsql_convert('decimal',19,'x'"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }
@@ -289,6 +294,7 @@ TEST(RewriteRules, PostgresDialect)
         {"convert(varchar(10),InDate,126) as InDate", "tsql_convert('varchar',10,InDate,126) as InDate"},
         {"convert(datetime, x, 120)", "cast( x as timestamp(3))"},
         {"convert(decimal(19,4), Fee)", "cast( Fee as numeric(19,4))"},
+        {"convert(decimal(19,''), Fee)", "convert(decimal(19,''), Fee)"},
         {"convert(int, convert(varchar(4), f(a,b)))", "cast( tsql_convert('varchar',4, f(a,b)) as integer)"},
         // TextConcatenation and UnqualifySetTargets, shared with SQLite
         {"cast(Age as varchar(100))+AgeUnit as Age", "cast(Age as varchar(100))||AgeUnit as Age"},

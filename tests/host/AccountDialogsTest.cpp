@@ -25,6 +25,7 @@
 #include "accounts/Login.h"
 #include "engine/CompensationRules.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 
 namespace ht {
 namespace {
@@ -210,12 +211,12 @@ TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAn
         });
         Click(dialog, "addRole");
         WhenModalOpens([](QWidget* form) {
-            Type(form, "userCode", QStringLiteral("3001"));
+            Type(form, "userCode", QStringLiteral("3101"));
             Type(form, "userName", QStringLiteral("孙丽"));
             Choose(form, "orgCode", QStringLiteral("320102"));
             Tick(form, "roles", {QStringLiteral("CLERK2")});
-            Type(form, "password", QStringLiteral("3001"));
-            Type(form, "password2", QStringLiteral("3001"));
+            Type(form, "password", QStringLiteral("3101"));
+            Type(form, "password2", QStringLiteral("3101"));
             Click(form, "ok");
             EXPECT_EQ(RedLine(form), QStringLiteral("密码太短：至少8个字符。"));
             Type(form, "password", QStringLiteral("sun-li-2001"));
@@ -224,7 +225,7 @@ TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAn
         });
         Click(dialog, "addUser");
         auto* users = dialog->findChild<QTableWidget*>(QStringLiteral("users"));
-        const auto found = users->findItems(QStringLiteral("3001"), Qt::MatchExactly);
+        const auto found = users->findItems(QStringLiteral("3101"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(users->item(found.front()->row(), 2)->text(), QStringLiteral("(320102)东山镇卫生院"));
         EXPECT_EQ(users->item(found.front()->row(), 3)->text(), QStringLiteral("CLERK2"));
@@ -233,7 +234,7 @@ TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAn
     });
     SystemCommand(shell, "manageUsers")->trigger();
 
-    const auto clerk = LogInThroughDialog(program, QStringLiteral("3001"), QStringLiteral("sun-li-2001"));
+    const auto clerk = LogInThroughDialog(program, QStringLiteral("3101"), QStringLiteral("sun-li-2001"));
     ASSERT_TRUE(clerk);
     Shell& clerkShell = program.StartShell(*clerk);
     program.Driver().AnswerBoxesWith(AnswerYes);

@@ -23,6 +23,7 @@
 #include "HostTestSupport.h"
 #include "TestDatabase.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"

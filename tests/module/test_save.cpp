@@ -324,7 +324,9 @@ TEST_F(SaveBill, AnOpenChangeOfAnotherInstitutionHoldsUpOnlySavesThatTouchItsSta
     ASSERT_EQ(env.Func->Alerts.size(), 1u);
     EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("制单失败！\r\n") + engine::kDatabaseBusyText, 0), 0u)
         << env.Func->Alerts[0];
-    if (server) EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    if (server) {
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
     EXPECT_EQ(tab.TickOf("C101"), "1");
     EXPECT_EQ(BillOf("C101"), "-|-");
     EXPECT_EQ(Bills("320101"), server ? "2" : "1");

@@ -62,7 +62,9 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
         SCOPED_TRACE(field);
         EXPECT_EQ(back->Columns(i)->Name(), "dxTLBackBill" + backField);
         EXPECT_EQ(old->Columns(i)->Name(), "dxTLOldBill" + backField);
-        EXPECT_EQ(typeid(*back->Columns(i)), typeid(*up->Columns(i)));
+        const TdxTreeListColumn& backColumn = *back->Columns(i);
+        const TdxTreeListColumn& upColumn = *up->Columns(i);
+        EXPECT_EQ(typeid(backColumn), typeid(upColumn));
         EXPECT_EQ(back->Columns(i)->Caption(), up->Columns(i)->Caption());
         EXPECT_EQ(back->Columns(i)->Alignment(), up->Columns(i)->Alignment());
         EXPECT_EQ(back->Columns(i)->BandIndex(), up->Columns(i)->BandIndex());

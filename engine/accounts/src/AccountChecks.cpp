@@ -6,17 +6,9 @@
 #include <sstream>
 
 #include "AccountParts.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
-
-namespace {
-
-size_t Characters(const std::string& utf8)
-{
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-}  // namespace
 
 std::string Folded(std::string code)
 {
@@ -44,7 +36,7 @@ std::string CheckedName(const std::string& name)
 {
     const std::string trimmed = Trimmed(name);
     if (trimmed.empty()) throw EAccountError("姓名不能为空。");
-    if (Characters(trimmed) > kMaxNameLength) throw EAccountError("姓名太长：最多50个字符。");
+    if (CharacterCount(trimmed) > kMaxNameLength) throw EAccountError("姓名太长：最多50个字符。");
     return trimmed;
 }
 

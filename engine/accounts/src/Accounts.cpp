@@ -37,9 +37,13 @@ namespace {
 
 bool HasOrg(Connection& db, const std::string& org) { return Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org}); }
 
-void RequireOrg(Connection& db, const std::string& org)
+// The institution's own code for `org` as typed ("qx01", or "ＱＸ０１" on a server, for "QX01"): what a
+// user's or role's row stores, so that the bill series and the scope of a clerk are named one way.
+std::string OwnOrgCode(Connection& db, const std::string& org)
 {
-    if (!HasOrg(db, org)) throw EAccountError("机构“" + org + "”不存在。");
+    const TDataPacket p = Rows(db, "select OrgCode from p_Ylfwdw where OrgCode = ?", {org});
+    if (p.RowCount() == 0) throw EAccountError("机构“" + org + "”不存在。");
+    return p.Cell(0, 0).AsString();
 }
 
 }  // namespace
@@ -54,23 +58,23 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
     CheckCode(user.OrgCode, "机构代码");
     const std::string name = CheckedName(user.Name);
     CheckPasswordStrength(user.Code, password);
-    if (Trimmed(orgName).empty() && !HasOrg(db_, user.OrgCode))
-        throw EAccountError("机构“" + user.OrgCode + "”是新机构，请填写机构名称。");
+    const bool known = HasOrg(db_, user.OrgCode);
+    if (Trimmed(orgName).empty() && !known) throw EAccountError("机构“" + user.OrgCode + "”是新机构，请填写机构名称。");
+    const std::string org = known ? OwnOrgCode(db_, user.OrgCode) : user.OrgCode;
     const std::string salt = NewSalt();
     const std::string key = DerivedKey(password, salt);
     bool made = false;
     if (IsServer(db_)) {
         made = Rows(db_, "select case when mhosp_add_first_administrator(?, ?, ?, ?, ?, ?) then 1 else 0 end",
-                    {user.Code, name, user.OrgCode, Trimmed(orgName), salt, key})
+                    {user.Code, name, org, Trimmed(orgName), salt, key})
                    .Cell(0, 0)
                    .AsInteger() == 1;
     } else {
         InTransaction([&] {
             if (Exists(db_, "select 1 from h_User limit 1", {})) return;
-            if (!HasOrg(db_, user.OrgCode))
-                Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {user.OrgCode, Trimmed(orgName)});
+            if (!HasOrg(db_, org)) Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {org, Trimmed(orgName)});
             Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
-                {user.Code, name, user.OrgCode, salt, HashOfKey(key)});
+                {user.Code, name, org, salt, HashOfKey(key)});
             Run(db_, "insert into r_UserRights(UserCode, RoleCode) values (?, ?)", {user.Code, kAdministratorRole});
             made = true;
         });
@@ -106,9 +110,8 @@ void Accounts::AddUser(const NewUser& user, const std::string& password)
     InTransaction([&] {
         if (Exists(db_, "select 1 from h_User where UserCode = ?", {user.Code}))
             throw EAccountError("用户代码“" + user.Code + "”已存在。");
-        RequireOrg(db_, user.OrgCode);
         Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
-            {user.Code, name, user.OrgCode, stored.Salt, stored.KeyHash});
+            {user.Code, name, OwnOrgCode(db_, user.OrgCode), stored.Salt, stored.KeyHash});
         SetRoles(user.Code, user.Roles);
     });
 }
@@ -168,9 +171,10 @@ struct Accounts::Field {
 };
 
 // In one transaction: the row must be there and, when `shown` is given, still hold it; then
-// `checkValue` (an EAccountError of its own), then the column is set.
+// the column is set to `value`, or to what `checkedValue` makes of it (an EAccountError of its own).
 void Accounts::Overwrite(const Field& field, const std::string& key, const std::string& value,
-                         const std::optional<std::string>& shown, const std::function<void()>& checkValue)
+                         const std::optional<std::string>& shown,
+                         const std::function<std::string(const std::string&)>& checkedValue)
 {
     InTransaction([&] {
         const TDataPacket row = Rows(db_, std::string("select ") + field.Column + " from " + field.Table + " where " +
@@ -181,9 +185,8 @@ void Accounts::Overwrite(const Field& field, const std::string& key, const std::
         if (shown && now != *shown)
             throw EAccountError(std::string(field.Owner) + "“" + key + "”的" + field.Shown + "已被其他管理员改为“" + now +
                                 "”，本次未修改。");
-        if (checkValue) checkValue();
         Run(db_, std::string("update ") + field.Table + " set " + field.Column + " = ? where " + field.Key + " = ?",
-            {value, key});
+            {checkedValue ? checkedValue(value) : value, key});
     });
 }
 
@@ -194,7 +197,8 @@ void Accounts::RenameUser(const std::string& code, const std::string& name, cons
 
 void Accounts::MoveUser(const std::string& code, const std::string& orgCode, const std::optional<std::string>& shown)
 {
-    Overwrite({"h_User", "UserCode", "OrgCode", "用户", "所属机构"}, code, orgCode, shown, [&] { RequireOrg(db_, orgCode); });
+    Overwrite({"h_User", "UserCode", "OrgCode", "用户", "所属机构"}, code, orgCode, shown,
+              [&](const std::string& org) { return OwnOrgCode(db_, org); });
 }
 
 std::vector<UserInfo> Accounts::Users()
@@ -234,13 +238,14 @@ void Accounts::AddRole(const RoleInfo& role)
     });
 }
 
-void Accounts::WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs)
+void Accounts::WriteRoleOrgs(const std::string& role, const std::vector<std::string>& typed)
 {
-    for (const std::string& org : orgs) RequireOrg(db_, org);
+    std::vector<std::string> orgs;
+    for (const std::string& org : typed) orgs.push_back(OwnOrgCode(db_, org));
     Run(db_, "delete from r_BillCheckList where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
     std::set<std::string> seen;
     for (const std::string& org : orgs)
-        if (seen.insert(Folded(org)).second)
+        if (seen.insert(org).second)
             Run(db_, "insert into r_BillCheckList(RoleCode, RightCode, SubSysCode, OrgCode, BillCheck) values (?, ?, ?, ?, '1')",
                 {role, kBillingRightCode, kBillingSubSysCode, org});
 }

@@ -119,8 +119,11 @@ LoggedInUser Accounts::SessionOf(const std::string& code, const std::string& nam
     u.UserCode = code;
     u.UserName = name;
     u.OrgCode = orgCode;
-    const TDataPacket org = Rows(db_, "select OrgName, AreaCode from p_Ylfwdw where OrgCode = ?", {orgCode});
-    if (org.RowCount()) u.OrgName = org.Cell(0, 0).AsString(), u.AreaCode = org.Cell(0, 1).AsString();
+    // The institution's own code, as its bill series and scope are named (a user's row written
+    // earlier may hold it in another case).
+    const TDataPacket org = Rows(db_, "select OrgName, AreaCode, OrgCode from p_Ylfwdw where OrgCode = ?", {orgCode});
+    if (org.RowCount())
+        u.OrgName = org.Cell(0, 0).AsString(), u.AreaCode = org.Cell(0, 1).AsString(), u.OrgCode = org.Cell(0, 2).AsString();
     std::string rights;
     for (const std::string& r : Column(Rows(db_, "select r.RightParam from h_Role r, r_UserRights u "
                                                  "where r.RoleCode = u.RoleCode and u.UserCode = ?",

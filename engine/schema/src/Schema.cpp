@@ -43,7 +43,7 @@ std::vector<TableDef> Family(const std::string& p)
              Text("InputerName", 50), Text("InterfaceIn", 2), Text("AreaCode", 20), Text("CheckerCode1", 20),
              Text("CheckerName1", 50), Money("CheckOneFee"), Date("CheckDate1"), Text("Checkone", 200),
              Text("CheckerCode", 20), Text("CheckerName", 50), Money("CheckFee"), Date("CheckDate"),
-             Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo")},
+             Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo"), Text("DeptName", 50)},
          kRegKeyColumns,
          // The bill index gives a bill's stays in discharge order too, as the bill lists read them.
          {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo, OutDate", ""},
@@ -54,7 +54,9 @@ std::vector<TableDef> Family(const std::string& p)
           // The unbilled tab's order (its converted dates, latest first) without a sort.
           {"ix_" + p + "_CbZyBxDj_UnbilledByDates",
            "OrgCode, tsql_convert('varchar',10,OutDate,126) DESC, tsql_convert('varchar',10,InDate,126) DESC",
-           "BillNo IS NULL", true}}},
+           "BillNo IS NULL", true},
+          // A hospital number is used once a year at an institution.
+          {"ix_" + p + "_CbZyBxDj_PatientNo", "OrgCode, PatientNo", ""}}},
         {p + "_CbZyBxDjZb",
          kRegKey + std::vector<ColumnDef>{
              Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
@@ -114,6 +116,33 @@ std::vector<TableDef> ReviewTables()
     };
 }
 
+// A member is in hospital at one institution at a time: the database refuses a second stay
+// without a discharge, whichever desk or tool writes it.
+IndexDef OneOpenStayOfAMember()
+{
+    IndexDef index{"ux_o_CbZyBxDj_OpenStay", "CoopMedCode, IDNo", "OutDate IS NULL"};
+    index.Unique = true;
+    return index;
+}
+
+// The inpatient desk's own: discharges waiting for their settlement (the stay's OutDate is
+// written only by the settlement, so that no bill takes a stay before it), and the events of
+// cancelled settlements.
+std::vector<TableDef> DeskTables()
+{
+    return {
+        {"o_CbZyCyDj", kRegKey + std::vector<ColumnDef>{Required(Date("CyDate")), Text("UserCode", 20), Text("EventTime", 19)},
+         kRegKeyColumns,
+         {}},
+        {"o_CbZyJsEvent",
+         std::vector<ColumnDef>{Serial("EventNo")} + kRegKey +
+             std::vector<ColumnDef>{Required(Text("Action", 10)), Money("FreeFee"), Text("UserCode", 20),
+                                    Required(Text("EventTime", 19))},
+         "",
+         {{"ix_o_CbZyJsEvent_Stay", "OrgCode, CoopMedCode, IDNo, DiagNo, EventNo", ""}}},
+    };
+}
+
 std::vector<TableDef> References()
 {
     return {
@@ -121,11 +150,23 @@ std::vector<TableDef> References()
         {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20), Text("OrgLevel", 2)}, "OrgCode", {}},
         {"p_CbNhGrXx",
          {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
-          Text("isHouseHolder", 2), Text("HomeProperty", 50)},
+          Text("isHouseHolder", 2), Text("HomeProperty", 50), Text("Sex", 4), Date("BirthDay"),
+          Text("RelationName", 20)},
          "CoopMedCode, IDNo",
          {}},
+        // The years a member is enrolled in the scheme.
+        {"p_CbNhCbNd", {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("CbYear"))},
+         "CoopMedCode, IDNo, CbYear",
+         {}},
         {"p_HomeProperty", {Text("PropertyCode", 10), Text("PropertyName", 50)}, "PropertyCode", {}},
-        {"p_BxXm", {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100)}, "ItemCode", {}},
+        // PyCode: the name's pinyin initials (pinyin/Pinyin.h), written with the row.
+        {"p_BxXm",
+         {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100), Text("Unit", 20), Money("Price"),
+          Text("FeeTypeCode", 10), Text("PyCode", 100)},
+         "ItemCode",
+         {}},
+        // The diseases (ICD-10 codes), with the name's pinyin initials.
+        {"p_Jbzd", {Required(Text("IllCode", 20)), Text("IllName", 100), Text("PyCode", 50)}, "IllCode", {}},
         {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
         // IfBc of a top-level category: "1" reimbursed, "2" not.
         {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
@@ -220,7 +261,7 @@ std::string CreateTable(const TableDef& t, EngineKind engine)
 
 std::string CreateIndex(const TableDef& t, const IndexDef& ix)
 {
-    std::string sql = "CREATE INDEX " + ix.Name + " ON " + t.Name + " (" + ix.Columns + ")";
+    std::string sql = std::string(ix.Unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.Name + " ON " + t.Name + " (" + ix.Columns + ")";
     if (!ix.Where.empty()) sql += " WHERE " + ix.Where;
     return sql;
 }
@@ -235,6 +276,8 @@ const std::vector<TableDef>& SchemeTables()
         for (auto& t : References()) all.push_back(std::move(t));
         for (auto& t : Accounts()) all.push_back(std::move(t));
         for (auto& t : ReviewTables()) all.push_back(std::move(t));
+        for (auto& t : DeskTables()) all.push_back(std::move(t));
+        all.front().Indexes.push_back(OneOpenStayOfAMember());   // o_CbZyBxDj
         return all;
     }();
     return tables;
@@ -251,6 +294,7 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
     }
     for (auto& s : AccountRows(engine)) all.push_back(std::move(s));
     for (auto& s : BillEventTriggerStatements(engine)) all.push_back(std::move(s));
+    for (auto& s : SettlementEventTriggersOfVersion8(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Postgres) {
         for (auto& s : PgProcedureStatements()) all.push_back(std::move(s));
         for (auto& s : PgAccountFunctionStatements()) all.push_back(std::move(s));

@@ -8,6 +8,7 @@ std::vector<std::string> StatementsOfVersion4(EngineKind engine);
 std::vector<std::string> StatementsOfVersion5(EngineKind engine);
 std::vector<std::string> StatementsOfVersion6(EngineKind engine);
 std::vector<std::string> StatementsOfVersion7(EngineKind engine);
+std::vector<std::string> StatementsOfVersion8(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -19,6 +20,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {5, &StatementsOfVersion5},
         {6, &StatementsOfVersion6},
         {7, &StatementsOfVersion7},
+        {8, &StatementsOfVersion8},
     };
     return steps;
 }

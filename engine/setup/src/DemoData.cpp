@@ -5,14 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/DateText.h"
+#include "DemoDiseases.h"
 #include "compensation/Compensation.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
+#include "pinyin/Pinyin.h"
 
 namespace engine {
 
@@ -84,6 +88,18 @@ const CatalogueItem kItems[] = {
     {"S0002", "顺产接生", "例", "例", 600.0, "06"},               {"B0001", "普通病房床位费", "日", "日", 25.0, "07"},
     {"M0001", "一次性输液器", "套", "套", 2.5, "08"},             {"M0002", "医用棉签", "包", "包", 1.2, "08"},
 };
+// Written to the catalogue only (the stays draw from kItems), so that a search finds more.
+const CatalogueItem kMoreItems[] = {
+    {"X0006", "盐酸左氧氟沙星注射液", "0.2g/100ml", "瓶", 18.6, "01"}, {"X0007", "5%葡萄糖注射液", "250ml", "瓶", 3.5, "01"},
+    {"X0008", "奥美拉唑肠溶胶囊", "20mg*14粒", "盒", 9.8, "01"},    {"X0009", "阿司匹林肠溶片", "100mg*30片", "盒", 6.5, "01"},
+    {"X0010", "盐酸氨溴索注射液", "15mg/2ml", "支", 4.2, "01"},      {"X0011", "注射用青霉素钠", "80万单位", "支", 1.1, "01"},
+    {"Z0003", "双黄连口服液", "10ml*10支", "盒", 16.0, "02"},         {"Z0004", "血塞通注射液", "250mg/5ml", "支", 9.4, "02"},
+    {"J0004", "尿常规", "项", "次", 10.0, "04"},                     {"J0005", "肝功能检查", "项", "次", 45.0, "04"},
+    {"J0006", "心电图", "次", "次", 25.0, "04"},                     {"J0007", "头颅CT平扫", "次", "次", 180.0, "04"},
+    {"L0003", "二级护理", "日", "日", 10.0, "05"},                   {"L0004", "雾化吸入", "次", "次", 8.0, "05"},
+    {"L0005", "换药", "次", "次", 12.0, "05"},                       {"S0003", "剖宫产术", "例", "例", 1500.0, "06"},
+    {"B0002", "重症监护床位费", "日", "日", 120.0, "07"},             {"M0003", "一次性注射器", "支", "支", 0.8, "08"},
+};
 const char* const kFeeTypes[][2] = {{"01", "西药费"}, {"02", "中成药费"}, {"03", "中草药费"}, {"04", "检查费"},
                                     {"05", "治疗费"}, {"06", "手术费"},   {"07", "床位费"},   {"08", "材料费"},
                                     {"0101", "抗菌药物"}, {"0401", "影像检查"}};
@@ -92,6 +108,16 @@ const char* const kProperties[][2] = {{"01", "五保户"}, {"02", "低保户"}, 
 const char* const kFormulas[][2] = {{"GS01", "普通住院按比例补偿"}, {"GS02", "单病种定额补偿"},
                                     {"GS03", "正常分娩定额补偿"}, {"GS04", "重大疾病补充补偿"}};
 const char* const kLimitDefs[] = {"0", "115000", "23000", "", "0", "120000"};
+constexpr const char* kChildbirthKind = "23";   // ExpenseKind 正常分娩住院
+
+// The formula of a compensation category: single-disease and childbirth stays have their fixed
+// payments, every other stay the ordinary ratio.
+const char* FormulaOf(const std::string& expenseKind)
+{
+    if (expenseKind == "22") return kFormulas[1][0];
+    if (expenseKind == kChildbirthKind) return kFormulas[2][0];
+    return kFormulas[0][0];
+}
 
 struct Member {
     std::string Card;
@@ -109,6 +135,7 @@ struct FeeItem {
     const CatalogueItem* Item;
     double Num, Fee, CanFreeFee, KnockOff1 = 0, KnockOff = 0;
     std::string IfPass;
+    bool Drawn = false;     // IfPass as first drawn, on which the review's draws depend
     TDate UseDate;
     std::string Approval;   // o_CbZyBxTpb.Status, empty for none
 };
@@ -128,7 +155,6 @@ struct Registration {
     compensation::Reckoning Reckoned;   // of a discharged stay
     std::string BillStatus;
     int64_t BillNo = 0;
-    bool WorkingCopy = false;   // archived, and still in the working tables too
 };
 
 double Money(double v) { return std::round(v * 100.0) / 100.0; }
@@ -161,12 +187,10 @@ public:
         MakeRegistrations();
         ReckonCompensations();
         NumberBills();
-        KeepWorkingCopies();
         int64_t done = 0;
         const int64_t total = static_cast<int64_t>(regs_.size());
         for (const auto& r : regs_) {
             WriteRegistration(r, r.State == Stage::Archived ? "s" : "o");
-            if (r.WorkingCopy) WriteRegistration(r, "o");
             if (options_.Progress && (++done % 2000 == 0 || done == total)) options_.Progress(done, total);
         }
         WriteBills();
@@ -201,9 +225,11 @@ private:
                 Exec("insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(?,?,?,?,?)",
                      {year, rule.Level, rule.Deductible, rule.Ratio, rule.Cap});
         for (const auto& p : kProperties) Exec("insert into p_HomeProperty values(?,?)", {p[0], p[1]});
-        for (const auto& i : kItems)
-            Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {i.Code, i.Name, i.Strength});
-        Exec("insert into p_BxXm(ItemCode,ItemName,Gg) values(?,?,?)", {"X0099", "一次性吸氧管", "根"});
+        for (const auto list : {std::span<const CatalogueItem>(kItems), std::span<const CatalogueItem>(kMoreItems)})
+            for (const auto& i : list) AddCatalogueItem(i);
+        AddCatalogueItem({"X0099", "一次性吸氧管", "根", "根", 3.0, "08"});
+        for (const DemoDisease& d : DemoDiseases())
+            Exec("insert into p_Jbzd(IllCode,IllName,PyCode) values(?,?,?)", {d.Code, d.Name, pinyin::Initials(d.Name)});
         for (const auto& f : kFeeTypes)
             Exec("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)",
                  {f[0], f[1], std::string(f[0]) == kDemoNotReimbursedType ? "2" : "1"});
@@ -213,6 +239,8 @@ private:
         Exec("insert into r_SubSysInfo values(?,?)", {kDemoReviewSubSysCode, "住院报销审核"});
         for (const auto& u : kDemoUsers) AddUser(u, kDemoSubSysCode);
         for (const auto& u : kDemoReviewers) AddUser(u, kDemoReviewSubSysCode);
+        Exec("insert into r_SubSysInfo values(?,?)", {kDemoDeskSubSysCode, "住院登记结算"});
+        for (const auto& u : kDemoDeskUsers) AddUser(u, kDemoDeskSubSysCode);
         Exec("insert into r_UserRights values(?,?)", {kDemoClerk.UserCode, kAdministratorRole});
         for (const char* org : kDemoRestrictedGranted)
             Exec("insert into r_BillCheckList values(?,?,?,?,?)",
@@ -222,6 +250,20 @@ private:
         for (const char* proc : {kFeeProcedure, kArchiveFeeProcedure})
             Exec("insert into SysObjects(name,xtype) select ?,'P' where not exists (select 1 from SysObjects where name=?)",
                  {proc, proc});
+    }
+
+    void AddCatalogueItem(const CatalogueItem& i)
+    {
+        Exec("insert into p_BxXm(ItemCode,ItemName,Gg,Unit,Price,FeeTypeCode,PyCode) values(?,?,?,?,?,?,?)",
+             {i.Code, i.Name, i.Strength, i.Unit, i.Price, i.FeeType, pinyin::Initials(i.Name)});
+    }
+
+    // Every member is enrolled in the years of the rules; the last household of each
+    // institution did not renew for this year.
+    void Enrol(const Member& m, bool renewed)
+    {
+        for (int year = Year(today_) - kDemoRuleYears + 1; year <= Year(today_) - (renewed ? 0 : 1); ++year)
+            Exec("insert into p_CbNhCbNd(CoopMedCode,IDNo,CbYear) values(?,?,?)", {m.Card, m.IDNo, year});
     }
 
     void MakeHouseholds()
@@ -265,10 +307,14 @@ private:
                 hh.Members.push_back(mem);
             }
             for (auto& mem : hh.Members) mem.HouseHolder = hh.Members[0].Name;
-            for (const auto& mem : hh.Members)
-                Exec("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Address,isHouseHolder,HomeProperty) values(?,?,?,?,?,?)",
+            const bool renewed = h + orgs < kHouseholdsPerScale * options_.Scale;
+            for (const auto& mem : hh.Members) {
+                Exec("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Address,isHouseHolder,HomeProperty,Sex,BirthDay,"
+                     "RelationName) values(?,?,?,?,?,?,?,?,?)",
                      {mem.Card, mem.IDNo, mem.Name, mem.IDNo == 1 ? mem.Address : Variant(""),
-                      mem.IDNo == 1 ? "1" : "2", mem.HomeProperty});
+                      mem.IDNo == 1 ? "1" : "2", mem.HomeProperty, mem.Sex, DateValue(mem.Birth), mem.Relation});
+                Enrol(mem, renewed);
+            }
             households_[static_cast<size_t>(org)].push_back(std::move(hh));
         }
     }
@@ -286,6 +332,7 @@ private:
     {
         const int total = kRegistrationsPerScale * options_.Scale;
         std::map<std::string, int> diagNos, stays;
+        std::set<std::string> inHospital;   // a member is in hospital at one place at a time
         for (int k = 0; k < total; ++k) {
             int org = rng_.Percent(30) ? 0 : rng_.Between(1, static_cast<int>(std::size(kDemoInstitutions)) - 1);
             const auto& hs = households_[static_cast<size_t>(org)];
@@ -298,6 +345,7 @@ private:
             r.DiagNo = ++diagNos[std::string(kDemoInstitutions[org].OrgCode) + "/" + member];
             r.InHosCount = ++stays[member];
             r.State = PickStage(org);
+            if (r.State == Stage::InHospital && !inHospital.insert(member).second) r.State = Stage::Unbilled;
             MakeStay(r, k);
             regs_.push_back(std::move(r));
         }
@@ -306,6 +354,7 @@ private:
     void MakeStay(Registration& r, int serial)
     {
         r.Ill = &rng_.Pick(kIllnesses);
+        if (r.Who->Sex == "男" && std::string(r.Ill->ExpenseKind) == kChildbirthKind) ++r.Ill;   // no childbirth for a man
         int days = rng_.Between(2, 18);
         int back = r.State == Stage::Archived ? rng_.Between(200, 700) : r.State == Stage::Billed ? rng_.Between(20, 200)
                                                                                                 : rng_.Between(0, 40);
@@ -326,7 +375,9 @@ private:
         std::snprintf(no, sizeof no, "ZY%07d", serial + 1);
         r.PatientNo = no;
         r.LimitDef = rng_.Pick(kLimitDefs);
-        r.Formula = rng_.Percent(5) ? "GS99" : kFormulas[rng_.Below(3)][0];   // GS99: not in p_ZyBxGs
+        const bool unknownFormula = rng_.Percent(5);
+        if (!unknownFormula) rng_.Below(3);   // the draw of the former formula, so that each seed keeps its stays
+        r.Formula = unknownFormula ? "GS99" : FormulaOf(r.Ill->ExpenseKind);   // GS99: not in p_ZyBxGs
         r.InterfaceIn = rng_.Percent(40) ? "1" : "2";
         int items = rng_.Between(3, 8);
         int stayDays = r.State == Stage::InHospital ? std::max(1, today_.Days - r.InDate.Days + 1) : days + 1;
@@ -339,15 +390,15 @@ private:
             f.Num = rng_.Between(1, 10);
             f.Fee = Money(price * f.Num);
             f.IfPass = rng_.Percent(85) ? "1" : "2";
+            f.Drawn = f.IfPass == "1";
             f.CanFreeFee = f.IfPass == "1" ? f.Fee : 0.0;
             f.UseDate = Plus(r.InDate, rng_.Below(stayDays));
             if (rng_.Percent(10)) f.Approval = rng_.Percent(60) ? "3" : (rng_.Percent(50) ? "1" : "2");
             r.Total += f.Fee;
-            r.CanFree += f.CanFreeFee;
             r.Items.push_back(f);
         }
         r.Total = Money(r.Total);
-        r.CanFree = Money(r.CanFree);
+        SettleItems(r);
         rng_.Below(35);   // the draw of the former fixed-rate compensation, so that each seed keeps its stays
         r.Ke = rng_.Percent(20) ? Money(r.CanFree * 0.05) : 0.0;
         r.Mz = rng_.Percent(30) ? Money(rng_.Between(20, 300)) : 0.0;
@@ -393,6 +444,22 @@ private:
         return items;
     }
 
+    // Each item's IfPass and CanFreeFee as the scheme's definition has them (a special approval
+    // counts in full, a category not reimbursed counts nothing), and the stay's CanFreeFee their
+    // sum: the lists, the fee lists, the forms and the reckoning then tell one story.
+    static void SettleItems(Registration& r)
+    {
+        const std::vector<compensation::Item> items = ReckonedItems(r);
+        r.CanFree = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            FeeItem& f = r.Items[i];
+            f.CanFreeFee = compensation::ItemReimbursable(items[i]);
+            f.IfPass = f.CanFreeFee > 0 ? "1" : "2";
+            r.CanFree += f.CanFreeFee;
+        }
+        r.CanFree = Money(r.CanFree);
+    }
+
     static std::string ItemCode(const FeeItem& f) { return f.Item ? f.Item->Code : "X0098"; }
     static std::string FeeType(const FeeItem& f) { return f.Item ? f.Item->FeeType : "08"; }
 
@@ -430,25 +497,17 @@ private:
         }
     }
 
-    // The archiving of each series' latest archived bill has not yet removed its working copy,
-    // so the bill stands in both families under the same key; not in the archive-only series.
-    void KeepWorkingCopies()
-    {
-        std::map<int, Bill*> latest;
-        for (auto& b : archivedBills_)
-            if (std::string(kDemoInstitutions[b.Org].OrgCode) != kDemoArchiveOnlySeries) latest[b.Org] = &b;
-        for (auto& [org, bill] : latest) {
-            bill->WorkingCopy = true;
-            for (auto* r : bill->Regs) r->WorkingCopy = true;
-        }
-    }
-
+    // As the review leaves them: the first review's amounts struck off, carried to the second
+    // review when the first passes, and the second's added to them.
     void ApplyReview(Registration& r, const std::string& status)
     {
         if (status != "3" && status != "4") return;
         for (auto& f : r.Items) {
-            if (f.IfPass == "1" && rng_.Percent(25)) f.KnockOff1 = Money(f.Fee * 0.1);
-            if (status == "4" && f.IfPass == "1" && rng_.Percent(20)) f.KnockOff = Money(f.Fee * 0.05);
+            // Draws as ever, so that each seed keeps its bills; only what counts is struck off.
+            if (f.Drawn && rng_.Percent(25) && f.CanFreeFee > 0) f.KnockOff1 = Money(f.CanFreeFee * 0.1);
+            f.KnockOff = f.KnockOff1;
+            if (status == "4" && f.Drawn && rng_.Percent(20) && f.CanFreeFee > 0)
+                f.KnockOff = Money(f.KnockOff1 + f.CanFreeFee * 0.05);
         }
     }
 
@@ -457,7 +516,6 @@ private:
         int64_t No;
         std::string Status;
         std::vector<Registration*> Regs;
-        bool WorkingCopy = false;
     };
 
     // Into the working tables (`p` "o") or the archive tables ("s").
@@ -485,7 +543,7 @@ private:
                          review1 ? DateValue(Plus(r.OutDate, 10)) : Variant(),
                          review1 ? Variant("一审通过") : Variant(),
                          review2 ? Variant("3001") : Variant(), review2 ? Variant("周慧琴") : Variant(),
-                         review2 ? Variant(Money(r.CanFree - knock1 - knock)) : Variant(0.0),
+                         review2 ? Variant(Money(r.CanFree - knock)) : Variant(0.0),
                          review2 ? DateValue(Plus(r.OutDate, 20)) : Variant(),
                          review2 ? Variant("县合管办审核通过") : Variant(),
                          billed ? Variant(inst.OrgCode) : Variant(), billed ? Variant(r.BillNo) : Variant()};
@@ -533,10 +591,7 @@ private:
     {
         for (auto* list : {&archivedBills_, &bills_}) {
             const std::string p = list == &archivedBills_ ? "s" : "o";
-            for (const auto& b : *list) {
-                WriteBill(b, p);
-                if (b.WorkingCopy) WriteBill(b, "o");
-            }
+            for (const auto& b : *list) WriteBill(b, p);
         }
     }
 
@@ -550,7 +605,7 @@ private:
             double k1 = 0, k = 0;
             for (const auto& f : r->Items) { k1 += f.KnockOff1; k += f.KnockOff; }
             check1 += r->CanFree - k1;
-            check += r->CanFree - k1 - k;
+            check += r->CanFree - k;
             written.Days = std::max(written.Days, r->OutDate.Days);
         }
         written = TDate{std::min(today_.Days, written.Days + 2)};

@@ -8,7 +8,7 @@ struct sqlite3;
 
 namespace engine {
 
-// The virtual table tsql_rows (engine/src/KeyRowsTable.cpp), on every engine connection.
+// The virtual table tsql_rows (engine/sqlite/src/KeyRowsTable.cpp), on every engine connection.
 void RegisterKeyRowsTable(sqlite3* db);
 
 // The reals of a translation's key rows, as `db` reads their literals.

@@ -16,6 +16,7 @@
 
 #include "engine/DateText.h"
 #include "engine/TSql.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
 
@@ -66,29 +67,6 @@ std::string_view ValueView(sqlite3_value* v)
     return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
 
-// First n UTF-8 characters of s.
-std::string_view FirstCharacters(std::string_view s, int n)
-{
-    if (n <= 0) return s;
-    size_t i = 0;
-    int chars = 0;
-    while (i < s.size()) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n) break;
-            ++chars;
-        }
-        ++i;
-    }
-    return s.substr(0, i);
-}
-
-int CharacterCount(std::string_view s)
-{
-    int n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 std::string NumberText(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) return std::to_string(sqlite3_value_int64(v));
@@ -124,7 +102,7 @@ void ConvertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         std::string_view text =
             sqlite3_value_type(x) == SQLITE_TEXT ? DateStyleText(ValueView(x), style, buffer) : (buffer = NumberText(x));
         text = FirstCharacters(text, length == 0 ? 30 : length);
-        const int chars = CharacterCount(text);
+        const int chars = static_cast<int>(CharacterCount(text));
         if ((type == "char" || type == "nchar") && chars < length) {
             std::string padded(text);
             padded.append(static_cast<size_t>(length - chars), ' ');

@@ -57,8 +57,10 @@ std::optional<ConvertHead> ReadConvertHead(const std::vector<Token>& t, size_t i
         else return {};
         size_t close = NextSolid(t, n + 1);
         if (close < t.size() && IsPunct(t[close], ",")) {   // decimal(p,s): the scale is not needed
-            close = NextSolid(t, close + 1);
-            close = NextSolid(t, close + 1);
+            const size_t scale = NextSolid(t, close + 1);
+            // Anything else there is no type's argument, and dropped it would be lost.
+            if (scale >= t.size() || t[scale].Kind != TokenKind::Number) return {};
+            close = NextSolid(t, scale + 1);
         }
         if (close >= t.size() || !IsPunct(t[close], ")")) return {};
         after = NextSolid(t, close + 1);

@@ -11,6 +11,7 @@
 
 #include "TSqlTokens.h"
 #include "engine/TSql.h"
+#include "platform/SysUtils.h"
 
 namespace engine {
 
@@ -208,10 +209,7 @@ size_t TSqlLen(const std::string& text)
 {
     size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ') --end;
-    size_t n = 0;
-    for (size_t i = 0; i < end; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
-    return n;
+    return CharacterCount(std::string_view(text.data(), end));
 }
 
 int CompareTSqlText(const char* a, size_t na, const char* b, size_t nb)

@@ -2,9 +2,11 @@
 // and the exception classes every layer raises.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // what() is the whole story (for a log or an administrator's tool); a box shows Summary() and
 // keeps Details() (the database's own text, the statement) behind its details button.
@@ -61,6 +63,29 @@ std::string TrimRight(const std::string& s);
 std::string UpperCase(const std::string& s);                 // ASCII letters only
 std::string LowerCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b);   // ASCII letters without regard to case
+// Characters, not bytes, of a UTF-8 text: the bytes that begin one. The server counts a column's
+// width so, and SQL Server's len and convert count so.
+inline size_t CharacterCount(std::string_view utf8)
+{
+    size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+// The first `count` characters of a UTF-8 text; all of it when `count` is 0 or less.
+inline std::string_view FirstCharacters(std::string_view utf8, int count)
+{
+    if (count <= 0) return utf8;
+    size_t i = 0;
+    int chars = 0;
+    while (i < utf8.size()) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == count) break;
+            ++chars;
+        }
+        ++i;
+    }
+    return utf8.substr(0, i);
+}
 
 int StrToInt(const std::string& text);                       // leading/trailing blanks allowed; EConvertError otherwise
 int64_t StrToInt64(const std::string& text);

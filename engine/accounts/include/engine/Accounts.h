@@ -162,7 +162,8 @@ private:
     void RequireUser(const std::string& code);
     struct Field;
     void Overwrite(const Field& field, const std::string& key, const std::string& value,
-                   const std::optional<std::string>& shown, const std::function<void()>& checkValue = {});
+                   const std::optional<std::string>& shown,
+                   const std::function<std::string(const std::string&)>& checkedValue = {});
     void WriteRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     void RequireOtherEnabledAdministrator(const std::string& code);
     void InTransaction(const std::function<void()>& work);

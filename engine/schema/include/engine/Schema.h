@@ -10,7 +10,10 @@
 // r_UserRights, r_RoleItem, r_SubSysInfo, r_BillCheckList; SysObjects (name, xtype: the procedures
 // held); the host's accounts h_User, h_Role, h_LoginLock, h_LoginLog, h_Secret (engine/Accounts.h);
 // o_CbZyZdbEvent (the bill events, no archive twin: a bill's story outlives its archiving) and
-// o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level).
+// o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level); the
+// inpatient desk's p_CbNhCbNd (enrolment years), p_Jbzd (diseases), o_CbZyCyDj (discharges not yet
+// settled) and o_CbZyJsEvent (cancelled settlements). A member has at most one stay of o_CbZyBxDj
+// without a discharge date (a unique index).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
 // DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
@@ -25,7 +28,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 // The first version that was installed: upgrade steps lead on from it.
 inline constexpr int kFirstSchemaVersion = 1;
 
@@ -45,6 +48,7 @@ struct IndexDef {
     std::string Columns;     // "BillCode, BillNo"
     std::string Where;       // a partial index's condition, or empty
     bool SqliteOnly = false; // its columns are expressions of the embedded engine's own functions
+    bool Unique = false;
 };
 
 struct TableDef {
@@ -61,6 +65,10 @@ const std::vector<TableDef>& SchemeTables();
 // holds and of the amounts struck off their fee items, whatever statement makes it, with the user the host set on the connection
 // (Connection::SetSessionUser) and the local time; on PostgreSQL with their functions.
 std::vector<std::string> BillEventTriggerStatements(EngineKind engine);
+
+// The trigger that writes an event of o_CbZyJsEvent for every settlement deleted from o_CbZyJsb
+// other than by the archive (which holds it in s_CbZyJsb by then), with the connection's user.
+std::vector<std::string> SettlementEventTriggersOfVersion8(EngineKind engine);
 
 // The statements that create the schema on `engine`, in order, the version last.
 std::vector<std::string> SchemaStatements(EngineKind engine = EngineKind::Sqlite);

@@ -9,9 +9,12 @@
 // 城关镇卫生院), households and members with property codes, registrations in every state (in
 // hospital; discharged and unbilled; on bills with status "1", "2", "3", "4", "9"; archived in the
 // s_ tables: each series numbers its archived bills first, numbers otherwise held only in s_CbZyZdb, and the
-// series of 320103 has archived bills only, so its next number comes from the archive; the latest
-// archived bill of every other series still has its working copy under the same key), fee items over
-// several categories with special approvals and review deductions, settlements with rows per fee
+// series of 320103 has archived bills only, so its next number comes from the archive; no bill or stay
+// in both families), fee items over several categories with special approvals and review deductions
+// (as the review leaves them: each passed stay's CheckOneFee and CheckFee are its CanFreeFee less
+// its items' KnockOffFee1 and KnockOffFee, the second review's amounts starting from the first's),
+// items' IfPass and CanFreeFee by the scheme's definition (compensation::ItemReimbursable) and the
+// stays' CanFreeFee their sums, each stay's formula that of its category, settlements with rows per fee
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
 // rights rows of the demo users below, SysObjects rows for the two procedures, institution levels and
 // the compensation rules of this year and the three before it (kDemoRules), with 材料费 (08) not
@@ -81,6 +84,11 @@ inline constexpr DemoUser kDemoFirstReviewer = {"2001", "孙立平", "R11", "1",
 inline constexpr DemoUser kDemoSecondReviewer = {"2002", "周海燕", "R12", "1", "12", "12,13,14", "二级审核员"};
 inline constexpr DemoUser kDemoReviewers[] = {kDemoFirstReviewer, kDemoSecondReviewer};
 inline constexpr const char* kDemoReviewSubSysCode = "3";
+// The inpatient desk of 城关镇卫生院, in the desk's subsystem: admits (right 21), records fees (22),
+// settles (23), cancels settlements (24) and sees the desk's lists (25).
+inline constexpr DemoUser kDemoDeskClerk = {"3001", "刘春梅", "R21", "1", "21", "21,22,23,24,25", "住院登记员"};
+inline constexpr DemoUser kDemoDeskUsers[] = {kDemoDeskClerk};
+inline constexpr const char* kDemoDeskSubSysCode = "4";
 // r_BillCheckList of R02/02/1: BillCheck "1" for 320101 and 320102, "0" for 320103.
 inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
 inline constexpr const char* kDemoRestrictedRefused = "320103";

@@ -4,8 +4,8 @@
 //
 // Where: the tokens in TSqlTokens.cpp; the rules of both dialects side by side in TSqlRules.cpp;
 // the or-chains (BalanceOrChains, OrChainsToValues) in TSqlOrChains.cpp; the translation and
-// its cache in TSql.cpp; Str, len and the collation's comparison beside the SQLite functions that
-// call them, in SqliteFunctions.cpp.
+// its cache in TSql.cpp; the values of Str, len and the collation's comparison in TSqlValues.cpp
+// (the SQLite functions that call them are the embedded engine's, engine/sqlite/src/SqliteFunctions.cpp).
 //
 // SQLite's rule set (Dialect::Sqlite), and how:
 //   isnull(a,b)                      rule RenameIsNull: SQLite's ifnull (isnull is a keyword there)
