@@ -179,7 +179,9 @@ TEST_F(HostFlow, AltSPressesTheSaveButtonAndNoMenuOfTheHostTakesTheKey)
     // A button pressed by its key shows itself pressed for a moment first.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Driver().Boxes().empty(); }, 2000)) << "the save button was not pressed";
     EXPECT_FALSE(menuOpened) << "a menu of the host took the key";
-    if (!program.Driver().Boxes().empty()) EXPECT_EQ(program.Driver().Boxes().back().Text, "没有要制单的记录，请打勾选择！");
+    if (!program.Driver().Boxes().empty()) {
+        EXPECT_EQ(program.Driver().Boxes().back().Text, "没有要制单的记录，请打勾选择！");
+    }
 }
 
 TEST_F(HostFlow, TheOperatorAndInstitutionStayInTheStatusBarAfterTheSystemMenu)
