@@ -55,7 +55,6 @@ void TfrmMain::BindEvents()
     OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
     OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { FormKeyDown(s, k, sh); };
     for (const auto& tab : FTabs) tab->Bind();
-    FPrinting->Bind();
     btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
     btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };
     btnBackExit->OnClick = [this](TObject* s) { btnBackExitClick(s); };
