@@ -64,7 +64,7 @@ void TfrmMain::FormKeyDown(TObject*, uint16_t& key, int shift)
 {
     if (key != VK_F5 || shift != 0) return;
     key = 0;
-    if (TMainTab* tab = TabInFront()) tab->Refresh();
+    if (TMainTab* tab = TabInFront()) tab->RefreshInPlace();
 }
 
 // The tabs show in their order, with the money formats and the rights pass over every component
