@@ -399,15 +399,8 @@ void TCheckTab::btnKnockOffClick(TObject*)
             why = "剔除金额不能大于该项目的可报销金额！";
             return false;
         }
-        // The reason first: the engine's event of the new amount takes it from there.
-        DataCtl->execSql(" delete from o_CbZyBxDjZbReason " + itemWhere + " and CheckLevel=" + IntToStr(FLevel));
-        if (amount > 0) {
-            DataCtl->execSql(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,"
-                   "EventTime) values(" +
-                   QuotedStr(key.OrgCode) + "," + QuotedStr(key.CoopMedCode) + "," + key.SqlIDNo() + "," +
-                   key.SqlDiagNo() + "," + feeNo + "," + IntToStr(FLevel) + "," + QuotedStr(reason) + "," +
-                   QuotedStr(FuncStorage->UserID()) + "," + QuotedStr(ReviewTime()) + ")");
-        }
+        // The reason first: the engine writes it, and the event of the new amount, from there.
+        OpenRows(" select mhosp_reason(" + IntToStr(FLevel) + "," + QuotedStr(amount > 0 ? reason : "") + ") as Level ");
         DataCtl->execSql(std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FormatFloat("0.00", amount) +
                          itemWhere);
         return true;
@@ -449,14 +442,9 @@ void TCheckTab::WriteReviewedAmounts(const TBillKey& bill)
                      BillWhere(bill));
 }
 
-// The reasons first, so that the engine's events of the second review's amounts carry them.
+// The engine carries each item's first-review reason to the second review with its amount.
 void TCheckTab::CarryToSecondReview(const TBillKey& bill)
 {
-    DataCtl->execSql(" delete from o_CbZyBxDjZbReason" + ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=2");
-    DataCtl->execSql(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,"
-                     "EventTime) select OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime from"
-                     " o_CbZyBxDjZbReason" +
-                     ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=1");
     DataCtl->execSql(" update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb"));
 }
 
@@ -493,10 +481,9 @@ void TCheckTab::btnReturnClick(TObject*)
     std::string why;
     const TTranResult result = RunTransaction("退单失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
+        OpenRows(" select mhosp_reason(0," + QuotedStr(reason) + ") as Level ");
         DataCtl->execSql(std::string(" update o_CbZyZdb set CheckStatus='") + codes::kStatusReturned + "'" +
                          BillWhere(bill.Key));
-        DataCtl->execSql(" update o_CbZyZdbEvent set Reason=" + QuotedStr(reason) +
-                         " where EventNo=(select max(EventNo) from o_CbZyZdbEvent " + BillWhere(bill.Key) + ")");
         return true;
     });
     if (result == TTranResult::Refused) return RefuseOvertaken(why);

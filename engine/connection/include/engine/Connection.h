@@ -116,6 +116,10 @@ public:
     // The user whom the bill events written on this connection name (the host sets it at login;
     // empty: none). Kept over a reconnect.
     virtual void SetSessionUser(const std::string& userCode) = 0;
+    // On a server, the session a login opened (LoggedInUser::SessionToken): the server checks
+    // every statement of this connection against its user's rights. Kept over a reconnect. A
+    // file has no sessions.
+    virtual void SetSessionToken(const std::string& /*token*/) {}
 
     void RegisterProcedure(const std::string& name, StoredProcedure procedure);
     Variant CallProcedure(const std::string& call);
