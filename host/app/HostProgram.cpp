@@ -30,6 +30,7 @@
 #include "platform/OsServices.h"
 #include "platform/RMReport.h"
 #include "platform/dxTL.h"
+#include "qt/peers/FirstFieldFocus.h"
 #include "qt/peers/ListLayout.h"
 #include "qt/peers/Look.h"
 #include "services/HostServices.h"
@@ -158,6 +159,7 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
         throw;
     }
     SetTextMetrics(&textMetrics_);
+    peers::FocusFirstFieldOfEveryWindow();
     SetTextCompare([collator = ChineseCollator()](std::string_view a, std::string_view b) {
         return collator->compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
                                  QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));

@@ -369,7 +369,9 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         first.ClickBill("dxTLCheckOrg", billNo);
         WhenModalOpens([&](QWidget* dialog) {
             SavePicture(*dialog, QStringLiteral("dialog-return-reason.png"));
-            TypeText(dialog->findChild<QLineEdit*>(QStringLiteral("edtReason")), QStringLiteral("缺出院小结"));
+            auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("edtReason"));
+            EXPECT_EQ(dialog->focusWidget(), reason) << "the reason is focused: what the reviewer types first goes there";
+            TypeText(reason, QStringLiteral("缺出院小结"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         });
         first.Click("btnReturn");
