@@ -69,6 +69,9 @@ private:
     std::function<void(bool)> busyNotifier_;
 };
 
+// One row into `db`'s table; values bound as parameters.
+void InsertRow(engine::Connection& db, const std::string& table, const std::map<std::string, Variant>& values);
+
 // A registration with sensible defaults; only the key is required.
 struct TRegistration {
     std::string OrgCode = "320101";
