@@ -230,7 +230,8 @@ TEST_F(PgServerRights, TheLoginSaltTellsNoSpellingOfACodeFromAnUnknownOne)
         const Variant args[] = {code};
         return desk->QueryNative("select mhosp_login_salt(?)", args).Cell(0, 0).AsString();
     };
-    for (const std::string& code : {"c1", "x1"}) {
+    for (const char* known : {"c1", "x1"}) {
+        const std::string code = known;
         EXPECT_EQ(salt(code + "  "), salt(code)) << code;
         EXPECT_EQ(salt(code == "c1" ? "C1" : "X1"), salt(code)) << code;
         EXPECT_NE(salt(code.substr(0, 1) + " " + code.substr(1)), salt(code)) << code;

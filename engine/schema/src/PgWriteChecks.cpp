@@ -60,8 +60,11 @@ const TableShape kShapes[] = {
      "KnockOffFee",
      kStayOfRow},
     {"o_CbZyBxTpb", "", "", kStayOfRow},
-    {"o_CbZyJsb", "", "", kStayOfRow},
-    {"o_CbZyJsMxb", "", "", kStayOfRow},
+    {"o_CbZyJsb", kStayKey,
+     "HospitalName,HouseHolder,PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
+     "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee",
+     kStayOfRow},
+    {"o_CbZyJsMxb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeTypeCode", "Fee,CanFreeFee,FreeFee", kStayOfRow},
     {"o_CbZyCyDj", kStayKey, "CyDate,UserCode,EventTime", kStayOfRow},
     {"s_CbZyZdb", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
     {"s_CbZyBxDj", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
@@ -185,8 +188,14 @@ std::vector<Check> Checks()
         {"s_CbZyBxDj", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
     };
     for (auto& c : StayFamily("o_CbZyBxTpb", "OrgCode,CoopMedCode,IDNo,DiagNo,ItemCode", "")) all.push_back(std::move(c));
-    for (auto& c : StayFamily("o_CbZyJsb", kStayKey, "{2}")) all.push_back(std::move(c));
-    for (auto& c : StayFamily("o_CbZyJsMxb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeTypeCode", "{2}")) all.push_back(std::move(c));
+    for (const char* table : {"o_CbZyJsb", "o_CbZyJsMxb"}) {
+        const TableShape& t = *std::find_if(std::begin(kShapes), std::end(kShapes),
+                                            [&](const TableShape& s) { return std::string(s.Table) == table; });
+        std::vector<Check> family = StayFamily(table, t.Key, "{2}");
+        // The inpatient desk settles a stay again while it is on no bill.
+        family[1].Rules.push_back({kDesk, "st.BillNo IS NULL", t.Columns});
+        for (auto& c : family) all.push_back(std::move(c));
+    }
     all.push_back({"o_CbZyBxDjZb", Command::Delete,
                    StayFamily("o_CbZyBxDjZb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo", "")[2].Rules});
     // The inpatient desk's discharges.
