@@ -6,6 +6,7 @@
 namespace engine {
 
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
+std::vector<std::string> PaymentRightsOfVersion11(EngineKind engine);
 
 namespace {
 
@@ -145,11 +146,36 @@ std::vector<TableDef> DeskTables()
     };
 }
 
+// The scheme office's payments of archived bills: a batch per institution with the bank account
+// as it was when the batch was made; Status "0" made, "1" confirmed (paid), "9" cancelled. A bill
+// is in one batch at most: its key is the key of o_CbZyPayBill, whose rows a cancel removes.
+std::vector<TableDef> PaymentTables()
+{
+    return {
+        {"o_CbZyPayBatch",
+         {Required(Int("BatchNo")), Required(Text("OrgCode", 20)), Text("OrgName", 100), Text("BankName", 100),
+          Text("BankAccountName", 100), Text("BankAccountNo", 40), Int("BillCount"), Money("Amount"),
+          Required(Text("Status", 2)), Text("MakerCode", 20), Text("MakeTime", 19), Text("ConfirmerCode", 20),
+          Text("ConfirmTime", 19)},
+         "BatchNo",
+         {{"ix_o_CbZyPayBatch_Org", "OrgCode, BatchNo", ""}}},
+        {"o_CbZyPayBill",
+         {Required(Text("BillCode", 20)), Required(Int("BillNo")), Required(Int("BatchNo")), Money("Amount")},
+         "BillCode, BillNo",
+         {{"ix_o_CbZyPayBill_Batch", "BatchNo", ""}}},
+    };
+}
+
 std::vector<TableDef> References()
 {
     return {
         // OrgLevel: the institution's level, by which the compensation rules go.
-        {"p_Ylfwdw", {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20), Text("OrgLevel", 2)}, "OrgCode", {}},
+        // The bank account the scheme pays the institution's bills into.
+        {"p_Ylfwdw",
+         {Text("OrgCode", 20), Text("OrgName", 100), Text("AreaCode", 20), Text("OrgLevel", 2), Text("BankName", 100),
+          Text("BankAccountName", 100), Text("BankAccountNo", 40)},
+         "OrgCode",
+         {}},
         {"p_CbNhGrXx",
          {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
           Text("isHouseHolder", 2), Text("HomeProperty", 50), Text("Sex", 4), Date("BirthDay"),
@@ -279,6 +305,7 @@ const std::vector<TableDef>& SchemeTables()
         for (auto& t : Accounts()) all.push_back(std::move(t));
         for (auto& t : ReviewTables()) all.push_back(std::move(t));
         for (auto& t : DeskTables()) all.push_back(std::move(t));
+        for (auto& t : PaymentTables()) all.push_back(std::move(t));
         all.front().Indexes.push_back(OneOpenStayOfAMember());   // o_CbZyBxDj
         return all;
     }();
@@ -305,6 +332,7 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
     }
     // The rights of version 9 are still the current ones.
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
+    for (auto& s : PaymentRightsOfVersion11(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Sqlite) all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     return all;
 }

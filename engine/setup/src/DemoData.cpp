@@ -218,8 +218,10 @@ private:
     void WriteReference()
     {
         for (const auto& org : kDemoInstitutions)
-            Exec("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode,OrgLevel) values(?,?,?,?)",
-                 {org.OrgCode, org.OrgName, org.AreaCode, org.Level});
+            Exec("insert into p_Ylfwdw(OrgCode,OrgName,AreaCode,OrgLevel,BankName,BankAccountName,BankAccountNo) "
+                 "values(?,?,?,?,?,?,?)",
+                 {org.OrgCode, org.OrgName, org.AreaCode, org.Level, kDemoBankName, org.OrgName,
+                  std::string("6228") + org.OrgCode});
         for (int year = Year(today_) - kDemoRuleYears + 1; year <= Year(today_); ++year)
             for (const auto& rule : kDemoRules)
                 Exec("insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(?,?,?,?,?)",

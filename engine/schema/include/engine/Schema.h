@@ -12,7 +12,7 @@
 // o_CbZyZdbEvent (the bill events, no archive twin: a bill's story outlives its archiving) and
 // o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level); the
 // inpatient desk's p_CbNhCbNd (enrolment years), p_Jbzd (diseases), o_CbZyCyDj (discharges not yet
-// settled) and o_CbZyJsEvent (cancelled settlements). A member has at most one stay of o_CbZyBxDj
+// settled) and o_CbZyJsEvent (cancelled settlements); the payments o_CbZyPayBatch and o_CbZyPayBill. A member has at most one stay of o_CbZyBxDj
 // without a discharge date (a unique index).
 // Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
 // (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
@@ -28,7 +28,7 @@
 
 namespace engine {
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 // The first version that was installed: upgrade steps lead on from it.
 inline constexpr int kFirstSchemaVersion = 1;
 

@@ -45,6 +45,9 @@ struct DemoInstitution {
     const char* AreaCode;
     const char* Level;   // p_Ylfwdw.OrgLevel
 };
+// The bank of every demo institution's account; the account's name is the institution's and
+// its number "6228" followed by the institution's code.
+inline constexpr const char* kDemoBankName = "县农村信用合作联社";
 inline constexpr DemoInstitution kDemoInstitutions[] = {
     {"320101", "城关镇卫生院", "3201", "1"}, {"320102", "东山镇卫生院", "3201", "1"},
     {"320103", "西河乡卫生院", "3201", "1"}, {"320104", "县人民医院", "3201", "2"},
@@ -81,7 +84,7 @@ inline constexpr const char* kDemoSubSysCode = "1";
 // The scheme office's reviewers, in the review's subsystem: 2001 reviews first (right 11) and
 // returns (13), 2002 reviews second (12), returns and archives (14).
 inline constexpr DemoUser kDemoFirstReviewer = {"2001", "孙立平", "R11", "1", "11", "11,13", "一级审核员"};
-inline constexpr DemoUser kDemoSecondReviewer = {"2002", "周海燕", "R12", "1", "12", "12,13,14", "二级审核员"};
+inline constexpr DemoUser kDemoSecondReviewer = {"2002", "周海燕", "R12", "1", "12", "12,13,14,15,16", "二级审核员"};
 inline constexpr DemoUser kDemoReviewers[] = {kDemoFirstReviewer, kDemoSecondReviewer};
 inline constexpr const char* kDemoReviewSubSysCode = "3";
 // The inpatient desk of 城关镇卫生院, in the desk's subsystem: admits (right 21), records fees (22),
