@@ -245,11 +245,4 @@ std::vector<TPaidBill> BatchBills(IDataCtl& db, int batchNo)
     return bills;
 }
 
-std::string PaidColumnsSql(const std::string& billTable)
-{
-    const std::string paid = " from o_CbZyPayBill p join o_CbZyPayBatch b on b.BatchNo=p.BatchNo where p.BillCode=" +
-                             billTable + ".BillCode and p.BillNo=" + billTable + ".BillNo and b.Status='1')";
-    return "(select b.BatchNo" + paid + " as PayBatchNo,(select substring(b.ConfirmTime,1,10)" + paid + " as PayDate";
-}
-
 }  // namespace pay

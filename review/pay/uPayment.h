@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/uBill.h"
+#include "common/uPaidBill.h"
 #include "platform/ComObj.h"
 #include "platform/SysUtils.h"
 
@@ -91,10 +92,5 @@ std::vector<TPaidBill> BatchBills(IDataCtl& db, int batchNo);
 
 // "已拨付" (confirmed), "待拨付" (made), "已作废".
 std::string StatusName(const std::string& status);
-
-// The statement's columns PayBatchNo and PayDate for a bill of `billTable` (aliased so), the
-// batch number and confirm date of a confirmed batch that holds it, null otherwise: what the
-// clinic's history shows beside each bill.
-std::string PaidColumnsSql(const std::string& billTable);
 
 }  // namespace pay

@@ -3,6 +3,7 @@
 #include "common/Codes.h"
 #include "common/Query.h"
 #include "common/uGridFill.h"
+#include "common/uPaidBill.h"
 #include "dialogs/uDjOld.h"
 #include "main/uMain.h"
 #include "main/uMainPrint.h"
@@ -35,6 +36,7 @@ constexpr TColumnField kOldBillFields[] = {
     {"OutDate", "OutDate"},         {"DayCount", "DayCount"},
     {"PatientNo", "PatientNo"},     {"ExpressionsID", "ExpressionsID"},
     {"LimitDef", "LimitDef"},
+    {"PayBatchNo", "PayBatchNo"},   {"PayDate", "PayDate"},
 };
 
 // The fill-in date with the status words, the amounts, the family and the status.
@@ -83,8 +85,7 @@ std::string OldBillRegistrationsSql(const std::string& table, const TBillKey& bi
            "DoctorName,CheckOneFee,Checkone,InterfaceIn,AreaCode, (case when CheckerCode1 is null then '2' else '1'"
            " end) as isCheck,InputerCode,InputerName,  (case ExpenseKind when '21' then '普通住院' when '22' then"
            " '单病种住院'     when '23' then '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as"
-           " ExpenseName,ExpressionsID,LimitDef from " +
-           table + " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo() + " order by OutDate ";
+           " ExpenseName,ExpressionsID,LimitDef," + PaidColumnsSql(table) + " from " + table + " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo() + " order by OutDate ";
 }
 
 TTabSheet* THistoryTab::Sheet() const { return UI.TabSheet2; }

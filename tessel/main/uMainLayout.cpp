@@ -135,6 +135,9 @@ std::vector<TColumnDef> OldBillColumns()
     orgCode.HeaderAlignment = L;
     columns.push_back({K::Text, "ExpressionsID", "公式ID", 0, L, L, 1, false});
     columns.push_back({K::Text, "LimitDef", "限额定义", 0, L, L, 1, false});
+    // The scheme office's payment of the bill, once a confirmed batch holds it.
+    columns.push_back({K::Text, "PayBatchNo", "拨付批次", 60, L, L, 1});
+    columns.push_back({K::Text, "PayDate", "拨付日期", 80, L, L, 1});
     return columns;
 }
 

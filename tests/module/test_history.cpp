@@ -76,6 +76,24 @@ TEST_F(HistoryTab, ABillInBothFamiliesLoadsTheRegistrationsOfItsOwnFamily)
     EXPECT_EQ(Cell(tab.List(), 1, "dxTLOldBillID"), "2");
 }
 
+TEST_F(HistoryTab, AnArchivedBillShowsTheBatchThatPaidItOnceTheBatchIsConfirmed)
+{
+    env.Db.Insert("o_CbZyPayBatch", {{"BatchNo", 7}, {"OrgCode", "320101"}, {"Status", "0"}, {"Amount", 90.0}});
+    env.Db.Insert("o_CbZyPayBill", {{"BillCode", "320101"}, {"BillNo", 2}, {"BatchNo", 7}, {"Amount", 90.0}});
+    env.Show();
+    tab.Focus(2, "s");
+    EXPECT_EQ(Cell(tab.List(), 0, "dxTLOldBillPayBatchNo"), "") << "made, not yet paid";
+    env.Db.Exec("update o_CbZyPayBatch set Status='1',ConfirmTime='2024-01-15 10:20:00' where BatchNo=7");
+    tab.Focus(3, "s");
+    tab.Focus(2, "s");
+    for (int row : {0, 1}) {
+        EXPECT_EQ(Cell(tab.List(), row, "dxTLOldBillPayBatchNo"), "7");
+        EXPECT_EQ(Cell(tab.List(), row, "dxTLOldBillPayDate"), "2024-01-15");
+    }
+    tab.Focus(3, "s");
+    EXPECT_EQ(Cell(tab.List(), 0, "dxTLOldBillPayBatchNo"), "");
+}
+
 TEST_F(HistoryTab, TheTotalsAreTheBillsStoredAmountsNotItsRegistrationsSums)
 {
     env.Show();

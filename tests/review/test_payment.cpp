@@ -98,7 +98,7 @@ TEST_F(Payment, ABatchIsCancelledBeforeItsConfirmNeverAfter)
     EXPECT_EQ(db.Scalar("select count(*) from o_CbZyPayBill where BatchNo=" + std::to_string(second)), "1");
 
     // What the clinic's history shows beside the bill.
-    const TDataPacket shown = db.Query("select " + pay::PaidColumnsSql("z") + " from s_CbZyZdb z where z.BillCode='" +
+    const TDataPacket shown = db.Query("select " + PaidColumnsSql("z") + " from s_CbZyZdb z where z.BillCode='" +
                                        bills[0].BillCode + "' and z.BillNo=" + bills[0].BillNo);
     EXPECT_EQ(shown.Cell(0, 0).AsString(), std::to_string(second));
     EXPECT_EQ(shown.Cell(0, 1).AsString(), paid.ConfirmTime.substr(0, 10));
