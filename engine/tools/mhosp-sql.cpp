@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "PinyinCommand.h"
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
@@ -308,7 +309,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage;
     return 2;
 }
 
@@ -321,8 +322,9 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage; return 0; }
         if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
