@@ -76,7 +76,7 @@ TMember MemberOf(const TCsvRecord& r, const std::map<std::string, std::string>& 
 std::map<std::string, std::string> ReadCategories(IDataCtl& db)
 {
     TClientDataSet rows(nullptr);
-    rows.Data(db.OpenSql(" select PropertyCode,PropertyName from p_HomeProperty "));
+    rows.SetData(db.OpenSql(" select PropertyCode,PropertyName from p_HomeProperty "));
     std::map<std::string, std::string> categories;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const std::string code = rows.FieldByName("PropertyCode").AsString();
@@ -112,14 +112,14 @@ struct TStored {
 std::map<std::string, TStored> ReadStored(IDataCtl& db, const std::string& card)
 {
     TClientDataSet rows(nullptr);
-    rows.Data(db.OpenSql(" select IDNo,Name,Sex,convert(varchar(10),BirthDay,126) as BirthDay,IdCardNo,RelationName,"
+    rows.SetData(db.OpenSql(" select IDNo,Name,Sex,convert(varchar(10),BirthDay,126) as BirthDay,IdCardNo,RelationName,"
                          "isHouseHolder,Address,HomeProperty from p_CbNhGrXx where CoopMedCode=" + QuotedStr(card)));
     std::map<std::string, TStored> stored;
     auto text = [&](const char* f) { return rows.FieldByName(f).AsString(); };
     for (rows.First(); !rows.Eof(); rows.Next())
         stored[text("IDNo")] = {text("Name"),     text("Sex"),         text("BirthDay"), text("IdCardNo"),
                                 text("RelationName"), text("isHouseHolder"), text("Address"), text("HomeProperty"), {}};
-    rows.Data(db.OpenSql(" select IDNo,CbYear from p_CbNhCbNd where CoopMedCode=" + QuotedStr(card)));
+    rows.SetData(db.OpenSql(" select IDNo,CbYear from p_CbNhCbNd where CoopMedCode=" + QuotedStr(card)));
     for (rows.First(); !rows.Eof(); rows.Next())
         stored[rows.FieldByName("IDNo").AsString()].Years.insert(static_cast<int>(rows.FieldByName("CbYear").AsInteger()));
     return stored;

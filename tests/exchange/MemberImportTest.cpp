@@ -107,7 +107,7 @@ TEST_F(MemberImport, AListInGbkOrUtf8ReadsTheSameAndTwiceChangesNothing)
     // The same list in UTF-8 with a BOM, and the GBK one stated: nothing changes.
     EXPECT_EQ(Import(Write("utf8.csv", "\xEF\xBB\xBF" + std::string(kHeader) + k2026)),
               (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
-    EXPECT_EQ(Import(dir_ / "gbk.csv", exchange::TEncoding::Gbk), (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
+    EXPECT_EQ(Import((dir_ / "gbk.csv").string(), exchange::TEncoding::Gbk), (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
     EXPECT_EQ(Register(), fromGbk);
     EXPECT_EQ(Report((dir_ / "gbk.csv").string()), "\xEF\xBB\xBF代码,位置,原因\n");
 }
@@ -159,7 +159,7 @@ TEST_F(MemberImport, ARefusedFamilyIsReportedWithItsCodeAndTheOthersGoIn)
 TEST_F(MemberImport, AFileCutInTheMiddleOfALineIsRefusedWithItsLineBeforeAnyWrite)
 {
     const std::string whole = std::string(kHeader) + k2026;
-    for (const std::string cut : {whole.substr(0, whole.size() - 6),                          // in the last field
+    for (const std::string& cut : std::vector<std::string>{whole.substr(0, whole.size() - 6),                          // in the last field
                                   whole.substr(0, whole.find("西山村") + 4)}) {               // inside a quote
         try {
             Import(Write("cut.csv", cut));
