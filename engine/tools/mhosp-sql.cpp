@@ -311,9 +311,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "
-
-" << kUsage << kRulesUsage << kPayUsage << kPinyinUsage << kImportUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPayUsage << kPinyinUsage << kImportUsage;
     return 2;
 }
 

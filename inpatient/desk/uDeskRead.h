@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/uRegistration.h"
+#include "common/uTransaction.h"
 #include "platform/ComObj.h"
 #include "platform/DBClient.h"
 
@@ -30,20 +31,5 @@ std::string StayWhere(const TRegistrationKey& stay);
 std::string SqlMoney(double amount);
 // Rounded to the cent, halves away from zero.
 double Cents(double amount);
-
-// Runs `body` between BeginTranFor(scopes) and CommitTran; rolled back when it throws.
-template <class F>
-auto InTransaction(IDataCtl& db, const std::vector<std::string>& scopes, F&& body)
-{
-    db.BeginTranFor(scopes);
-    try {
-        auto result = body();
-        db.CommitTran();
-        return result;
-    } catch (...) {
-        db.RollbackTran();
-        throw;
-    }
-}
 
 }  // namespace desk

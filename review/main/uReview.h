@@ -17,6 +17,7 @@
 #include "common/uTransaction.h"
 #include "common/uWindowTab.h"
 #include "common/uWriteScopes.h"
+#include "pay/uReviewTime.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
@@ -174,5 +175,3 @@ std::string BillWhere(const TBillKey& bill);
 // a registration of the bill.
 std::string ItemsOfBill(const TBillKey& bill, const std::string& table);
 
-// The local time as the review's reasons record it: yyyy-mm-dd hh:mm:ss.
-std::string ReviewTime();

@@ -1,9 +1,7 @@
 #include "main/uReviewCheck.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "common/Codes.h"
 #include "common/Query.h"
@@ -111,16 +109,6 @@ std::string FeeCategoriesSql(const TRegistrationKey& key, const std::string& kno
     return " select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
            " Str(sum(isnull(" + knockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
            " group by FeeTypeName order by FeeTypeName ";
-}
-
-std::string ReviewTime()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[20];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 // ---- queue and review

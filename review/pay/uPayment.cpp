@@ -1,12 +1,12 @@
 #include "pay/uPayment.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "common/uRegistration.h"
 #include "common/uRights.h"
+#include "common/uTransaction.h"
+#include "pay/uReviewTime.h"
 
 namespace pay {
 
@@ -41,34 +41,9 @@ std::string SqlMoney(double amount)
     return text;
 }
 
-std::string Now()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[20];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 void RequireRight(const TPayer& payer, int right, const char* what)
 {
     if (!HoldsRight(payer.RightParam, right)) throw ERefusal(std::string("您没有") + what + "的权限！");
-}
-
-// The body in one transaction: undone on any exception, which goes on to the caller.
-template <class F>
-auto InTransaction(IDataCtl& db, F&& body)
-{
-    db.BeginTran();
-    try {
-        auto result = body();
-        db.CommitTran();
-        return result;
-    } catch (...) {
-        db.RollbackTran();
-        throw;
-    }
 }
 
 std::string BillText(const TBillKey& bill) { return bill.BillCode + "/" + bill.BillNo; }
@@ -143,7 +118,7 @@ void SetBankAccount(IDataCtl& db, const TPayer& payer, const std::string& orgCod
     CheckText(account.BankName, 100, "开户银行");
     CheckText(account.AccountName, 100, "账户名称");
     CheckText(account.AccountNo, 40, "银行账号");
-    InTransaction(db, [&] {
+    InTransaction(db, {}, [&] {
         if (Rows(db, "select 1 from p_Ylfwdw where OrgCode=" + QuotedStr(orgCode)).RowCount() == 0)
             throw ERefusal("没有机构" + orgCode + "！");
         db.execSql("update p_Ylfwdw set BankName=" + QuotedStr(account.BankName) + ",BankAccountName=" +
@@ -157,7 +132,7 @@ TMadeBatch MakeBatch(IDataCtl& db, const TPayer& payer, const std::string& orgCo
 {
     RequireRight(payer, kRightMakeBatch, "拨付");
     if (bills.empty()) throw ERefusal("请选择要拨付的单据！");
-    return InTransaction(db, [&] {
+    return InTransaction(db, {}, [&] {
         const TDataPacket org = Rows(db, "select OrgName,BankName,BankAccountName,BankAccountNo from p_Ylfwdw where "
                                          "OrgCode=" + QuotedStr(orgCode));
         if (org.RowCount() == 0) throw ERefusal("没有机构" + orgCode + "！");
@@ -181,7 +156,7 @@ TMadeBatch MakeBatch(IDataCtl& db, const TPayer& payer, const std::string& orgCo
                    "Amount,Status,MakerCode,MakeTime) values(" + batch + "," + QuotedStr(orgCode) + "," +
                    QuotedStr(TextAt(org, 0, 0)) + "," + QuotedStr(TextAt(org, 0, 1)) + "," + QuotedStr(TextAt(org, 0, 2)) +
                    "," + QuotedStr(TextAt(org, 0, 3)) + "," + std::to_string(made.Bills) + "," + SqlMoney(made.Amount) +
-                   "," + QuotedStr(kStatusMade) + "," + QuotedStr(payer.UserCode) + "," + QuotedStr(Now()) + ")");
+                   "," + QuotedStr(kStatusMade) + "," + QuotedStr(payer.UserCode) + "," + QuotedStr(ReviewTime()) + ")");
         for (const auto& bill : payable)
             db.execSql("insert into o_CbZyPayBill(BillCode,BillNo,BatchNo,Amount) values(" + QuotedStr(bill.Key.BillCode) +
                        "," + SqlWholeNumber(bill.Key.BillNo, "单据号") + "," + batch + "," + SqlMoney(bill.Amount) + ")");
@@ -192,11 +167,11 @@ TMadeBatch MakeBatch(IDataCtl& db, const TPayer& payer, const std::string& orgCo
 void ConfirmBatch(IDataCtl& db, const TPayer& payer, int batchNo)
 {
     RequireRight(payer, kRightConfirmBatch, "确认拨付");
-    InTransaction(db, [&] {
+    InTransaction(db, {}, [&] {
         if (StatusNow(db, batchNo) != kStatusMade)
             throw ERefusal("第" + std::to_string(batchNo) + "批拨付已确认或已作废，不能再确认！");
         db.execSql("update o_CbZyPayBatch set Status=" + QuotedStr(kStatusConfirmed) + ",ConfirmerCode=" +
-                   QuotedStr(payer.UserCode) + ",ConfirmTime=" + QuotedStr(Now()) + " where BatchNo=" +
+                   QuotedStr(payer.UserCode) + ",ConfirmTime=" + QuotedStr(ReviewTime()) + " where BatchNo=" +
                    std::to_string(batchNo) + " and Status=" + QuotedStr(kStatusMade));
         return 0;
     });
@@ -205,7 +180,7 @@ void ConfirmBatch(IDataCtl& db, const TPayer& payer, int batchNo)
 void CancelBatch(IDataCtl& db, const TPayer& payer, int batchNo)
 {
     RequireRight(payer, kRightMakeBatch, "作废拨付");
-    InTransaction(db, [&] {
+    InTransaction(db, {}, [&] {
         if (StatusNow(db, batchNo) != kStatusMade)
             throw ERefusal("第" + std::to_string(batchNo) + "批拨付已确认或已作废，不能作废！");
         db.execSql("delete from o_CbZyPayBill where BatchNo=" + std::to_string(batchNo));

@@ -52,7 +52,10 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
     TdxTreeList* old = env.List("dxTLOldBill");
     ASSERT_EQ(up->ColumnCount(), 26);
     ASSERT_EQ(back->ColumnCount(), 26);
-    ASSERT_EQ(old->ColumnCount(), 28);
+    // The history's own after the submit list's: formula, limit, and the payment's batch and date.
+    ASSERT_EQ(old->ColumnCount(), 30);
+    EXPECT_EQ(old->Columns(28)->Caption(), "拨付批次");
+    EXPECT_EQ(old->Columns(29)->Caption(), "拨付日期");
 
     const std::string widened[] = {"TotalFee", "CanFreeFee", "FreeFee", "InputerCode", "InputerName", "DiagNo",
                                    "OrgCode"};
