@@ -164,6 +164,12 @@ size_t Shell::OpenFunction(const QString& caption)
                                    .arg(Qs(userCode_), caption, captions.join(QStringLiteral("、")))));
 }
 
+void Shell::LogOut()
+{
+    loggedOut_ = true;
+    close();
+}
+
 void Shell::ShowWelcome()
 {
     pages_->setCurrentWidget(welcome_);
