@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "CatalogueCommand.h"
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
@@ -306,7 +307,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kCatalogueUsage;
     return 2;
 }
 
@@ -319,8 +320,9 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kCatalogueUsage; return 0; }
         if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "catalogue") return CatalogueCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
