@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "AccountCommands.h"
-<<<<<<< HEAD
 #include "CatalogueCommand.h"
-=======
 #include "PinyinCommand.h"
->>>>>>> main
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
@@ -311,11 +308,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-<<<<<<< HEAD
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kCatalogueUsage;
-=======
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage;
->>>>>>> main
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kCatalogueUsage;
     return 2;
 }
 
@@ -328,15 +321,10 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-<<<<<<< HEAD
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kCatalogueUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage << kCatalogueUsage; return 0; }
         if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         if (i == 2 && a == "catalogue") return CatalogueCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
-=======
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage; return 0; }
-        if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
->>>>>>> main
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
