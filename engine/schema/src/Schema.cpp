@@ -6,7 +6,7 @@
 namespace engine {
 
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
-std::vector<std::string> CheckRowsOfVersion11(EngineKind engine);
+std::vector<std::string> CheckRowsOfVersion12(EngineKind engine);
 
 namespace {
 
@@ -161,7 +161,7 @@ std::vector<TableDef> References()
         {"p_CbNhGrXx",
          {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
           Text("isHouseHolder", 2), Text("HomeProperty", 50), Text("Sex", 4), Date("BirthDay"),
-          Text("RelationName", 20)},
+          Text("RelationName", 20), Text("IdCardNo", 18)},
          "CoopMedCode, IDNo",
          {}},
         // The years a member is enrolled in the scheme.
@@ -337,7 +337,7 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
     }
     // The rights of version 9 are still the current ones.
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
-    for (auto& s : CheckRowsOfVersion11(engine)) all.push_back(std::move(s));
+    for (auto& s : CheckRowsOfVersion12(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Sqlite) all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     return all;
 }
