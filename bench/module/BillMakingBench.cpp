@@ -204,7 +204,9 @@ public:
         TClick click{MsSince(start), timing_->Calls};
         const auto& hints = env_.Func->Hints;
         if (hints.size() != 1 || !hints[0].starts_with("制单成功！") || list_->Count() != stays_ - ticked)
-            throw std::runtime_error("the bill was not saved");
+            throw std::runtime_error("the bill was not saved: " +
+                                     (env_.Func->Alerts.empty() ? std::string() : env_.Func->Alerts.back()) + " " +
+                                     (hints.empty() ? std::string() : hints.back()) + " " + std::to_string(list_->Count()));
         return click;
     }
 
@@ -403,20 +405,19 @@ void PrintSeries(const std::vector<TSeries>& all)
 
 // The click on the server through a desk's session, every statement checked by the server
 // against its rights, beside the same click through the owner's connection, which the server
-// does not check; clicks taken in turns.
+// does not check; the two windows in turns (one at a time: the module's services are the
+// process's).
 void BM_SaveClickOnTheServerWithItsChecks(benchmark::State& state)
 {
     constexpr int ticked = kListRows / 10;
     TSeries checked{"desk's session (checked)", {}}, unchecked{"owner's connection (not checked)", {}};
-    for (auto _ : state) {
-        TBenchWindow owner(kListRows, TEngine::Server), desk(kListRows, TEngine::Desk);
-        owner.Click(ticked);
-        desk.Click(ticked);
-        for (int i = 0; i < kClicks + 2; ++i) {
-            unchecked.Ms.push_back(owner.Click(ticked).Ms);
-            checked.Ms.push_back(desk.Click(ticked).Ms);
-        }
-    }
+    for (auto _ : state)
+        for (int round = 0; round < 2; ++round)
+            for (TEngine on : {TEngine::Server, TEngine::Desk}) {
+                TBenchWindow window(kListRows, on);
+                window.Click(ticked);
+                for (int i = 0; i < kClicks; ++i) (on == TEngine::Desk ? checked : unchecked).Ms.push_back(window.Click(ticked).Ms);
+            }
     PrintSeries({checked, unchecked});
     const double c = Median(checked.Ms), u = Median(unchecked.Ms);
     state.SetIterationTime(c / 1000);
