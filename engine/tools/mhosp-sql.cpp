@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "PinyinCommand.h"
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
@@ -38,6 +39,7 @@ const char* kUsage =
     "       mhosp-sql FILE|URL role list\n"
     "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE] [--level LEVEL]\n"
     "       mhosp-sql FILE|URL org level ORGCODE LEVEL\n"
+    "       mhosp-sql FILE|URL org remove ORGCODE\n"
     "       mhosp-sql FILE|URL org list\n"
     "       mhosp-sql FILE|URL log logins\n"
     "\n"
@@ -79,6 +81,7 @@ const char* kUsage =
     "(\"1,2\", \"1 2\" or \"\" for none); its users hold them from their next login.\n"
     "An institution's LEVEL (one or two characters, such as 1 or 2) picks the compensation rules\n"
     "(rules set YEAR LEVEL ...) its stays are reckoned by; without one none are reckoned.\n"
+    "org remove removes an institution that no user, role, stay, settlement or bill names.\n"
     "\n";
 
 size_t DisplayWidth(const std::string& s)
@@ -306,7 +309,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage;
     return 2;
 }
 
@@ -319,8 +322,9 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage; return 0; }
         if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;
