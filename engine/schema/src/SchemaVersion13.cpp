@@ -1,49 +1,33 @@
-// Version 13: the scheme office pays archived bills in batches. The institutions' bank accounts
-// (p_Ylfwdw), the batches (o_CbZyPayBatch) and the bills each holds (o_CbZyPayBill, keyed by the
-// bill: one batch a bill). On a server both are written with the payment's rights (15 making and
-// cancelling, 16 confirming) within the writer's institutions. Frozen as written for version 13.
+// Version 13: the institutions' item codes mapped to the scheme's catalogue (p_JgXmDz), and a
+// fee item's original code, name and price as the hospital's system sent them (o_CbZyBxDjZbHis). Frozen as
+// written for version 13.
 #include "engine/Schema.h"
 
 namespace engine {
 
-namespace {
-
-std::string Text(EngineKind engine, int length)
+std::vector<std::string> MappingRightsOfVersion13(EngineKind engine)
 {
-    return (engine == EngineKind::Postgres ? "varchar(" : "VARCHAR(") + std::to_string(length) +
-           (engine == EngineKind::Postgres ? ") COLLATE tsql" : ") COLLATE TSQL");
-}
-
-}  // namespace
-
-std::vector<std::string> PaymentRightsOfVersion13(EngineKind engine)
-{
-    if (engine != EngineKind::Postgres) return {};
-    return {"SELECT public.mhosp_protect('public.o_CbZyPayBatch', 'working', 'OrgCode', '{15,16}')",
-            "SELECT public.mhosp_protect('public.o_CbZyPayBill', 'working', 'BillCode', '{15,16}')"};
+    if (engine == EngineKind::Sqlite) return {};
+    return {"SELECT public.mhosp_protect('public.p_JgXmDz', 'reference')",
+            "SELECT public.mhosp_protect('public.o_CbZyBxDjZbHis', 'working', 'OrgCode')"};
 }
 
 std::vector<std::string> StatementsOfVersion13(EngineKind engine)
 {
     const bool pg = engine == EngineKind::Postgres;
-    const std::string integer = pg ? "bigint" : "INTEGER";
+    auto text = [&](int length) {
+        return (pg ? "varchar(" : "VARCHAR(") + std::to_string(length) + (pg ? ") COLLATE tsql" : ") COLLATE TSQL");
+    };
     const std::string money = pg ? "numeric(19,4)" : "DECIMAL(19,4)";
     std::vector<std::string> all = {
-        "ALTER TABLE p_Ylfwdw ADD COLUMN BankName " + Text(engine, 100),
-        "ALTER TABLE p_Ylfwdw ADD COLUMN BankAccountName " + Text(engine, 100),
-        "ALTER TABLE p_Ylfwdw ADD COLUMN BankAccountNo " + Text(engine, 40),
-        "CREATE TABLE o_CbZyPayBatch (BatchNo " + integer + " NOT NULL, OrgCode " + Text(engine, 20) +
-            " NOT NULL, OrgName " + Text(engine, 100) + ", BankName " + Text(engine, 100) + ", BankAccountName " +
-            Text(engine, 100) + ", BankAccountNo " + Text(engine, 40) + ", BillCount " + integer + ", Amount " + money +
-            ", Status " + Text(engine, 2) + " NOT NULL, MakerCode " + Text(engine, 20) + ", MakeTime " +
-            Text(engine, 19) + ", ConfirmerCode " + Text(engine, 20) + ", ConfirmTime " + Text(engine, 19) +
-            ", PRIMARY KEY (BatchNo))",
-        "CREATE INDEX ix_o_CbZyPayBatch_Org ON o_CbZyPayBatch (OrgCode, BatchNo)",
-        "CREATE TABLE o_CbZyPayBill (BillCode " + Text(engine, 20) + " NOT NULL, BillNo " + integer +
-            " NOT NULL, BatchNo " + integer + " NOT NULL, Amount " + money + ", PRIMARY KEY (BillCode, BillNo))",
-        "CREATE INDEX ix_o_CbZyPayBill_Batch ON o_CbZyPayBill (BatchNo)",
-    };
-    for (auto& s : PaymentRightsOfVersion13(engine)) all.push_back(std::move(s));
+        "CREATE TABLE p_JgXmDz (OrgCode " + text(20) + " NOT NULL, HisItemCode " + text(30) + " NOT NULL, ItemCode " +
+            text(30) + " NOT NULL, PRIMARY KEY (OrgCode, HisItemCode))"};
+    all.push_back("CREATE TABLE o_CbZyBxDjZbHis (OrgCode " + text(20) + " NOT NULL, CoopMedCode " + text(30) +
+                  " NOT NULL, IDNo " + (pg ? "bigint" : "INTEGER") + " NOT NULL, DiagNo " + (pg ? "bigint" : "INTEGER") +
+                  " NOT NULL, FeeNo " + (pg ? "bigint" : "INTEGER") + " NOT NULL, HisItemCode " + text(30) +
+                  ", HisItemName " + text(100) + ", HisPrice " + money +
+                  ", PRIMARY KEY (OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo))");
+    for (auto& s : MappingRightsOfVersion13(engine)) all.push_back(std::move(s));
     return all;
 }
 
