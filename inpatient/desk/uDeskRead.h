@@ -32,4 +32,7 @@ std::string SqlMoney(double amount);
 // Rounded to the cent, halves away from zero.
 double Cents(double amount);
 
+// The module-wide one (common/uTransaction.h), by the desk's name as its callers know it.
+using ::InTransaction;
+
 }  // namespace desk
