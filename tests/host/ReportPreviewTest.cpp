@@ -520,6 +520,28 @@ TEST(SavedReportSpreadsheet, WhatLiesOffThePaperIsLeftOut)
     EXPECT_EQ(sheet.LastOf(*right), *right);
 }
 
+// "_x0041_" is how a spreadsheet writes "A": a text that holds such a sequence keeps it, and a
+// NUL is written so that the text goes on after it.
+TEST(SavedReportSpreadsheet, ATextThatLooksLikeAnEscapeReadsBackAsWritten)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"_x0041_", "_x005F_x0041_"},
+        {"备注_x00e9__x1234_", "备注_x005F_x00e9__x005F_x1234_"},
+        {"_x004_ _xZZZZ_ x0041_ _x0041", "_x004_ _xZZZZ_ x0041_ _x0041"},
+        {"姓名\0张三"s, "姓名_x0000_张三"},
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(report::SheetText(text), written) << text;
+
+    TRMPreparedReport saved;
+    TRMPageItem& item = saved.Pages.emplace_back().Items.emplace_back();
+    item.Text = "_x0041_", item.Width = 50, item.Height = 10;
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("escape.xlsx"));
+    report::WriteSpreadsheet(saved, peers::Std(xlsx));
+    EXPECT_TRUE(Sheet(xlsx).Find("_x005F_x0041_"));
+}
+
 TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)
 {
     QtUiDriver driver;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTreeView>
 
@@ -79,7 +80,9 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
     std::vector<lxw_format*> formats;
     for (lxw_col_t c = 0; c < columns.size(); ++c) {
         const ShownColumn& column = columns[c];
-        worksheet_write_string(sheet, 0, c, list.Columns(column.Index)->Caption().c_str(), bold);
+        // As the CSV writes it: through the header's text, so never a byte that is no UTF-8.
+        const std::string caption = Std(Qs(list.Columns(column.Index)->Caption()));
+        worksheet_write_string(sheet, 0, c, report::SheetText(caption).c_str(), bold);
         worksheet_set_column(sheet, c, c, view.header()->sectionSize(column.Index) / 7.0, nullptr);
         lxw_format* format = nullptr;
         if (column.Money) {
@@ -100,19 +103,10 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
                 continue;
             }
             const QString text = CellText(model.index(index.row(), columns[c].Index, index.parent()));
-            if (!text.isEmpty()) worksheet_write_string(sheet, row, c, Std(text).c_str(), nullptr);
+            if (!text.isEmpty()) worksheet_write_string(sheet, row, c, report::SheetText(Std(text)).c_str(), nullptr);
         }
     });
     Check(workbook_close(book), file);
-}
-
-QString CsvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& file)
@@ -136,6 +130,16 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
 }
 
 }  // namespace
+
+QString CsvField(const QString& text)
+{
+    // A spreadsheet program ends a record at a CR as at an LF.
+    static const QRegularExpression needsQuotes(QStringLiteral("[,\"\r\n]"));
+    if (!text.contains(needsQuotes)) return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 void ExportList(const TdxTreeList& list, const QTreeView& view, const QString& file)
 {
