@@ -1,0 +1,100 @@
+// The accounts' checks of what a user or an administrator types: a login code, a password, a
+// name, an institution's level, a rights text. Each is refused with EAccountError alone, and what
+// one accepts is what the columns and the comparisons take: a code compares as itself in any
+// letter case and with trailing blanks, and a checked value checks again as itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AccountParts.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+void Require(bool holds)
+{
+    if (!holds) std::abort();
+}
+
+// The fields of the input, split at NUL bytes: code, password, name, level, rights.
+std::vector<std::string> Fields(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 && fields.size() < 5)
+            fields.emplace_back();
+        else
+            fields.back() += static_cast<char>(data[i]);
+    }
+    fields.resize(5);
+    return fields;
+}
+
+// What `check` returns for `text`, or nothing when it refuses: any other exception escapes.
+template <typename Check> bool Accepts(Check check)
+{
+    try {
+        check();
+        return true;
+    } catch (const engine::EAccountError& e) {
+        Require(*e.what() != '\0');
+        return false;
+    }
+}
+
+void CheckLoginCode(const std::string& code)
+{
+    if (!Accepts([&] { engine::CheckCode(code, "用户代码"); })) return;
+    Require(!code.empty() && code.size() <= engine::kMaxCodeLength);
+    Require(code.find_first_of(" \t\r\n'\"") == std::string::npos);
+    Require(engine::SameCode(code, code + "  "));
+    Require(engine::SameCode(code, UpperCase(code)) && engine::SameCode(LowerCase(code), code));
+    Require(engine::Folded(engine::Folded(code)) == engine::Folded(code));
+}
+
+void CheckPassword(const std::string& code, const std::string& password)
+{
+    const bool accepted = Accepts([&] { engine::CheckPasswordStrength(code, password); });
+    Require(accepted == (password.size() >= engine::kMinPasswordLength && !engine::SameCode(password, code)));
+}
+
+template <typename Check> void ChecksAsItself(Check check, const std::string& text)
+{
+    std::string checked;
+    if (!Accepts([&] { checked = check(text); })) return;
+    Require(check(checked) == checked);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<std::string> f = Fields(data, size);
+    CheckLoginCode(f[0]);
+    CheckPassword(f[0], f[1]);
+    ChecksAsItself(
+        [](const std::string& s) {
+            const std::string name = engine::CheckedName(s);
+            Require(!name.empty() && CharacterCount(name) <= engine::kMaxNameLength);
+            return name;
+        },
+        f[2]);
+    ChecksAsItself(
+        [](const std::string& s) {
+            const std::string level = engine::CheckedOrgLevel(s);
+            Require(level.size() <= engine::kMaxOrgLevelLength);
+            return level;
+        },
+        f[3]);
+    ChecksAsItself(
+        [](const std::string& s) {
+            const std::string rights = engine::CheckedRights(s);
+            Require(rights.size() <= engine::kMaxRightsLength &&
+                    rights.find_first_not_of("0123456789,") == std::string::npos);
+            return rights;
+        },
+        f[4]);
+    return 0;
+}
