@@ -530,6 +530,8 @@ TEST(SavedReportSpreadsheet, ATextThatLooksLikeAnEscapeReadsBackAsWritten)
         {"备注_x00e9__x1234_", "备注_x005F_x00e9__x005F_x1234_"},
         {"_x004_ _xZZZZ_ x0041_ _x0041", "_x004_ _xZZZZ_ x0041_ _x0041"},
         {"姓名\0张三"s, "姓名_x0000_张三"},
+        {"_x0041\0!"s, "_x005F_x0041_x0000_!"},
+        {"_x0041\x01", "_x005F_x0041\x01"},   // libxlsxwriter writes the \x01 as _x0001_
     };
     for (const auto& [text, written] : cases) EXPECT_EQ(report::SheetText(text), written) << text;
 

@@ -258,12 +258,20 @@ std::string SheetNumberFormat(const std::string& format)
     return sheet + SheetSection(format.substr(from));
 }
 
+namespace {
+
+// What ends an escape "_xHHHH_": its "_", or a control character, which is written as an escape
+// of its own (libxlsxwriter's for most, "_x0000_" here for a NUL).
+bool ClosesEscape(char c) { return c == '_' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n'); }
+
+}  // namespace
+
 std::string SheetText(const std::string& text)
 {
     const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string sheet;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool escape = text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && text[i + 6] == '_' &&
+        const bool escape = text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && ClosesEscape(text[i + 6]) &&
                             std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 2),
                                         text.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex);
         if (escape) sheet += "_x005F_";
