@@ -190,8 +190,8 @@ void BM_PgSaveBill(benchmark::State& state)
         const engine::PgStatement update = db->TranslateBound(UpdateBilledRegistrations(kBillCode, number, condition));
         bench::TFloorCells cells;
         w.Start();
-        bench::RawRun(RawConnection(), locks, cells);
         bench::RawRun(RawConnection(), bench::kBeginScoped, cells);
+        bench::RawRun(RawConnection(), locks, cells);
         bench::RawRun(RawConnection(), next, cells);
         bench::RawRun(RawConnection(), insert.Text, cells, insert.Arrays);
         bench::RawRun(RawConnection(), update.Text, cells, update.Arrays);

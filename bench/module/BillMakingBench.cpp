@@ -198,10 +198,10 @@ public:
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
             if (what == "OpenSql" || what == "execSql") bench::RawRun(raw, statements[i].Text, cells, statements[i].Arrays);
-            else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)", cells);
+            else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT public.mhosp_lock_database(false)", cells);
             else if (what == "BeginTranFor") {
-                bench::RawRun(raw, statements[i].Text, cells);
                 bench::RawRun(raw, bench::kBeginScoped, cells);
+                bench::RawRun(raw, statements[i].Text, cells);
                 scoped = true;
             } else if (what == "CommitTran") {
                 bench::RawRun(raw, scoped ? bench::kCommitScoped : "COMMIT", cells);

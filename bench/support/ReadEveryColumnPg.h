@@ -25,16 +25,16 @@ inline PGconn* RawConnection(const std::string& url)
     return c;
 }
 
-// A scoped writer's transaction through raw libpq, as the server engine opens and ends it: the
-// database's lock shared beside a lock of each scope (keys of the bench's own), then one snapshot.
+// A scoped writer's transaction through raw libpq, as the server engine opens and ends it: one
+// snapshot, its first statement the server's lock of each scope's row.
 inline std::string ScopeLocks(const std::vector<std::string>& scopes)
 {
-    std::string sql = "SELECT pg_try_advisory_lock_shared(469853663088)";
-    for (const auto& scope : scopes) sql += ", pg_try_advisory_lock(" + std::to_string(std::hash<std::string>()(scope) >> 1) + ")";
-    return sql;
+    std::string array;
+    for (const auto& scope : scopes) array += (array.empty() ? "" : ",") + ("\"" + scope + "\"");
+    return "SELECT public.mhosp_lock_scopes('{" + array + "}', false)";
 }
 inline constexpr const char* kBeginScoped = "BEGIN ISOLATION LEVEL REPEATABLE READ";
-inline constexpr const char* kCommitScoped = "COMMIT; SELECT pg_advisory_unlock_all()";
+inline constexpr const char* kCommitScoped = "COMMIT";
 
 // Runs `sql` (PQexec, or PQexecParams with `arrays` as $1, $2, ...) and appends its cells to
 // `cells`; the number of rows.

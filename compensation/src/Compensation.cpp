@@ -24,7 +24,7 @@ int64_t RoundToCents(int64_t numerator, int64_t denominator)
     return (numerator + perCent / 2) / perCent * kCent;
 }
 
-int64_t ItemReimbursable(const Item& item)
+int64_t ReimbursableUnits(const Item& item)
 {
     if (item.SpeciallyApproved) return Units(item.Fee);
     return item.CategoryReimbursed ? Units(item.CanFreeFee) : 0;
@@ -64,6 +64,8 @@ std::string PercentText(double ratio)
 
 }  // namespace
 
+double ItemReimbursable(const Item& item) { return FromUnits(ReimbursableUnits(item)); }
+
 Reckoning Reckon(const Rule& rule, const std::vector<Item>& items, double earlierThisYear)
 {
     Reckoning r;
@@ -71,7 +73,7 @@ Reckoning Reckon(const Rule& rule, const std::vector<Item>& items, double earlie
     std::map<std::string, int64_t> fee, reimbursable;
     for (const Item& item : items) {
         fee[item.FeeTypeCode] += Units(item.Fee);
-        reimbursable[item.FeeTypeCode] += ItemReimbursable(item);
+        reimbursable[item.FeeTypeCode] += ReimbursableUnits(item);
     }
     int64_t feeUnits = 0, reimbursableUnits = 0;
     for (const auto& [code, units] : fee) {

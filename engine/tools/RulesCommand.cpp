@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
 #include "engine/DemoData.h"
-#include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 #include "engine/SchemaUpgrade.h"
 

@@ -21,10 +21,12 @@
 #include "app/ReportBatch.h"
 #include "app/SystemCommands.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 #include "engine/DemoData.h"
 #include "engine/SchemaUpgrade.h"
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
+#include "platform/OsServices.h"
 #include "platform/RMReport.h"
 #include "platform/dxTL.h"
 #include "qt/peers/ListLayout.h"
@@ -250,5 +252,7 @@ void SaveScreenshot(Shell& shell, const QString& function, int page, const QStri
     TForm& window = shell.Module(opened).Window();
     if (TPageControl* pc = FirstPageControl(window); pc && page <= pc->PageCount()) pc->SelectPage(pc->Pages(page - 1));
     Settle();
-    if (!shell.grab().save(file, "PNG")) throw Exception("The screenshot could not be written to " + Std(file));
+    const QPixmap picture = shell.grab();
+    MakeOwnerOnlyFile(Std(file));   // the window shows patients' data: for its owner alone, as the database
+    if (!picture.save(file, "PNG")) throw Exception("The screenshot could not be written to " + Std(file));
 }

@@ -86,5 +86,5 @@ void PrintReportToPdf(Shell& shell, QtUiDriver& driver, const QString& kind, int
     driver.ActInModalForms({});
     driver.AnswerBoxesWith({});
     driver.HandleReportsWith({});
-    if (written == 0) throw Exception("The module printed no report" + (messages.empty() ? std::string() : ":\n" + messages));
+    if (written == 0) throw Exception("未打印任何文档" + (messages.empty() ? std::string("。") : "：\n" + messages));
 }

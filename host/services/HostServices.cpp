@@ -12,6 +12,7 @@ void RegisterHostServices(const std::shared_ptr<engine::Connection>& db, const H
     SetReportMoneyFormat(display.DigitalFormat);   // printed amounts look as the lists show them
     auto session = std::make_shared<const LoginSession>(LoginSession{user, LoginParameters(user, display)});
     db->SetSessionUser(user.UserCode);   // the user of the bill events this desk writes
+    db->SetSessionToken(user.SessionToken);   // on a server: the rights the server checks
     RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db));
     RegisterOleFactory(kProgIdFuncStorage, [session] { return std::make_shared<HostFuncStorage>(session); });
     RegisterOleFactory(kProgIdCodeSearch, [db] {

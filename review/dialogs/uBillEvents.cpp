@@ -15,7 +15,7 @@ namespace {
 
 using namespace column_table;
 
-constexpr int kWidth = 980;
+constexpr int kWidth = 960;
 
 const std::vector<TColumnDef> kEventColumns{
     {K::Text, "EventTime", "时间", 130, C, C},
@@ -25,9 +25,10 @@ const std::vector<TColumnDef> kEventColumns{
     {K::Text, "UserCode", "操作员", 60, C, C},
     {K::Text, "CoopMedCode", "合作医疗证号", 110, C, C},
     {K::Text, "PatientName", "患者姓名", 70, C, C},
+    // An amount struck off: the item, the review level, the amount it holds since.
     {K::Text, "FeeNo", "项目序号", 60, C, C},
-    {K::Text, "CheckLevel", "剔除级别", 60, C, C},
-    {K::Text, "Amount", "剔除金额", 80, R, C},
+    {K::Text, "CheckLevel", "级别", 40, C, C},
+    {K::Text, "Amount", "剔除金额", 70, R, C},
     {K::Text, "Reason", "原因", 220, L, C},
 };
 

@@ -3,7 +3,9 @@
 // passing and returning a bill (tab "报销审核"), and the archive of reviewed bills ("审核归档").
 #pragma once
 
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "common/uBill.h"
 #include "common/uRegistration.h"
 #include "common/uTransaction.h"
+#include "common/uWindowTab.h"
 #include "common/uWriteScopes.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
@@ -40,21 +43,13 @@ struct TShownBill {
     std::map<std::string, double> StruckOff;
 };
 
-class TfrmReview : public TForm {
-public:
-    explicit TfrmReview(TComponent* owner);
-    ~TfrmReview() override;
+// ---- the components of each tab, by their given names
 
-    TImageList* ImageList1;
+struct TCheckParts {
     TClientDataSet* CDSQueue;
     TClientDataSet* CDSBill;
     TClientDataSet* CDSFee;
     TClientDataSet* CDSType;
-    TClientDataSet* CDSArchive;
-    TClientDataSet* CDSTmp;
-    TPageControl* PageControl1;
-
-    // ---- tab "报销审核"
     TTabSheet* tbCheck;
     TPanel* PanelCheckSide;
     TPanel* PanelCheckHeader;
@@ -90,8 +85,11 @@ public:
     TButton* btnReturn;
     TButton* btnEvents;
     TButton* btnCheckExit;
+};
 
-    // ---- tab "审核归档"
+struct TArchiveParts {
+    TClientDataSet* CDSArchive;
+    TClientDataSet* CDSTmp;          // the bills of the list
     TTabSheet* tbArchive;
     TPanel* PanelArchiveSide;
     TPanel* PanelArchiveHeader;
@@ -107,25 +105,47 @@ public:
     TButton* btnArchive;
     TButton* btnArchiveAll;
     TButton* btnArchiveExit;
+};
 
-    // ---- event handlers
+// The tabs in the window's order.
+enum class TReviewTabId { Check, Archive };
+
+class IReviewWindow {
+public:
+    virtual const TLoginColors& Colors() const = 0;
+    virtual void Reload(TReviewTabId tab) = 0;
+
+protected:
+    ~IReviewWindow() = default;
+};
+
+// A tab of the review window: dressed in the login's colours before the money formats and the
+// rights pass, shown after them.
+class TReviewTab : public TWindowTab {
+public:
+    explicit TReviewTab(IReviewWindow& window) : FWindow(window) {}
+    virtual void Dress() = 0;
+
+protected:
+    // Every list striped in the login's colours, its money columns in the login's format.
+    void DressLists(std::initializer_list<TdxTreeList*> lists);
+
+    IReviewWindow& FWindow;
+};
+
+class TfrmReview : public TForm, public TCheckParts, public TArchiveParts, private IReviewWindow {
+public:
+    explicit TfrmReview(TComponent* owner);
+    ~TfrmReview() override;
+
+    TImageList* ImageList1;
+    TPageControl* PageControl1;
+
     void FormShow(TObject* sender);
-    void rbLevelClick(TObject* sender);
-    void dxTLCheckOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLCheckBillChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLCheckFeeChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void btnKnockOffClick(TObject* sender);
-    void btnPassClick(TObject* sender);
-    void btnReturnClick(TObject* sender);
-    void btnEventsClick(TObject* sender);
-    void dxTLArchiveOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
-    void dxTLArchiveBillCheckToggleClick(TObject* sender, const std::string& text, TdxCheckBoxState state);
-    void btnArchiveClick(TObject* sender);
-    void btnArchiveAllClick(TObject* sender);
     void btnExitClick(TObject* sender);
 
     // 1 first review (bills in status "2"), 2 second review ("3"); 0 the user holds neither right.
-    int Level() const { return FLevel; }
+    int Level() const;
 
 private:
     // ---- layout (uReviewLayout.cpp)
@@ -133,42 +153,20 @@ private:
     void CreateArchiveTab();
     void BindEvents();
 
-    // ---- queue and review (uReviewCheck.cpp)
-    void ChooseLevel();
-    const char* LevelStatus() const;
-    void RefreshQueue();
-    // Every institution's bills in `status` into `tree`, its top node focused; false when there are none.
-    bool FillStatusTree(TdxTreeList* tree, TClientDataSet* rows, const std::string& status);
-    void ShowBill(TdxTreeListNode* node);
-    void ShowFeeItems();
-    bool FocusedBill(TShownBill& bill) const;
-    // `struckOff`: also when the amounts struck off its stays differ from those shown (a pass).
-    bool BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff = false);
-    // The stays' amounts struck off at the level, by stay, from `rows` (read by StruckOffOfStays).
-    std::map<std::string, double> StruckOffByStay(TClientDataSet* rows) const;
-    // Inside the strike-off's transaction: the item must still hold the amount and reason shown.
-    bool ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why);
-    // The bill shown afresh with the same stay and item focused.
-    void ShowBillAgain(int rowIndex, int itemIndex);
-    // BillStatusName, or "归档" for a bill that left the working tables for the archive.
-    std::string StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status);
-    void RefuseOvertaken(const std::string& why);
-    void WriteReviewedAmounts(const TBillKey& bill);
-    void CarryToSecondReview(const TBillKey& bill);
+    const TLoginColors& Colors() const override { return FColors; }
+    void Reload(TReviewTabId tab) override { FTabs.at(static_cast<size_t>(tab))->Refresh(); }
 
-    // ---- archive (uReviewArchive.cpp)
-    void RefreshArchiveTree();
-    void ShowArchiveBills(TdxTreeListNode* node);
-    void ArchiveBills(const std::vector<TBillKey>& bills);
-    bool ArchiveBill(const TBillKey& bill, std::string& leftOut);
-
-    void OpenQuery(TClientDataSet* dataSet) { OpenQueryInto(dataSet, FSql); }
-
-    std::string FSql;
-    int FLevel = 0;
     TLoginColors FColors;
-    TShownBill FShown;
+    // In TReviewTabId's order.
+    std::vector<std::unique_ptr<TReviewTab>> FTabs;
 };
+
+// Every institution's bills in `status` into `tree` through `rows`, its top node focused; false
+// when there are none.
+bool FillStatusTree(TdxTreeList* tree, TClientDataSet* rows, const std::string& status);
+std::string StatusTreeSql(const std::string& status);
+// BillStatusName, or "归档" for a bill that left the working tables for the archive.
+std::string StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status);
 
 // " where BillCode='..' and BillNo=n": the bill's own rows.
 std::string BillWhere(const TBillKey& bill);

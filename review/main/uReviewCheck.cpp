@@ -1,11 +1,12 @@
-// Tab "报销审核": the bills waiting for the reviewer's level, the amounts struck off single fee
-// items, passing a bill on and returning it to the clinic.
+#include "main/uReviewCheck.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
 #include "common/Codes.h"
+#include "common/Query.h"
 #include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "common/uRights.h"
@@ -77,6 +78,41 @@ std::string ItemsOfBill(const TBillKey& bill, const std::string& table)
            QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
 }
 
+std::string BillStaysSql(const TBillKey& bill)
+{
+    return std::string(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientName,a.Sex,"
+                       " cast(a.Age as varchar(100))+a.AgeUnit as Age,"
+                       " convert(varchar(10),a.InDate,126) as InDate,convert(varchar(10),a.OutDate,126) as OutDate,"
+                       " a.IllName,a.HospitalName, Str(a.TotalFee,15,2) as TotalFee,"
+                       " Str(a.CanFreeFee,15,2) as CanFreeFee, isnull(a.CheckOneFee,0) as CheckOneFee,"
+                       " isnull(a.CheckFee,0) as CheckFee,") +
+           StruckOffOfStay("KnockOffFee1") + "," + StruckOffOfStay("KnockOffFee") +
+           ", (case a.ExpenseKind when '21' then '普通住院' when '22' then '单病种住院' when '23' then"
+           " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName"
+           " from o_CbZyBxDj a  where a.BillCode=" +
+           QuotedStr(bill.BillCode) + " and a.BillNo=" + bill.SqlBillNo() + " order by a.OutDate ";
+}
+
+std::string FeeItemsSql(const TRegistrationKey& key, int level)
+{
+    return " select a.FeeNo,a.ItemCode,a.ItemName,a.FeeTypeName, Str(a.Fee,15,2) as Fee,"
+           " Str(a.CanFreeFee,15,2) as CanFreeFee,a.IfPass, isnull(a.KnockOffFee1,0) as KnockOffFee1,"
+           " isnull(a.KnockOffFee,0) as KnockOffFee,"
+           " (case when exists (select 1 from o_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
+           " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode and t.Status='3') then 1 else 2 end)"
+           " as IsTp, r.Reason  from o_CbZyBxDjZb a left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode"
+           " and r.CoopMedCode=a.CoopMedCode and r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo"
+           " and r.CheckLevel=" + IntToStr(level) + " where " + KeyCondition(key, {.Alias = "a."}) +
+           " order by a.FeeNo ";
+}
+
+std::string FeeCategoriesSql(const TRegistrationKey& key, const std::string& knockOff)
+{
+    return " select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
+           " Str(sum(isnull(" + knockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
+           " group by FeeTypeName order by FeeTypeName ";
+}
+
 std::string ReviewTime()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -87,89 +123,90 @@ std::string ReviewTime()
     return text;
 }
 
-// ---- start-up
+// ---- queue and review
 
-void TfrmReview::FormShow(TObject*)
+void TCheckTab::Bind()
 {
-    ConnectServices();
-    FColors = ReadLoginColors();
-    for (TdxTreeList* list : {dxTLCheckOrg, dxTLCheckBill, dxTLCheckFee, dxTLCheckType, dxTLArchiveOrg, dxTLArchiveBill}) {
-        list->SetColor(FColors.Grid);
-        list->OnCustomDrawCell = [this](TObject*, TdxCellDrawArgs& c) { PaintStripedRow(c, FColors); };
-        SetCurrencyColumnFormat(list);
-    }
+    UI.rbFirstReview->OnClick = [this](TObject* s) { rbLevelClick(s); };
+    UI.rbSecondReview->OnClick = [this](TObject* s) { rbLevelClick(s); };
+    UI.dxTLCheckOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLCheckOrgChangeNode(s, o, n);
+    };
+    UI.dxTLCheckBill->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLCheckBillChangeNode(s, o, n);
+    };
+    UI.dxTLCheckFee->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
+        dxTLCheckFeeChangeNode(s, o, n);
+    };
+    UI.btnKnockOff->OnClick = [this](TObject* s) { btnKnockOffClick(s); };
+    UI.btnPass->OnClick = [this](TObject* s) { btnPassClick(s); };
+    UI.btnReturn->OnClick = [this](TObject* s) { btnReturnClick(s); };
+    UI.btnEvents->OnClick = [this](TObject* s) { btnEventsClick(s); };
+}
+
+void TCheckTab::Dress()
+{
+    DressLists({UI.dxTLCheckOrg, UI.dxTLCheckBill, UI.dxTLCheckFee, UI.dxTLCheckType});
     // Items struck off at the level in the colour the history detail gives them.
     const TColor struckOff = LoginColor("Color-7");
-    dxTLCheckFee->OnCustomDrawCell = [this, struckOff](TObject*, TdxCellDrawArgs& c) {
+    UI.dxTLCheckFee->OnCustomDrawCell = [this, struckOff](TObject*, TdxCellDrawArgs& c) {
         const TRowMark marks[] = {{[this](const TdxTreeListNode& n) {
-                                       const int level = FLevel == 2 ? ColumnIndex(dxTLCheckFee, "KnockOffFee")
-                                                                     : ColumnIndex(dxTLCheckFee, "KnockOffFee1");
+                                       const int level = FLevel == 2 ? ColumnIndex(UI.dxTLCheckFee, "KnockOffFee")
+                                                                     : ColumnIndex(UI.dxTLCheckFee, "KnockOffFee1");
                                        return n.Values(level).AsFloat() != 0;
                                    },
                                    struckOff}};
-        PaintMarkedRow(c, FColors, marks);
+        PaintMarkedRow(c, FWindow.Colors(), marks);
     };
-    dxTLCheckBillID->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { c.Text = IntToStr(c.Node->Index() + 1); };
-    SetCurrencyEditFormat(this);
-    dxDEArchive->SetDate(Date());
-    DisableCommandsWithoutRight(this);
+    UI.dxTLCheckBillID->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { c.Text = IntToStr(c.Node->Index() + 1); };
+}
+
+void TCheckTab::Show()
+{
     ChooseLevel();
-    RefreshQueue();
-    RefreshArchiveTree();
+    Refresh();
 }
 
 // The level of the reviewer's right; one who holds both chooses with the radio buttons.
-void TfrmReview::ChooseLevel()
+void TCheckTab::ChooseLevel()
 {
     const std::string rights = FuncStorage->RightParam();
-    rbFirstReview->SetEnabled(HoldsRight(rights, kRightFirstReview));
-    rbSecondReview->SetEnabled(HoldsRight(rights, kRightSecondReview));
-    FLevel = rbFirstReview->Enabled() ? 1 : rbSecondReview->Enabled() ? 2 : 0;
-    rbFirstReview->SetChecked(FLevel == 1);
-    rbSecondReview->SetChecked(FLevel == 2);
-    for (TButton* command : {btnKnockOff, btnPass}) command->SetEnabled(FLevel != 0);
-    if (FLevel == 0) btnReturn->SetEnabled(false);
+    UI.rbFirstReview->SetEnabled(HoldsRight(rights, kRightFirstReview));
+    UI.rbSecondReview->SetEnabled(HoldsRight(rights, kRightSecondReview));
+    FLevel = UI.rbFirstReview->Enabled() ? 1 : UI.rbSecondReview->Enabled() ? 2 : 0;
+    UI.rbFirstReview->SetChecked(FLevel == 1);
+    UI.rbSecondReview->SetChecked(FLevel == 2);
+    for (TButton* command : {UI.btnKnockOff, UI.btnPass}) command->SetEnabled(FLevel != 0);
+    if (FLevel == 0) UI.btnReturn->SetEnabled(false);
 }
 
-void TfrmReview::rbLevelClick(TObject*)
+void TCheckTab::rbLevelClick(TObject*)
 {
-    FLevel = rbSecondReview->Checked() ? 2 : 1;
-    RefreshQueue();
+    FLevel = UI.rbSecondReview->Checked() ? 2 : 1;
+    Refresh();
 }
 
-const char* TfrmReview::LevelStatus() const
+const char* TCheckTab::LevelStatus() const
 {
     return FLevel == 2 ? codes::kStatusFirstReview : codes::kStatusSubmitted;
 }
 
 // ---- queue
 
-void TfrmReview::RefreshQueue()
+void TCheckTab::Refresh()
 {
-    if (!FillStatusTree(dxTLCheckOrg, CDSQueue, FLevel == 0 ? "" : LevelStatus())) ShowBill(nullptr);
+    if (!FillStatusTree(UI.dxTLCheckOrg, UI.CDSQueue, FLevel == 0 ? "" : LevelStatus())) ShowBill(nullptr);
 }
 
-bool TfrmReview::FillStatusTree(TdxTreeList* tree, TClientDataSet* rows, const std::string& status)
-{
-    FSql = " select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate,"
-           " Fee,CanFreeFee  from o_CbZyZdb  where CheckStatus='" +
-           status + "' order by BillCode,WriteDate,BillNo ";
-    OpenQuery(rows);
-    FillBillTree(tree, rows, {}, status);
-    TdxTreeListNode* top = tree->TopNode();
-    if (top) tree->SetFocusedNode(top);
-    return top != nullptr;
-}
+void TCheckTab::dxTLCheckOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node) { ShowBill(node); }
 
-void TfrmReview::dxTLCheckOrgChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node) { ShowBill(node); }
-
-void TfrmReview::ShowBill(TdxTreeListNode* node)
+void TCheckTab::ShowBill(TdxTreeListNode* node)
 {
-    edtCheckNum->SetText("");
-    for (TdxCurrencyEdit* edit : {dxCECheckTotal, dxCECheckCan, dxCECheckOff}) edit->SetValue(0);
+    UI.edtCheckNum->SetText("");
+    for (TdxCurrencyEdit* edit : {UI.dxCECheckTotal, UI.dxCECheckCan, UI.dxCECheckOff}) edit->SetValue(0);
     FShown = {};
-    if (!dxTLCheckOrg->FocusedNode() || !IsBillNode(node)) {
-        for (TdxTreeList* list : {dxTLCheckBill, dxTLCheckFee, dxTLCheckType}) {
+    if (!UI.dxTLCheckOrg->FocusedNode() || !IsBillNode(node)) {
+        for (TdxTreeList* list : {UI.dxTLCheckBill, UI.dxTLCheckFee, UI.dxTLCheckType}) {
             TListUpdate update(list);
             list->ClearNodes();
         }
@@ -178,18 +215,7 @@ void TfrmReview::ShowBill(TdxTreeListNode* node)
     FShown.Key = BillKeyOf(node);
     FShown.Status = LevelStatus();
     const TLevelColumns& level = kLevels[FLevel - 1];
-    FSql = std::string(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientName,a.Sex,"
-                       " cast(a.Age as varchar(100))+a.AgeUnit as Age,"
-                       " convert(varchar(10),a.InDate,126) as InDate,convert(varchar(10),a.OutDate,126) as OutDate,"
-                       " a.IllName,a.HospitalName, Str(a.TotalFee,15,2) as TotalFee,"
-                       " Str(a.CanFreeFee,15,2) as CanFreeFee, isnull(a.CheckOneFee,0) as CheckOneFee,"
-                       " isnull(a.CheckFee,0) as CheckFee,") +
-           StruckOffOfStay("KnockOffFee1") + "," + StruckOffOfStay("KnockOffFee") +
-           ", (case a.ExpenseKind when '21' then '普通住院' when '22' then '单病种住院' when '23' then"
-           " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName"
-           " from o_CbZyBxDj a  where a.BillCode=" +
-           QuotedStr(FShown.Key.BillCode) + " and a.BillNo=" + FShown.Key.SqlBillNo() + " order by a.OutDate ";
-    OpenQuery(CDSBill);
+    OpenQueryInto(UI.CDSBill, BillStaysSql(FShown.Key));
     static const TColumnField fields[] = {
         {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},           {"PatientName", "PatientName"},
         {"Sex", "Sex"},                 {"Age", "Age"},             {"ExpKind", "ExpenseName"},
@@ -198,86 +224,73 @@ void TfrmReview::ShowBill(TdxTreeListNode* node)
         {"KnockOffFee", "KnockOffFee"}, {"CheckOneFee", "CheckOneFee"}, {"CheckFee", "CheckFee"},
         {"HospitalName", "HospitalName"}, {"OrgCode", "OrgCode"},   {"DiagNo", "DiagNo"},
     };
-    FillListFromDataSet(dxTLCheckBill, CDSBill, fields);
+    FillListFromDataSet(UI.dxTLCheckBill, UI.CDSBill, fields);
     double total = 0, off = 0;
-    for (CDSBill->First(); !CDSBill->Eof(); CDSBill->Next()) {
-        total += MoneyOfText(CDSBill->FieldByName("TotalFee").AsString());
-        FShown.CanFreeFee += MoneyOfText(CDSBill->FieldByName("CanFreeFee").AsString());
-        off += CDSBill->FieldByName(level.KnockOff).AsFloat();
+    for (UI.CDSBill->First(); !UI.CDSBill->Eof(); UI.CDSBill->Next()) {
+        total += MoneyOfText(UI.CDSBill->FieldByName("TotalFee").AsString());
+        FShown.CanFreeFee += MoneyOfText(UI.CDSBill->FieldByName("CanFreeFee").AsString());
+        off += UI.CDSBill->FieldByName(level.KnockOff).AsFloat();
     }
-    FShown.Registrations = CDSBill->RecordCount();
-    FShown.StruckOff = StruckOffByStay(CDSBill);
-    edtCheckNum->SetText(IntToStr(FShown.Registrations));
-    dxCECheckTotal->SetValue(total);
-    dxCECheckCan->SetValue(FShown.CanFreeFee);
-    dxCECheckOff->SetValue(off);
-    if (dxTLCheckBill->Count() > 0)
-        dxTLCheckBill->SetFocusedNode(dxTLCheckBill->Items(0));
+    FShown.Registrations = UI.CDSBill->RecordCount();
+    FShown.StruckOff = StruckOffByStay(UI.CDSBill);
+    UI.edtCheckNum->SetText(IntToStr(FShown.Registrations));
+    UI.dxCECheckTotal->SetValue(total);
+    UI.dxCECheckCan->SetValue(FShown.CanFreeFee);
+    UI.dxCECheckOff->SetValue(off);
+    if (UI.dxTLCheckBill->Count() > 0)
+        UI.dxTLCheckBill->SetFocusedNode(UI.dxTLCheckBill->Items(0));
     else
         ShowFeeItems();
 }
 
-void TfrmReview::dxTLCheckBillChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode*) { ShowFeeItems(); }
+void TCheckTab::dxTLCheckBillChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode*) { ShowFeeItems(); }
 
-void TfrmReview::ShowFeeItems()
+void TCheckTab::ShowFeeItems()
 {
-    TdxTreeListNode* row = dxTLCheckBill->FocusedNode();
+    TdxTreeListNode* row = UI.dxTLCheckBill->FocusedNode();
     if (!row) {
-        for (TdxTreeList* list : {dxTLCheckFee, dxTLCheckType}) {
+        for (TdxTreeList* list : {UI.dxTLCheckFee, UI.dxTLCheckType}) {
             TListUpdate update(list);
             list->ClearNodes();
         }
         return;
     }
-    const TRegistrationKey key = RegistrationKeyOf(dxTLCheckBill, row);
+    const TRegistrationKey key = RegistrationKeyOf(UI.dxTLCheckBill, row);
     const TLevelColumns& level = kLevels[FLevel - 1];
-    FSql = " select a.FeeNo,a.ItemCode,a.ItemName,a.FeeTypeName, Str(a.Fee,15,2) as Fee,"
-           " Str(a.CanFreeFee,15,2) as CanFreeFee,a.IfPass, isnull(a.KnockOffFee1,0) as KnockOffFee1,"
-           " isnull(a.KnockOffFee,0) as KnockOffFee,"
-           " (case when exists (select 1 from o_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
-           " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode and t.Status='3') then 1 else 2 end)"
-           " as IsTp, r.Reason  from o_CbZyBxDjZb a left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode"
-           " and r.CoopMedCode=a.CoopMedCode and r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo"
-           " and r.CheckLevel=" + IntToStr(FLevel) + " where " + KeyCondition(key, {.Alias = "a."}) +
-           " order by a.FeeNo ";
-    OpenQuery(CDSFee);
+    OpenQueryInto(UI.CDSFee, FeeItemsSql(key, FLevel));
     static const TColumnField feeFields[] = {
         {"FeeNo", "FeeNo"},         {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"},
         {"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"},           {"CanFreeFee", "CanFreeFee"},
         {"IfPass", "IfPass"},       {"IsTp", "IsTp"},             {"KnockOffFee1", "KnockOffFee1"},
         {"KnockOffFee", "KnockOffFee"}, {"Reason", "Reason"},
     };
-    FillListFromDataSet(dxTLCheckFee, CDSFee, feeFields);
+    FillListFromDataSet(UI.dxTLCheckFee, UI.CDSFee, feeFields);
     {
         // The amounts struck off as numbers, for the money format and the review colour.
-        TListUpdate update(dxTLCheckFee);
+        TListUpdate update(UI.dxTLCheckFee);
         int i = 0;
-        for (CDSFee->First(); !CDSFee->Eof(); CDSFee->Next(), ++i)
+        for (UI.CDSFee->First(); !UI.CDSFee->Eof(); UI.CDSFee->Next(), ++i)
             for (const char* field : {"KnockOffFee1", "KnockOffFee"})
-                dxTLCheckFee->Items(i)->SetValues(ColumnIndex(dxTLCheckFee, field), CDSFee->FieldByName(field).AsFloat());
+                UI.dxTLCheckFee->Items(i)->SetValues(ColumnIndex(UI.dxTLCheckFee, field), UI.CDSFee->FieldByName(field).AsFloat());
     }
-    FSql = std::string(" select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
-                       " Str(sum(isnull(") +
-           level.KnockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
-           " group by FeeTypeName order by FeeTypeName ";
-    OpenQuery(CDSType);
+    OpenQueryInto(UI.CDSType, FeeCategoriesSql(key, level.KnockOff));
     static const TColumnField typeFields[] = {
         {"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"}, {"CanFreeFee", "CanFreeFee"}, {"KnockOff", "KnockOff"}};
-    FillListFromDataSet(dxTLCheckType, CDSType, typeFields);
-    if (dxTLCheckFee->Count() > 0) dxTLCheckFee->SetFocusedNode(dxTLCheckFee->Items(0));
+    FillListFromDataSet(UI.dxTLCheckType, UI.CDSType, typeFields);
+    if (UI.dxTLCheckFee->Count() > 0) UI.dxTLCheckFee->SetFocusedNode(UI.dxTLCheckFee->Items(0));
 }
 
 // The focused item's amount at the level and its reason go into the fields to be changed.
-void TfrmReview::dxTLCheckFeeChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
+void TCheckTab::dxTLCheckFeeChangeNode(TObject*, TdxTreeListNode*, TdxTreeListNode* node)
 {
     if (!node) return;
-    dxCEKnockOff->SetValue(node->Values(ColumnIndex(dxTLCheckFee, kLevels[FLevel - 1].KnockOff)).AsFloat());
-    edtReason->SetText(node->Strings(ColumnIndex(dxTLCheckFee, "Reason")));
+    UI.dxCEKnockOff->SetValue(node->Values(ColumnIndex(UI.dxTLCheckFee, kLevels[FLevel - 1].KnockOff)).AsFloat());
+    UI.edtReason->SetText(node->Strings(ColumnIndex(UI.dxTLCheckFee, "Reason")));
 }
 
 // ---- changes
 
-bool TfrmReview::FocusedBill(TShownBill& bill) const
+bool TCheckTab::FocusedBill(TShownBill& bill) const
 {
     if (FShown.Key.BillCode.empty() || FLevel == 0) return false;
     bill = FShown;
@@ -286,32 +299,33 @@ bool TfrmReview::FocusedBill(TShownBill& bill) const
 
 // Inside the change's transaction: the bill must still be at the status, with the registrations
 // and the reimbursable sum that the reviewer was shown.
-bool TfrmReview::BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff)
+bool TCheckTab::BillOvertaken(const TShownBill& shown, std::string& why, bool struckOff)
 {
     const std::optional<std::string> status = ReadBillStatus(shown.Key);
     if (!status || *status != shown.Status) {
         why = StatusRefusal(StatusNameNow(shown.Key, status));
         return true;
     }
-    FSql = " select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key);
-    OpenQuery(CDSTmp);
-    if (CDSTmp->FieldByName("Cnt").AsInteger() != shown.Registrations ||
-        std::fabs(CDSTmp->FieldByName("CanFreeFee").AsFloat() - shown.CanFreeFee) > 0.005) {
+    const auto sums =
+        OpenRows(" select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key));
+    if (sums->FieldByName("Cnt").AsInteger() != shown.Registrations ||
+        std::fabs(sums->FieldByName("CanFreeFee").AsFloat() - shown.CanFreeFee) > 0.005) {
         why = kBillChanged;
         return true;
     }
     if (!struckOff) return false;
-    FSql = " select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," + StruckOffOfStay(kLevels[FLevel - 1].KnockOff) +
-           " from o_CbZyBxDj a " + BillWhere(shown.Key);
-    OpenQuery(CDSTmp);
-    const std::map<std::string, double> now = StruckOffByStay(CDSTmp);
+    const std::map<std::string, double> now =
+        StruckOffByStay(OpenRows(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," +
+                                 StruckOffOfStay(kLevels[FLevel - 1].KnockOff) + " from o_CbZyBxDj a " +
+                                 BillWhere(shown.Key))
+                            .get());
     const bool same = std::equal(now.begin(), now.end(), shown.StruckOff.begin(), shown.StruckOff.end(),
                                  [](const auto& a, const auto& b) { return a.first == b.first && SameMoney(a.second, b.second); });
     if (!same) why = kBillChanged;
     return !same;
 }
 
-std::map<std::string, double> TfrmReview::StruckOffByStay(TClientDataSet* rows) const
+std::map<std::string, double> TCheckTab::StruckOffByStay(TClientDataSet* rows) const
 {
     std::map<std::string, double> struck;
     for (rows->First(); !rows->Eof(); rows->Next())
@@ -319,67 +333,58 @@ std::map<std::string, double> TfrmReview::StruckOffByStay(TClientDataSet* rows) 
     return struck;
 }
 
-bool TfrmReview::ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why)
+bool TCheckTab::ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why)
 {
     const char* column = kLevels[FLevel - 1].KnockOff;
-    FSql = std::string(" select isnull(a.") + column + ",0) as KnockOff, r.Reason  from o_CbZyBxDjZb a"
-           " left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode and r.CoopMedCode=a.CoopMedCode and"
-           " r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo and r.CheckLevel=" + IntToStr(FLevel) +
-           itemWhere;
-    OpenQuery(CDSTmp);
-    const bool changed = CDSTmp->RecordCount() == 0 ||
-                         !SameMoney(CDSTmp->FieldByName("KnockOff").AsFloat(),
-                                    item->Values(ColumnIndex(dxTLCheckFee, column)).AsFloat()) ||
-                         CDSTmp->FieldByName("Reason").AsString() != item->Strings(ColumnIndex(dxTLCheckFee, "Reason"));
+    const auto now = OpenRows(std::string(" select isnull(a.") + column + ",0) as KnockOff, r.Reason  from o_CbZyBxDjZb a"
+                              " left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode and r.CoopMedCode=a.CoopMedCode and"
+                              " r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo and r.CheckLevel=" +
+                              IntToStr(FLevel) + itemWhere);
+    const bool changed = now->RecordCount() == 0 ||
+                         !SameMoney(now->FieldByName("KnockOff").AsFloat(),
+                                    item->Values(ColumnIndex(UI.dxTLCheckFee, column)).AsFloat()) ||
+                         now->FieldByName("Reason").AsString() != item->Strings(ColumnIndex(UI.dxTLCheckFee, "Reason"));
     if (changed) why = kItemChanged;
     return changed;
 }
 
-std::string TfrmReview::StatusNameNow(const TBillKey& bill, const std::optional<std::string>& status)
-{
-    if (status) return BillStatusName(status);
-    FSql = " select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill);
-    OpenQuery(CDSTmp);
-    return CDSTmp->FieldByName("Cnt").AsInteger() > 0 ? "归档" : BillStatusName(status);
-}
-
-void TfrmReview::RefuseOvertaken(const std::string& why)
+void TCheckTab::RefuseOvertaken(const std::string& why)
 {
     FuncStorage->Alert(why);
-    RefreshQueue();
+    Refresh();
 }
 
-void TfrmReview::btnKnockOffClick(TObject*)
+void TCheckTab::btnKnockOffClick(TObject*)
 {
     TShownBill bill;
-    TdxTreeListNode* row = dxTLCheckBill->FocusedNode();
-    TdxTreeListNode* item = dxTLCheckFee->FocusedNode();
+    TdxTreeListNode* row = UI.dxTLCheckBill->FocusedNode();
+    TdxTreeListNode* item = UI.dxTLCheckFee->FocusedNode();
     if (!FocusedBill(bill) || !row || !item) return;
-    const double amount = dxCEKnockOff->Value();
-    const std::string reason = Trim(edtReason->Text());
-    const double canFree = MoneyOfText(item->Strings(ColumnIndex(dxTLCheckFee, "CanFreeFee")));
+    const double amount = UI.dxCEKnockOff->Value();
+    const std::string reason = Trim(UI.edtReason->Text());
+    const double canFree = MoneyOfText(item->Strings(ColumnIndex(UI.dxTLCheckFee, "CanFreeFee")));
     if (amount < 0 || amount > canFree + 0.005) {
         FuncStorage->Alert("剔除金额不能小于0，也不能大于该项目的可报销金额！");
-        dxCEKnockOff->SetFocus();
+        UI.dxCEKnockOff->SetFocus();
         return;
     }
     if (!WholeCents(amount)) {
         FuncStorage->Alert("剔除金额只能精确到分！");
-        dxCEKnockOff->SetFocus();
+        UI.dxCEKnockOff->SetFocus();
         return;
     }
     if (amount > 0 && reason.empty()) {
         FuncStorage->Alert("请填写剔除原因！");
-        edtReason->SetFocus();
+        UI.edtReason->SetFocus();
         return;
     }
     if (CharacterCount(reason) > kReasonCharacters) {
         FuncStorage->Alert("原因不能超过100个字！");
-        edtReason->SetFocus();
+        UI.edtReason->SetFocus();
         return;
     }
-    const TRegistrationKey key = RegistrationKeyOf(dxTLCheckBill, row);
-    const std::string feeNo = SqlWholeNumber(item->Strings(ColumnIndex(dxTLCheckFee, "FeeNo")), "序");
+    const TRegistrationKey key = RegistrationKeyOf(UI.dxTLCheckBill, row);
+    const std::string feeNo = SqlWholeNumber(item->Strings(ColumnIndex(UI.dxTLCheckFee, "FeeNo")), "序");
     const TLevelColumns& level = kLevels[FLevel - 1];
     std::string why;
     bool itemChanged = false;
@@ -390,25 +395,14 @@ void TfrmReview::btnKnockOffClick(TObject*)
             itemChanged = true;
             return false;
         }
-        FSql = " select CanFreeFee from o_CbZyBxDjZb " + itemWhere;
-        OpenQuery(CDSTmp);
-        if (amount > CDSTmp->FieldByName("CanFreeFee").AsFloat() + 0.005) {
+        if (amount > OpenRows(" select CanFreeFee from o_CbZyBxDjZb " + itemWhere)->FieldByName("CanFreeFee").AsFloat() + 0.005) {
             why = "剔除金额不能大于该项目的可报销金额！";
             return false;
         }
-        // The reason first: the engine's event of the new amount takes it from there.
-        FSql = " delete from o_CbZyBxDjZbReason " + itemWhere + " and CheckLevel=" + IntToStr(FLevel);
-        DataCtl->execSql(FSql);
-        if (amount > 0) {
-            FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,"
-                   "EventTime) values(" +
-                   QuotedStr(key.OrgCode) + "," + QuotedStr(key.CoopMedCode) + "," + key.SqlIDNo() + "," +
-                   key.SqlDiagNo() + "," + feeNo + "," + IntToStr(FLevel) + "," + QuotedStr(reason) + "," +
-                   QuotedStr(FuncStorage->UserID()) + "," + QuotedStr(ReviewTime()) + ")";
-            DataCtl->execSql(FSql);
-        }
-        FSql = std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FormatFloat("0.00", amount) + itemWhere;
-        DataCtl->execSql(FSql);
+        // The reason first: the engine writes it, and the event of the new amount, from there.
+        OpenRows(" select mhosp_reason(" + IntToStr(FLevel) + "," + QuotedStr(amount > 0 ? reason : "") + ") as Level ");
+        DataCtl->execSql(std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FormatFloat("0.00", amount) +
+                         itemWhere);
         return true;
     });
     const int rowIndex = row->Index();
@@ -423,46 +417,38 @@ void TfrmReview::btnKnockOffClick(TObject*)
     ShowBillAgain(rowIndex, itemIndex);
 }
 
-void TfrmReview::ShowBillAgain(int rowIndex, int itemIndex)
+void TCheckTab::ShowBillAgain(int rowIndex, int itemIndex)
 {
-    ShowBill(dxTLCheckOrg->FocusedNode());
-    if (rowIndex < dxTLCheckBill->Count()) dxTLCheckBill->SetFocusedNode(dxTLCheckBill->Items(rowIndex));
-    if (itemIndex < dxTLCheckFee->Count()) dxTLCheckFee->SetFocusedNode(dxTLCheckFee->Items(itemIndex));
+    ShowBill(UI.dxTLCheckOrg->FocusedNode());
+    if (rowIndex < UI.dxTLCheckBill->Count()) UI.dxTLCheckBill->SetFocusedNode(UI.dxTLCheckBill->Items(rowIndex));
+    if (itemIndex < UI.dxTLCheckFee->Count()) UI.dxTLCheckFee->SetFocusedNode(UI.dxTLCheckFee->Items(itemIndex));
 }
 
 // Each registration's review amount is its reimbursable fees less what the level struck off its
 // items; the bill's is the sum of its registrations'. The first review's amounts and reasons are
 // where the second review starts from.
-void TfrmReview::WriteReviewedAmounts(const TBillKey& bill)
+void TCheckTab::WriteReviewedAmounts(const TBillKey& bill)
 {
     const TLevelColumns& level = kLevels[FLevel - 1];
     if (FLevel == 1) CarryToSecondReview(bill);
-    FSql = std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
+    DataCtl->execSql(std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
            level.CheckerName + "=" + QuotedStr(FuncStorage->UserName()) + "," + level.CheckDate + "=" +
            QuotedStr(DateToStr(Date())) + "," + level.CheckFee + "=isnull(CanFreeFee,0)-(select isnull(sum(b." +
            level.KnockOff + "),0) from o_CbZyBxDjZb b where b.OrgCode=o_CbZyBxDj.OrgCode and"
            " b.CoopMedCode=o_CbZyBxDj.CoopMedCode and b.IDNo=o_CbZyBxDj.IDNo and b.DiagNo=o_CbZyBxDj.DiagNo)" +
-           BillWhere(bill);
-    DataCtl->execSql(FSql);
-    FSql = std::string(" update o_CbZyZdb set ") + level.BillFee + "=(select isnull(sum(" + level.CheckFee +
-           "),0) from o_CbZyBxDj " + BillWhere(bill) + "),CheckStatus='" + level.PassedStatus + "'" + BillWhere(bill);
-    DataCtl->execSql(FSql);
+           BillWhere(bill));
+    DataCtl->execSql(std::string(" update o_CbZyZdb set ") + level.BillFee + "=(select isnull(sum(" + level.CheckFee +
+                     "),0) from o_CbZyBxDj " + BillWhere(bill) + "),CheckStatus='" + level.PassedStatus + "'" +
+                     BillWhere(bill));
 }
 
-// The reasons first, so that the engine's events of the second review's amounts carry them.
-void TfrmReview::CarryToSecondReview(const TBillKey& bill)
+// The engine carries each item's first-review reason to the second review with its amount.
+void TCheckTab::CarryToSecondReview(const TBillKey& bill)
 {
-    FSql = " delete from o_CbZyBxDjZbReason" + ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=2";
-    DataCtl->execSql(FSql);
-    FSql = " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
-           " select OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime from o_CbZyBxDjZbReason" +
-           ItemsOfBill(bill, "o_CbZyBxDjZbReason") + " and CheckLevel=1";
-    DataCtl->execSql(FSql);
-    FSql = " update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb");
-    DataCtl->execSql(FSql);
+    DataCtl->execSql(" update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0)" + ItemsOfBill(bill, "o_CbZyBxDjZb"));
 }
 
-void TfrmReview::btnPassClick(TObject*)
+void TCheckTab::btnPassClick(TObject*)
 {
     TShownBill bill;
     if (!FocusedBill(bill)) return;
@@ -476,13 +462,13 @@ void TfrmReview::btnPassClick(TObject*)
     if (result == TTranResult::Refused) return RefuseOvertaken(why);
     if (result != TTranResult::Committed) return;
     FuncStorage->ShowHint("审核成功！");
-    RefreshQueue();
-    RefreshArchiveTree();
+    Refresh();
+    FWindow.Reload(TReviewTabId::Archive);
 }
 
 // The bill goes back to the clinic with its registrations and the amounts struck off so far;
 // the reason goes with the event the engine writes for the change.
-void TfrmReview::btnReturnClick(TObject*)
+void TCheckTab::btnReturnClick(TObject*)
 {
     TShownBill bill;
     if (!FocusedBill(bill)) return;
@@ -495,23 +481,19 @@ void TfrmReview::btnReturnClick(TObject*)
     std::string why;
     const TTranResult result = RunTransaction("退单失败！", BillScopes({bill.Key}), [&] {
         if (BillOvertaken(bill, why)) return false;
-        FSql = std::string(" update o_CbZyZdb set CheckStatus='") + codes::kStatusReturned + "'" + BillWhere(bill.Key);
-        DataCtl->execSql(FSql);
-        FSql = " update o_CbZyZdbEvent set Reason=" + QuotedStr(reason) +
-               " where EventNo=(select max(EventNo) from o_CbZyZdbEvent " + BillWhere(bill.Key) + ")";
-        DataCtl->execSql(FSql);
+        OpenRows(" select mhosp_reason(0," + QuotedStr(reason) + ") as Level ");
+        DataCtl->execSql(std::string(" update o_CbZyZdb set CheckStatus='") + codes::kStatusReturned + "'" +
+                         BillWhere(bill.Key));
         return true;
     });
     if (result == TTranResult::Refused) return RefuseOvertaken(why);
     if (result != TTranResult::Committed) return;
     FuncStorage->ShowHint("退单成功！");
-    RefreshQueue();
+    Refresh();
 }
 
-void TfrmReview::btnEventsClick(TObject*)
+void TCheckTab::btnEventsClick(TObject*)
 {
     TShownBill bill;
     if (FocusedBill(bill)) ShowBillEvents(bill.Key);
 }
-
-void TfrmReview::btnExitClick(TObject*) { Close(); }

@@ -3,6 +3,8 @@
 
 #include "common/uLayout.h"
 #include "main/uReview.h"
+#include "main/uReviewArchive.h"
+#include "main/uReviewCheck.h"
 
 namespace {
 
@@ -78,8 +80,6 @@ TRadioButton* NewRadio(TComponent* owner, TControl* parent, const std::string& n
 
 }  // namespace
 
-TfrmReview::~TfrmReview() { Hide(); }
-
 TfrmReview::TfrmReview(TComponent* owner) : TForm(owner)
 {
     DressModuleWindow(this);
@@ -100,6 +100,9 @@ TfrmReview::TfrmReview(TComponent* owner) : TForm(owner)
     CreateCheckTab();
     CreateArchiveTab();
     PageControl1->SetActivePage(tbCheck);
+    IReviewWindow& window = *this;
+    FTabs.push_back(std::make_unique<TCheckTab>(window, *static_cast<TCheckParts*>(this)));
+    FTabs.push_back(std::make_unique<TArchiveTab>(window, *static_cast<TArchiveParts*>(this)));
     BindEvents();
     ArrangeAligned();
 }
@@ -177,34 +180,4 @@ void TfrmReview::CreateArchiveTab()
     dxTLArchiveBill->SetEditing(true);
     dxTLArchiveBillCheck = dynamic_cast<TdxTreeListCheckColumn*>(dxTLArchiveBill->ColumnByName("dxTLArchiveBillCheck"));
     dxTLArchiveBillCheck->SetReadOnly(false);
-}
-
-void TfrmReview::BindEvents()
-{
-    OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
-    rbFirstReview->OnClick = [this](TObject* s) { rbLevelClick(s); };
-    rbSecondReview->OnClick = [this](TObject* s) { rbLevelClick(s); };
-    dxTLCheckOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLCheckOrgChangeNode(s, o, n);
-    };
-    dxTLCheckBill->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLCheckBillChangeNode(s, o, n);
-    };
-    dxTLCheckFee->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLCheckFeeChangeNode(s, o, n);
-    };
-    btnKnockOff->OnClick = [this](TObject* s) { btnKnockOffClick(s); };
-    btnPass->OnClick = [this](TObject* s) { btnPassClick(s); };
-    btnReturn->OnClick = [this](TObject* s) { btnReturnClick(s); };
-    btnEvents->OnClick = [this](TObject* s) { btnEventsClick(s); };
-    dxTLArchiveOrg->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
-        dxTLArchiveOrgChangeNode(s, o, n);
-    };
-    dxTLArchiveBillCheck->OnToggleClick = [this](TObject* s, const std::string& t, TdxCheckBoxState st) {
-        dxTLArchiveBillCheckToggleClick(s, t, st);
-    };
-    btnArchive->OnClick = [this](TObject* s) { btnArchiveClick(s); };
-    btnArchiveAll->OnClick = [this](TObject* s) { btnArchiveAllClick(s); };
-    btnCheckExit->OnClick = [this](TObject* s) { btnExitClick(s); };
-    btnArchiveExit->OnClick = [this](TObject* s) { btnExitClick(s); };
 }

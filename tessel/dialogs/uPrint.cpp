@@ -103,12 +103,13 @@ void TfrmPrint::OpenRegistration(const std::string& prefix)
     CDSMain->SetData(FDataCtl->OpenSql(FSql));
 }
 
-// Both ends of the range are included; an item missing from the catalogue is left out.
+// Both ends of the range are included; an item missing from the catalogue prints with what its own
+// row holds (no specification), so that the list adds up to the stay.
 void TfrmPrint::OpenFeeItems(const std::string& prefix)
 {
     FSql = " select a.ItemName,b.Gg,a.Unit,a.Num,a.Price,a.Fee,convert(varchar(10),a.YyDate,126) as YyDate,"
            " (case a.IfPass when '1' then '是' when '2' then '否' end) as IfPass  from " + prefix +
-           "_CbZyBxDjZb a,p_BxXm b " + " where a.ItemCode=b.ItemCode " + "   and " + KeyCondition(Key()) +
+           "_CbZyBxDjZb a left join p_BxXm b on a.ItemCode=b.ItemCode " + " where " + KeyCondition(Key()) +
            "   and convert(varchar(10),YyDate,126) between " +
            QuotedStr(DateToStr(dtpBegDate->Date())) + " and " + QuotedStr(DateToStr(dtpEndDate->Date())) +
            " order by a.YyDate,a.FeeNo ";

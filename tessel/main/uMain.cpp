@@ -20,33 +20,33 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
     DressModuleWindow(this);
 
     CreateSharedComponents();
-    CreateUnbilledTab();
-    CreateBillMakingTab();
-    CreateSubmitTab();
-    CreateReturnedTab();
-    CreateHistoryTab();
-    PageControl1->SetActivePage(TabSheet3);
     CreateTabs();
+    PageControl1->SetActivePage(TabSheet3);
     BindEvents();
     ArrangeAligned();
 }
 
-// A new tab: its components (a parts struct above, built in uMainLayout.cpp), its class, and a
-// line here at its place among the pages.
+// Each tab's components in page order, then the tab over them. A new tab: its parts struct in
+// uMain.h, its layout in uMainLayout.cpp, its class, and its two lines here.
 void TfrmMain::CreateTabs()
 {
     FPrinting = std::make_unique<TMainPrinting>(*static_cast<TPrintingParts*>(this), FLogin);
     IMainWindow& window = *this;
+    CreateUnbilledTab();
     FTabs.push_back(std::make_unique<TUnbilledTab>(window, *static_cast<TUnbilledParts*>(this)));
+    CreateBillMakingTab();
     FTabs.push_back(std::make_unique<TBillMakingTab>(window, *static_cast<TBillMakingParts*>(this)));
+    CreateSubmitTab();
     FTabs.push_back(std::make_unique<TBillTab>(
         window, TBillTabParts{tbUp, dxTLUpOrgInfo, dxTLUpBill, dxTLUpBillID, LbUpBill, CDSUpBill, pMUpBill, mUpSave,
                               mUpCancel, btnUpCancel, btnUpAdd, edtUpBillNum, dxCEUpBillTotal, dxCEUpBillFee},
         kSubmitTabSql));
+    CreateReturnedTab();
     FTabs.push_back(std::make_unique<TReturnedTab>(
         window, TBillTabParts{tbBack, dxTLBackOrg, dxTLBackBill, dxTLBackBillID, LbBack, CDSBack, pMBackBill, mBackUp,
                               mBackDelete, btnBackCancel, btnBackAdd, edtBackNum, dxCEBackTotal, dxCEBackFreeFee},
         LbBackReason));
+    CreateHistoryTab();
     FTabs.push_back(std::make_unique<THistoryTab>(window, *static_cast<THistoryParts*>(this)));
 }
 

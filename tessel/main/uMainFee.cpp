@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/Codes.h"
 #include "common/uFeeLibrary.h"
 #include "main/uMain.h"
 #include "main/uMainPrint.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr const char* kMissingFunction = "费用接口库中没有函数GetFreeFees，未能计算补偿金额。";
+constexpr const char* kNotPrinted = "未打印审批表。";
 constexpr const char* kRefusedWithoutReason = "费用接口拒绝计算本次补偿金额，未说明原因。";
 
 // A refusal's message as the clerk sees it: never an empty box.
@@ -76,12 +78,13 @@ std::string FeeProcedureCall(const TRegistrationKey& key, int type)
            ",@DiagNo=" + QuotedStr(key.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
 }
 
-void TMainPrinting::GetFreeFee(const TRegistrationKey& key, int type)
+bool TMainPrinting::GetFreeFee(const TRegistrationKey& key, int type)
 {
     // Every stay starts without a print text, so that no earlier patient's text is printed.
     FPrintInfo.clear();
-    if (FFeeProcState == 1) AskFeeProcedure(key, type);
-    else AskFeeLibrary(key);
+    if (FFeeProcState != 1) return AskFeeLibrary(key);
+    AskFeeProcedure(key, type);
+    return true;
 }
 
 void TMainPrinting::AskFeeProcedure(const TRegistrationKey& key, int type)
@@ -97,14 +100,19 @@ void TMainPrinting::AskFeeProcedure(const TRegistrationKey& key, int type)
     FPrintInfo = Copy(answer, hash + 1, static_cast<int>(answer.size()));
 }
 
-void TMainPrinting::AskFeeLibrary(const TRegistrationKey& key)
+// Without an answer the form would print without the compensation: the clerk is told instead.
+bool TMainPrinting::AskFeeLibrary(const TRegistrationKey& key)
 {
     const std::unique_ptr<TDynLib> library = LoadFeeLibrary();
-    if (!library) return;
+    if (!library) {
+        FuncStorage->Alert(std::string("数据库中没有费用接口存储过程") + codes::kFeeProcedure + "，程序目录下也没有费用接口库" +
+                           kFeeLibraryFile + "，未能计算补偿金额，" + kNotPrinted);
+        return false;
+    }
     const auto getFreeFees = reinterpret_cast<TGetFreeFees>(library->Symbol(kFeeLibraryFunction));
     if (!getFreeFees) {
-        FuncStorage->Alert(kMissingFunction);
-        return;
+        FuncStorage->Alert(std::string(kMissingFunction) + kNotPrinted);
+        return false;
     }
     const TLibraryText orgCode(key.OrgCode), coopMedCode(key.CoopMedCode), idNo(key.IDNo), diagNo(key.DiagNo);
     char* message = nullptr;
@@ -113,4 +121,5 @@ void TMainPrinting::AskFeeLibrary(const TRegistrationKey& key)
     const uint8_t accepted = getFreeFees(orgCode.Pointer(), coopMedCode.Pointer(), idNo.Pointer(), diagNo.Pointer(),
                                          &message, &amount, &note.Text, 1);
     if (!accepted) FuncStorage->Alert(RefusalText(message ? GbkToUtf8(message) : std::string()));
+    return true;
 }

@@ -44,6 +44,17 @@ std::string MemberSum(const std::string& prefix, const char* column, const char*
            ") from s_CbZyBxDj a " + sameMember + ") a)" + alias;
 }
 
+// What the last review that passed the stay struck off its reimbursable fees, and what they come
+// to after it (the second review's amounts start from the first's); empty before a review.
+std::string ReviewedColumns(const std::string& prefix, const TRegistrationKey& key)
+{
+    const std::string stay = " from " + prefix + "_CbZyBxDj " + KeyWhere(key);
+    return " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not null then"
+           " CanFreeFee-CheckOneFee end" + stay + ") as StruckOffFee,"
+           " (select case when CheckerCode is not null then CheckFee when CheckerCode1 is not null then CheckOneFee"
+           " end" + stay + ") as CheckedFee ";
+}
+
 }  // namespace
 
 std::string SettlementSheetSql(const std::string& prefix, const TRegistrationKey& key, const std::string& homeProperty)
@@ -63,8 +74,8 @@ std::string ApprovalSettlementSql(const std::string& prefix, const TRegistration
            "  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo," +
            QuotedStr(limitDef) + " as LimitDef," + " IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee," +
            QuotedStr(expressionsName) + " as ExpressionsName," + QuotedStr(printInfo) + " as PrintInfo," +
-           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") +
-           " from " + prefix + "_CbZyJsb " + KeyWhere(key);
+           MemberSum(prefix, "TotalFee", " TSumTotalFee,") + MemberSum(prefix, "FreeFee", " as TSumFree ") + "," +
+           ReviewedColumns(prefix, key) + " from " + prefix + "_CbZyJsb " + KeyWhere(key);
 }
 
 void TMainPrinting::Bind()
@@ -91,12 +102,21 @@ void TMainPrinting::PrintSettlementSheet(TdxTreeList* list, int type)
     const std::string homeProperty = HomePropertyWords(key);
     const std::string prefix = TablePrefix(type);
     OpenQueryInto(UI.CDSPrint, SettlementSheetSql(prefix, key, homeProperty));
+    if (!HasSettlement("出院结算单")) return;
     OpenSettledFees(prefix, key);
     OpenQueryInto(UI.CDSTmp,
                   FLogin.ConnStyle == 1
                       ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
                       : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
     UI.RMReport2->ShowReport();
+}
+
+// A form of a stay that was never settled would print with its particulars and amounts blank.
+bool TMainPrinting::HasSettlement(const char* form) const
+{
+    if (UI.CDSPrint->RecordCount() > 0) return true;
+    FuncStorage->Alert(std::string("该住院登记没有出院结算记录，未打印") + form + "。请先办理出院结算。");
+    return false;
 }
 
 // The names of the member's household property categories joined by "/", "一般农户" when the
@@ -139,8 +159,9 @@ void TMainPrinting::PrintApprovalForm(TdxTreeList* list, int type)
     expressions.SetData(
         DataCtl->OpenSql(" select ExpressionsName from p_ZyBxGs where ExpressionsId = " + QuotedStr(expressionsId)));
     const std::string expressionsName = expressions.FieldByName("ExpressionsName").AsString();
-    GetFreeFee(key, type);
+    if (!GetFreeFee(key, type)) return;
     OpenQueryInto(UI.CDSPrint, ApprovalSettlementSql(prefix, key, limitDef, expressionsName, FPrintInfo));
+    if (!HasSettlement("审批表")) return;
     OpenSettledFees(prefix, key);
     OpenQueryInto(UI.CDSTmp,
                   FLogin.ConnStyle == 1

@@ -37,10 +37,14 @@ private:
     std::string HomePropertyWords(const TRegistrationKey& key);
     void OpenSettledFees(const std::string& prefix, const TRegistrationKey& key);
     // The fee interface (uMainFee.cpp): clears FPrintInfo, then asks the procedure
-    // (FFeeProcState 1) or the fee library; a refusal is shown and the caller goes on.
-    void GetFreeFee(const TRegistrationKey& key, int type);
+    // (FFeeProcState 1) or the fee library; a refusal is shown and the caller goes on. False,
+    // after telling the clerk what is missing, when no interface answered at all (no library
+    // beside the program, or one without GetFreeFees): then nothing is printed.
+    bool GetFreeFee(const TRegistrationKey& key, int type);
     void AskFeeProcedure(const TRegistrationKey& key, int type);
-    void AskFeeLibrary(const TRegistrationKey& key);
+    bool AskFeeLibrary(const TRegistrationKey& key);
+    // The settlement row is in CDSPrint; without it the clerk is told and nothing is printed.
+    bool HasSettlement(const char* form) const;
 
     TPrintingParts& UI;
     const TMainLogin& FLogin;

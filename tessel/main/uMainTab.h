@@ -1,11 +1,11 @@
-// What a tab of the main window is to the window, and what it may ask of the window. A tab
-// holds its components (by the names the window gives them) and its handlers; the window
-// builds the components, then binds, shows and reloads each tab in its order.
+// What a tab of the main window may ask of the window (common/uWindowTab.h: what the window asks
+// of a tab).
 #pragma once
 
 #include <string>
 
 #include "common/Display.h"
+#include "common/uWindowTab.h"
 #include "platform/ComCtrls.h"
 #include "platform/dxTL.h"
 
@@ -36,20 +36,10 @@ protected:
     ~IMainWindow() = default;
 };
 
-class TMainTab {
+// A tab of the billing window; Refresh also on F5 and after a change that touched its lists.
+class TMainTab : public TWindowTab {
 public:
     explicit TMainTab(IMainWindow& window) : FWindow(window) {}
-    virtual ~TMainTab() = default;
-    TMainTab(const TMainTab&) = delete;
-    TMainTab& operator=(const TMainTab&) = delete;
-
-    virtual TTabSheet* Sheet() const = 0;
-    // The handlers onto the tab's components, once they exist.
-    virtual void Bind() = 0;
-    // Each time the window is shown: the tab's lists from the database, its captions and colours.
-    virtual void Show() = 0;
-    // The tab's lists from the database (F5, and after a change that touched them).
-    virtual void Refresh() = 0;
 
 protected:
     const TMainLogin& Login() const { return FWindow.Login(); }

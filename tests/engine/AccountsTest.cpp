@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "engine/Accounts.h"
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;
@@ -543,10 +544,14 @@ TEST_F(PgServerDesk, ADeskLogsInThroughTheServerFunctionsButCannotTouchUsersOrRi
             EXPECT_NE(e.Message().find("permission denied"), std::string::npos) << s << ": " << e.Message();
         }
     }
-    // What a clerk's work needs: the rights to read, the working tables to write.
+    // What a clerk's work needs: the rights to read, the working tables to write, as far as the
+    // session of the login allows (the clerk saves bills, 1, and cancels none, 4).
     EXPECT_EQ(desk->QueryNative("select count(*) from r_BillCheckList").Cell(0, 0).AsInteger(), 1);
-    desk->ExecNative("insert into o_CbZyZdb(BillCode, BillNo, CheckStatus) values ('320102', 1, '1')");
-    desk->ExecNative("delete from o_CbZyZdb where BillCode = '320102'");
+    const std::string bill = "insert into o_CbZyZdb(BillCode, BillNo, CheckStatus) values ('320102', 1, '1')";
+    EXPECT_THROW(desk->ExecNative(bill), EDatabaseError) << "no session, no writes";
+    desk->SetSessionToken(login.User.SessionToken);
+    desk->ExecNative(bill);
+    EXPECT_THROW(desk->ExecNative("delete from o_CbZyZdb where BillCode = '320102'"), EDatabaseError);
 
     // The host's 用户管理 at a desk connects as the owner, as the tool does.
     EXPECT_FALSE(engine::OwnerConnection(db.Conn())) << "the owner's own connection serves";

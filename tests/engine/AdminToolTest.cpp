@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "engine/CompensationRules.h"
+#include "engine/OpenConnection.h"
 #include "engine/Schema.h"
 #include "engine/SchemaUpgrade.h"
 

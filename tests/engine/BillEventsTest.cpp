@@ -43,16 +43,17 @@ void BackToVersionThree(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite) {
         for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill",
-                                    "tr_o_CbZyBxDjZb_KnockOff"})
+                                    "tr_o_CbZyBxDjZb_KnockOff", "tr_o_CbZyBxDjZb_Cause"})
             db.ExecNative(std::string("DROP TRIGGER ") + trigger);
         db.ExecNative("DROP TABLE o_CbZyZdbEvent");
         db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
         db.ExecNative("PRAGMA user_version = 3");
         return;
     }
-    db.ExecNative("DROP TRIGGER tr_o_CbZyZdb_Event ON o_CbZyZdb");
-    db.ExecNative("DROP TRIGGER tr_o_CbZyBxDj_Bill ON o_CbZyBxDj");
-    db.ExecNative("DROP TRIGGER tr_o_CbZyBxDjZb_KnockOff ON o_CbZyBxDjZb");
+    const TDataPacket triggers = db.QueryNative("select tgname::text, tgrelid::regclass::text from pg_trigger "
+                                                "where not tgisinternal");
+    for (size_t r = 0; r < triggers.RowCount(); ++r)
+        db.ExecNative("DROP TRIGGER " + triggers.Cell(r, 0).AsString() + " ON " + triggers.Cell(r, 1).AsString());
     for (const char* function : {"mhosp_bill_event()", "mhosp_stay_event()", "mhosp_knockoff_event()", "mhosp_user()"})
         db.ExecNative(std::string("DROP FUNCTION ") + function);
     db.ExecNative("DROP TABLE o_CbZyZdbEvent");
@@ -71,13 +72,13 @@ TEST(BillEventsUpgrade, StepFourOnFromVersionThreeGivesTheCurrentSchemasEventsAn
     BackToVersionThree(db);
     ASSERT_TRUE(Rows(VersionThreeObjects(db)).empty());
 
-    // Step 4 and the later steps that change its triggers (5 to 7; those after add objects of
-    // their own, which this database holds already).
+    // Step 4 and the later steps that change its triggers (5 to 7, and 9, which makes them the
+    // server's definer triggers; 8 adds objects of its own, which this database holds already).
     const auto& steps = engine::SchemaUpgrades();
     ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 4; }));
     db.Begin();
     for (const auto& step : steps)
-        if (step.ToVersion >= 4 && step.ToVersion <= 7)
+        if ((step.ToVersion >= 4 && step.ToVersion <= 7) || step.ToVersion == 9)
             for (const std::string& s : step.Statements(db.Kind())) db.ExecNative(s);
     db.Commit();
     EXPECT_EQ(Rows(VersionThreeObjects(db)), current);
@@ -151,7 +152,8 @@ TEST_F(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
 
 // Whatever statement changes an amount struck off a fee item of a stay on a bill writes its event:
 // the level, the item, the amount since and the reason written beside it; other changes of the
-// items, and items of a stay on no bill, write none.
+// items, and items of a stay on no bill, write none. The first review's pass carries the reason to
+// the second level with the amount.
 TEST_F(BillEvents, EveryAmountStruckOffAnItemIsAnEventWithItsLevelAndReason)
 {
     db.Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,BillCode,BillNo) "
@@ -176,7 +178,7 @@ TEST_F(BillEvents, EveryAmountStruckOffAnItemIsAnEventWithItsLevelAndReason)
                                         " Str(Amount,15,2),Reason from o_CbZyZdbEvent order by EventNo ");
     EXPECT_EQ(Rows(events), (std::vector<std::string>{
                                 "剔除|2|2|2001|E1|1|1|          12.50|超量用药|",
-                                "剔除|2|2|2001|E1|1|2|          12.50||",
+                                "剔除|2|2|2001|E1|1|2|          12.50|超量用药|",
                                 "剔除|2|2|2001|E1|1|1|           0.00|超量用药|"}));
 }
 

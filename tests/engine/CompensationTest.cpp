@@ -204,6 +204,22 @@ TEST(CompensationCalculation, PrintsTheReckoningAndSharesTheAmountOverTheCategor
               "500.01");
 }
 
+// One definition of an item's reimbursable amount: a special approval counts the whole fee, an
+// item of a category not reimbursed nothing, any other its CanFreeFee (nothing where IfPass is '2').
+TEST(CompensationCalculation, AnItemCountsByItsApprovalItsCategoryAndItsReimbursablePart)
+{
+    const struct {
+        const char* What;
+        compensation::Item It;
+        double Reimbursable;
+    } cases[] = {
+        {"its reimbursable part", {"01", 50, 40}, 40},
+        {"category not reimbursed", {"08", 50, 40, false, false}, 0},
+        {"approved in a category not reimbursed", {"08", 50, 0, true, false}, 50},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(compensation::ItemReimbursable(c.It), c.Reimbursable) << c.What;
+}
+
 TEST(CompensationRules, AreSetReplacedListedAndRefusedWhenOutOfRange)
 {
     TempDir dir;

@@ -1,6 +1,6 @@
 // What the demo data holds for the bill history: bills of the login institution in every
-// status, archived bills of which some still have their working copy, and fee items struck off
-// at both reviews.
+// status, archived bills, fee items struck off at both reviews; one reimbursable amount of a
+// stay wherever it shows, and formulas that fit their stays.
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
@@ -29,20 +29,60 @@ TEST_F(DemoData, TheLoginInstitutionHasBillsInEveryStatusInBothFamilies)
     EXPECT_GT(Scalar(*db, " select count(*) from s_CbZyZdb where BillCode='320101' ").AsInteger(), 0);
 }
 
-TEST_F(DemoData, TheLatestArchivedBillOfASeriesStillHasItsWorkingCopy)
+// What a stay and each of its items may be reimbursed is one amount wherever it shows: the
+// registration (the lists), the items (the fee lists' 是/否 and the detail), the settlement and
+// its categories (the settlement sheet and the approval form), and the reckoning.
+TEST_F(DemoData, AStaysReimbursableFeesAreOneAmountOnEveryListFormAndReckoning)
 {
-    const TDataPacket twins = db->Query(
-        " select a.BillCode,a.BillNo,(select count(*) from o_CbZyBxDj r where r.BillCode=a.BillCode and"
-        " r.BillNo=a.BillNo) as Working,(select count(*) from s_CbZyBxDj r where r.BillCode=a.BillCode and"
-        " r.BillNo=a.BillNo) as Archived from s_CbZyZdb a,o_CbZyZdb b where a.BillCode=b.BillCode and"
-        " a.BillNo=b.BillNo order by a.BillCode ");
-    ASSERT_GT(twins.RowCount(), 0u);
-    EXPECT_EQ(Text(twins, 0, "BillCode"), "320101");
-    for (size_t i = 0; i < twins.RowCount(); ++i) {
-        EXPECT_NE(Text(twins, i, "BillCode"), engine::kDemoArchiveOnlySeries);
-        EXPECT_GT(Cell(twins, i, "Working").AsInteger(), 0);
-        EXPECT_EQ(Cell(twins, i, "Working").AsInteger(), Cell(twins, i, "Archived").AsInteger());
+    for (const std::string family : {"o", "s"}) {
+        const std::string sameStay = " where i.OrgCode=r.OrgCode and i.CoopMedCode=r.CoopMedCode and i.IDNo=r.IDNo and"
+                                     " i.DiagNo=r.DiagNo";
+        const std::pair<const char*, std::string> broken[] = {
+            {"the registration is not its items' sum",
+             " select count(*) from " + family + "_CbZyBxDj r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
+             " from " + family + "_CbZyBxDjZb i" + sameStay + "))>0.005 "},
+            {"the settlement is not the registration",
+             " select count(*) from " + family + "_CbZyJsb i, " + family + "_CbZyBxDj r" + sameStay +
+             " and abs(i.CanFreeFee-r.CanFreeFee)>0.005 "},
+            {"a category's settlement is not its items' sum",
+             " select count(*) from " + family + "_CbZyJsMxb r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
+             " from " + family + "_CbZyBxDjZb i" + sameStay + " and i.FeeTypeCode=r.FeeTypeCode))>0.005 "},
+            {"an item's 是/否 is not whether it counts",
+             " select count(*) from " + family + "_CbZyBxDjZb where (IfPass='1') <> (CanFreeFee>0) "},
+            {"a specially approved item does not count in full",
+             " select count(*) from " + family + "_CbZyBxDjZb i, " + family + "_CbZyBxTpb r" + sameStay +
+             " and i.ItemCode=r.ItemCode and r.Status='3' and abs(i.CanFreeFee-i.Fee)>0.005 "},
+            {"an item of a category not reimbursed counts without an approval",
+             " select count(*) from " + family + "_CbZyBxDjZb r where CanFreeFee>0 and FeeTypeCode='" +
+             engine::kDemoNotReimbursedType + "' and not exists (select 1 from " + family + "_CbZyBxTpb i" +
+             sameStay + " and i.ItemCode=r.ItemCode and i.Status='3') "},
+        };
+        for (const auto& [what, sql] : broken) EXPECT_EQ(Scalar(*db, sql).AsInteger(), 0) << family << ": " << what;
     }
+    // The stay of the report: 一次性输液器 (材料费, specially approved) counts, 医用棉签 (材料费) does not.
+    const std::string stay = " where OrgCode='320201' and CoopMedCode='320201000054' and IDNo=1 and DiagNo=1 ";
+    EXPECT_EQ(Scalar(*db, " select Str(CanFreeFee,10,2) from o_CbZyBxDj" + stay).AsString(), "     59.10");
+    EXPECT_EQ(Scalar(*db, " select Str(CanFreeFee,10,2) from o_CbZyJsb" + stay).AsString(), "     59.10");
+    EXPECT_EQ(Scalar(*db, " select IfPass from o_CbZyBxDjZb" + stay + " and ItemName='一次性输液器' ").AsString(), "1");
+    EXPECT_EQ(Scalar(*db, " select IfPass from o_CbZyBxDjZb" + stay + " and ItemName='医用棉签' ").AsString(), "2");
+}
+
+// A stay's formula is that of its compensation category (GS99, unknown to p_ZyBxGs, aside), and
+// no man's stay is a childbirth.
+TEST_F(DemoData, EachStaysFormulaIsThatOfItsCategory)
+{
+    for (const char* family : {"o", "s"}) {
+        EXPECT_EQ(Scalar(*db, std::string(" select count(*) from ") + family + "_CbZyBxDj where ExpressionsID<>'GS99' and"
+                              " ExpressionsID <> (case ExpenseKind when '22' then 'GS02' when '23' then 'GS03' else 'GS01' end) ")
+                      .AsInteger(),
+                  0)
+            << family;
+        EXPECT_EQ(Scalar(*db, std::string(" select count(*) from ") + family + "_CbZyBxDj where Sex='男' and ExpenseKind='23' ")
+                      .AsInteger(),
+                  0)
+            << family;
+    }
+    EXPECT_EQ(Scalar(*db, " select count(*) from o_CbZyBxDj where ExpressionsID='GS03' ").AsInteger() > 0, true);
 }
 
 TEST_F(DemoData, SomeItemsAreStruckOffAtBothReviews)

@@ -14,6 +14,7 @@
 
 #include "EngineFixture.h"
 #include "StatementForms.h"
+#include "engine/OpenConnection.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 

@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "EngineFixture.h"
+#include "engine/OpenConnection.h"
 #include "engine/SchemaUpgrade.h"
 
 using namespace enginetest;

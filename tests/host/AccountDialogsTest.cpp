@@ -25,6 +25,7 @@
 #include "accounts/Login.h"
 #include "engine/CompensationRules.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 
 namespace ht {
 namespace {

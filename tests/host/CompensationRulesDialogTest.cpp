@@ -17,6 +17,7 @@
 #include "HostTestSupport.h"
 #include "engine/CompensationRules.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 
 namespace ht {
 namespace {

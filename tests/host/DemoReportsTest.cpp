@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -118,8 +119,8 @@ protected:
             if (kind == "approval") shown.push_back(peers::Qs(compensation::PrintText(r)));
             return shown;
         }
-        return {Money(Amount("select sum(a.Fee) from o_CbZyBxDjZb a, p_BxXm b" + KeyCondition(shell, "a.") +
-                             " and a.ItemCode=b.ItemCode and convert(varchar(10),a.YyDate,126) between " +
+        return {Money(Amount("select sum(a.Fee) from o_CbZyBxDjZb a" + KeyCondition(shell, "a.") +
+                             " and convert(varchar(10),a.YyDate,126) between " +
                              QuotedStr(FocusedValue(shell, "InDate")) + " and " + QuotedStr(FocusedValue(shell, "OutDate"))))};
     }
 
@@ -159,6 +160,24 @@ TEST_F(DemoReports, EachTemplatePrintsTheFocusedStayToAReadablePdf)
         Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
                                           pdf, QStringLiteral(MHOSP_SCREENSHOT_DIR "/report-") + QString::fromLatin1(doc.Kind)});
     }
+}
+
+// A stay without its settlement row: the run says why, fails, and writes no blank document.
+TEST_F(DemoReports, AStayWithoutASettlementWritesNoFileAndSaysWhy)
+{
+    Shell& shell = LogIn();
+    shell.OpenModule(0);
+    auto* list = shell.Module(0).Window().FindAs<TdxTreeList>("dxTLUp");
+    list->FocusNode(list->Items(0));
+    program.Db().Exec(" delete from o_CbZyJsb" + KeyCondition(shell, ""));
+    const QString pdf = demo.Folder.filePath(QStringLiteral("settlement.pdf"));
+    try {
+        PrintReportToPdf(shell, program.Driver(), QStringLiteral("settlement"), 1, pdf);
+        ADD_FAILURE() << "printed";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("该住院登记没有出院结算记录，未打印出院结算单。"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 TEST_F(DemoReports, ThePreviewShowsTheReportTheModulePrints)

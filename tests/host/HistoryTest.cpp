@@ -24,6 +24,7 @@ class HostHistory : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        KeepWorkingCopyOfLatestArchivedBill();
         const auto user = LogInThroughDialog(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
         ASSERT_TRUE(user.has_value());
         shell = &program.StartShell(*user);
@@ -43,6 +44,19 @@ protected:
     }
 
     std::string Scalar(const std::string& sql) { return program.Db().Query(sql).Cell(0, 0).AsString(); }
+    // An archiving that copied the latest archived bill of the login's series but has not yet
+    // removed its working copy: the bill, its stays and all they hold stand in both families.
+    void KeepWorkingCopyOfLatestArchivedBill()
+    {
+        const std::string bill = " BillCode='320101' and BillNo=" + LatestArchivedBill();
+        program.Db().Exec(" insert into o_CbZyZdb select * from s_CbZyZdb where" + bill);
+        program.Db().Exec(" insert into o_CbZyBxDj select * from s_CbZyBxDj where" + bill);
+        for (const char* table : {"_CbZyBxDjZb", "_CbZyBxTpb", "_CbZyJsb", "_CbZyJsMxb"})
+            program.Db().Exec(std::string(" insert into o") + table + " select * from s" + table +
+                              " t where exists (select 1 from s_CbZyBxDj r where" + bill +
+                              " and r.OrgCode=t.OrgCode and r.CoopMedCode=t.CoopMedCode and r.IDNo=t.IDNo and"
+                              " r.DiagNo=t.DiagNo)");
+    }
     // The latest archived bill of the login's series, which also has its working copy.
     std::string LatestArchivedBill() { return Scalar(" select max(BillNo) from s_CbZyZdb where BillCode='320101'"); }
     // The bill rows of the series whose caption is the fill-in date and status words of `billNo`.

@@ -351,7 +351,7 @@ TEST_F(FeeListPreview, ExportsASpreadsheetWithTheItemsAsRowsAndTheAmountsAsNumbe
     EXPECT_THROW(preview.ExportSpreadsheet(folder.filePath(QStringLiteral("no/such/folder/x.xlsx"))), Exception);
 }
 
-// Mended: both were written 0644, readable by every user of the machine.
+// Mended: they were written 0644, readable by every user of the machine.
 TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
 {
     Build(3);
@@ -359,14 +359,19 @@ TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
     const mode_t oldMask = umask(022);
     const QString pdf = folder.filePath(QStringLiteral("清单.pdf"));
     const QString xlsx = folder.filePath(QStringLiteral("清单.xlsx"));
-    QFile older(xlsx);   // an older export, readable by others
-    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-    older.close();
-    chmod(xlsx.toLocal8Bit().constData(), 0644);
+    const QString rmp = folder.filePath(QStringLiteral("清单.rmp")), newRmp = folder.filePath(QStringLiteral("新.rmp"));
+    for (const QString& file : {xlsx, rmp}) {   // older exports, readable by others
+        QFile older(file);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.close();
+        chmod(file.toLocal8Bit().constData(), 0644);
+    }
     preview.ExportPdf(pdf);
     preview.ExportSpreadsheet(xlsx);
+    preview.SaveReport(rmp);
+    preview.SaveReport(newRmp);
     umask(oldMask);
-    for (const QString& file : {pdf, xlsx}) {
+    for (const QString& file : {pdf, xlsx, rmp, newRmp}) {
         struct stat info {};
         ASSERT_EQ(stat(file.toLocal8Bit().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();

@@ -23,6 +23,7 @@
 #include "HostTestSupport.h"
 #include "TestDatabase.h"
 #include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
@@ -404,6 +405,19 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         TDesk first(scheme, QStringLiteral("2001"), kReview);
         first.ClickBill("dxTLCheckOrg", billNo);
         EXPECT_EQ(first.Widget<QTreeView>("dxTLCheckBill")->model()->rowCount(), 2) << "back in the queue, with both stays";
+        // An amount struck off is a step of the story too.
+        const int stay = first.RowWith("dxTLCheckBill", "CoopMedCode", card);
+        ASSERT_GE(stay, 0);
+        first.ClickRow("dxTLCheckBill", stay);
+        const int item = first.RowWith("dxTLCheckFee", "FeeNo", FeeNoToStrike(first, card, billNo));
+        ASSERT_GE(item, 0);
+        first.ClickRow("dxTLCheckFee", item, 0);
+        first.Type("dxCEKnockOff", QStringLiteral("5"));
+        first.Type("edtReason", QStringLiteral("重复收费"));
+        first.Click("btnKnockOff");
+        EXPECT_EQ(first.Scalar(" select Action+' '+ltrim(Str(Amount,15,2))+' '+Reason from o_CbZyZdbEvent where"
+                               " BillCode='320101' and CheckLevel=1 and BillNo=" + billNo),
+                  "剔除 5.00 重复收费");
         WhenModalOpens([&](QWidget* dialog) {
             SavePicture(*dialog, QStringLiteral("dialog-bill-events.png"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);

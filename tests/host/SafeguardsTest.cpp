@@ -16,6 +16,7 @@
 
 #include "HostTestSupport.h"
 #include "engine/Database.h"
+#include "engine/OpenConnection.h"
 #include "services/HostSettings.h"
 
 namespace ht {
@@ -154,9 +155,14 @@ TEST_F(Screenshot, WithoutADisplayTheHelpAndAPictureRunWithoutNoise)
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("created if new")));
     { HostProgram{demo.Options()}; }
+    const mode_t oldMask = umask(022);
     EXPECT_EQ(Run(demo.Options().Database, false), 0) << err.toStdString();
+    umask(oldMask);
     EXPECT_TRUE(QFileInfo::exists(picture));
     EXPECT_EQ(err, QString());
+    struct stat info {};   // mended: the window's data was readable by every user of the machine
+    ASSERT_EQ(stat(picture.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Screenshot, ASoundStartUpWritesThePictureAndSucceeds)

@@ -487,19 +487,6 @@ TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
     EXPECT_TRUE(lines[1].contains(model.index(0, ColumnCaptioned(model, QStringLiteral("合作医疗证号"))).data().toString()));
 }
 
-TEST(ListCsv, AFieldWithACommaAQuoteOrALineBreakIsQuoted)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"张三", "张三"},
-        {" 1,234.50", "\" 1,234.50\""},
-        {"说\"是\"", "\"说\"\"是\"\"\""},
-        {"两\n行", "\"两\n行\""},
-        {"回车\r", "\"回车\r\""},
-    };
-    for (const auto& [text, field] : cases)
-        EXPECT_EQ(peers::CsvField(QString::fromUtf8(text)), QString::fromUtf8(field)) << text;
-}
-
 TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
 {
     QTreeView* list = List("dxTLUp");

@@ -1,11 +1,14 @@
 // The tree list's Qt model and view: consistent with QAbstractItemModelTester through node
 // changes, sorting and ticks; every role from the list's cell look.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -15,6 +18,7 @@
 #include "platform/Menus.h"
 #include "platform/dxTL.h"
 #include "qt/peers/ControlPeer.h"
+#include "qt/peers/ListExport.h"
 #include "qt/peers/TreeListModel.h"
 
 namespace ht {
@@ -181,6 +185,44 @@ TEST(TreeListFrame, TheFooterRowSitsUnderTheRowsAndOnlyTheVerticalBarShows)
     const QRect last = view->visualRect(view->model()->index(39, 0));
     EXPECT_EQ(footer->height(), last.height());
     EXPECT_LE(last.bottom(), view->viewport()->height() - 1) << "the last row is not hidden under the footer";
+}
+
+// What a clerk's spreadsheet does with the CSV: a text the list shows that would run as a formula
+// is taken as that text (an apostrophe in front), an amount of the money column stays a number,
+// a line break inside a text, CR as well as LF, stays inside its cell.
+TEST_F(TreeListView, TheCsvExportShowsFormulaTextsAsTextAndKeepsAmountsAndRowsWhole)
+{
+    fee->SetDisplayFormat(",0.00;-,0.00");
+    const std::pair<const char*, const char*> rows[] = {
+        {"=HYPERLINK(\"http://x\",\"点此\")", "-12.5"}, {"+1+cmd|' /C calc'!A0", "1234"}, {"-2+3", "0"},
+        {"@SUM(A1)", "-1234.5"}, {"\t=1", "5"}, {"张三\r李四", "6"}, {"王五", "-1+1"},
+    };
+    for (const auto& [who, money] : rows) AddRow(who, money);
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("名单.csv"));
+    const mode_t oldMask = umask(022);
+    peers::ExportList(*list, *view, csv);
+    peers::ExportList(*list, *view, folder.filePath(QStringLiteral("名单.xlsx")));
+    umask(oldMask);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), (QStringList{
+                         QStringLiteral("姓名,选择,费用"),
+                         QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"点此\"\")\",,-12.50"),
+                         QStringLiteral("'+1+cmd|' /C calc'!A0,,\"1,234.00\""),
+                         QStringLiteral("'-2+3,,0.00"),
+                         QStringLiteral("'@SUM(A1),,\"-1,234.50\""),
+                         QStringLiteral("'\t=1,,5.00"),
+                         QStringLiteral("\"张三\r李四\",,6.00"),
+                         QStringLiteral("王五,,'-1+1"),
+                     }.join(QLatin1Char('\n')).toStdString()));
+    // Mended: both were written 0644, readable by every user of the machine.
+    for (const QString& name : {QStringLiteral("名单.csv"), QStringLiteral("名单.xlsx")}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.filePath(name).toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name.toStdString();
+    }
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ void ExpectCategoryVariables(const TScriptedUi& ui)
     EXPECT_EQ(Printed(ui, "WrongCase"), "");
 }
 
+// Puts a copy of `library` at `path`.
+void PlaceLibrary(const std::string& library, const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(library, path, std::filesystem::copy_options::overwrite_existing);
+}
+
 class PrintingTab2 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,8 +67,11 @@ protected:
         lines.insert(lines.end(), extra.begin(), extra.end());
         WriteTemplate(env, kSettlement, {.Title = lines});
     }
+    // The approval form's template, and the demo fee library beside the program (without a fee
+    // interface the form does not print).
     void Approval()
     {
+        PlaceLibrary(MHOSP_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
         std::vector<std::pair<std::string, std::string>> lines{
             {"Name", "[PatientName]"},   {"Limit", "[LimitDef]"},       {"Formula", "[ExpressionsName]"},
             {"Info", "[PrintInfo]"},     {"Total", "[TSumTotalFee]"},   {"Free", "[TSumFree]"}};
@@ -208,7 +218,13 @@ TEST_F(PrintingTab2, ApprovalFormWithLimitWordsFormulaAndTheMembersSums)
                         "and a.IDNo=o_CbZyJsb.IDNo ) a) TSumTotalFee, (select sum(FreeFee)   from (select "
                         "sum(FreeFee) FreeFee from o_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode and "
                         "a.IDNo=o_CbZyJsb.IDNo         union all         select sum(FreeFee) from s_CbZyBxDj a        "
-                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree  from "
+                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree ,"
+                        // beside the fragments: what the passed reviews struck off, and what is left
+                        " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not "
+                        "null then CanFreeFee-CheckOneFee end from o_CbZyBxDj  where OrgCode='320101' and "
+                        "CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as StruckOffFee, (select case when CheckerCode "
+                        "is not null then CheckFee when CheckerCode1 is not null then CheckOneFee end from o_CbZyBxDj  "
+                        "where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as CheckedFee  from "
                         "o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
               reads.end())
         << "the statement as its fragments stand";
@@ -295,13 +311,6 @@ TEST_F(PrintingTab2, DemoProcedureAcceptsAndAnEmptyCardGoesInAsTwoQuotes)
 
 // ---- the fee interface, library mode
 
-// Puts a copy of `library` at `path`.
-void PlaceLibrary(const std::string& library, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(library, path, std::filesystem::copy_options::overwrite_existing);
-}
-
 TEST_F(PrintingTab2, DemoLibraryAcceptsAndRefusesAndItsPrintTextIsNeverThere)
 {
     Approval();
@@ -320,7 +329,9 @@ TEST_F(PrintingTab2, DemoLibraryAcceptsAndRefusesAndItsPrintTextIsNeverThere)
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
 
-TEST_F(PrintingTab2, MissingLibraryPrintsSilentlyAndOneWithoutTheFunctionSaysSo)
+// Without the procedure, and with no fee library beside the program or one without its
+// function, nothing answers: the clerk is told what is missing and no form is printed.
+TEST_F(PrintingTab2, WithoutAnyFeeInterfaceTheClerkIsToldWhatIsMissingAndNothingPrints)
 {
     Approval();
     AddCompensationRule(env.Db, {"P01"});
@@ -331,18 +342,39 @@ TEST_F(PrintingTab2, MissingLibraryPrintsSilentlyAndOneWithoutTheFunctionSaysSo)
     ASSERT_EQ(Printed(env.Ui, "Info"), kNothingReimbursableText);
     env.Window().Hide();
     env.Db.Exec("delete from SysObjects");
+    std::filesystem::remove(env.Dir.File("Module/FeeInterFace.so"));
     env.Show();
     ASSERT_EQ(env.Window().FeeProcState(), 2);
 
     Print("btnFeeGs", "P01");
-    EXPECT_TRUE(env.Func->Alerts.empty());
-    EXPECT_EQ(env.Ui.Reports.size(), 2u);
-    EXPECT_EQ(Printed(env.Ui, "Info"), "") << "not the earlier patient's text";
+    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"数据库中没有费用接口存储过程Pro_Zy_FeeInterFace，程序目录下也没有"
+                                                         "费用接口库Module/FeeInterFace.so，未能计算补偿金额，未打印审批表。"});
+    EXPECT_EQ(env.Ui.Reports.size(), 1u) << "no blank form";
 
+    env.Func->Alerts.clear();
     PlaceLibrary(MHOSP_NO_FUNCTION_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
     Print("btnFeeGs", "P01");
-    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"费用接口库中没有函数GetFreeFees，未能计算补偿金额。"});
-    EXPECT_EQ(env.Ui.Reports.size(), 3u);
+    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"费用接口库中没有函数GetFreeFees，未能计算补偿金额。未打印审批表。"});
+    EXPECT_EQ(env.Ui.Reports.size(), 1u);
+    EXPECT_TRUE(env.Ui.Errors.empty());
+}
+
+// A stay without its settlement row would print both forms with their particulars blank.
+TEST_F(PrintingTab2, AStayWithoutASettlementRowPrintsNeitherFormAndSaysWhy)
+{
+    Settlement();
+    Approval();
+    AddCompensationRule(env.Db, {"P01"});
+    env.Db.AddProcedure("Pro_Zy_FeeInterFace");
+    env.Db.Exec("delete from o_CbZyJsb where CoopMedCode='P01'");
+    env.Show();
+    Print("btnOutFee", "P01");
+    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"该住院登记没有出院结算记录，未打印出院结算单。请先办理出院结算。"});
+    env.Func->Alerts.clear();
+    Print("btnFeeGs", "P01");
+    EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{"该住院登记尚未出院结算，不能计算补偿金额。",
+                                                          "该住院登记没有出院结算记录，未打印审批表。请先办理出院结算。"}));
+    EXPECT_TRUE(env.Ui.Reports.empty());
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
 
@@ -389,9 +421,12 @@ protected:
 TEST_F(PlantedLibrary, IsNeverLoadedFromTheCurrentFolder)
 {
     Approval();
+    std::filesystem::remove(env.Dir.File("Module/FeeInterFace.so"));
     env.Show();
     Print("btnFeeGs", "P01");
-    EXPECT_TRUE(env.Func->Alerts.empty()) << "no library beside the host: nothing runs";
+    ASSERT_EQ(env.Func->Alerts.size(), 1u) << "no library beside the host: nothing runs";
+    EXPECT_NE(env.Func->Alerts[0].find("程序目录下也没有费用接口库"), std::string::npos) << env.Func->Alerts[0];
+    env.Func->Alerts.clear();
     EXPECT_EQ(std::getenv("MHOSP_PLANTED_FEE_LIBRARY"), nullptr);
 
     AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "", .IDNo = 5}});
@@ -402,7 +437,7 @@ TEST_F(PlantedLibrary, IsNeverLoadedFromTheCurrentFolder)
     EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"住院登记的医疗证号为空，不能计算补偿金额。"})
         << "the library beside the host answers";
     EXPECT_EQ(std::getenv("MHOSP_PLANTED_FEE_LIBRARY"), nullptr);
-    EXPECT_EQ(env.Ui.Reports.size(), 2u);
+    EXPECT_EQ(env.Ui.Reports.size(), 1u) << "only the form the library answered for";
 }
 
 // ---- fee list
@@ -476,9 +511,11 @@ TEST_F(FeeList, DialogOpensOnTheStaysDatesAndPrintsBothFormsFromItsOwnServices)
     EXPECT_EQ((std::vector<std::string>(env.Log.begin() + services, env.Log.end())),
               (std::vector<std::string>{"create DataCtl", "create FuncStorage"}));
     ASSERT_EQ(env.Ui.Reports.size(), 2u);
-    // Both ends of the stay included, by date and item number; X9 is not in the catalogue.
+    // Both ends of the stay included, by date and item number; X9, not in the catalogue, with what
+    // its own row holds (no specification), so that the list adds up to the stay.
     const std::vector<std::string> expected{"2024-03-01 项目X1 80万单位 是", "2024-03-01 项目X2  是",
-                                            "2024-03-05 项目X2  否", "2024-03-08 项目X1 80万单位 是"};
+                                            "2024-03-05 项目X2  否", "2024-03-05 项目X9  是",
+                                            "2024-03-08 项目X1 80万单位 是"};
     EXPECT_EQ(Items(), expected);
     env.Ui.Reports.erase(env.Ui.Reports.begin() + 1);
     EXPECT_EQ(Items(), expected) << "the daily form prints the same items";

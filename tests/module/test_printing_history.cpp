@@ -29,7 +29,8 @@ protected:
                                  .BillCode = "320101", .BillNo = 7});
         const std::vector<std::pair<std::string, std::string>> lines{
             {"Name", "[PatientName]"}, {"T1", "[FTYPE01]"}, {"F1", "[FTFee01]"}, {"F3", "[FTFee03]"},
-            {"Info", "[PrintInfo]"},   {"Total", "[TSumTotalFee]"}, {"Free", "[TSumFree]"}};
+            {"Info", "[PrintInfo]"},   {"Total", "[TSumTotalFee]"}, {"Free", "[TSumFree]"},
+            {"Struck", "[StruckOffFee]"}, {"Checked", "[CheckedFee]"}};
         WriteTemplate(env, "结算单.rmf", {.Title = lines});
         WriteTemplate(env, "住院审批表.rmf", {.Title = lines});
         TTemplateLines list{.Title = {{"Name", "[RMDBDataSetMain.\"PatientName\"]"}},
@@ -97,6 +98,31 @@ TEST_F(PrintingHistory, ApprovalFormOfAnArchivedStayAsksTheArchiveProcedureAndSu
     EXPECT_EQ(Printed(env.Ui, "Total"), "340") << "the archived stay and the working one";
     EXPECT_EQ(Printed(env.Ui, "Free"), "170");
     EXPECT_EQ(Printed(env.Ui, "F3"), "20");
+}
+
+// Reprinted after both reviews struck 25.00 off its item: the form shows the amount struck off
+// and what is left beside the settlement's reimbursable fees.
+TEST_F(PrintingHistory, ApprovalFormAfterBothReviewsShowsWhatTheyStruckOff)
+{
+    AddCompensationRule(env.Db, {"W01"});
+    env.Db.AddProcedure("Pro_Zy_FeeInterFace");
+    env.Db.Exec("update o_CbZyBxDjZb set Fee=300,CanFreeFee=300,KnockOffFee1=25,KnockOffFee=25 where CoopMedCode='W01'");
+    env.Db.Exec("update o_CbZyBxDj set CanFreeFee=300,CheckerCode1='2001',CheckOneFee=275,CheckerCode='2002',"
+                "CheckFee=275 where CoopMedCode='W01'");
+    env.Show();
+    Reprint("mCheckP", 2, "o", "W01");
+    ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
+    EXPECT_EQ(Printed(env.Ui, "Struck"), "25");
+    EXPECT_EQ(Printed(env.Ui, "Checked"), "275");
+
+    env.Db.Exec("update o_CbZyBxDj set CheckerCode=null,CheckFee=0 where CoopMedCode='W01'");
+    env.Db.Exec("update o_CbZyBxDjZb set KnockOffFee=40 where CoopMedCode='W01'");   // the second review not passed
+    Reprint("mCheckP", 2, "o", "W01");
+    EXPECT_EQ(Printed(env.Ui, "Struck"), "25") << "the first review's, which passed";
+    env.Db.Exec("update o_CbZyBxDj set CheckerCode1=null,CheckOneFee=0 where CoopMedCode='W01'");
+    Reprint("mCheckP", 2, "o", "W01");
+    EXPECT_EQ(Printed(env.Ui, "Struck"), "") << "before a review";
+    EXPECT_EQ(Printed(env.Ui, "Checked"), "");
 }
 
 TEST_F(PrintingHistory, MissingArchiveProcedureEndsTheApprovalForm)

@@ -331,7 +331,8 @@ TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
         "MzFee", "HosFee", "HomeProperty"};
     std::vector<std::string> approval = settlement;
     approval.pop_back();
-    for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree"}) approval.push_back(c);
+    for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree", "StruckOffFee", "CheckedFee"})
+        approval.push_back(c);
     settlement.push_back("JsDate");   // the sheet's settlement date, which the approval form does not print
     const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
                                                    "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};

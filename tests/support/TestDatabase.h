@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Connection.h"
+#include "engine/OpenConnection.h"
 
 namespace testdb {
 

@@ -5,11 +5,14 @@
 //   compensation::AnswerForStay(select, key, "o")   // read from the scheme database, then Answer
 //
 // The rule of the year of discharge and the institution's level (p_ZyBcFa by p_Ylfwdw.OrgLevel):
-// the reimbursable amount is the sum over the stay's fee items of their CanFreeFee, nothing for
-// an item of a top-level category not reimbursed (p_Fylb.IfBc '2'), and the full Fee for an item
-// with a special approval (o_CbZyBxTpb.Status '3'). The amount is (reimbursable - deductible) x
-// ratio, rounded to the cent (half away from zero), none below the line, and no more than what
-// the annual cap leaves after the member's earlier compensations of that year.
+// the reimbursable amount of a stay is the sum of its fee items' (ItemReimbursable: the full Fee
+// for an item with a special approval, o_CbZyBxTpb.Status '3'; nothing for an item of a top-level
+// category not reimbursed, p_Fylb.IfBc '2'; its CanFreeFee otherwise, which is nothing for an item
+// that does not count, IfPass '2'). The registration's and the settlement's CanFreeFee are that
+// sum, as the demo writes them; the server functions reckon by the same rule. The amount is
+// (reimbursable - deductible) x ratio, rounded to the cent (half away from zero), none below the
+// line, and no more than what the annual cap leaves after the member's earlier compensations of
+// that year.
 // All sums are exact in ten-thousandths, as the database's money columns hold them.
 #pragma once
 
@@ -35,6 +38,10 @@ struct Item {
     bool SpeciallyApproved = false;
     bool CategoryReimbursed = true;
 };
+
+// The item's reimbursable amount: the one definition the lists, the forms, the settlement and
+// the reckoning share.
+double ItemReimbursable(const Item& item);
 
 struct CategoryAmounts {
     std::string FeeTypeCode;

@@ -46,14 +46,10 @@ std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>&
     for (const std::string& s : {
              "GRANT CONNECT ON DATABASE " + database + " TO " + role,
              "GRANT USAGE ON SCHEMA public TO " + role,
-             "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role,
-             // Tables of later versions are working tables too unless their step says otherwise.
-             "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + role,
-             // Read only: what decides who may do what.
-             "REVOKE INSERT, UPDATE, DELETE ON h_Role, r_UserRights, r_RoleItem, r_SubSysInfo, r_BillCheckList, "
-             "mhosp_schema, SysObjects FROM " + role,
-             // Nothing at all: the users, their passwords, the lock-out and the log.
-             "REVOKE ALL ON h_User, h_LoginLock, h_LoginLog, h_Secret FROM " + role,
+             // Each table as its kind gives it (the server's mhosp_protect): working tables within
+             // the session's rights, the roles and rights read only, nothing of the users, their
+             // passwords, the sessions, the lock-out and the log; a later table only once protected.
+             "SELECT public.mhosp_grant_desk('" + role + "')",
          })
         Run(owner, s);
     return role;

@@ -3,6 +3,8 @@
 // change, and the login parameters from the user's roles.
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "AccountParts.h"
 
 namespace engine {
@@ -29,6 +31,16 @@ bool Accounts::HasUsers()
     return Exists(db_, "select 1 from h_User limit 1", {});
 }
 
+std::string LoginCode(const std::string& code)
+{
+    std::string c = code;
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    const bool plain = !c.empty() && c.size() <= kMaxCodeLength && std::all_of(c.begin(), c.end(), [](char ch) {
+        return ch > ' ' && ch <= '~' && ch != '\'' && ch != '"';
+    });
+    return plain ? c : std::string();
+}
+
 std::string Accounts::SaltOf(const std::string& code)
 {
     if (IsServer(db_)) return Rows(db_, "select mhosp_login_salt(?)", {code}).Cell(0, 0).AsString();
@@ -40,19 +52,21 @@ std::string Accounts::SaltOf(const std::string& code)
 
 // One attempt, counted: the server's mhosp_login, or the same steps in one transaction here.
 LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
-                                std::string* name, std::string* orgCode)
+                                std::string* name, std::string* orgCode, std::string* token)
 {
     if (IsServer(db_)) {
-        const TDataPacket r = Rows(db_, "select outcome, user_name, org_code from mhosp_login(?, ?, ?)", {code, key, hostName});
+        // Before version 8 the server opened no sessions.
+        const TDataPacket r = Rows(db_, "select * from mhosp_login(?, ?, ?)", {code, key, hostName});
         *name = r.Cell(0, 1).AsString();
         *orgCode = r.Cell(0, 2).AsString();
+        if (token && r.FieldCount() > 3) *token = r.Cell(0, 3).AsString();
         return OutcomeOf(r.Cell(0, 0).AsString());
     }
     LoginOutcome outcome = LoginOutcome::Refused;
     InTransaction([&] {
         const TDataPacket now = Rows(db_, "select strftime('%Y-%m-%d %H:%M:%S', 'now'), "
                                           "strftime('%Y-%m-%d %H:%M:%S', 'now', '+" + std::to_string(kLockMinutes) +
-                                              " minutes'), strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+                                              " minutes')");
         const TDataPacket lock = Rows(db_, "select Failures, LockedUntil from h_LoginLock where UserCode = ?", {code});
         const int64_t failures = lock.RowCount() ? lock.Cell(0, 0).AsInteger() : 0;
         const std::string until = lock.RowCount() ? lock.Cell(0, 1).AsString() : "";
@@ -77,21 +91,33 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
                     {code, locks ? int64_t{0} : failures + 1, locks ? Variant(now.Cell(0, 1).AsString()) : Variant()});
             }
         }
-        Run(db_, "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) values (?, ?, ?, ?)",
-            {now.Cell(0, 2).AsString(), code, hostName.substr(0, 100), LogResult(outcome)});
+        LogAttempt(code, hostName, outcome);
     });
     return outcome;
 }
 
+void Accounts::LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome)
+{
+    Run(db_, "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) "
+             "values (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?, ?, ?)",
+        {code.substr(0, kMaxCodeLength), hostName.substr(0, 100), LogResult(outcome)});
+}
+
 LoginResult Accounts::LogIn(const std::string& code, const std::string& password, const std::string& hostName)
 {
-    const std::string salt = SaltOf(code.substr(0, kMaxCodeLength));
+    // The server normalises the code itself, as it must for any caller; here it is done alike.
+    const std::string normal = LoginCode(code);
+    const std::string asked = IsServer(db_) ? code.substr(0, 4 * kMaxCodeLength) : normal;
+    const std::string salt = SaltOf(asked.empty() ? code.substr(0, kMaxCodeLength) : asked);
     const std::string key = DerivedKey(password, salt);   // before the refusal below, timed alike
-    if (code.empty() || code.size() > kMaxCodeLength) return {};
-    std::string name, orgCode;
+    if (asked.empty()) {   // logged, never counted
+        if (!IsServer(db_)) LogAttempt(code, hostName, LoginOutcome::Refused);
+        return {};
+    }
+    std::string name, orgCode, token;
     LoginResult result;
-    result.Outcome = CheckKey(code, key, hostName, &name, &orgCode);
-    if (result.Outcome == LoginOutcome::Accepted) result.User = SessionOf(code, name, orgCode);
+    result.Outcome = CheckKey(asked, key, hostName, &name, &orgCode, &token);
+    if (result.Outcome == LoginOutcome::Accepted) result.User = SessionOf(normal, name, orgCode), result.User.SessionToken = token;
     return result;
 }
 

@@ -5,6 +5,8 @@
 
 namespace engine {
 
+std::vector<std::string> StatementsOfVersion9(EngineKind engine);
+
 namespace {
 
 ColumnDef Column(std::string name, ColumnKind kind, int length = 0) { return {std::move(name), kind, length, false, {}}; }
@@ -300,9 +302,10 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
         for (auto& s : PgAccountFunctionStatements()) all.push_back(std::move(s));
         all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
         all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
-    } else {
-        all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     }
+    // The rights of version 9 are still the current ones.
+    for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
+    if (engine == EngineKind::Sqlite) all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     return all;
 }
 

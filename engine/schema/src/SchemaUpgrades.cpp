@@ -9,6 +9,7 @@ std::vector<std::string> StatementsOfVersion5(EngineKind engine);
 std::vector<std::string> StatementsOfVersion6(EngineKind engine);
 std::vector<std::string> StatementsOfVersion7(EngineKind engine);
 std::vector<std::string> StatementsOfVersion8(EngineKind engine);
+std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -21,6 +22,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {6, &StatementsOfVersion6},
         {7, &StatementsOfVersion7},
         {8, &StatementsOfVersion8},
+        {9, &StatementsOfVersion9},
     };
     return steps;
 }

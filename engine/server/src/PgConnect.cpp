@@ -133,11 +133,20 @@ void PgDatabase::SetSessionUser(const std::string& userCode)
     impl_->ApplySessionUser();
 }
 
+void PgDatabase::SetSessionToken(const std::string& token)
+{
+    RefuseNul(token);
+    impl_->sessionToken = token;
+    impl_->EnsureConnected("set_config('mhosp.session')");
+    impl_->ApplySessionUser();
+}
+
+// A parameter, so the token never stands in a statement's text.
 void PgDatabase::Impl::ApplySessionUser()
 {
-    const char* values[] = {sessionUser.c_str()};
-    Result r(PQexecParams(conn.get(), "SELECT set_config('mhosp.user', $1, false)", 1, nullptr, values, nullptr,
-                          nullptr, 0));
+    const char* values[] = {sessionUser.c_str(), sessionToken.c_str()};
+    Result r(PQexecParams(conn.get(), "SELECT set_config('mhosp.user', $1, false), set_config('mhosp.session', $2, false)",
+                          2, nullptr, values, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         Fail(Trimmed(PQresultErrorMessage(r.get())), "set_config('mhosp.user')");
 }

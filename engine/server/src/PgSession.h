@@ -18,16 +18,10 @@
 
 namespace engine {
 
-// The advisory lock of the whole database (its key "mhosp" in ASCII). An unscoped writer holds it
-// alone for its transaction; a scoped writer holds it shared, beside a lock of each of its scopes.
-// Taken at once when free, else waited for.
-inline constexpr int64_t kDatabaseKey = 469853663088;
-inline constexpr const char* kBeginWriting = "BEGIN; SELECT pg_try_advisory_xact_lock(469853663088)";
-inline constexpr const char* kWaitForWriter = "SELECT pg_advisory_xact_lock(469853663088)";
-// A scoped writer's transaction: one snapshot for all its statements, taken after its locks, and a
-// row that another writer changed since then fails the statement instead of being passed over.
+// A scoped writer's transaction: one snapshot for all its statements, taken by its first
+// statement, the server's mhosp_lock_scopes (PgRights.cpp); a row that another writer changed
+// since then fails the statement instead of being passed over.
 inline constexpr const char* kBeginScoped = "BEGIN ISOLATION LEVEL REPEATABLE READ";
-inline constexpr const char* kReleaseScopes = "SELECT pg_advisory_unlock_all()";
 
 [[noreturn]] inline void Fail(const std::string& databaseMessage, const std::string& statement)
 {
@@ -53,16 +47,6 @@ std::string Unreachable(const std::string& url, PGconn* conn);
 // without it (a server that will not take it, or a statement that turned it off) runs nothing.
 void RequireConformingStrings(PGconn* conn, const std::string& shown);
 
-// The scope locks (PgScopeLocks.cpp).
-// The keys of the scopes in the one order every writer takes them, so none waits for a key
-// while it holds one that its holder waits for.
-std::vector<int64_t> ScopeKeys(const std::vector<std::string>& scopes);
-// One statement that tries every lock without waiting (one column each), or statements that
-// wait for them one after the other, in order.
-std::string TryScopeLocks(const std::vector<int64_t>& keys);
-std::string WaitForScopeLocks(const std::vector<int64_t>& keys);
-bool AllTaken(PGresult* r);
-
 // Results, parameters and key arrays (PgResults.cpp).
 // Lower-case names of the schema's columns with their spelling (the first table's, and each
 // table's), and the names that hold text (for the '+' rule) or dates in every table that has them.
@@ -86,10 +70,10 @@ struct PgDatabase::Impl {
     TSqlContext context;
     TranslationCache translations;
     bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
-    bool holdsScopes = false;       // session locks of a scoped writer, released after its transaction
     std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
     std::function<void(bool)> busyNotifier;
-    std::string sessionUser;   // set again on every new session
+    std::string sessionUser;    // set again on every new session
+    std::string sessionToken;   // likewise
 
     // The session (PgConnect.cpp, PgTransactions.cpp) and its statements (PgDatabase.cpp).
     // Reads what the server sent while the connection lay idle. A server that ended the session
@@ -100,20 +84,15 @@ struct PgDatabase::Impl {
     // Connects again when the connection was lost outside a transaction.
     void EnsureConnected(const std::string& shown);
 
-    // The user of the bill events: a setting of the session, read by the triggers' mhosp_user().
+    // The user of the bill events (trusted connections) and the login's session token: settings
+    // of the session, read by the server's mhosp_user() and mhosp_session().
     void ApplySessionUser();
 
     // Runs `sql` (`shown` names it in messages); `single`: one statement, through the parameters'
     // call even without parameters. The engine's texts lead the errors it recognises.
     Result Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, bool single);
 
-    // Releases a scoped writer's locks; a connection already lost has released them.
-    void ReleaseScopes();
-
-    // COMMIT or ROLLBACK, and then (never before) a scoped writer's locks released in the same round trip.
-    std::string Ending(const char* end) const;
-
-    // The session went while its transaction ended, and its locks with it.
+    // The session went while its transaction ended.
     [[noreturn]] void FailLostAtCommit(const char* lead);
 };
 

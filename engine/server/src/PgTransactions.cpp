@@ -1,6 +1,6 @@
-// Transactions: the database's lock or the scopes' locks taken before BEGIN, COMMIT and ROLLBACK
-// with the locks released after them, and a session lost on the way: noticed, reported, and
-// connected again outside a transaction.
+// Transactions: the database's lock or the scopes' locks taken by their first statement, COMMIT
+// and ROLLBACK, and a session lost on the way: noticed, reported, and connected again outside a
+// transaction.
 #include <string_view>
 #include <utility>
 
@@ -19,85 +19,112 @@ void PgDatabase::Impl::EnsureConnected(const std::string& shown)
     NoticeEndedSession();
     if (PQstatus(conn.get()) == CONNECTION_OK) return;
     if (transactionOpen) Fail(kConnectionLostText, shown);
-    holdsScopes = false;   // the lost session's locks went with it
     PQreset(conn.get());
     if (PQstatus(conn.get()) != CONNECTION_OK) Fail(Unreachable(url, conn.get()), shown);
     ApplySessionUser();
 }
 
-void PgDatabase::Impl::ReleaseScopes()
+namespace {
+
+constexpr const char* kLockNotAvailable = "55P03";
+constexpr const char* kSerializationFailure = "40001";
+constexpr const char* kUndefinedFunction = "42883";
+constexpr const char* kBeginWriting = "SELECT public.mhosp_lock_database($1::boolean)";
+constexpr const char* kLockScopes = "SELECT public.mhosp_lock_scopes($1::text[], $2::boolean)";
+
+// The scopes as the text of a PostgreSQL array.
+std::string ScopeArray(const std::vector<std::string>& scopes)
 {
-    if (!std::exchange(holdsScopes, false) || PQstatus(conn.get()) != CONNECTION_OK) return;
-    Result(PQexec(conn.get(), kReleaseScopes));
+    std::string text = "{";
+    for (const std::string& scope : scopes) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : scope) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
 }
 
-std::string PgDatabase::Impl::Ending(const char* end) const
-{
-    return holdsScopes ? std::string(end) + "; " + kReleaseScopes : end;
-}
+}  // namespace
 
 void PgDatabase::Impl::FailLostAtCommit(const char* lead)
 {
-    holdsScopes = false;
     Fail(std::string(lead) + "\n" + Trimmed(PQerrorMessage(conn.get())), "COMMIT");
 }
 
+// An unscoped writer: installation, upgrades and demo data, through the owner's connection. A
+// database older than the scopes' table has no other writer to wait for.
 void PgDatabase::Begin()
 {
     if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
-    try {
-        Result r = impl_->Run(kBeginWriting, "BEGIN", {}, false);
-        if (std::string_view(PQgetvalue(r.get(), 0, 0)) != "t") WaitForWriter(kWaitForWriter);
-    } catch (...) {
-        if (PQstatus(impl_->conn.get()) == CONNECTION_OK) Result(PQexec(impl_->conn.get(), "ROLLBACK"));
-        throw;
-    }
+    impl_->EnsureConnected("BEGIN");
+    LockWhenBusy(kBeginWriting, {});
     impl_->transactionOpen = true;
 }
 
-// The locks are session locks taken before BEGIN: a transaction's snapshot is taken by its first
-// statement, and one taken while waiting would miss what the writer waited for had committed.
 void PgDatabase::Begin(const std::vector<std::string>& scopes)
 {
     if (scopes.empty()) return Begin();
     if (impl_->transactionOpen) Fail("a transaction is open already", "BEGIN");
-    const std::vector<int64_t> keys = ScopeKeys(scopes);
     impl_->EnsureConnected("BEGIN");
-    try {
-        impl_->holdsScopes = true;
-        Result r = impl_->Run(TryScopeLocks(keys), "BEGIN", {}, false);
-        if (!AllTaken(r.get())) {
-            impl_->Run(kReleaseScopes, "BEGIN", {}, false);   // waited for again in order
-            WaitForWriter(WaitForScopeLocks(keys));
-        }
-        impl_->Run(kBeginScoped, "BEGIN", {}, false);
-    } catch (...) {
-        impl_->ReleaseScopes();
-        throw;
-    }
+    LockWhenBusy(kLockScopes, scopes);
     impl_->transactionOpen = true;
+}
+
+// Begins with `begin` and runs `lock` with $1 the scopes' array and $2 whether to wait: first
+// without waiting; when another writer holds a lock, waits for it, tells the busy notifier, and
+// begins again on a fresh snapshot once the other has committed.
+void PgDatabase::LockWhenBusy(const char* lock, const std::vector<std::string>& scopes)
+{
+    PGconn* conn = impl_->conn.get();
+    const std::string array = ScopeArray(scopes);
+    const auto& notify = impl_->busyNotifier;
+    const bool scoped = !scopes.empty();
+    bool waiting = false;
+    for (;;) {
+        const char* values[] = {array.c_str(), waiting ? "t" : "f"};
+        Result r(PQexec(conn, scoped ? kBeginScoped : "BEGIN"));
+        if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+            r.reset(PQexecParams(conn, lock, scoped ? 2 : 1, nullptr, scoped ? values : values + 1, nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) break;
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        const std::string code = state ? state : "";
+        const std::string message = Trimmed(PQresultErrorMessage(r.get()));
+        if (PQstatus(conn) == CONNECTION_OK) Result(PQexec(conn, "ROLLBACK"));
+        if (code == kUndefinedFunction) {   // a database older than the scopes: nothing to lock
+            impl_->Run(scoped ? kBeginScoped : "BEGIN", "BEGIN", {}, false);
+            break;
+        }
+        if (code == kSerializationFailure || (code == kLockNotAvailable && !waiting)) {
+            if (!waiting && notify) notify(true);
+            waiting = true;
+            continue;
+        }
+        if (waiting && notify) notify(false);
+        if (PQstatus(conn) != CONNECTION_OK) Fail(std::string(kConnectionLostText) + "\n" + message, "BEGIN");
+        Fail(code == kLockNotAvailable ? std::string(kDatabaseBusyText) + "\n" + message : message, "BEGIN");
+    }
+    if (waiting && notify) notify(false);
 }
 
 void PgDatabase::Commit()
 {
     impl_->transactionOpen = false;
     PGconn* conn = impl_->conn.get();
-    if (impl_->holdsScopes && PQtransactionStatus(conn) == PQTRANS_INERROR) {
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
         Rollback();
         Fail("the transaction had failed and was rolled back", "COMMIT");
     }
     // A session the server ended before COMMIT was sent (the idle limit) was rolled back for sure.
     impl_->NoticeEndedSession();
     if (PQstatus(conn) != CONNECTION_OK) impl_->FailLostAtCommit(kConnectionLostText);
-    Result r(PQexec(conn, impl_->Ending("COMMIT").c_str()));
+    Result r(PQexec(conn, "COMMIT"));
     if (PQstatus(conn) != CONNECTION_OK) impl_->FailLostAtCommit(kCommitLostText);
     const ExecStatusType status = PQresultStatus(r.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const std::string message = Trimmed(PQresultErrorMessage(r.get()));
-        impl_->ReleaseScopes();
-        Fail(message, "COMMIT");
-    }
-    if (std::exchange(impl_->holdsScopes, false)) return;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(Trimmed(PQresultErrorMessage(r.get())), "COMMIT");
     // An aborted transaction answers COMMIT with ROLLBACK and no error.
     if (std::string(PQcmdStatus(r.get())) == "ROLLBACK") Fail("the transaction had failed and was rolled back", "COMMIT");
 }
@@ -106,25 +133,8 @@ void PgDatabase::Rollback()
 {
     impl_->transactionOpen = false;
     // A lost session the server has rolled back, locks and all.
-    if (PQstatus(impl_->conn.get()) != CONNECTION_OK || PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE)
-        return impl_->ReleaseScopes();
-    try {
-        impl_->Run(impl_->Ending("ROLLBACK"), "ROLLBACK", {}, false);
-        impl_->holdsScopes = false;
-    } catch (...) {
-        impl_->ReleaseScopes();
-        throw;
-    }
-}
-
-void PgDatabase::WaitForWriter(const std::string& waitStatements)
-{
-    struct Waiting {
-        const std::function<void(bool)>& Notify;
-        explicit Waiting(const std::function<void(bool)>& n) : Notify(n) { if (Notify) Notify(true); }
-        ~Waiting() { if (Notify) Notify(false); }
-    } waiting(impl_->busyNotifier);
-    impl_->Run(waitStatements, "BEGIN", {}, false);
+    if (PQstatus(impl_->conn.get()) != CONNECTION_OK || PQtransactionStatus(impl_->conn.get()) == PQTRANS_IDLE) return;
+    impl_->Run("ROLLBACK", "ROLLBACK", {}, false);
 }
 
 bool PgDatabase::InTransaction() const { return impl_->transactionOpen; }

@@ -108,6 +108,16 @@ const char* const kProperties[][2] = {{"01", "五保户"}, {"02", "低保户"}, 
 const char* const kFormulas[][2] = {{"GS01", "普通住院按比例补偿"}, {"GS02", "单病种定额补偿"},
                                     {"GS03", "正常分娩定额补偿"}, {"GS04", "重大疾病补充补偿"}};
 const char* const kLimitDefs[] = {"0", "115000", "23000", "", "0", "120000"};
+constexpr const char* kChildbirthKind = "23";   // ExpenseKind 正常分娩住院
+
+// The formula of a compensation category: single-disease and childbirth stays have their fixed
+// payments, every other stay the ordinary ratio.
+const char* FormulaOf(const std::string& expenseKind)
+{
+    if (expenseKind == "22") return kFormulas[1][0];
+    if (expenseKind == kChildbirthKind) return kFormulas[2][0];
+    return kFormulas[0][0];
+}
 
 struct Member {
     std::string Card;
@@ -125,6 +135,7 @@ struct FeeItem {
     const CatalogueItem* Item;
     double Num, Fee, CanFreeFee, KnockOff1 = 0, KnockOff = 0;
     std::string IfPass;
+    bool Drawn = false;     // IfPass as first drawn, on which the review's draws depend
     TDate UseDate;
     std::string Approval;   // o_CbZyBxTpb.Status, empty for none
 };
@@ -144,7 +155,6 @@ struct Registration {
     compensation::Reckoning Reckoned;   // of a discharged stay
     std::string BillStatus;
     int64_t BillNo = 0;
-    bool WorkingCopy = false;   // archived, and still in the working tables too
 };
 
 double Money(double v) { return std::round(v * 100.0) / 100.0; }
@@ -177,12 +187,10 @@ public:
         MakeRegistrations();
         ReckonCompensations();
         NumberBills();
-        KeepWorkingCopies();
         int64_t done = 0;
         const int64_t total = static_cast<int64_t>(regs_.size());
         for (const auto& r : regs_) {
             WriteRegistration(r, r.State == Stage::Archived ? "s" : "o");
-            if (r.WorkingCopy) WriteRegistration(r, "o");
             if (options_.Progress && (++done % 2000 == 0 || done == total)) options_.Progress(done, total);
         }
         WriteBills();
@@ -346,6 +354,7 @@ private:
     void MakeStay(Registration& r, int serial)
     {
         r.Ill = &rng_.Pick(kIllnesses);
+        if (r.Who->Sex == "男" && std::string(r.Ill->ExpenseKind) == kChildbirthKind) ++r.Ill;   // no childbirth for a man
         int days = rng_.Between(2, 18);
         int back = r.State == Stage::Archived ? rng_.Between(200, 700) : r.State == Stage::Billed ? rng_.Between(20, 200)
                                                                                                 : rng_.Between(0, 40);
@@ -366,7 +375,9 @@ private:
         std::snprintf(no, sizeof no, "ZY%07d", serial + 1);
         r.PatientNo = no;
         r.LimitDef = rng_.Pick(kLimitDefs);
-        r.Formula = rng_.Percent(5) ? "GS99" : kFormulas[rng_.Below(3)][0];   // GS99: not in p_ZyBxGs
+        const bool unknownFormula = rng_.Percent(5);
+        if (!unknownFormula) rng_.Below(3);   // the draw of the former formula, so that each seed keeps its stays
+        r.Formula = unknownFormula ? "GS99" : FormulaOf(r.Ill->ExpenseKind);   // GS99: not in p_ZyBxGs
         r.InterfaceIn = rng_.Percent(40) ? "1" : "2";
         int items = rng_.Between(3, 8);
         int stayDays = r.State == Stage::InHospital ? std::max(1, today_.Days - r.InDate.Days + 1) : days + 1;
@@ -379,15 +390,15 @@ private:
             f.Num = rng_.Between(1, 10);
             f.Fee = Money(price * f.Num);
             f.IfPass = rng_.Percent(85) ? "1" : "2";
+            f.Drawn = f.IfPass == "1";
             f.CanFreeFee = f.IfPass == "1" ? f.Fee : 0.0;
             f.UseDate = Plus(r.InDate, rng_.Below(stayDays));
             if (rng_.Percent(10)) f.Approval = rng_.Percent(60) ? "3" : (rng_.Percent(50) ? "1" : "2");
             r.Total += f.Fee;
-            r.CanFree += f.CanFreeFee;
             r.Items.push_back(f);
         }
         r.Total = Money(r.Total);
-        r.CanFree = Money(r.CanFree);
+        SettleItems(r);
         rng_.Below(35);   // the draw of the former fixed-rate compensation, so that each seed keeps its stays
         r.Ke = rng_.Percent(20) ? Money(r.CanFree * 0.05) : 0.0;
         r.Mz = rng_.Percent(30) ? Money(rng_.Between(20, 300)) : 0.0;
@@ -433,6 +444,22 @@ private:
         return items;
     }
 
+    // Each item's IfPass and CanFreeFee as the scheme's definition has them (a special approval
+    // counts in full, a category not reimbursed counts nothing), and the stay's CanFreeFee their
+    // sum: the lists, the fee lists, the forms and the reckoning then tell one story.
+    static void SettleItems(Registration& r)
+    {
+        const std::vector<compensation::Item> items = ReckonedItems(r);
+        r.CanFree = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            FeeItem& f = r.Items[i];
+            f.CanFreeFee = compensation::ItemReimbursable(items[i]);
+            f.IfPass = f.CanFreeFee > 0 ? "1" : "2";
+            r.CanFree += f.CanFreeFee;
+        }
+        r.CanFree = Money(r.CanFree);
+    }
+
     static std::string ItemCode(const FeeItem& f) { return f.Item ? f.Item->Code : "X0098"; }
     static std::string FeeType(const FeeItem& f) { return f.Item ? f.Item->FeeType : "08"; }
 
@@ -470,25 +497,17 @@ private:
         }
     }
 
-    // The archiving of each series' latest archived bill has not yet removed its working copy,
-    // so the bill stands in both families under the same key; not in the archive-only series.
-    void KeepWorkingCopies()
-    {
-        std::map<int, Bill*> latest;
-        for (auto& b : archivedBills_)
-            if (std::string(kDemoInstitutions[b.Org].OrgCode) != kDemoArchiveOnlySeries) latest[b.Org] = &b;
-        for (auto& [org, bill] : latest) {
-            bill->WorkingCopy = true;
-            for (auto* r : bill->Regs) r->WorkingCopy = true;
-        }
-    }
-
+    // As the review leaves them: the first review's amounts struck off, carried to the second
+    // review when the first passes, and the second's added to them.
     void ApplyReview(Registration& r, const std::string& status)
     {
         if (status != "3" && status != "4") return;
         for (auto& f : r.Items) {
-            if (f.IfPass == "1" && rng_.Percent(25)) f.KnockOff1 = Money(f.Fee * 0.1);
-            if (status == "4" && f.IfPass == "1" && rng_.Percent(20)) f.KnockOff = Money(f.Fee * 0.05);
+            // Draws as ever, so that each seed keeps its bills; only what counts is struck off.
+            if (f.Drawn && rng_.Percent(25) && f.CanFreeFee > 0) f.KnockOff1 = Money(f.CanFreeFee * 0.1);
+            f.KnockOff = f.KnockOff1;
+            if (status == "4" && f.Drawn && rng_.Percent(20) && f.CanFreeFee > 0)
+                f.KnockOff = Money(f.KnockOff1 + f.CanFreeFee * 0.05);
         }
     }
 
@@ -497,7 +516,6 @@ private:
         int64_t No;
         std::string Status;
         std::vector<Registration*> Regs;
-        bool WorkingCopy = false;
     };
 
     // Into the working tables (`p` "o") or the archive tables ("s").
@@ -525,7 +543,7 @@ private:
                          review1 ? DateValue(Plus(r.OutDate, 10)) : Variant(),
                          review1 ? Variant("一审通过") : Variant(),
                          review2 ? Variant("3001") : Variant(), review2 ? Variant("周慧琴") : Variant(),
-                         review2 ? Variant(Money(r.CanFree - knock1 - knock)) : Variant(0.0),
+                         review2 ? Variant(Money(r.CanFree - knock)) : Variant(0.0),
                          review2 ? DateValue(Plus(r.OutDate, 20)) : Variant(),
                          review2 ? Variant("县合管办审核通过") : Variant(),
                          billed ? Variant(inst.OrgCode) : Variant(), billed ? Variant(r.BillNo) : Variant()};
@@ -573,10 +591,7 @@ private:
     {
         for (auto* list : {&archivedBills_, &bills_}) {
             const std::string p = list == &archivedBills_ ? "s" : "o";
-            for (const auto& b : *list) {
-                WriteBill(b, p);
-                if (b.WorkingCopy) WriteBill(b, "o");
-            }
+            for (const auto& b : *list) WriteBill(b, p);
         }
     }
 
@@ -590,7 +605,7 @@ private:
             double k1 = 0, k = 0;
             for (const auto& f : r->Items) { k1 += f.KnockOff1; k += f.KnockOff; }
             check1 += r->CanFree - k1;
-            check += r->CanFree - k1 - k;
+            check += r->CanFree - k;
             written.Days = std::max(written.Days, r->OutDate.Days);
         }
         written = TDate{std::min(today_.Days, written.Days + 2)};

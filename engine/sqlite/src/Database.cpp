@@ -167,6 +167,7 @@ struct Database::Impl {
     bool waiting = false;   // the running statement has waited for another writer
     std::chrono::steady_clock::time_point waitingSince;
     std::string sessionUser;   // mhosp_user() of the triggers; empty: null
+    PendingReason pendingReason;
 
     ~Impl()
     {
@@ -284,6 +285,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema c
     sqlite3_busy_handler(raw, &Database::WaitWhileBusy, db->impl_.get());
     RegisterTSqlFunctions(raw);
     RegisterSessionUser(raw, &db->impl_->sessionUser);
+    RegisterPendingReason(raw, &db->impl_->pendingReason);
     RegisterKeyRowsTable(raw);
     db->CheckOpened(create, older);
     db->ReloadTextColumns();
@@ -464,10 +466,15 @@ TDataPacket Database::QuerySqlite(const std::string& sql, std::span<const Varian
 }
 
 void Database::Begin() { ExecSqlite("BEGIN IMMEDIATE"); }
-void Database::Commit() { ExecSqlite("COMMIT"); }
+void Database::Commit()
+{
+    impl_->pendingReason.Clear();
+    ExecSqlite("COMMIT");
+}
 
 void Database::Rollback()
 {
+    impl_->pendingReason.Clear();
     if (InTransaction()) ExecSqlite("ROLLBACK");
 }
 

@@ -181,4 +181,35 @@ void RegisterSessionUser(sqlite3* db, const std::string* user)
         nullptr, nullptr, nullptr);
 }
 
+void RegisterPendingReason(sqlite3* db, PendingReason* pending)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(
+        db, "mhosp_reason", 2, flags, pending,
+        [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            auto* p = static_cast<PendingReason*>(sqlite3_user_data(ctx));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            p->Level = sqlite3_value_int(argv[0]);
+            p->Text = text ? text : "";
+            sqlite3_result_int(ctx, p->Level);
+        },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db, "mhosp_pending_reason", 1, flags, pending,
+        [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            const auto* p = static_cast<const PendingReason*>(sqlite3_user_data(ctx));
+            if (p->Level != sqlite3_value_int(argv[0]) || p->Text.empty()) return sqlite3_result_null(ctx);
+            sqlite3_result_text(ctx, p->Text.data(), static_cast<int>(p->Text.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db, "mhosp_reason_level", 0, flags, pending,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            const auto* p = static_cast<const PendingReason*>(sqlite3_user_data(ctx));
+            if (p->Level < 1 || p->Level > 2) return sqlite3_result_null(ctx);
+            sqlite3_result_int(ctx, p->Level);
+        },
+        nullptr, nullptr, nullptr);
+}
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include <xlsxwriter.h>
 
+#include "platform/OsServices.h"
 #include "platform/SysUtils.h"
 #include "platform/dxTL.h"
 #include "qt/peers/Look.h"
@@ -109,6 +110,30 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
     Check(workbook_close(book), file);
 }
 
+// An amount as a money column shows it ("-1,234.00", "-￥12.50"): a spreadsheet reads it as the
+// number it is, and it cannot hold a formula.
+bool IsShownAmount(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral("^[-+]?[￥¥$]?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    return amount.match(text).hasMatch();
+}
+
+// A cell as a spreadsheet takes it from CSV: one that it would run as a formula (beginning with
+// =, +, -, @, a tab or a carriage return) gets an apostrophe in front, so that it shows as the
+// text the list showed, except an amount of a money column; quoted when it holds a separator, a
+// quote or a line break (CR as well as LF, either ends a row otherwise).
+QString CsvField(const QString& text, bool money = false)
+{
+    QString field = text;
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field[0]) && !(money && IsShownAmount(field)))
+        field.prepend(QLatin1Char('\''));
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n')) &&
+        !field.contains(QLatin1Char('\r')))
+        return field;
+    field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
 void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& file)
 {
     QFile out(file);
@@ -123,7 +148,7 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
     ForEachShownRow(view, {}, [&](const QModelIndex& index) {
         QStringList fields;
         for (const ShownColumn& c : columns)
-            fields << CsvField(CellText(view.model()->index(index.row(), c.Index, index.parent())));
+            fields << CsvField(CellText(view.model()->index(index.row(), c.Index, index.parent())), c.Money != nullptr);
         writeLine(fields);
     });
     if (!out.flush()) throw Exception("The list could not be written to " + Std(file) + ": " + Std(out.errorString()));
@@ -131,18 +156,10 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
 
 }  // namespace
 
-QString CsvField(const QString& text)
-{
-    // A spreadsheet program ends a record at a CR as at an LF.
-    static const QRegularExpression needsQuotes(QStringLiteral("[,\"\r\n]"));
-    if (!text.contains(needsQuotes)) return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
+// The list holds patients' data: the owner alone may read it, as the database.
 void ExportList(const TdxTreeList& list, const QTreeView& view, const QString& file)
 {
+    MakeOwnerOnlyFile(Std(file));
     if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) WriteXlsx(list, view, file);
     else WriteCsv(list, view, file);
 }

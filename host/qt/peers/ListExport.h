@@ -13,7 +13,4 @@ namespace peers {
 // a BOM. Exception naming the file when it cannot be written.
 void ExportList(const TdxTreeList& list, const QTreeView& view, const QString& file);
 
-// A field of the CSV: quoted (its quotes doubled) when it holds a comma, a quote or a line break.
-QString CsvField(const QString& text);
-
 }  // namespace peers

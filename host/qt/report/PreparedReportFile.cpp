@@ -1,5 +1,7 @@
 #include "qt/report/PreparedReportFile.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include <QFile>
@@ -77,8 +79,10 @@ void WritePreparedReport(const TRMPreparedReport& report, const QString& file)
         pages.append(QJsonObject{{"width", page.Width}, {"height", page.Height}, {"items", items}});
     }
     const QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"name", Qs(report.Name)}, {"pages", pages}};
+    // The pages hold patients' data: the copy being written is for its owner alone, as the database
+    // (QSaveFile would give it the old file's or the default permissions).
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0 || out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !out.commit())
         throw Exception("The report could not be saved to " + Std(file) + ": " + Std(out.errorString()));
 }
 

@@ -60,6 +60,9 @@ struct LoggedInUser {
     std::string IsBillAll;    // "1" every institution, "2" those the rights tables grant
     std::string RightParam;   // the command rights text
     bool Administrator = false;
+    // On a server, the session the login opened: what the server checks this desk's statements
+    // against (Connection::SetSessionToken). Empty on a file.
+    std::string SessionToken = {};
 };
 
 enum class LoginOutcome { Accepted, Refused, Locked };
@@ -106,6 +109,11 @@ StoredPassword MakeStoredPassword(const std::string& password);
 // How many password keys this process has derived (each about a tenth of a second of Argon2id):
 // a login derives one.
 uint64_t PasswordKeyDerivations();
+
+// A code as a login takes it on both engines: trailing blanks dropped; empty unless what is left
+// is 1 to kMaxCodeLength printable ASCII characters without blanks or quotes (a full-width or
+// spaced spelling is no code, answered as an unknown one, never counted or locked).
+std::string LoginCode(const std::string& code);
 
 // EAccountError unless `password` may be the password of `userCode`.
 void CheckPasswordStrength(const std::string& userCode, const std::string& password);
@@ -158,8 +166,9 @@ private:
     LoggedInUser SessionOf(const std::string& code, const std::string& name, const std::string& orgCode);
     std::string SaltOf(const std::string& code);
     LoginOutcome CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
-                          std::string* name, std::string* orgCode);
+                          std::string* name, std::string* orgCode, std::string* token = nullptr);
     void RequireUser(const std::string& code);
+    void LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome);   // a file's log
     struct Field;
     void Overwrite(const Field& field, const std::string& key, const std::string& value,
                    const std::optional<std::string>& shown,
@@ -177,9 +186,10 @@ private:
 std::shared_ptr<Connection> OwnerConnection(Connection& db);
 
 // On a server: the role the desks connect as (the database's name + "_desk"), made when missing
-// with the password `askPassword` gives, and granted the scheme's working tables (and, by default,
-// the tables that later versions add), reading only of the roles and rights, nothing of the
-// users and the login log. Run again after an upgrade from version 1. Returns its name.
+// with the password `askPassword` gives, and given each table as the server's rights make it
+// (the working tables through the logged-in session's rights, the roles and rights to read,
+// nothing of the users, their sessions and the login log; a table of a later version once its
+// step protects it). Run again after an upgrade from version 1. Returns its name.
 std::string SetUpDeskRole(Connection& owner, const std::function<std::string()>& askPassword);
 
 }  // namespace engine

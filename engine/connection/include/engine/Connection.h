@@ -5,6 +5,8 @@
 //   auto db = engine::OpenConnection("postgresql://clerk@host/scheme");     // a server
 //   RegisterOleFactory(kProgIdDataCtl, engine::DataCtlFactory(db));
 //
+// OpenConnection is engine/OpenConnection.h's, the one part that knows both engines.
+//
 // The module's statements go in as T-SQL (Query, Exec) and pass through the engine's dialect
 // of the T-SQL layer (engine/TSql.h). The engine's own code (schema, demo data, the host's user
 // table, tools) uses ExecNative/QueryNative: SQL that both engines accept, with '?' parameters.
@@ -114,6 +116,10 @@ public:
     // The user whom the bill events written on this connection name (the host sets it at login;
     // empty: none). Kept over a reconnect.
     virtual void SetSessionUser(const std::string& userCode) = 0;
+    // On a server, the session a login opened (LoggedInUser::SessionToken): the server checks
+    // every statement of this connection against its user's rights. Kept over a reconnect. A
+    // file has no sessions.
+    virtual void SetSessionToken(const std::string& /*token*/) {}
 
     void RegisterProcedure(const std::string& name, StoredProcedure procedure);
     Variant CallProcedure(const std::string& call);
@@ -133,10 +139,6 @@ void RefuseNul(const std::string& statement);
 
 // True for "postgresql://..." and "postgres://..." (a server), false for a file path.
 bool IsServerUrl(const std::string& target);
-
-// A file path opens SQLite, a URL PostgreSQL (the engine library, mhosp_engine, which links both).
-std::shared_ptr<Connection> OpenConnection(const std::string& target, CreateSchema create = CreateSchema::IfNew,
-                                           OlderSchema older = OlderSchema::Refuse);
 
 // Runs `body` in one transaction of `db` that writes what `scopes` names (none: everything, as
 // Begin()): committed when it returns, rolled back when it throws.

@@ -13,16 +13,18 @@
 // with texts are server objects that InstallSchema creates with the tables. Result columns keep
 // the letter case the statement (or the schema) gives them, as SQL Server returns them.
 //
-// Writers of one scope are serialized, writers of different scopes are not. Begin(scopes) takes
-// the database's advisory lock shared and one exclusive advisory lock per scope (in one order,
-// so two writers never deadlock), then opens a REPEATABLE READ transaction: two clerks numbering
-// bills of one institution's series never read the same greatest number, every statement of a
-// change sees one snapshot, and a row that a writer of another scope changed meanwhile fails
-// the statement with kConcurrentChangeText (rolled back by the caller) instead of being skipped.
-// The locks belong to the session (taken before the snapshot) and go right after COMMIT or
-// ROLLBACK, or with a lost connection. Begin() takes the database's lock alone for its
-// transaction: it waits for every writer and every writer waits for it. A writer waits up to
-// 10 s for a lock (then kDatabaseBusyText, nothing held); the busy notifier is told meanwhile.
+// Writers of one scope are serialized, writers of different scopes are not. Begin(scopes) opens a
+// REPEATABLE READ transaction whose first statement locks a row of each scope in the server's
+// table mhosp_scope (mhosp_lock_scopes: in one order, so two writers never deadlock; only scopes
+// the session may write, so no desk can hold another institution's writers up by hand). Each
+// writer marks its rows: one that had to wait gets serialization_failure once the other
+// commits, and begins again on a fresh snapshot. So two clerks numbering bills of one
+// institution's series never read the same greatest number, every statement of a change sees
+// one snapshot, and a row that a writer of another scope changed meanwhile fails the statement
+// with kConcurrentChangeText (rolled back by the caller) instead of being skipped. The locks go
+// with the transaction. Begin() locks the whole table (the owner's connections only): it waits
+// for every writer and every writer waits for it. A writer waits up to 10 s for a lock (then
+// kDatabaseBusyText, nothing held); the busy notifier is told meanwhile.
 // A transaction idle for 60 s is ended by the server, locks and all.
 //
 // A server that is down or refuses raises EDatabaseError with kServerUnreachableText first; a
@@ -83,6 +85,7 @@ public:
     int SchemaVersion() override;
     bool HasTable(const std::string& name) override;
     void SetSessionUser(const std::string& userCode) override;
+    void SetSessionToken(const std::string& token) override;
 
     // The server's URL without a password, for messages.
     const std::string& Url() const;
@@ -95,7 +98,8 @@ protected:
 private:
     struct Impl;
     explicit PgDatabase(std::unique_ptr<Impl> impl);
-    void WaitForWriter(const std::string& waitStatements);   // for writers' locks, the busy notifier told
+    // Begins, and locks the scopes (none: the database), waiting when busy.
+    void LockWhenBusy(const char* lock, const std::vector<std::string>& scopes);
     TDataPacket ReadPacket(pg_result* r, const std::string& statement);
     void RestoreSpelling(pg_result* r, std::vector<TFieldDef>& fields, const std::string& statement);
     std::string TableName(unsigned table);   // lower case; empty for none

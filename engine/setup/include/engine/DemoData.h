@@ -9,9 +9,12 @@
 // 城关镇卫生院), households and members with property codes, registrations in every state (in
 // hospital; discharged and unbilled; on bills with status "1", "2", "3", "4", "9"; archived in the
 // s_ tables: each series numbers its archived bills first, numbers otherwise held only in s_CbZyZdb, and the
-// series of 320103 has archived bills only, so its next number comes from the archive; the latest
-// archived bill of every other series still has its working copy under the same key), fee items over
-// several categories with special approvals and review deductions, settlements with rows per fee
+// series of 320103 has archived bills only, so its next number comes from the archive; no bill or stay
+// in both families), fee items over several categories with special approvals and review deductions
+// (as the review leaves them: each passed stay's CheckOneFee and CheckFee are its CanFreeFee less
+// its items' KnockOffFee1 and KnockOffFee, the second review's amounts starting from the first's),
+// items' IfPass and CanFreeFee by the scheme's definition (compensation::ItemReimbursable) and the
+// stays' CanFreeFee their sums, each stay's formula that of its category, settlements with rows per fee
 // category, admissions and discharges dated today, formulas, every kind of limit definition, the
 // rights rows of the demo users below, SysObjects rows for the two procedures, institution levels and
 // the compensation rules of this year and the three before it (kDemoRules), with 材料费 (08) not

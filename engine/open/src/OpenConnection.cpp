@@ -1,5 +1,6 @@
 // The choice of engine by target: the one piece that knows both engines.
-#include "engine/Connection.h"
+#include "engine/OpenConnection.h"
+
 #include "engine/Database.h"
 #include "engine/PgDatabase.h"
 
