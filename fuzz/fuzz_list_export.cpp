@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "XlsxReadBack.h"
@@ -172,7 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(csv.open(QIODevice::ReadOnly), "the CSV file is not there");
     const QByteArray bytes = csv.readAll();
     Require(bytes.startsWith("\xEF\xBB\xBF"), "the CSV file lacks its UTF-8 mark");
-    Require(ReadCsv(bytes.mid(3).toStdString()) == shown, "the CSV file reads back otherwise than the list shows");
+    // A text that a spreadsheet would run as a formula comes with an apostrophe before it, which
+    // the spreadsheet shows; an amount of the money column comes as it stands.
+    std::vector<std::vector<std::string>> inCsv = shown;
+    static const QRegularExpression amount(QStringLiteral("^[-+]?[￥¥$]?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    for (size_t r = 0; r < inCsv.size(); ++r)
+        for (int c = 0; c < 4; ++c) {
+            std::string& text = inCsv[r][c];
+            const bool money = r > 0 && columns[c] == s.fee && amount.match(peers::Qs(text)).hasMatch();
+            if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos && !money)
+                text.insert(0, "'");
+        }
+    Require(ReadCsv(bytes.mid(3).toStdString()) == inCsv, "the CSV file reads back otherwise than the list shows");
 
     peers::ExportList(*s.list, *s.view, peers::Qs(s.xlsx));
     const auto cells = xlsx::Cells(s.xlsx);
