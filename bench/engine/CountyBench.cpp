@@ -728,7 +728,7 @@ constexpr const char* kStayOnTwoBills = R"(
 select count(*) from (
   select Action, BillCode, BillNo, lag(Action) over w as PrevAction, lag(BillCode) over w as PrevCode,
          lag(BillNo) over w as PrevNo
-  from o_CbZyZdbEvent where OrgCode is not null
+  from o_CbZyZdbEvent where Action in ('添加', '移出')
   window w as (partition by OrgCode, CoopMedCode, IDNo, DiagNo order by EventNo)) e
 where (Action = '添加' and PrevAction = '添加')
    or (Action = '移出' and (PrevAction is distinct from '添加' or PrevCode <> BillCode or PrevNo <> BillNo)))";
@@ -737,7 +737,7 @@ where (Action = '添加' and PrevAction = '添加')
 constexpr const char* kStayAstray = R"(
 select count(*) from o_CbZyBxDj r left join
   (select distinct on (OrgCode, CoopMedCode, IDNo, DiagNo) OrgCode, CoopMedCode, IDNo, DiagNo, Action, BillCode, BillNo
-   from o_CbZyZdbEvent where OrgCode is not null order by OrgCode, CoopMedCode, IDNo, DiagNo, EventNo desc) last
+   from o_CbZyZdbEvent where Action in ('添加', '移出') order by OrgCode, CoopMedCode, IDNo, DiagNo, EventNo desc) last
   on last.OrgCode = r.OrgCode and last.CoopMedCode = r.CoopMedCode and last.IDNo = r.IDNo and last.DiagNo = r.DiagNo
 where (case when last.Action = '添加' then last.BillCode end) is distinct from r.BillCode
    or (case when last.Action = '添加' then last.BillNo end) is distinct from r.BillNo)";

@@ -118,35 +118,50 @@ void BM_WriteTotalListSpreadsheet(benchmark::State& state)
 }
 BENCHMARK(BM_WriteTotalListSpreadsheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A saved report of one A4 page: a frame and then state.range(0) texts, each a millimetre right of
-// and below the one before, most of them off the paper, inside the frame: the grid of their edges
-// has two rows and two columns per text, the frame spans all of them.
-TRMPreparedReport Staircase(int texts)
+// A saved report of one page: a frame and then `texts` texts inside it, each `step` mm right of
+// and below the one before: the grid of their edges has a row and a column or two per text, the
+// frame spans all of them.
+TRMPreparedReport Staircase(int texts, double paperWidth, double paperHeight, double step)
 {
     TRMPreparedReport report;
     TRMPage& page = report.Pages.emplace_back();
+    page.Width = paperWidth;
+    page.Height = paperHeight;
     TRMPageItem& frame = page.Items.emplace_back();
-    frame.Width = frame.Height = texts;
+    frame.Width = frame.Height = texts * step + 1;
     frame.Frame = frAll;
     for (int i = 0; i < texts; ++i) {
         TRMPageItem& item = page.Items.emplace_back();
-        item.Left = item.Top = i + 0.5;
-        item.Width = item.Height = 1;
+        item.Left = item.Top = i * step + step / 2;
+        item.Width = item.Height = step / 2;
         item.Text = std::to_string(i);
     }
     return report;
 }
 
-void BM_WriteStaircaseSpreadsheet(benchmark::State& state)
+void WriteStaircase(benchmark::State& state, const TRMPreparedReport& report)
 {
-    const TRMPreparedReport report = Staircase(static_cast<int>(state.range(0)));
     QTemporaryDir folder;
     const std::string file = peers::Std(folder.filePath(QStringLiteral("staircase.xlsx")));
     for (auto _ : state) report::WriteSpreadsheet(report, file);
     state.counters["texts"] = static_cast<double>(report.Pages[0].Items.size());
     state.counters["xlsx_KiB"] = static_cast<double>(QFileInfo(QString::fromStdString(file)).size()) / 1024.0;
 }
-BENCHMARK(BM_WriteStaircaseSpreadsheet)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1);
+
+// An A4 page whose texts run a millimetre apart far off the paper, as a hostile saved report
+// may hold them.
+void BM_WriteStaircaseOffThePaper(benchmark::State& state)
+{
+    WriteStaircase(state, Staircase(static_cast<int>(state.range(0)), 210, 297, 1));
+}
+BENCHMARK(BM_WriteStaircaseOffThePaper)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1);
+
+// The same on an A0 page, the largest there is, 0.55 mm apart: every text on the paper.
+void BM_WriteStaircaseOnA0(benchmark::State& state)
+{
+    WriteStaircase(state, Staircase(static_cast<int>(state.range(0)), 841, 1189, 0.55));
+}
+BENCHMARK(BM_WriteStaircaseOnA0)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(1500)->Iterations(1);
 
 }  // namespace
 

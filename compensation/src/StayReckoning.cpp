@@ -32,8 +32,8 @@ struct StayOrder {
 
 class StayReader {
 public:
-    StayReader(const TSelect& select, const StayKey& key, const std::string& family)
-        : select_(select), key_(key), family_(family)
+    StayReader(const TSelect& select, const StayKey& key, const std::string& family, EarlierStays earlier)
+        : select_(select), key_(key), family_(family), earlier_(earlier)
     {
         if (key.CoopMedCode.empty()) throw ERefusal(kNoCardText);
         if (key.OrgCode.empty() || !AllDigits(key.IDNo) || !AllDigits(key.DiagNo))
@@ -104,7 +104,7 @@ private:
     }
 
     // The member's settled stays of the same year before this one (by discharge date, then
-    // institution and stay number); a stay in both families counts once.
+    // institution and stay number), or all but this one; a stay in both families counts once.
     double EarlierThisYear(const StayOrder& self)
     {
         std::map<std::pair<std::string, int64_t>, std::pair<StayOrder, double>> stays;
@@ -120,7 +120,8 @@ private:
         double earlier = 0;
         for (const auto& [key, stay] : stays) {
             const StayOrder& at = stay.first;
-            if (at.OutDate.size() >= 4 && at.OutDate.substr(0, 4) == self.OutDate.substr(0, 4) && at < self)
+            const bool counts = earlier_ == EarlierStays::AllOthers ? (at < self || self < at) : at < self;
+            if (at.OutDate.size() >= 4 && at.OutDate.substr(0, 4) == self.OutDate.substr(0, 4) && counts)
                 earlier += stay.second;
         }
         return earlier;
@@ -129,13 +130,14 @@ private:
     const TSelect& select_;
     const StayKey& key_;
     const std::string family_;
+    const EarlierStays earlier_;
 };
 
 }  // namespace
 
-Reckoning ReckonStay(const TSelect& select, const StayKey& key, const std::string& family)
+Reckoning ReckonStay(const TSelect& select, const StayKey& key, const std::string& family, EarlierStays earlier)
 {
-    return StayReader(select, key, family).Read();
+    return StayReader(select, key, family, earlier).Read();
 }
 
 std::string AnswerForStay(const TSelect& select, const StayKey& key, const std::string& family)

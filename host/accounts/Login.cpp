@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "accounts/AccountForm.h"
+#include "accounts/ConnectionDialog.h"
 #include "qt/peers/Look.h"
 
 using peers::Std;
@@ -37,9 +39,9 @@ const char* RefusalText(engine::LoginOutcome outcome)
 
 std::string ThisHostName() { return Std(QSysInfo::machineHostName()); }
 
-LoginDialog::LoginDialog(engine::Accounts& accounts, QWidget* parent)
+LoginDialog::LoginDialog(engine::Accounts& accounts, const QString& database, QWidget* parent)
     : QDialog(parent), accounts_(accounts), code_(new QLineEdit(this)), password_(new QLineEdit(this)),
-      login_(new QPushButton(QStringLiteral("登录(&L)"), this))
+      login_(new QPushButton(QStringLiteral("登录(&L)"), this)), database_(database)
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统 - 登录"));
     setMinimumWidth(360);
@@ -51,8 +53,27 @@ LoginDialog::LoginDialog(engine::Accounts& accounts, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("用户代码："), code_);
     form->addRow(QStringLiteral("密码："), password_);
+    auto* shown = new QLabel(database_, this);
+    shown->setObjectName(QStringLiteral("database"));
+    shown->setWordWrap(true);
+    auto* connection = new QPushButton(QStringLiteral("连接设置(&C)..."), this);
+    connection->setObjectName(QStringLiteral("connection"));
+    auto* databaseRow = new QHBoxLayout;
+    databaseRow->addWidget(shown, 1);
+    databaseRow->addWidget(connection);
+    form->addRow(QStringLiteral("数据库："), databaseRow);
     message_ = LayOutFieldsDialog(*this, form, login_);
     connect(login_, &QPushButton::clicked, this, &LoginDialog::TryLogin);
+    connect(connection, &QPushButton::clicked, this, &LoginDialog::ChooseConnection);
+    code_->setFocus();
+}
+
+void LoginDialog::ChooseConnection()
+{
+    ConnectionDialog dialog(database_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    database_ = dialog.Target();
+    done(kConnectionChanged);
 }
 
 void LoginDialog::TryLogin()

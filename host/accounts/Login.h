@@ -24,11 +24,17 @@ std::string ThisHostName();
 
 class LoginDialog : public QDialog {
 public:
-    explicit LoginDialog(engine::Accounts& accounts, QWidget* parent = nullptr);
+    // What exec() gives when the user chose and saved another database (连接设置): Database().
+    static constexpr int kConnectionChanged = 2;
+
+    // `database`: the file or URL the accounts are read from, shown in the dialog.
+    explicit LoginDialog(engine::Accounts& accounts, const QString& database = {}, QWidget* parent = nullptr);
     const std::optional<HostUser>& User() const { return user_; }
+    const QString& Database() const { return database_; }
 
 private:
     void TryLogin();
+    void ChooseConnection();
 
     engine::Accounts& accounts_;
     QLineEdit* code_;
@@ -36,6 +42,7 @@ private:
     QLabel* message_;
     QPushButton* login_;
     std::optional<HostUser> user_;
+    QString database_;
 };
 
 // The password for a scripted login: $MHOSP_PASSWORD, else one line of standard input

@@ -20,6 +20,7 @@
 #include "app/ModuleRights.h"
 #include "app/ReportBatch.h"
 #include "app/SystemCommands.h"
+#include "services/HostSettings.h"
 #include "engine/Connection.h"
 #include "engine/OpenConnection.h"
 #include "engine/DemoData.h"
@@ -29,6 +30,7 @@
 #include "platform/OsServices.h"
 #include "platform/RMReport.h"
 #include "platform/dxTL.h"
+#include "qt/peers/FirstFieldFocus.h"
 #include "qt/peers/ListLayout.h"
 #include "qt/peers/Look.h"
 #include "services/HostServices.h"
@@ -73,7 +75,7 @@ HostOptions ParseOptions(const QStringList& arguments)
 QString DefaultDatabasePath()
 {
     QSettings settings;
-    const QString configured = settings.value(QStringLiteral("database/file")).toString();
+    const QString configured = settings.value(QString::fromLatin1(kDatabaseSetting)).toString();
     if (!configured.isEmpty()) return configured;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
@@ -102,9 +104,8 @@ bool AgreesToCreate(const std::string& path)
 
 // A file, or a server's database when `target` is a postgresql:// URL (whose schema the host
 // installs when the database has none).
-std::shared_ptr<engine::Connection> OpenDatabase(const HostOptions& o)
+std::shared_ptr<engine::Connection> OpenDatabase(const HostOptions& o, const std::string& target)
 {
-    const std::string target = Std(o.Database.isEmpty() ? DefaultDatabasePath() : o.Database);
     const bool server = engine::IsServerUrl(target);
     const bool isNew = !server && !std::filesystem::exists(target);
     if (o.Demo && !server && !isNew) throw Exception("--demo seeds a new database only, and " + target + " exists");
@@ -150,13 +151,15 @@ HostProgram::HostProgram(const HostOptions& options, std::function<int(const Sho
     Application->SetExeName(Std(QCoreApplication::applicationFilePath()));
     Application->SetDriver(&driver_);
     try {
-        db_ = OpenDatabase(options);
+        target_ = Std(options.Database.isEmpty() ? DefaultDatabasePath() : options.Database);
+        db_ = OpenDatabase(options, target_);
         accounts_ = std::make_unique<engine::Accounts>(*db_);
     } catch (...) {
         Application->SetDriver(nullptr);
         throw;
     }
     SetTextMetrics(&textMetrics_);
+    peers::FocusFirstFieldOfEveryWindow();
     SetTextCompare([collator = ChineseCollator()](std::string_view a, std::string_view b) {
         return collator->compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
                                  QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
@@ -174,8 +177,21 @@ HostProgram::~HostProgram()
 
 std::optional<HostUser> HostProgram::AskLogin()
 {
-    LoginDialog dialog(*accounts_);
-    return dialog.exec() == QDialog::Accepted ? dialog.User() : std::nullopt;
+    for (;;) {
+        LoginDialog dialog(*accounts_, peers::Qs(target_));
+        const int result = dialog.exec();
+        if (result != LoginDialog::kConnectionChanged) return result == QDialog::Accepted ? dialog.User() : std::nullopt;
+        Reconnect(Std(dialog.Database()));   // tested by the connection dialog before it was saved
+    }
+}
+
+void HostProgram::Reconnect(const std::string& target)
+{
+    auto db = engine::OpenConnection(target, engine::CreateSchema::No, engine::OlderSchema::Open);
+    db->SetBusyNotifier(ShowBusyCursor);
+    accounts_ = std::make_unique<engine::Accounts>(*db);
+    db_ = std::move(db);
+    target_ = target;
 }
 
 std::optional<HostUser> HostProgram::AskFirstAdministrator() { return ::AskFirstAdministrator(*accounts_); }
@@ -220,7 +236,7 @@ Shell& HostProgram::StartShell(const HostUser& user)
     std::vector<std::unique_ptr<ModuleLibrary>> beside = FindModules(Application->ExeFolder());
     const bool modulesBeside = !beside.empty();
     shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, std::move(beside)), driver_, modulesBeside);
-    AddSystemCommands(*shell_, *db_, user);
+    AddSystemCommands(*shell_, *db_, target_, user);
     shell_->show();
     Settle();
     return *shell_;

@@ -49,8 +49,11 @@ public:
     engine::Connection& Db() { return *db_; }
     QtUiDriver& Driver() { return driver_; }
 
-    // The login dialog; nothing when the user cancels.
+    // The login dialog; nothing when the user cancels. Its 连接设置 may choose another database,
+    // which the dialog then logs in to.
     std::optional<HostUser> AskLogin();
+    // The file or URL of the database.
+    const std::string& Target() const { return target_; }
     // On a database without users: the first administrator's dialog, who is then logged in.
     std::optional<HostUser> AskFirstAdministrator();
     // On a database of an earlier schema version: asks an administrator whether to upgrade it now
@@ -67,7 +70,10 @@ public:
     Shell& StartShell(const HostUser& user);
 
 private:
+    void Reconnect(const std::string& target);
+
     QtUiDriver driver_;
+    std::string target_;
     std::shared_ptr<engine::Connection> db_;
     std::unique_ptr<engine::Accounts> accounts_;
     peers::QtTextMetrics textMetrics_;

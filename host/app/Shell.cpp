@@ -57,9 +57,12 @@ Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> m
         if (m.isValid()) OpenModule(m.toULongLong());
     });
 
-    systemMenu_ = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    systemMenu_ = menuBar()->addMenu(QStringLiteral("系统(&T)"));
     systemMenu_->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
-    statusBar()->showMessage(StatusText(user));
+    // A permanent part of the bar: a menu's passing tips would wipe a message.
+    auto* who = new QLabel(StatusText(user), statusBar());
+    who->setObjectName(QStringLiteral("operator"));
+    statusBar()->addPermanentWidget(who, 1);
     driver_.EmbeddedHidden = [this](TCustomForm&) { ShowWelcome(); };
     PlaceOnScreen();
 }
@@ -159,6 +162,12 @@ size_t Shell::OpenFunction(const QString& caption)
     for (const auto& m : modules_) captions << Qs(m->Descriptor().FunctionCaption);
     throw Exception(peers::Std(QStringLiteral("用户%1的功能树中没有“%2”，只有：%3")
                                    .arg(Qs(userCode_), caption, captions.join(QStringLiteral("、")))));
+}
+
+void Shell::LogOut()
+{
+    loggedOut_ = true;
+    close();
 }
 
 void Shell::ShowWelcome()

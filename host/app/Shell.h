@@ -36,6 +36,9 @@ public:
     size_t OpenFunction(const QString& caption);
     // Why the function tree is empty; empty when it is not.
     QString NoModuleText() const;
+    // 注销/切换用户: closes the shell, whose caller then shows the login again.
+    void LogOut();
+    bool LoggedOut() const { return loggedOut_; }
     // "系统": the host's own commands, "退出" last.
     QMenu* SystemMenu() const { return systemMenu_; }
     // A command of "系统" named `name` (for tests), after those added before it and above a line
@@ -52,6 +55,7 @@ private:
 
     std::string userCode_;
     bool modulesBeside_;
+    bool loggedOut_ = false;
     std::vector<std::unique_ptr<ModuleLibrary>> modules_;
     QtUiDriver& driver_;
     QTreeWidget* functions_;

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include "accounts/ConnectionDialog.h"
 #include "accounts/Login.h"
 #include "app/HostProgram.h"
 #include "app/ReportBatch.h"
@@ -72,20 +74,29 @@ std::optional<HostUser> LogIn(HostProgram& program, const HostOptions& options)
     return ScriptedLogin(program.Accounts(), peers::Std(options.User), ReadScriptedPassword());
 }
 
-// A database that cannot be opened (a server down or refusing) is told in one box before the
-// login: its message's first line, the rest as details.
-std::unique_ptr<HostProgram> OpenProgram(const HostOptions& options)
+// A database that cannot be opened (a file missing or damaged, a server down or refusing) is
+// told in one box before the login: its message's first line, the rest as details; from there
+// 连接设置 chooses another, tested before it is kept.
+std::unique_ptr<HostProgram> OpenProgram(HostOptions options)
 {
-    try {
-        return std::make_unique<HostProgram>(options);
-    } catch (const EDatabaseError& e) {
-        if (!options.User.isEmpty()) throw;
-        const QString message = QString::fromStdString(e.Message());
-        const qsizetype lineEnd = message.indexOf(QLatin1Char('\n'));
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("登录"), message.left(lineEnd));
-        if (lineEnd >= 0) box.setDetailedText(message.mid(lineEnd + 1));
-        box.exec();
-        throw;
+    for (;;) {
+        try {
+            return std::make_unique<HostProgram>(options);
+        } catch (const EDatabaseError& e) {
+            if (!options.User.isEmpty()) throw;
+            const QString message = QString::fromStdString(e.Message());
+            const qsizetype lineEnd = message.indexOf(QLatin1Char('\n'));
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("登录"), message.left(lineEnd));
+            if (lineEnd >= 0) box.setDetailedText(message.mid(lineEnd + 1));
+            QPushButton* choose = box.addButton(QStringLiteral("连接设置(&C)..."), QMessageBox::ActionRole);
+            box.addButton(QStringLiteral("退出(&X)"), QMessageBox::RejectRole);
+            box.exec();
+            if (box.clickedButton() != choose) throw;
+            ConnectionDialog dialog(options.Database.isEmpty() ? DefaultDatabasePath() : options.Database);
+            if (dialog.exec() != QDialog::Accepted) throw;
+            options.Database = dialog.Target();
+            options.Demo = false;
+        }
     }
 }
 
@@ -95,19 +106,22 @@ int Run(QApplication& app)
     const std::unique_ptr<HostProgram> opened = OpenProgram(options);
     HostProgram& program = *opened;
     if (program.OlderThanItsAccounts() && !program.BringSchemaUpToDate(nullptr)) return 1;
-    const std::optional<HostUser> user = LogIn(program, options);
-    if (!user) return options.User.isEmpty() ? 0 : 1;
-    if (!program.BringSchemaUpToDate(&*user)) return 1;
-    Shell& shell = program.StartShell(*user);
-    if (!options.Screenshot.isEmpty()) {
-        SaveScreenshot(shell, options.Function, options.Page, options.Screenshot);
-        return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error
+    for (;;) {   // until the user leaves otherwise than by 注销/切换用户
+        const std::optional<HostUser> user = LogIn(program, options);
+        if (!user) return options.User.isEmpty() ? 0 : 1;
+        if (!program.BringSchemaUpToDate(&*user)) return 1;
+        Shell& shell = program.StartShell(*user);
+        if (!options.Screenshot.isEmpty()) {
+            SaveScreenshot(shell, options.Function, options.Page, options.Screenshot);
+            return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error
+        }
+        if (!options.Pdf.isEmpty()) {
+            PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf, options.Function);
+            return program.Driver().ShowedError() ? 1 : 0;
+        }
+        const int status = app.exec();
+        if (!shell.LoggedOut() || !options.User.isEmpty()) return status;
     }
-    if (!options.Pdf.isEmpty()) {
-        PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf, options.Function);
-        return program.Driver().ShowedError() ? 1 : 0;
-    }
-    return app.exec();
 }
 
 }  // namespace

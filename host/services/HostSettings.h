@@ -9,6 +9,9 @@
 #include "platform/Variant.h"
 #include "services/HostUser.h"
 
+// The database a desk works in when the command line names none: a file or a postgresql:// URL.
+inline constexpr const char* kDatabaseSetting = "database/file";
+
 struct DisplaySettings {
     std::string DigitalFormat;
     std::array<TColor, 7> Colors{};   // "Color-1" .. "Color-7"

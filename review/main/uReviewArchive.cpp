@@ -104,7 +104,7 @@ void TArchiveTab::btnArchiveClick(TObject*)
         FuncStorage->Alert("没有要归档的单据，请打勾选择！");
         return;
     }
-    if (!Confirmed("您确认归档选中的单据吗？")) return;
+    if (!ConfirmedIrreversible("您确认归档选中的单据吗？")) return;
     ArchiveBills(ticked);
 }
 
@@ -122,7 +122,7 @@ void TArchiveTab::btnArchiveAllClick(TObject*)
         return;
     }
     const std::string billCode = node->Strings(kNodeBillCode);   // a series node holds no bill number
-    if (!Confirmed("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？")) return;
+    if (!ConfirmedIrreversible("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？")) return;
     const auto rows = OpenRows(std::string(" select BillCode,BillNo from o_CbZyZdb  where CheckStatus='") +
                                codes::kStatusSecondReview + "' and BillCode=" + QuotedStr(billCode) +
                                " and WriteDate<=" + QuotedStr(DateToStr(upTo)) + " order by BillNo ");

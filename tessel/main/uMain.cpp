@@ -55,7 +55,6 @@ void TfrmMain::BindEvents()
     OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
     OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { FormKeyDown(s, k, sh); };
     for (const auto& tab : FTabs) tab->Bind();
-    FPrinting->Bind();
     btnExit->OnClick = [this](TObject* s) { btnExitClick(s); };
     btnUpExit->OnClick = [this](TObject* s) { btnUpExitClick(s); };
     btnBackExit->OnClick = [this](TObject* s) { btnBackExitClick(s); };
@@ -65,7 +64,7 @@ void TfrmMain::FormKeyDown(TObject*, uint16_t& key, int shift)
 {
     if (key != VK_F5 || shift != 0) return;
     key = 0;
-    if (TMainTab* tab = TabInFront()) tab->Refresh();
+    if (TMainTab* tab = TabInFront()) tab->RefreshInPlace();
 }
 
 // The tabs show in their order, with the money formats and the rights pass over every component

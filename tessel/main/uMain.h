@@ -16,6 +16,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "common/uSettlementSheet.h"
 #include "platform/RMReport.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
@@ -177,14 +178,8 @@ struct THistoryParts {
 };
 
 // The printing of tabs 2 and 5: the report, its datasets and the fee categories it reads.
-struct TPrintingParts {
-    TClientDataSet* CDSTmp;          // the fee categories a form's variables read
-    TClientDataSet* CDSPrint;
-    TClientDataSet* CDSPrintFee;
-    TClientDataSet* CDSHomeProperty;
-    TRMReport* RMReport2;            // the settlement sheet and the approval form
-    TRMDBDataSet* RMDBDataSet1;      // CDSPrint, the report dataset
-};
+// The settlement sheet's parts serve the approval form too.
+struct TPrintingParts : TSettlementSheetParts {};
 
 class TfrmMain : public TForm,
                  public TUnbilledParts,

@@ -50,6 +50,12 @@ void AddHistoryValues(TdxTreeListNode& bill, TClientDataSet& row)
     bill.SetValues(kCheckStatus, status);
 }
 
+// A bill node's key with its family: an archived bill and its working copy are two nodes.
+std::string HistoryNodeKey(const TdxTreeListNode& bill)
+{
+    return bill.Strings(kNodeBillCode) + "/" + bill.Strings(kNodeBillNo) + "/" + bill.Strings(kType);
+}
+
 }  // namespace
 
 // Only bills that cover at least one registration of their own family.
@@ -102,11 +108,30 @@ void THistoryTab::Show()
     DressList(UI.dxTLOldBill, UI.dxTLOldBillID);
 }
 
+// The tree anew, then the list empty: a change that reloads the tab leaves no bill focused.
 void THistoryTab::Refresh()
 {
     OpenQueryInto(UI.CDSOld, OldBillsSql(FuncStorage->CustomParam("OrgCode").AsString()));
     FillBillTree(UI.dxTLOldOrg, UI.CDSOld, AddHistoryValues);
     dxTLOldOrgChangeNode(nullptr, nullptr, UI.dxTLOldOrg->TopNode());
+}
+
+// F5 comes back to the bill and the stay that were focused, where they are still there.
+void THistoryTab::RefreshInPlace()
+{
+    const TdxTreeListNode* focused = UI.dxTLOldOrg->FocusedNode();
+    const std::optional<std::string> bill = IsBillNode(focused) ? std::optional(HistoryNodeKey(*focused)) : std::nullopt;
+    const TdxTreeListNode* row = UI.dxTLOldBill->FocusedNode();
+    const std::optional<TRegistrationKey> stay = row ? std::optional(RegistrationKeyOf(UI.dxTLOldBill, row)) : std::nullopt;
+    Refresh();
+    TdxTreeListNode* again = nullptr;
+    UI.dxTLOldOrg->ForEachNode([&](TdxTreeListNode& n) {
+        if (bill && !again && IsBillNode(&n) && HistoryNodeKey(n) == *bill) again = &n;
+    });
+    if (!again) return;
+    UI.dxTLOldOrg->SetFocusedNode(again);
+    for (int i = 0; stay && i < UI.dxTLOldBill->Count(); ++i)
+        if (RegistrationKeyOf(UI.dxTLOldBill, UI.dxTLOldBill->Items(i)) == *stay) UI.dxTLOldBill->SetFocusedNode(UI.dxTLOldBill->Items(i));
 }
 
 // The totals are the bill's own amounts, not sums over the rows.

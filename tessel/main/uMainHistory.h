@@ -24,6 +24,7 @@ public:
     void Bind() override;
     void Show() override;
     void Refresh() override;
+    void RefreshInPlace() override;
 
     void dxTLOldOrgChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);
     void dxTLOldBillDblClick(TObject* sender);

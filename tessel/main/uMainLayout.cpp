@@ -160,14 +160,9 @@ void TfrmMain::CreateSharedComponents()
     ImageList1->SetSize(16, 16);
     ImageList1->SetCount(3);
     for (auto [dataSet, name] : {std::pair{&CDSBxDj, "CDSBxDj"}, {&CDSUp, "CDSUp"}, {&CDSUpBill, "CDSUpBill"},
-                                 {&CDSBack, "CDSBack"}, {&CDSOld, "CDSOld"}, {&CDSTmp, "CDSTmp"},
-                                 {&CDSPrint, "CDSPrint"}, {&CDSPrintFee, "CDSPrintFee"},
-                                 {&CDSHomeProperty, "CDSHomeProperty"}})
+                                 {&CDSBack, "CDSBack"}, {&CDSOld, "CDSOld"}})
         *dataSet = NewComponent<TClientDataSet>(this, name);
-    RMDBDataSet1 = NewComponent<TRMDBDataSet>(this, "RMDBDataSet1");
-    RMDBDataSet1->SetDataSet(CDSPrint);
-    RMReport2 = NewComponent<TRMReport>(this, "RMReport2");
-    RMReport2->SetDataset(RMDBDataSet1);
+    NewSettlementSheetParts(this, *this);
 
     pMUp = NewComponent<TPopupMenu>(this, "pMUp");
     mCheck = NewMenuItem(this, pMUp, "mCheck", "全部选定");

@@ -11,8 +11,6 @@
 
 struct TPrintingParts;
 
-// The settlement sheet's row of the stay; `homeProperty` in words.
-std::string SettlementSheetSql(const std::string& prefix, const TRegistrationKey& key, const std::string& homeProperty);
 // The approval form's row of the stay, with the fee interface's text `printInfo`.
 std::string ApprovalSettlementSql(const std::string& prefix, const TRegistrationKey& key, const std::string& limitDef,
                                   const std::string& expressionsName, const std::string& printInfo);
@@ -23,7 +21,6 @@ class TMainPrinting {
 public:
     TMainPrinting(TPrintingParts& parts, const TMainLogin& login) : UI(parts), FLogin(login) {}
 
-    void Bind();
     // Whether the database holds the fee procedure: FeeProcState 1, else 2 (the fee library).
     void CheckFeeProcedure();
     int FeeProcState() const { return FFeeProcState; }
@@ -31,11 +28,8 @@ public:
     void PrintSettlementSheet(TdxTreeList* list, int type);
     void PrintApprovalForm(TdxTreeList* list, int type);
     void PrintFeeList(TdxTreeList* list, int type);
-    void RMReport2GetValue(const std::string& name, Variant& value);
 
 private:
-    std::string HomePropertyWords(const TRegistrationKey& key);
-    void OpenSettledFees(const std::string& prefix, const TRegistrationKey& key);
     // The fee interface (uMainFee.cpp): clears FPrintInfo, then asks the procedure
     // (FFeeProcState 1) or the fee library; a refusal is shown and the caller goes on. False,
     // after telling the clerk what is missing, when no interface answered at all (no library
@@ -43,8 +37,6 @@ private:
     bool GetFreeFee(const TRegistrationKey& key, int type);
     void AskFeeProcedure(const TRegistrationKey& key, int type);
     bool AskFeeLibrary(const TRegistrationKey& key);
-    // The settlement row is in CDSPrint; without it the clerk is told and nothing is printed.
-    bool HasSettlement(const char* form) const;
 
     TPrintingParts& UI;
     const TMainLogin& FLogin;

@@ -279,10 +279,26 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
     using V = std::vector<std::string_view>;
     EXPECT_EQ(RuleNames(engine::Dialect::Sqlite),
               (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "DatesAsDates",
-                 "BalanceOrChains"}));
+                 "BalanceOrChains", "TopToLimit"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
               (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
-                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce", "OrChainsToValues"}));
+                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce", "OrChainsToValues",
+                 "TopToLimit"}));
+}
+
+// The statement's own select only; a union, a top in a subquery or a word top stay as they are.
+TEST(RewriteRules, SelectTopBecomesALimitAtTheEnd)
+{
+    const RewriteCase cases[] = {
+        {" select top 50 ItemCode,ItemName from p_BxXm where PyCode like 'ZS%' order by ItemCode ",
+         " select ItemCode,ItemName from p_BxXm where PyCode like 'ZS%' order by ItemCode limit 50 "},
+        {"select TOP 3 * from t;", "select * from t limit 3;"},
+        {"select top 5 a from t union all select b from u", "select top 5 a from t union all select b from u"},
+        {"select a from t where b in (select top 1 c from u)", "select a from t where b in (select top 1 c from u)"},
+        {"select top from t", "select top from t"},
+        {"select 'top 5' from t", "select 'top 5' from t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }
 
 TEST(RewriteRules, PostgresDialect)

@@ -130,6 +130,28 @@ TEST_F(HostHistory, AnArchivedBillAndItsWorkingCopyEachListTheirRegistrationsAnd
     SavePicture(shell, "tab5-history.png");
 }
 
+TEST_F(HostHistory, F5ReloadsAndKeepsTheFocusedBillAndStay)
+{
+    const auto twins = BillRowsOf(LatestArchivedBill());
+    ASSERT_FALSE(twins.empty());
+    Click(tree, twins.back());
+    const int rows = list->model()->rowCount();
+    ASSERT_GT(rows, 0);
+    Click(list, list->model()->index(rows - 1, 10));
+    const QString stay = list->model()->index(rows - 1, 2).data().toString() + list->model()->index(rows - 1, 3).data().toString();
+    const QString bill = twins.back().data(Qt::ToolTipRole).toString();
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F5);
+
+    EXPECT_EQ(tree->currentIndex().data(Qt::ToolTipRole).toString(), bill);
+    EXPECT_EQ(list->model()->rowCount(), rows);
+    const QModelIndex current = list->currentIndex();
+    EXPECT_EQ(current.row(), rows - 1);
+    EXPECT_EQ(list->model()->index(current.row(), 2).data().toString() + list->model()->index(current.row(), 3).data().toString(), stay);
+    EXPECT_EQ(shell->findChild<QLineEdit*>(QStringLiteral("edtOldNum"))->text(), QString::number(rows));
+}
+
 TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilters)
 {
     const std::string billNo = LatestArchivedBill();

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTest>
@@ -157,6 +159,57 @@ TEST_F(HostFlow, TheViewerFindsTheSaveButtonGreyed)
     EXPECT_EQ(save->text(), QStringLiteral("保存制单(&S)"));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(shell.findChild<QPushButton*>(QStringLiteral("btnExit"))->isEnabled());
+}
+
+TEST_F(HostFlow, AltSPressesTheSaveButtonAndNoMenuOfTheHostTakesTheKey)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
+    list->setFocus();
+    bool menuOpened = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            popup->close();
+        }
+    });
+    QTest::keyClick(list, Qt::Key_S, Qt::AltModifier);
+    // A button pressed by its key shows itself pressed for a moment first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Driver().Boxes().empty(); }, 2000)) << "the save button was not pressed";
+    EXPECT_FALSE(menuOpened) << "a menu of the host took the key";
+    if (!program.Driver().Boxes().empty()) {
+        EXPECT_EQ(program.Driver().Boxes().back().Text, "没有要制单的记录，请打勾选择！");
+    }
+}
+
+TEST_F(HostFlow, TheOperatorAndInstitutionStayInTheStatusBarAfterTheSystemMenu)
+{
+    Shell& shell = LogInAndOpen(QStringLiteral("1001"));
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    const auto statusShown = [&] {
+        QStringList shown{shell.statusBar()->currentMessage()};
+        for (const QLabel* label : shell.statusBar()->findChildren<QLabel*>())
+            if (label->isVisible()) shown << label->text();
+        return shown.join(QLatin1Char(' '));
+    };
+    ASSERT_TRUE(statusShown().contains(QStringLiteral("操作员："))) << statusShown().toStdString();
+    bool opened = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        opened = true;
+        QTest::keyClick(menu, Qt::Key_Down);   // each entry passed over tells the bar its tip
+        QTest::keyClick(menu, Qt::Key_Down);
+        menu->close();
+    });
+    QTest::keyClick(shell.menuBar(), Qt::Key_T, Qt::AltModifier);
+    QTest::qWait(100);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(statusShown().contains(QStringLiteral("操作员："))) << statusShown().toStdString();
+    EXPECT_TRUE(statusShown().contains(QStringLiteral("机构："))) << statusShown().toStdString();
 }
 
 TEST_F(HostFlow, TheListsPopupMenuTicksEveryRow)

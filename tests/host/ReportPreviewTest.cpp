@@ -549,6 +549,58 @@ TEST(SavedReportSpreadsheet, ATextThatLooksLikeAnEscapeReadsBackAsWritten)
     EXPECT_TRUE(Sheet(xlsx).Find("_x005F_x0041_"));
 }
 
+// A framed box merged over cells: its edge cells carry its frame, each the sides it lies on, and
+// the cells inside it are not written at all (a box over a large grid costs its edges).
+TEST(SavedReportSpreadsheet, AFramedBoxIsWrittenByItsEdges)
+{
+    TRMPreparedReport saved;
+    TRMPage& page = saved.Pages.emplace_back();
+    const auto text = [&](const char* t, double left, double top, double width, double height) {
+        TRMPageItem& item = page.Items.emplace_back();
+        item.Text = t;
+        item.Left = left, item.Top = top, item.Width = width, item.Height = height;
+        item.Frame = frAll;
+    };
+    text("", 0, 0, 100, 50);   // the box: the texts beside and below it give it 5 x 5 cells
+    text("甲", 120, 10, 10, 10);
+    text("乙", 120, 30, 10, 10);
+    text("丙", 20, 60, 10, 10);
+    text("丁", 60, 60, 10, 10);
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("框.xlsx"));
+    report::WriteSpreadsheet(saved, peers::Std(xlsx));
+    const auto part = [&](const char* name) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        doc->load_string(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QString::fromLatin1(name)}).toStdString().c_str());
+        return doc;
+    };
+    const auto styles = part("xl/styles.xml"), sheet = part("xl/worksheets/sheet1.xml");
+    std::vector<std::string> borders;   // "ltrb" of each border, by its index
+    for (const pugi::xml_node b : styles->child("styleSheet").child("borders").children("border")) {
+        std::string sides;
+        for (const char* side : {"left", "top", "right", "bottom"}) sides += b.child(side).attribute("style") ? side[0] : '-';
+        borders.push_back(sides);
+    }
+    std::vector<int> borderOf;
+    for (const pugi::xml_node xf : styles->child("styleSheet").child("cellXfs").children("xf"))
+        borderOf.push_back(xf.attribute("borderId").as_int());
+    std::map<CellAt, std::string> box;
+    for (const pugi::xml_node row : sheet->child("worksheet").child("sheetData").children("row"))
+        for (const pugi::xml_node c : row.children("c")) {
+            const CellAt at = CellOfRef(c.attribute("r").value());
+            if (at.first < 5 && at.second < 5) box[at] = borders.at(borderOf.at(c.attribute("s").as_uint()));
+        }
+    std::map<CellAt, std::string> edges;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            if (r > 0 && r < 4 && c > 0 && c < 4) continue;
+            edges[{r, c}] = std::string(1, c == 0 ? 'l' : '-') + (r == 0 ? 't' : '-') + (c == 4 ? 'r' : '-') + (r == 4 ? 'b' : '-');
+        }
+    EXPECT_EQ(box, edges);
+    const auto merged = sheet->child("worksheet").child("mergeCells").find_child_by_attribute("mergeCell", "ref", "A1:E5");
+    EXPECT_TRUE(merged) << "the box is one merged range";
+}
+
 TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)
 {
     QtUiDriver driver;

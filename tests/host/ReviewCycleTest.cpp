@@ -57,7 +57,10 @@ public:
         if (!login) throw std::runtime_error("no login for " + user.toStdString());
         shell_ = &program_.StartShell(*login);
         program_.Driver().AnswerBoxesWith(AnswerYes);
-        program_.Driver().HandleReportsWith([this](report::ReportPreview& preview) { Previews << preview.windowTitle(); });
+        program_.Driver().HandleReportsWith([this](report::ReportPreview& preview) {
+            Previews << preview.windowTitle();
+            FoundInPreview = !LookFor.isEmpty() && preview.Find(LookFor);
+        });
         OpenFunction(*shell_, function);
         QApplication::processEvents();
     }
@@ -176,6 +179,8 @@ public:
     }
 
     QStringList Previews;
+    QString LookFor;              // a text the next preview is searched for
+    bool FoundInPreview = false;
 
 private:
     HostProgram program_;
@@ -226,6 +231,89 @@ std::string FeeNoToStrike(TDesk& desk, const std::string& card, const std::strin
 {
     return desk.Scalar(" select cast(FeeNo as varchar(10)) from o_CbZyBxDjZb b where" + OfTheBill("o", card, billNo) +
                        " and CanFreeFee>=10 order by FeeNo ");
+}
+
+const QString kDesk = QStringLiteral("参合住院登记结算");
+
+// A member of 320101 enrolled this year, in hospital nowhere, whose household has no discharged
+// stay without a bill (so that its card names the new stay on the bill-making tab).
+std::pair<std::string, std::string> MemberToAdmit(TDesk& desk)
+{
+    int year, month, day;
+    DecodeDate(Date(), year, month, day);
+    const TDataPacket p = desk.Db().Query(
+        " select top 1 m.CoopMedCode,m.IDNo from p_CbNhGrXx m where m.CoopMedCode like '320101%' and exists (select 1"
+        " from p_CbNhCbNd c where c.CoopMedCode=m.CoopMedCode and c.IDNo=m.IDNo and c.CbYear=" + std::to_string(year) +
+        ") and not exists (select 1 from o_CbZyBxDj r where r.CoopMedCode=m.CoopMedCode and r.BillNo is null"
+        " and (r.OutDate is not null or r.IDNo=m.IDNo))"
+        " order by m.CoopMedCode,m.IDNo ");
+    return p.RowCount() ? std::pair{p.Cell(0, 0).AsString(), p.Cell(0, 1).AsString()} : std::pair{"none", "0"};
+}
+
+// A stay's whole life: the desk clerk admits a member, records two items (one found by its
+// pinyin initials), discharges and settles with the sheet printed at once; the billing clerk
+// finds it on the first tab, bills and submits it, and the first review passes it.
+TEST(StayLife, TheDeskAdmitsRecordsAndSettlesAndTheClerkBillsTheStay)
+{
+    DemoScheme scheme;
+    std::string card, idNo, freeFee;
+    {
+        TDesk desk(scheme, QStringLiteral("3001"), kDesk);
+        EXPECT_EQ(desk.Functions(), QStringList{kDesk}) << "the desk clerk's role grants the desk's subsystem only";
+        std::tie(card, idNo) = MemberToAdmit(desk);
+        ASSERT_NE(card, "none");
+        desk.ChooseTab(QStringLiteral("入院登记"));
+        desk.Type("edtCard", QString::fromStdString(card));
+        desk.Click("btnFindCard");
+        const int member = desk.RowWith("dxTLFamily", "IDNo", idNo);
+        ASSERT_GE(member, 0);
+        desk.ClickRow("dxTLFamily", member);
+        desk.Type("edtPatientNo", QStringLiteral("ZY9001"));
+        desk.Type("edtDept", QStringLiteral("内科"));
+        desk.Type("edtDoctor", QStringLiteral("李明"));
+        desk.Type("edtIll", QStringLiteral("FY"));   // 肺炎 and the others whose initials begin so
+        const int pneumonia = desk.RowWith("dxTLIll", "IllName", "肺炎");
+        ASSERT_GE(pneumonia, 0);
+        desk.ClickRow("dxTLIll", pneumonia, 0);
+        SaveShellPicture(desk.Window(), QStringLiteral("desk-admission.png"));
+        desk.Click("btnAdmit");
+        const std::string stay = " from o_CbZyBxDj where OrgCode='320101' and CoopMedCode='" + card + "' and IDNo=" +
+                                 idNo + " and PatientNo='ZY9001' ";
+        ASSERT_EQ(desk.Scalar(" select IllName" + stay), "肺炎") << desk.BoxTexts().back();
+
+        desk.ChooseTab(QStringLiteral("在院病人"));
+        desk.ClickRow("dxTLInHosp", desk.RowWith("dxTLInHosp", "PatientNo", "ZY9001"));
+        desk.Click("btnToFee");
+        desk.Type("edtItem", QStringLiteral("ZSYTB"));   // 注射用头孢曲松钠 by its initials
+        ASSERT_EQ(desk.List("dxTLItem")->Items(0)->Strings(0), "X0001");
+        desk.Type("dxCENum", QStringLiteral("10"));
+        desk.Click("btnAddFee");
+        desk.Type("edtItem", QStringLiteral("J0003"));   // 彩色多普勒超声 by its code
+        desk.Type("dxCENum", QStringLiteral("1"));
+        desk.Click("btnAddFee");
+        SaveShellPicture(desk.Window(), QStringLiteral("desk-fees.png"));
+        EXPECT_EQ(desk.Scalar(" select Str(TotalFee,15,2)" + stay), "         245.00");
+
+        desk.ChooseTab(QStringLiteral("出院结算"));
+        desk.LookFor = QStringLiteral("123.25");   // (245 - 100) x 0.85: the demo's rule of level 1
+        desk.Click("btnSettle");
+        freeFee = desk.Scalar(" select Str(FreeFee,15,2)" + stay);
+        EXPECT_EQ(freeFee, "         123.25") << desk.BoxTexts().back();
+        EXPECT_EQ(desk.Previews.size(), 1) << "the settlement sheet is printed at once";
+        EXPECT_TRUE(desk.FoundInPreview) << "the sheet prints the compensation";
+        SaveShellPicture(desk.Window(), QStringLiteral("desk-settlement.png"));
+        desk.ChooseTab(QStringLiteral("今日结算"));
+        EXPECT_GE(desk.RowWith("dxTLToday", "PatientNo", "ZY9001"), 0);
+    }
+    {
+        TDesk clerk(scheme, QStringLiteral("1001"), kBilling);
+        const int row = clerk.RowWith("dxTLBxDjDetail", "Coop", card);
+        EXPECT_GE(row, 0) << "the settled stay is on the first tab";
+        const std::string billNo = SaveAndSubmit(clerk, card);
+        EXPECT_EQ(clerk.Scalar(" select Str(FreeFee,15,2) from o_CbZyBxDj where BillNo=" + billNo +
+                               " and BillCode='320101' and CoopMedCode='" + card + "' "),
+                  freeFee);
+    }
 }
 
 // On a server a clerk saves through the host while a clerk of another institution sits inside
@@ -369,7 +457,9 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         first.ClickBill("dxTLCheckOrg", billNo);
         WhenModalOpens([&](QWidget* dialog) {
             SavePicture(*dialog, QStringLiteral("dialog-return-reason.png"));
-            TypeText(dialog->findChild<QLineEdit*>(QStringLiteral("edtReason")), QStringLiteral("缺出院小结"));
+            auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("edtReason"));
+            EXPECT_EQ(dialog->focusWidget(), reason) << "the reason is focused: what the reviewer types first goes there";
+            TypeText(reason, QStringLiteral("缺出院小结"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         });
         first.Click("btnReturn");

@@ -9,12 +9,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QTableWidget>
 #include <QListWidget>
 #include <QLabel>
 #include <QComboBox>
 #include <QCollator>
+#include <QDate>
 #include <QDir>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -138,6 +144,36 @@ std::string TextsCut(QWidget& window)
     return cut.join(QStringLiteral("; ")).toStdString();
 }
 
+// The window's editable fields, top to bottom and left to right, as the eye reads them.
+std::vector<QWidget*> FieldsAsRead(QWidget& window)
+{
+    std::vector<QWidget*> fields;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        auto* line = qobject_cast<QLineEdit*>(w);
+        const bool inner = qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        if ((line && !line->isReadOnly() && !inner) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            fields.push_back(w);
+    }
+    std::stable_sort(fields.begin(), fields.end(), [&](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(&window, QPoint()), pb = b->mapTo(&window, QPoint());
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    return fields;
+}
+
+// A window with fields opens with the first of them focused, so that what the user types
+// first goes there.
+void ExpectFirstFieldFocused(QWidget& window)
+{
+    const std::vector<QWidget*> fields = FieldsAsRead(window);
+    if (fields.empty()) return;
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, fields.front()) << window.windowTitle().toStdString() << ": focused "
+                                       << (focused ? focused->objectName().toStdString() : std::string("nothing"))
+                                       << " instead of " << fields.front()->objectName().toStdString();
+}
+
 int ColumnCaptioned(const QAbstractItemModel& m, const QString& caption)
 {
     for (int c = 0; c < m.columnCount(); ++c)
@@ -217,6 +253,7 @@ protected:
         WhenModalOpens([&](QWidget* dialog) {
             shown = dialog->windowTitle();
             ExpectInsideTheScreen(*dialog, qPrintable(shown));
+            ExpectFirstFieldFocused(*dialog);
             inside(*dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
             // The modal loop ends once this returns; a dialog still open a moment later ignored Esc.
@@ -487,6 +524,41 @@ TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
     EXPECT_TRUE(lines[1].contains(model.index(0, ColumnCaptioned(model, QStringLiteral("合作医疗证号"))).data().toString()));
 }
 
+TEST_F(Screens, ExportProposesTheTabsCaptionAndTheDayInTheDocumentsOrElseTheHomeFolder)
+{
+    ChooseTab(QStringLiteral("历史制单查询"));
+    QTreeView* list = List("dxTLOldBill");
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto proposed = [&] {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no header menu";
+            WhenModalOpens([&](QWidget* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                ASSERT_TRUE(files);
+                shown = files->directory().absolutePath() + QLatin1Char('/') +
+                        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                files->reject();
+            });
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("导出列表...")) a->trigger();
+            menu->close();
+        });
+        const QPoint onTheHeader(list->header()->viewport()->width() / 2, list->header()->height() / 2);
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, onTheHeader, list->header()->viewport()->mapToGlobal(onTheHeader));
+        QApplication::sendEvent(list->header()->viewport(), &menuKey);
+        return shown;
+    };
+    const QString name = QStringLiteral("历史制单查询-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xlsx");
+    EXPECT_EQ(proposed(), QDir(home.path()).absolutePath() + QLatin1Char('/') + name) << "no documents folder: the home folder";
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(proposed(), QDir(home.path()).absoluteFilePath(QStringLiteral("Documents")) + QLatin1Char('/') + name);
+    qputenv("HOME", realHome);
+}
+
 TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
 {
     QTreeView* list = List("dxTLUp");
@@ -596,6 +668,7 @@ TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)
     WhenModalOpens([&](QWidget* form) {
         shown = form->windowTitle();
         ExpectInsideTheScreen(*form, "the first administrator");
+        ExpectFirstFieldFocused(*form);
         EXPECT_EQ(TextsCut(*form), "");
         SavePicture(*form, QStringLiteral("screen1366-dialog-first-administrator.png"));
         static_cast<QDialog*>(form)->reject();

@@ -197,6 +197,8 @@ TEST_F(TArchiveFixture, ChosenBillsMoveWithEverythingTheyHoldAndTheirNumbersStay
     bills->ToggleCheck(bills->Items(0), 0);
     env.Ui.Answers = {IDYES};
     env.Click("btnArchive");
+    ASSERT_EQ(env.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) << "archiving cannot be undone: No is the default";
     EXPECT_EQ(env.Func->Hints.back(), "归档成功！共归档 1 张单据。");
     EXPECT_EQ(Count("o_CbZyZdb", 3) + Count("s_CbZyZdb", 3), "01");
     EXPECT_EQ(Count("o_CbZyBxDj", 3) + Count("s_CbZyBxDj", 3), "02");
@@ -217,6 +219,8 @@ TEST_F(TArchiveFixture, AllBillsOfTheInstitutionUpToTheDateGoAndOnlyThoseInSecon
     env.Find<TdxDateEdit>("dxDEArchive")->TypeText("2024-03-31");
     env.Ui.Answers = {IDYES};
     env.Click("btnArchiveAll");
+    ASSERT_FALSE(env.Ui.Boxes.empty());
+    EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(Count("s_CbZyZdb", 3) + Count("s_CbZyZdb", 4) + Count("s_CbZyZdb", 5), "100");
     EXPECT_EQ(Count("o_CbZyZdb", 4) + Count("o_CbZyZdb", 5), "11");
     ExpectReviewInvariants(env.Db);

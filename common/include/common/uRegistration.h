@@ -13,6 +13,8 @@ struct TRegistrationKey {
     // IDNo and DiagNo as they go unquoted into a statement (see SqlWholeNumber).
     std::string SqlIDNo() const;
     std::string SqlDiagNo() const;
+
+    bool operator==(const TRegistrationKey&) const = default;
 };
 
 // `text` as it goes unquoted into a statement: only an optional minus and digits pass;

@@ -19,4 +19,6 @@ public:
     virtual void Show() = 0;
     // The tab's lists from the database again.
     virtual void Refresh() = 0;
+    // F5: the same, for a tab that comes back to where the user was.
+    virtual void RefreshInPlace() { Refresh(); }
 };

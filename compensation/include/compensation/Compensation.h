@@ -92,11 +92,18 @@ struct StayKey {
 // Runs one T-SQL select and gives its rows: the host's DataCtl or the engine's connection.
 using TSelect = std::function<TDataPacket(const std::string& tsql)>;
 
+// Which of the member's other settled stays of the year the cap counts: those before this one
+// (by discharge date, then institution and stay number), as a reprint reckons a stay; or every
+// other one, as a settlement being written must, so that the year's stays never pay more than
+// the cap together whatever order they are settled in.
+enum class EarlierStays { BeforeThisOne, AllOthers };
+
 // The stay of the family "o" (working tables) or "s" (archive tables) reckoned from the scheme
 // database; the earlier compensations come from both families, a stay held in both counted once.
 // ERefusal when the card number is empty or the key incomplete, the member is unknown, the stay is not settled, or the
 // institution's level or the year's rule is missing.
-Reckoning ReckonStay(const TSelect& select, const StayKey& key, const std::string& family);
+Reckoning ReckonStay(const TSelect& select, const StayKey& key, const std::string& family,
+                     EarlierStays earlier = EarlierStays::BeforeThisOne);
 // ReckonStay as the fee interface answers it, a refusal included.
 std::string AnswerForStay(const TSelect& select, const StayKey& key, const std::string& family);
 

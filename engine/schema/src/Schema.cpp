@@ -64,7 +64,7 @@ std::vector<TableDef> Family(const std::string& p)
              Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
              Money("Price"), Money("Num"), Money("Fee"), Money("CanFreeFee"), Text("FeeTypeCode", 10),
              Text("FeeTypeName", 50), Date("YyDate"), Date("InputDate"), Money("KnockOffFee1"),
-             Money("KnockOffFee")},
+             Money("KnockOffFee"), Int("CancelsFeeNo")},
          kRegKeyColumns + ", FeeNo",
          {}},
         {p + "_CbZyBxTpb",

@@ -10,6 +10,7 @@ std::vector<std::string> StatementsOfVersion6(EngineKind engine);
 std::vector<std::string> StatementsOfVersion7(EngineKind engine);
 std::vector<std::string> StatementsOfVersion8(EngineKind engine);
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
+std::vector<std::string> StatementsOfVersion10(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -23,6 +24,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {7, &StatementsOfVersion7},
         {8, &StatementsOfVersion8},
         {9, &StatementsOfVersion9},
+        {10, &StatementsOfVersion10},
     };
     return steps;
 }

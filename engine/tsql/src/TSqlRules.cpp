@@ -569,6 +569,32 @@ void ConstantCallsOnce(TokenList& list, const TSqlContext& context)
     }
 }
 
+// ---- select top n ----
+
+// " select top 50 a,b from t where ... order by a" becomes " select a,b from t where ... order by a
+// limit 50": only the statement's own select, and only when no union follows it (its limit would
+// bind to the last select alone).
+void TopToLimit(TokenList& list)
+{
+    auto& t = list.Tokens;
+    const size_t select = NextSolid(t, 0);
+    if (select >= t.size() || !IsWord(t[select], "select")) return;
+    const size_t top = NextSolid(t, select + 1);
+    if (top >= t.size() || !IsWord(t[top], "top")) return;
+    const size_t count = NextSolid(t, top + 1);
+    if (count >= t.size() || t[count].Kind != TokenKind::Number) return;
+    for (const Token& k : t)
+        for (std::string_view w : {"union", "except", "intersect", "limit"})
+            if (IsWord(k, w)) return;
+    const std::string_view rows = t[count].Text;
+    size_t end = t.size();
+    while (end > count + 1 && (t[end - 1].Kind == TokenKind::Space || IsPunct(t[end - 1], ";"))) --end;
+    const Token limit[] = {{TokenKind::Space, " "}, {TokenKind::Word, "limit"}, {TokenKind::Space, " "},
+                           {TokenKind::Number, rows}};
+    t.insert(t.begin() + static_cast<ptrdiff_t>(end), std::begin(limit), std::end(limit));
+    t.erase(t.begin() + static_cast<ptrdiff_t>(top), t.begin() + static_cast<ptrdiff_t>(NextSolid(t, count + 1)));
+}
+
 // ---- the rule sets ----
 
 const std::vector<TSqlRule>& RulesOf(Dialect dialect)
@@ -584,6 +610,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
                                 [&](const std::string& column) { return HoldsCaseBlind(sql, column); });
          }},
         {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
+        {"TopToLimit", "top", [](TokenList& t, const TSqlContext&) { TopToLimit(t); }},
     };
     static const std::vector<TSqlRule> postgres = {
         {"IsNullToCoalesce", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t, "coalesce"); }},
@@ -596,6 +623,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
         {"ConstantCallsOnce", "getdate", ConstantCallsOnce},
         {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms, c.BindKeyRows ? &c.TextColumns : nullptr); }},
+        {"TopToLimit", "top", [](TokenList& t, const TSqlContext&) { TopToLimit(t); }},
     };
     return dialect == Dialect::Sqlite ? sqlite : postgres;
 }

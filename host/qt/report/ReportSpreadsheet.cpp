@@ -212,18 +212,44 @@ public:
             if (Overlaps(range)) return;
         }
         Take(range);
-        lxw_format* format = formats_.For(item);
+        // A merged range draws its frame from the formats of its edge cells and its text from the
+        // first cell's: the cells inside need none, so only the edges are written (the sheet
+        // library would otherwise fill every cell of the range with the format).
         if (range.Merged())
-            worksheet_merge_range(sheet_, range.FirstRow, range.FirstCol, range.LastRow, range.LastCol, "", format);
+            worksheet_merge_range(sheet_, range.FirstRow, range.FirstCol, range.LastRow, range.LastCol, "", nullptr);
+        lxw_format* format = EdgeFormat(item, range, range.FirstRow, range.FirstCol);
         if (item.IsNumber)
             worksheet_write_number(sheet_, range.FirstRow, range.FirstCol, AsPrinted(item.Number, item.NumberFormat), format);
         else if (!item.Text.empty())
             worksheet_write_string(sheet_, range.FirstRow, range.FirstCol, SheetText(item.Text).c_str(), format);
-        else if (!range.Merged())
+        else
             worksheet_write_blank(sheet_, range.FirstRow, range.FirstCol, format);
+        if (!item.Frame || !range.Merged()) return;
+        const auto edge = [&](lxw_row_t row, lxw_col_t col) {
+            if (row != range.FirstRow || col != range.FirstCol)
+                worksheet_write_blank(sheet_, row, col, EdgeFormat(item, range, row, col));
+        };
+        for (lxw_col_t col = range.FirstCol; col <= range.LastCol; ++col) {
+            edge(range.FirstRow, col);
+            if (range.LastRow != range.FirstRow) edge(range.LastRow, col);
+        }
+        for (lxw_row_t row = range.FirstRow + 1; row < range.LastRow; ++row) {
+            edge(row, range.FirstCol);
+            if (range.LastCol != range.FirstCol) edge(row, range.LastCol);
+        }
     }
 
 private:
+    // The format of the cell at `row`, `col` of the text's range: the text's, framed on the sides
+    // of the range that cell lies on.
+    lxw_format* EdgeFormat(const TRMPageItem& item, const CellRange& range, lxw_row_t row, lxw_col_t col)
+    {
+        TRMPageItem edge = item;
+        edge.Frame = item.Frame & ((row == range.FirstRow ? frTop : 0) | (row == range.LastRow ? frBottom : 0) |
+                                   (col == range.FirstCol ? frLeft : 0) | (col == range.LastCol ? frRight : 0));
+        return formats_.For(edge);
+    }
+
     // The columns taken in each row, as disjoint runs first column -> last column: a text costs the
     // rows it spans, not its cells.
     using Runs = std::map<lxw_col_t, lxw_col_t>;

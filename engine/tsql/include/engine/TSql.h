@@ -44,6 +44,8 @@
 //                                    column (TSqlContext::DateColumns) beside a comparison, before
 //                                    between or in, or after case, but never a target of set
 //   SysObjects                       a table of the schema listing the procedures held
+//   select top n ...                 rule TopToLimit: select ... limit n (the statement's own
+//                                    select, when no union follows it)
 //
 // PostgreSQL's rule set (Dialect::Postgres; the functions are the server's, engine/PgDatabase.h):
 //   isnull(a,b)                      rule IsNullToCoalesce: coalesce
@@ -71,6 +73,7 @@
 //                                    T where c1=tsql_v.column1 ... offset 0) ...))): one array
 //                                    parameter per key column (Translation::Rows, in order), each
 //                                    row looked up by T's index
+//   select top n ...                 rule TopToLimit, as for SQLite
 //   Str, len, getdate, text comparison (the ICU collation tsql), dates compared with texts: the
 //   server's objects.
 // Nothing inside string literals, quoted names or comments is ever changed.
@@ -166,6 +169,7 @@ void TextConcatenation(TokenList& tokens, const TSqlContext& context);
 void UnqualifySetTargets(TokenList& tokens);
 void DatesAsDates(TokenList& tokens, const TSqlContext& context);
 void BalanceOrChains(TokenList& tokens, size_t maxFlatTerms, bool bindKeyRows = false);
+void TopToLimit(TokenList& tokens);
 // PostgreSQL's.
 void ConvertToCast(TokenList& tokens);
 void QuoteNumbersBesideText(TokenList& tokens, const TSqlContext& context);
