@@ -224,7 +224,8 @@ TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersG
     std::filesystem::remove(backup);
 
     const std::string killed = backup + ".partial-Kd83hQ", live = backup + ".partial-Lv2x9P";
-    for (const std::string& f : {killed, live}) std::ofstream(f) << "half a copy";
+    const std::string older = backup + ".Xb71Qa";   // as an earlier program named its copy
+    for (const std::string& f : {killed, live, older}) std::ofstream(f) << "half a copy";
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t writer = fork();
@@ -239,6 +240,7 @@ TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersG
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     EXPECT_EQ(engine::UpgradeSchema(Conn(), kTestSteps, 2).Backup, backup);
     EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_FALSE(std::filesystem::exists(older));
     EXPECT_TRUE(std::filesystem::exists(live));
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);

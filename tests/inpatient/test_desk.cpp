@@ -136,7 +136,9 @@ TEST_F(Desk, RefusedAdmissionsSayWhyAndWriteNothing)
         Admit(c.Card, c.IDNo, c.PatientNo, DaysAgo(c.DaysBefore), "I10");
         ASSERT_EQ(Func->Alerts.size(), 1u);
         EXPECT_EQ(Written(), before);
-        if (*c.Message) EXPECT_EQ(Func->Alerts.front(), c.Message);
+        if (*c.Message) {
+            EXPECT_EQ(Func->Alerts.front(), c.Message);
+        }
     }
     int year, month, day;
     DecodeDate(Today(), year, month, day);
@@ -170,7 +172,9 @@ TEST_F(Desk, RefusedLinesAndSettlementsSayWhyAndWriteNothing)
         RecordItem(c.Typed, c.Num, DaysAgo(c.DaysBefore));
         ASSERT_EQ(Func->Alerts.size(), 1u) << c.Typed << " " << c.DaysBefore;
         EXPECT_EQ(Written(), before);
-        if (*c.Message) EXPECT_EQ(Func->Alerts.front(), c.Message);
+        if (*c.Message) {
+            EXPECT_EQ(Func->Alerts.front(), c.Message);
+        }
         else EXPECT_EQ(Func->Alerts.front(), "费用日期应在" + DateToStr(DaysAgo(3)) + "至" + DateToStr(Today()) + "之间！");
     }
     desk::RecordFee(*Data, Clerk(), stay, {"X0001", 1, DaysAgo(1)}, Today());

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,17 +104,30 @@ private:
 };
 
 // Removes the copies beside `to` that killed writers left (their lock went with them).
+// Whether `name` is a copy under way beside the file `target`: ours, or one that an earlier program
+// left beside an upgrade's backup ("FILE.v1.bak.XXXXXX", mkstemp's six letters and digits).
+bool CopyBeside(const std::string& name, const std::string& target)
+{
+    const auto suffixAfter = [&](const std::string& prefix) {
+        return name.size() == prefix.size() + kPartialSuffix && name.compare(0, prefix.size(), prefix) == 0 &&
+               std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
+                           [](unsigned char c) { return std::isalnum(c) != 0; });
+    };
+    const bool upgradeBackup = target.size() > 4 && target.compare(target.size() - 4, 4, ".bak") == 0;
+    return suffixAfter(target + kPartialMark) || (upgradeBackup && suffixAfter(target + "."));
+}
+
 void RemoveLeftCopies(const std::string& to)
 {
     namespace fs = std::filesystem;
     const fs::path target(to);
-    const std::string prefix = target.filename().string() + kPartialMark;
+    const std::string file = target.filename().string();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".")
                                                                                                : target.parent_path(),
                                                                    error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + kPartialSuffix || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!CopyBeside(name, file)) continue;
         const int fd = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(entry.path().c_str());
