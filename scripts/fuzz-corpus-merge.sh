@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-sanitize}
-grown_name='[0-9a-f]\{40\}'
+# As the tests run them (the test preset "sanitize").
+export QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
+# A grown input is named by its SHA-1; a seed by what it is.
+grown_name='.*/[0-9a-f]{40}'
 shopt -s nullglob
 for fuzzer in "$build"/bin/fuzz_*; do
   name=$(basename "$fuzzer")
@@ -18,15 +21,15 @@ for fuzzer in "$build"/bin/fuzz_*; do
   mkdir -p "$grown"
   kept=$(mktemp -d)
   trap 'rm -rf "$kept"' EXIT
-  find "$corpus" -maxdepth 1 -type f ! -regex ".*/$grown_name" -exec cp -t "$kept" {} +
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended ! -regex "$grown_name" -exec cp -t "$kept" {} +
   before=$(find "$corpus" -maxdepth 1 -type f | wc -l)
   if ! "$fuzzer" -merge=1 -max_len=4096 "$kept" "$corpus" "$grown" >"$kept.log" 2>&1; then
     tail -n 30 "$kept.log"
     echo "fuzz-corpus-merge: $name failed; its log: $kept.log" >&2
     exit 1
   fi
-  find "$corpus" -maxdepth 1 -type f -regex ".*/$grown_name" -delete
-  find "$kept" -maxdepth 1 -type f -regex ".*/$grown_name" -exec cp -t "$corpus" {} +
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex "$grown_name" -delete
+  find "$kept" -maxdepth 1 -type f -regextype posix-extended -regex "$grown_name" -exec cp -t "$corpus" {} +
   echo "$name: $before inputs before, $(find "$corpus" -maxdepth 1 -type f | wc -l) now ($(du -sh "$corpus" | cut -f1))"
   rm -rf "$kept" "$kept.log"
 done
