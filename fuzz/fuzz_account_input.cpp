@@ -9,28 +9,12 @@
 #include <vector>
 
 #include "AccountParts.h"
+#include "FuzzSupport.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-void Require(bool holds)
-{
-    if (!holds) std::abort();
-}
-
-// The fields of the input, split at NUL bytes: code, password, name, level, rights.
-std::vector<std::string> Fields(const uint8_t* data, size_t size)
-{
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && fields.size() < 5)
-            fields.emplace_back();
-        else
-            fields.back() += static_cast<char>(data[i]);
-    }
-    fields.resize(5);
-    return fields;
-}
+using fuzz::Require;
 
 // What `check` returns for `text`, or nothing when it refuses: any other exception escapes.
 template <typename Check> bool Accepts(Check check)
@@ -39,7 +23,7 @@ template <typename Check> bool Accepts(Check check)
         check();
         return true;
     } catch (const engine::EAccountError& e) {
-        Require(*e.what() != '\0');
+        Require(*e.what() != '\0', "a refusal without a message");
         return false;
     }
 }
@@ -47,44 +31,48 @@ template <typename Check> bool Accepts(Check check)
 void CheckLoginCode(const std::string& code)
 {
     if (!Accepts([&] { engine::CheckCode(code, "用户代码"); })) return;
-    Require(!code.empty() && code.size() <= engine::kMaxCodeLength);
-    Require(code.find_first_of(" \t\r\n'\"") == std::string::npos);
-    Require(engine::SameCode(code, code + "  "));
-    Require(engine::SameCode(code, UpperCase(code)) && engine::SameCode(LowerCase(code), code));
-    Require(engine::Folded(engine::Folded(code)) == engine::Folded(code));
+    Require(!code.empty() && code.size() <= engine::kMaxCodeLength, "a code accepted that its column cannot hold");
+    Require(code.find_first_of(" \t\r\n'\"") == std::string::npos, "a code accepted with a blank or a quote");
+    Require(engine::SameCode(code, code + "  "), "a code unlike itself with trailing blanks");
+    Require(engine::SameCode(code, UpperCase(code)) && engine::SameCode(LowerCase(code), code),
+            "a code unlike itself in another letter case");
+    Require(engine::Folded(engine::Folded(code)) == engine::Folded(code), "a code folds again otherwise");
 }
 
 void CheckPassword(const std::string& code, const std::string& password)
 {
     const bool accepted = Accepts([&] { engine::CheckPasswordStrength(code, password); });
-    Require(accepted == (password.size() >= engine::kMinPasswordLength && !engine::SameCode(password, code)));
+    Require(accepted == (password.size() >= engine::kMinPasswordLength && !engine::SameCode(password, code)),
+            "a password judged against the rule");
 }
 
 template <typename Check> void ChecksAsItself(Check check, const std::string& text)
 {
     std::string checked;
     if (!Accepts([&] { checked = check(text); })) return;
-    Require(check(checked) == checked);
+    Require(check(checked) == checked, "a checked value checks again as another");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> f = Fields(data, size);
+    std::vector<std::string> f = fuzz::Fields(data, size, '\0', 5);  // code, password, name, level, rights
+    f.resize(5);
     CheckLoginCode(f[0]);
     CheckPassword(f[0], f[1]);
     ChecksAsItself(
         [](const std::string& s) {
             const std::string name = engine::CheckedName(s);
-            Require(!name.empty() && CharacterCount(name) <= engine::kMaxNameLength);
+            Require(!name.empty() && CharacterCount(name) <= engine::kMaxNameLength,
+                    "a name accepted that its column cannot hold");
             return name;
         },
         f[2]);
     ChecksAsItself(
         [](const std::string& s) {
             const std::string level = engine::CheckedOrgLevel(s);
-            Require(level.size() <= engine::kMaxOrgLevelLength);
+            Require(level.size() <= engine::kMaxOrgLevelLength, "a level accepted that the rules cannot hold");
             return level;
         },
         f[3]);
@@ -92,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [](const std::string& s) {
             const std::string rights = engine::CheckedRights(s);
             Require(rights.size() <= engine::kMaxRightsLength &&
-                    rights.find_first_not_of("0123456789,") == std::string::npos);
+                        rights.find_first_not_of("0123456789,") == std::string::npos,
+                    "a rights text accepted that is not one");
             return rights;
         },
         f[4]);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTreeView>
 
+#include "FuzzSupport.h"
 #include "XlsxReadBack.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -29,12 +30,7 @@
 
 namespace {
 
-void Require(bool holds, const char* what)
-{
-    if (holds) return;
-    std::fprintf(stderr, "fuzz_list_export: %s\n", what);
-    std::abort();
-}
+using fuzz::Require;
 
 // The input's records (split at 0x1E) of fields (split at 0x1F); a record starting with 0x01 is a
 // child of the row before.

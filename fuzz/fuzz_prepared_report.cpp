@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "FuzzSupport.h"
 #include "XlsxReadBack.h"
 #include "platform/SysUtils.h"
 #include "qt/report/PreparedReportFile.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-void Require(bool holds)
-{
-    if (!holds) std::abort();
-}
+using fuzz::Require;
 
 struct Files {
     Files()
@@ -68,18 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         report = report::ReadPreparedReport(QString::fromStdString(files.Input()));
     } catch (const Exception& e) {
-        Require(std::string(e.what()).find(files.Input()) != std::string::npos);
+        Require(std::string(e.what()).find(files.Input()) != std::string::npos,
+                "a refusal that does not name the file");
         return 0;
     }
     report::WritePreparedReport(report, QString::fromStdString(files.Saved()));
-    Require(SameReport(report::ReadPreparedReport(QString::fromStdString(files.Saved())), report));
+    Require(SameReport(report::ReadPreparedReport(QString::fromStdString(files.Saved())), report),
+            "the report saved again reads back otherwise");
 
     report::WriteSpreadsheet(report, files.Sheet());
     const auto cells = xlsx::Cells(files.Sheet());
-    Require(cells.has_value());
+    Require(cells.has_value(), "the spreadsheet does not read");
     std::set<std::string> texts;
     for (const TRMPage& page : report.Pages)
         for (const TRMPageItem& item : page.Items) texts.insert(item.Text);
-    for (const auto& [reference, cell] : *cells) Require(!cell.IsNumber && texts.count(cell.Text));
+    for (const auto& [reference, cell] : *cells)
+        Require(!cell.IsNumber && texts.count(cell.Text), "the spreadsheet holds a text the report has not");
     return 0;
 }

@@ -8,26 +8,11 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "FuzzSupport.h"
 
 namespace {
 
-void Require(bool holds)
-{
-    if (!holds) std::abort();
-}
-
-// The words of the input, split at NUL bytes.
-std::vector<std::string> Words(const uint8_t* data, size_t size)
-{
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            words.emplace_back();
-        else
-            words.back() += static_cast<char>(data[i]);
-    }
-    return words;
-}
+using fuzz::Require;
 
 std::vector<std::string> Written(const Options& o)
 {
@@ -69,26 +54,29 @@ std::vector<std::string> ValuesOf(const std::vector<std::string>& words, const s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> words = Words(data, size);
+    const std::vector<std::string> words = fuzz::Fields(data, size, '\0');  // the words, cut at NUL bytes
     if (words.size() > 64) return 0;
     const CommandLine line = ParseCommandLine(words);
     switch (line.Kind) {
-    case CommandLine::TKind::Usage: Require(!line.Why.empty()); return 0;
+    case CommandLine::TKind::Usage: Require(!line.Why.empty(), "a refusal without its reason"); return 0;
     case CommandLine::TKind::Help: return 0;
     case CommandLine::TKind::Rules:
         Require(!line.Run.file.empty() && words[1] == "rules" &&
-                line.Rules == std::vector<std::string>(words.begin() + 2, words.end()));
+                    line.Rules == std::vector<std::string>(words.begin() + 2, words.end()),
+                "the rules command without its database or its words");
         return 0;
     case CommandLine::TKind::Run: break;
     }
     const Options& o = line.Run;
-    Require(!o.file.empty());
+    Require(!o.file.empty(), "a command line without its database");
     const size_t end = words.size() - o.accountCommand.size();
     Require(o.accountCommand.empty() ||
-            (IsAccountCommand(o.accountCommand[0]) && std::equal(o.accountCommand.begin(), o.accountCommand.end(),
-                                                                 words.begin() + static_cast<ptrdiff_t>(end))));
-    Require(o.statements == ValuesOf(words, "-c", end) && o.calls == ValuesOf(words, "--proc", end));
+                (IsAccountCommand(o.accountCommand[0]) && std::equal(o.accountCommand.begin(), o.accountCommand.end(),
+                                                                     words.begin() + static_cast<ptrdiff_t>(end))),
+            "an account command that is not the words given");
+    Require(o.statements == ValuesOf(words, "-c", end) && o.calls == ValuesOf(words, "--proc", end),
+            "a statement or a call not as given");
     const CommandLine again = ParseCommandLine(Written(o));
-    Require(again.Kind == CommandLine::TKind::Run && Same(again.Run, o));
+    Require(again.Kind == CommandLine::TKind::Run && Same(again.Run, o), "the options written out read back otherwise");
     return 0;
 }
