@@ -13,7 +13,9 @@ cmake --workflow --preset package
 deb=$(ls build-package/mhosp_*.deb)
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "./$deb"
 trap 'DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get purge -y -qq mhosp' EXIT
-dpkg-deb -c "$deb" | grep -q '/usr/lib/mhosp/libMHospReview.so$' || { echo "package-check: $deb has no review module" >&2; exit 1; }
+# The listing is read whole: grep -q would stop reading early and pipefail would count it a failure.
+contents=$(dpkg-deb -c "$deb")
+grep -q '/usr/lib/mhosp/libMHospReview.so$' <<<"$contents" || { echo "package-check: $deb has no review module" >&2; exit 1; }
 bash scripts/installed-host-check.sh /usr/bin build-package
 /usr/bin/mhosp-sql --help | grep -- --upgrade >/dev/null
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/mhosp-host --help | grep -- --screenshot >/dev/null

@@ -326,6 +326,31 @@ TEST_F(Screens, TheReviewWindowFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
     }
 }
 
+TEST_F(Screens, TheDeskWindowsFitTheScreenAndNoCardNumberDateOrAmountIsCut)
+{
+    shell = nullptr;
+    program.reset();
+    HostOptions again = demo.Options();
+    again.Demo = false;
+    program = std::make_unique<HostProgram>(again);
+    const auto user = LogInThroughDialog(*program, QStringLiteral("3001"), QStringLiteral("demo3001"));
+    ASSERT_TRUE(user);
+    shell = &program->StartShell(*user);
+    OpenFunction(*shell, QStringLiteral("参合住院登记结算"));
+    QApplication::processEvents();
+    ExpectInsideTheScreen(*shell, "the desk window");
+    QTreeView* inHospital = List("dxTLInHosp");
+    ASSERT_TRUE(inHospital);
+    EXPECT_GT(inHospital->model()->rowCount(), 0);
+    EXPECT_EQ(KeyValuesCut(*inHospital), "");
+    SavePicture(*shell, QStringLiteral("screen1366-desk-in-hospital.png"));
+    for (const char* tab : {"入院登记", "费用录入", "出院结算", "出院未结算", "今日结算"}) {
+        SCOPED_TRACE(tab);
+        ChooseTab(QString::fromUtf8(tab));
+        ExpectInsideTheScreen(*shell, tab);
+    }
+}
+
 TEST_F(Screens, AHeaderClickSortsNamesByPinyinAndTheNextStartKeepsThatOrder)
 {
     QTreeView* list = List("dxTLUp");

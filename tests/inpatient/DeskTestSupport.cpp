@@ -15,21 +15,21 @@ int ThisYear()
     return year;
 }
 
-void AddMember(TFixtureDb& db, const std::string& card, int idNo, const std::string& name, const std::string& sex,
+void AddMember(engine::Connection& db, const std::string& card, int idNo, const std::string& name, const std::string& sex,
                const std::string& birthDay, bool head, int enrolledUpTo)
 {
-    db.Insert("p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", idNo}, {"Name", name}, {"Sex", sex},
+    InsertRow(db, "p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", idNo}, {"Name", name}, {"Sex", sex},
                              {"BirthDay", birthDay}, {"RelationName", head ? "户主" : "配偶"},
                              {"isHouseHolder", head ? "1" : "2"}, {"Address", head ? "城关镇东街村3组" : ""},
                              {"HomeProperty", ""}});
     for (int year = ThisYear() - 1; year <= enrolledUpTo; ++year)
-        db.Insert("p_CbNhCbNd", {{"CoopMedCode", card}, {"IDNo", idNo}, {"CbYear", year}});
+        InsertRow(db, "p_CbNhCbNd", {{"CoopMedCode", card}, {"IDNo", idNo}, {"CbYear", year}});
 }
 
-void AddItem(TFixtureDb& db, const std::string& code, const std::string& name, const std::string& unit, double price,
+void AddItem(engine::Connection& db, const std::string& code, const std::string& name, const std::string& unit, double price,
              const std::string& type)
 {
-    db.Insert("p_BxXm", {{"ItemCode", code}, {"ItemName", name}, {"Gg", ""}, {"Unit", unit}, {"Price", price},
+    InsertRow(db, "p_BxXm", {{"ItemCode", code}, {"ItemName", name}, {"Gg", ""}, {"Unit", unit}, {"Price", price},
                          {"FeeTypeCode", type}, {"PyCode", pinyin::Initials(name)}});
 }
 
@@ -38,14 +38,14 @@ void AddItem(TFixtureDb& db, const std::string& code, const std::string& name, c
 TDate Today() { return Date(); }
 TDate DaysAgo(int days) { return TDate{Date().Days - days}; }
 
-void InsertDeskFixture(TFixtureDb& db, double cap)
+void InsertDeskFixture(engine::Connection& db, double cap)
 {
-    db.Insert("p_Ylfwdw", {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
-    db.Insert("p_Ylfwdw", {{"OrgCode", "320102"}, {"OrgName", "东山镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    InsertRow(db, "p_Ylfwdw", {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    InsertRow(db, "p_Ylfwdw", {{"OrgCode", "320102"}, {"OrgName", "东山镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
     for (int year : {ThisYear() - 1, ThisYear()})
-        db.Insert("p_ZyBcFa", {{"BcYear", year}, {"OrgLevel", "1"}, {"Deductible", 100.0}, {"Ratio", 0.8}, {"Cap", cap}});
+        InsertRow(db, "p_ZyBcFa", {{"BcYear", year}, {"OrgLevel", "1"}, {"Deductible", 100.0}, {"Ratio", 0.8}, {"Cap", cap}});
     for (auto [code, name, bc] : {std::tuple{"01", "西药费", "1"}, {"04", "检查费", "1"}, {"08", "材料费", "2"}})
-        db.Insert("p_Fylb", {{"FeeTypeCode", code}, {"FeeTypeName", name}, {"IfBc", bc}});
+        InsertRow(db, "p_Fylb", {{"FeeTypeCode", code}, {"FeeTypeName", name}, {"IfBc", bc}});
     AddMember(db, "C100", 1, "张大山", "男", "1960-05-01", true, ThisYear());
     AddMember(db, "C100", 2, "李秀兰", "女", "1962-08-15", false, ThisYear());
     AddMember(db, "C200", 1, "王小二", "男", "1980-01-01", true, ThisYear() - 1);
@@ -54,7 +54,7 @@ void InsertDeskFixture(TFixtureDb& db, double cap)
     AddItem(db, "M0001", "一次性输液器", "套", 2.5, "08");
     AddItem(db, "J0001", "血常规", "次", 20, "04");
     for (auto [code, name] : {std::pair{"J18.9", "肺炎"}, {"I10", "原发性高血压"}, {"K35.9", "急性阑尾炎"}})
-        db.Insert("p_Jbzd", {{"IllCode", code}, {"IllName", name}, {"PyCode", pinyin::Initials(name)}});
+        InsertRow(db, "p_Jbzd", {{"IllCode", code}, {"IllName", name}, {"PyCode", pinyin::Initials(name)}});
 }
 
 TDeskEnv::TDeskEnv()
@@ -63,7 +63,7 @@ TDeskEnv::TDeskEnv()
     Func->UserNameText = "刘春梅";
     Func->Rights = "21,22,23,24,25";
     Db.Db().SetSessionUser("3001");
-    InsertDeskFixture(Db);
+    InsertDeskFixture(Db.Db());
 }
 
 void TDeskEnv::FindMember(const std::string& card, const std::string& idNo)

@@ -20,7 +20,7 @@ using namespace mt;
 // card C200: 王小二 (1), enrolled last year only. Rule of level 1 this year: line 100, ratio
 // 0.8, cap `cap`. Catalogue: X0001 注射用头孢曲松钠 12.5/支 (01), X0002 阿莫西林胶囊 8.6/盒
 // (01), M0001 一次性输液器 2.5/套 (08, not reimbursed), J0001 血常规 20/次 (04).
-void InsertDeskFixture(TFixtureDb& db, double cap = 80000);
+void InsertDeskFixture(engine::Connection& db, double cap = 80000);
 
 class TDeskEnv : public TWindowEnv<TfrmInpatient> {
 public:

@@ -32,6 +32,11 @@ TTempDir::~TTempDir()
 
 void TFixtureDb::Insert(const std::string& table, const std::map<std::string, Variant>& values)
 {
+    InsertRow(Db(), table, values);
+}
+
+void InsertRow(engine::Connection& db, const std::string& table, const std::map<std::string, Variant>& values)
+{
     std::string columns, marks;
     std::vector<Variant> params;
     for (const auto& [column, value] : values) {
@@ -39,7 +44,7 @@ void TFixtureDb::Insert(const std::string& table, const std::map<std::string, Va
         marks += marks.empty() ? "?" : ",?";
         params.push_back(value);
     }
-    Db().ExecNative("insert into " + table + "(" + columns + ") values(" + marks + ")", params);
+    db.ExecNative("insert into " + table + "(" + columns + ") values(" + marks + ")", params);
 }
 
 std::string TFixtureDb::Scalar(const std::string& tsql)

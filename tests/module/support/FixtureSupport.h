@@ -58,6 +58,9 @@ private:
     testdb::TTestDatabase db_;
 };
 
+// One row into `db`'s table; values bound as parameters.
+void InsertRow(engine::Connection& db, const std::string& table, const std::map<std::string, Variant>& values);
+
 // A registration with sensible defaults; only the key is required.
 struct TRegistration {
     std::string OrgCode = "320101";
