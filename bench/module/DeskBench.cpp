@@ -87,7 +87,7 @@ TDeskBench& OnEngine(bool server)
 TRegistrationKey AdmitNext(TDeskBench& f)
 {
     const std::string card = "B" + std::to_string(f.NextMember++);
-    return desk::Admit(*f.Data, f.Clerk, {card, "1", Date(), "Z" + card, "", "", "I10"}, Date());
+    return desk::Admit(*f.Data, f.Clerk, {card, "1", Date(), "Z" + card, "", "", "I10", "", "21", ""}, Date());
 }
 
 void BM_Admission(benchmark::State& state)

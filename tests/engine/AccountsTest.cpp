@@ -500,14 +500,7 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
     for (size_t r = 0; r < current.RowCount(); ++r) EXPECT_EQ(upgraded.Cell(r, 0).AsString(), current.Cell(r, 0).AsString());
 }
 
-// The desks' role, as --init made it for the test server's template database.
-std::shared_ptr<engine::Connection> OpenAsDesk(const testdb::TTestDatabase& db)
-{
-    std::string url = db.Target();
-    const size_t start = url.find("://") + 3;
-    url.replace(start, url.find('@') - start, "mhosp_template_desk");
-    return engine::OpenConnection(url, engine::CreateSchema::No);
-}
+using testdb::OpenAsDesk;
 
 class PgServerDesk : public AccountsTest {};
 

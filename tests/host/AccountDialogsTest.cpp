@@ -258,7 +258,7 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
         << "the viewer's role grants no command";
 
     Shell& shell = LogInAndStartShell(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
-    const auto otherAdministrator = engine::OpenConnection(scheme.Options().Database.toStdString(), engine::CreateSchema::No);
+    const auto otherAdministrator = engine::OpenConnection(scheme.Target().toStdString(), engine::CreateSchema::No);
 
     WhenModalOpens([&](QWidget* dialog) {
         ClickRow(dialog, "users", QStringLiteral("1003"));
@@ -298,7 +298,7 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
     SystemCommand(shell, "manageUsers")->trigger();
     ASSERT_FALSE(program.Driver().Boxes().empty());
     EXPECT_EQ(program.Driver().Boxes().back().Text, "角色“R03”的权限已修改，其用户下次登录时生效。");
-    const TDataPacket held = program.Db().QueryNative(
+    const TDataPacket held = otherAdministrator->QueryNative(
         "select u.UserName, u.OrgCode, r.RightParam from h_User u, h_Role r where u.UserCode = '1003' and r.RoleCode = 'R03'");
     EXPECT_EQ(held.Cell(0, 0).AsString() + " " + held.Cell(0, 1).AsString() + " " + held.Cell(0, 2).AsString(), "赵文华 320102 1,2");
 

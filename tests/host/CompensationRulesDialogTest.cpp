@@ -181,10 +181,10 @@ TEST_F(CompensationRulesDialog, TheAdministratorAddsChangesAndRemovesARuleAndBad
 
 TEST_F(CompensationRulesDialog, ARuleAnotherAdministratorChangedOrRemovedSinceTheListLoadedIsLeftAsTheyLeftIt)
 {
-    engine::SetCompensationRule(program.Db(), kNew);
-    // Another administrator's connection, as the admin tool's or another desk's.
-    const auto otherDb = engine::OpenConnection(scheme.Options().Database.toStdString(), engine::CreateSchema::No);
+    // Another administrator's connection, as the admin tool's.
+    const auto otherDb = engine::OpenConnection(scheme.Target().toStdString(), engine::CreateSchema::No);
     engine::Connection& other = *otherDb;
+    engine::SetCompensationRule(other, kNew);
     InTheDialog([&](QWidget* dialog) {
         SelectRule(dialog, 1999, QStringLiteral("1"));
         engine::SetCompensationRule(other, {1999, "1", 90, 0.8, 20000});

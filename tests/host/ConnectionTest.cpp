@@ -70,6 +70,8 @@ TEST(Connection, TheLoginsConnectionSettingsTestAnotherDatabaseKeepItAndLogInToI
     QString shownFirst, refused, tested;
     WhenModalOpens([&](QWidget* login) {
         shownFirst = login->findChild<QLabel*>(QStringLiteral("database"))->text();
+        QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
+        login->grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/dialog-login.png"));
         WhenModalOpens([&](QWidget* connection) {
             EXPECT_TRUE(connection->findChild<QRadioButton*>(QStringLiteral("fileChoice"))->isChecked());
             Type(connection, "file", missing);
@@ -80,6 +82,8 @@ TEST(Connection, TheLoginsConnectionSettingsTestAnotherDatabaseKeepItAndLogInToI
             Type(connection, "file", otherFile);
             Click(connection, "test");
             tested = RedLine(connection);
+            QDir().mkpath(QStringLiteral(MHOSP_SCREENSHOT_DIR));
+            connection->grab().save(QStringLiteral(MHOSP_SCREENSHOT_DIR "/dialog-connection.png"));
             Click(connection, "save");
         });
         WhenAnotherModalOpens(login, [&](QWidget* again) {

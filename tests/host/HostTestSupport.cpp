@@ -18,6 +18,8 @@
 #include "TestDatabase.h"
 #include "accounts/Login.h"
 
+#include "engine/DemoData.h"
+
 namespace ht {
 
 HostOptions DemoDatabase::Options() const
@@ -43,8 +45,12 @@ HostOptions EmptyDatabase::Options() const
 DemoScheme::DemoScheme()
 {
     if (testdb::TestEngine() == engine::EngineKind::Postgres) {
+        // Seeded by the owner; the hosts connect as a desk, their logins' sessions checked by the server.
         server_ = std::make_unique<testdb::TTestDatabase>(folder_.path().toStdString());
         target_ = QString::fromStdString(server_->Target());
+        engine::SeedDemoData(server_->Conn());
+        desk_ = QString::fromStdString(testdb::DeskUrl(*server_));
+        seeded_ = true;
     } else {
         target_ = folder_.filePath(QStringLiteral("demo.db"));
     }
@@ -55,7 +61,7 @@ DemoScheme::~DemoScheme() = default;
 HostOptions DemoScheme::Options()
 {
     HostOptions o;
-    o.Database = target_;
+    o.Database = desk_.isEmpty() ? target_ : desk_;
     o.Demo = !seeded_;
     seeded_ = true;
     return o;

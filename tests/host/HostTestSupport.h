@@ -31,7 +31,8 @@ struct EmptyDatabase {
 };
 
 // The scheme database of the run's engine (a file, or a database on the test server for the
-// tests named pg.*); the first Options seed it with the demo data.
+// tests named pg.*, which the hosts open as a desk and the owner seeds); the first Options of a
+// file seed it with the demo data.
 class DemoScheme {
 public:
     DemoScheme();
@@ -43,6 +44,7 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<testdb::TTestDatabase> server_;
     QString target_;
+    QString desk_;   // the desks' role's URL, on the server
     bool seeded_ = false;
 };
 

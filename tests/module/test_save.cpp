@@ -274,7 +274,7 @@ TEST_F(SaveBill, AStayPutBackIntoHospitalMeanwhileStaysOffTheBill)
 TEST_F(SaveBill, ADatabaseHeldByAnotherWriterFailsAsTheSaveWithTheTicksKept)
 {
     auto other = env.Db.OpenAnother();
-    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Db.SetBusyTimeout(std::chrono::milliseconds(50));
     env.Show();
     tab.Tick("C001");
     other->Begin();
@@ -296,9 +296,9 @@ TEST_F(SaveBill, AnOpenChangeOfAnotherInstitutionHoldsUpOnlySavesThatTouchItsSta
 {
     const bool server = testdb::TestEngine() == engine::EngineKind::Postgres;
     auto other = env.Db.OpenAnother();
-    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Db.SetBusyTimeout(std::chrono::milliseconds(50));
     std::vector<bool> told;
-    env.Db.Db().SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
+    env.Db.SetBusyNotifier([&](bool waiting) { told.push_back(waiting); });
     env.Show();
     other->Begin({"org:320102"});
     other->Exec(" update o_CbZyBxDj set PatientName='李一' where CoopMedCode='C101' ");

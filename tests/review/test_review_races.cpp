@@ -225,7 +225,7 @@ TEST(ReviewScopes, APassWaitsOnlyForAnOpenChangeOfTheBillsInstitution)
     env.Db.AddInstitution("320101", "城关镇卫生院");
     AddBillWithItems(env.Db, 1, "2");
     AddBillWithItems(env.Db, 2, "2");
-    env.Db.Db().SetBusyTimeout(std::chrono::milliseconds(50));
+    env.Db.SetBusyTimeout(std::chrono::milliseconds(50));
     env.Show();
     auto clinic = env.Db.OpenAnother();
     const auto openChangeOf = [&](const std::string& org) {

@@ -111,6 +111,19 @@ TTestDatabase::~TTestDatabase()
     if (!serverDatabase_.empty()) Maintenance().ExecNative("DROP DATABASE " + serverDatabase_ + " WITH (FORCE)");
 }
 
+std::string DeskUrl(const TTestDatabase& db)
+{
+    std::string url = db.Target();
+    const size_t start = url.find("://") + 3;
+    url.replace(start, url.find('@') - start, "mhosp_template_desk");
+    return url;
+}
+
+std::shared_ptr<engine::Connection> OpenAsDesk(const TTestDatabase& db)
+{
+    return engine::OpenConnection(DeskUrl(db), engine::CreateSchema::No);
+}
+
 std::shared_ptr<engine::Connection> TTestDatabase::OpenAnother() const
 {
     return engine::OpenConnection(target_, engine::CreateSchema::No);

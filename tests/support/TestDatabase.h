@@ -47,5 +47,9 @@ std::vector<std::string> EarlierSchema(int version);
 
 // The test cluster's URL of `database` (a PostgreSQL run only).
 std::string TestServerUrl(const std::string& database);
+// The URL of `db` for the desks' role that --init made for the cluster's template database, and
+// a connection through it (a PostgreSQL run only).
+std::string DeskUrl(const TTestDatabase& db);
+std::shared_ptr<engine::Connection> OpenAsDesk(const TTestDatabase& db);
 
 }  // namespace testdb

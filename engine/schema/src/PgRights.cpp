@@ -95,7 +95,8 @@ std::vector<std::string> SessionObjects()
 }
 
 // Writers' scopes. A desk locks only scopes it may write: its institutions (a reviewer every
-// one), "rules" for an administrator, "accounts" for anyone logged in. Each writer marks the
+// one), a member's ("member:CARD/NO", the inpatient desk's) for a clinic, "rules" for an
+// administrator, "accounts" for anyone logged in. Each writer marks the
 // rows, so a writer that waited for another one fails with serialization_failure when the
 // other committed after its snapshot, and begins again on a fresh one (engine/PgDatabase.h).
 std::vector<std::string> ScopeObjects()
@@ -106,6 +107,7 @@ std::vector<std::string> ScopeObjects()
             "SELECT public.mhosp_trusted() OR CASE "
             "WHEN scope = 'accounts' THEN public.mhosp_logged_in() "
             "WHEN scope = 'rules' THEN public.mhosp_administrator() "
+            "WHEN scope LIKE 'member:%' THEN public.mhosp_has_any('{1,2,3,4,5,6,7,8,21,22,23,24,25}') "
             "WHEN scope LIKE 'org:%' THEN public.mhosp_writes_all() OR "
             "substr(scope, 5) COLLATE public.tsql = ANY (public.mhosp_writes_orgs()) "
             "ELSE false END $$",

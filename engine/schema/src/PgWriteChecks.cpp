@@ -60,8 +60,11 @@ const TableShape kShapes[] = {
      "KnockOffFee",
      kStayOfRow},
     {"o_CbZyBxTpb", "", "", kStayOfRow},
-    {"o_CbZyJsb", "", "", kStayOfRow},
-    {"o_CbZyJsMxb", "", "", kStayOfRow},
+    {"o_CbZyJsb", kStayKey,
+     "HospitalName,HouseHolder,PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
+     "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee",
+     kStayOfRow},
+    {"o_CbZyJsMxb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeTypeCode", "Fee,CanFreeFee,FreeFee", kStayOfRow},
     {"o_CbZyCyDj", kStayKey, "CyDate,UserCode,EventTime", kStayOfRow},
     {"s_CbZyZdb", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
     {"s_CbZyBxDj", "", "", " LEFT JOIN public.o_CbZyZdb w ON w.BillCode = {r}.BillCode AND w.BillNo = {r}.BillNo"},
@@ -74,9 +77,7 @@ const TableShape kShapes[] = {
 constexpr const char* kClerk = "{1,2,3,4,5,6,7,8,21,22,23,24}";
 // The inpatient desk: admission, fee items, settlement and its cancelling, of stays on no bill.
 constexpr const char* kDesk = "{21,22,23,24}";
-// The stay's twin is in the archive already: the archive copies before it deletes.
-constexpr const char* kArchivedStayRow = "EXISTS (SELECT 1 FROM public.s_CbZyBxDj t WHERE t.OrgCode = o.OrgCode AND "
-                                         "t.CoopMedCode = o.CoopMedCode AND t.IDNo = o.IDNo AND t.DiagNo = o.DiagNo)";
+
 // A review column left as it was or emptied, as a cancel leaves it.
 constexpr const char* kReviewCleared =
     "(n.CheckerCode1 IS NULL OR n.CheckerCode1 = o.CheckerCode1) AND (n.CheckerCode IS NULL OR n.CheckerCode = "
@@ -85,14 +86,34 @@ constexpr const char* kReviewCleared =
 constexpr const char* kReviewColumns = "BillCode,BillNo,CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,Checkone,"
                                        "CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark";
 
+std::vector<std::string> Split(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+// The archive holds the row's twin already: the archive copies before it deletes.
+std::string ArchivedTwin(const char* table, const char* key)
+{
+    std::string twin = std::string("EXISTS (SELECT 1 FROM public.s_") + (table + 2) + " t WHERE";
+    bool first = true;
+    for (const std::string& k : Split(key)) {
+        twin += std::string(first ? " " : " AND ") + "t." + k + " IS NOT DISTINCT FROM o." + k;
+        first = false;
+    }
+    return twin + ")";
+}
+
 // Stays' family: the clinic enters them for stays not on a bill; the archive moves them.
-std::vector<Check> StayFamily(const char* table, const char* clinicDeleteRights)
+std::vector<Check> StayFamily(const char* table, const char* twinKey, const char* clinicDeleteRights)
 {
     std::vector<Check> checks = {
         {table, Command::Insert, {{kClerk, "st.BillNo IS NULL", ""}}},
         {table, Command::Update, {}},
-        {table, Command::Delete,
-         {{"{14}", std::string("sb.CheckStatus = '4' AND ") + kArchivedStayRow, ""}}},
+        {table, Command::Delete, {{"{14}", "sb.CheckStatus = '4' AND " + ArchivedTwin(table, twinKey), ""}}},
     };
     if (*clinicDeleteRights) checks[2].Rules.push_back({clinicDeleteRights, "st.BillNo IS NULL", ""});
     checks[2].Rules.push_back({kDesk, "st.BillNo IS NULL", ""});
@@ -147,7 +168,7 @@ std::vector<Check> Checks()
           {"{12}", "ob.CheckStatus = '3' AND (n.CheckerCode IS NULL OR n.CheckerCode = (SELECT public.mhosp_session_user()))",
            "CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark"}}},
         {"o_CbZyBxDj", Command::Delete,
-         {{"{14}", std::string("ob.CheckStatus = '4' AND ") + kArchivedStayRow, ""}}},
+         {{"{14}", "ob.CheckStatus = '4' AND " + ArchivedTwin("o_CbZyBxDj", kStayKey), ""}}},
         // Fee items: struck off by the review's levels (the first level carries its amounts to
         // the second's), cleared by a clinic's cancel.
         {"o_CbZyBxDjZb", Command::Insert,
@@ -166,24 +187,23 @@ std::vector<Check> Checks()
         {"s_CbZyZdb", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
         {"s_CbZyBxDj", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
     };
-    for (const char* t : {"o_CbZyBxTpb", "o_CbZyJsb", "o_CbZyJsMxb"})
-        for (auto& c : StayFamily(t, std::string(t) == "o_CbZyBxTpb" ? "" : "{2}")) all.push_back(std::move(c));
-    all.push_back({"o_CbZyBxDjZb", Command::Delete, StayFamily("o_CbZyBxDjZb", "")[2].Rules});
+    for (auto& c : StayFamily("o_CbZyBxTpb", "OrgCode,CoopMedCode,IDNo,DiagNo,ItemCode", "")) all.push_back(std::move(c));
+    for (const char* table : {"o_CbZyJsb", "o_CbZyJsMxb"}) {
+        const TableShape& t = *std::find_if(std::begin(kShapes), std::end(kShapes),
+                                            [&](const TableShape& s) { return std::string(s.Table) == table; });
+        std::vector<Check> family = StayFamily(table, t.Key, "{2}");
+        // The inpatient desk settles a stay again while it is on no bill.
+        family[1].Rules.push_back({kDesk, "st.BillNo IS NULL", t.Columns});
+        for (auto& c : family) all.push_back(std::move(c));
+    }
+    all.push_back({"o_CbZyBxDjZb", Command::Delete,
+                   StayFamily("o_CbZyBxDjZb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo", "")[2].Rules});
     // The inpatient desk's discharges.
     for (Command on : {Command::Insert, Command::Update, Command::Delete})
         all.push_back({"o_CbZyCyDj", on, {{kDesk, "st.BillNo IS NULL", on == Command::Update ? "CyDate,UserCode,EventTime" : ""}}});
     for (const char* t : {"s_CbZyBxDjZb", "s_CbZyBxTpb", "s_CbZyJsb", "s_CbZyJsMxb"})
         all.push_back({t, Command::Insert, {{"{14}", "sb.CheckStatus = '4'", ""}}});
     return all;
-}
-
-std::vector<std::string> Split(const std::string& list)
-{
-    std::vector<std::string> out;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');)
-        if (!item.empty()) out.push_back(item);
-    return out;
 }
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with)

@@ -171,9 +171,67 @@ Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:
 
 // ---- environment
 
+std::shared_ptr<engine::Connection> TFixtureDb::OpenAsDesk() const
+{
+    if (testdb::TestEngine() != engine::EngineKind::Postgres) return db_.Shared();
+    auto desk = testdb::OpenAsDesk(db_);
+    if (busyTimeout_) desk->SetBusyTimeout(*busyTimeout_);
+    if (busyNotifier_) desk->SetBusyNotifier(busyNotifier_);
+    return desk;
+}
+
+void TFixtureDb::SetBusyTimeout(std::chrono::milliseconds timeout)
+{
+    busyTimeout_ = timeout;
+    Db().SetBusyTimeout(timeout);
+}
+
+void TFixtureDb::SetBusyNotifier(const std::function<void(bool waiting)>& notifier)
+{
+    busyNotifier_ = notifier;
+    Db().SetBusyNotifier(notifier);
+}
+
+namespace {
+
+// The rights numbers of a rights text ("1,2,11"), as the server's array.
+std::string RightsArray(const std::string& rights)
+{
+    std::string array;
+    bool inNumber = false;
+    for (char c : rights) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !inNumber && !array.empty()) array += ',';
+        if (digit) array += c;
+        inNumber = digit;
+    }
+    return "{" + array + "}";
+}
+
+}  // namespace
+
+IDataCtl& TDeskDataCtl::Inner()
+{
+    if (inner_) return *inner_;
+    std::shared_ptr<engine::Connection> desk = db_.OpenAsDesk();
+    if (desk != db_.Shared()) {
+        const Variant args[] = {login_->User, login_->Params["OrgCode"].AsString(), RightsArray(login_->Rights),
+                                login_->Params["isBillAll"].AsString() == "1" ? "true" : "false",
+                                login_->Params["RightCode"].AsString()};
+        desk->SetSessionUser(login_->User);
+        desk->SetSessionToken(db_.Db()
+                                  .QueryNative("select public.mhosp_open_session(?, ?, ?::integer[], ?::boolean, ?, false)",
+                                               args)
+                                  .Cell(0, 0)
+                                  .AsString());
+    }
+    inner_ = std::make_shared<engine::TEngineDataCtl>(desk);
+    return *inner_;
+}
+
 TServicesEnv::TServicesEnv()
     : Db(Dir.Path()),
-      Data(std::make_shared<TRecordingDataCtl>(std::make_shared<engine::TEngineDataCtl>(Db.Shared())))
+      Data(std::make_shared<TRecordingDataCtl>(std::make_shared<TDeskDataCtl>(Db, Func)))
 {
     oldExeName_ = Application->ExeName();
     Application->SetExeName(Dir.File("host"));

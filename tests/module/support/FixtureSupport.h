@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -42,6 +44,13 @@ public:
     std::shared_ptr<engine::Connection> OpenAnother() const { return db_.OpenAnother(); }
     // The file or the URL, for another process.
     const std::string& Target() const { return db_.Target(); }
+    // On a server, a connection of the desks' role (testdb::OpenAsDesk) with the busy settings
+    // below; on SQLite, the database's own.
+    std::shared_ptr<engine::Connection> OpenAsDesk() const;
+    // How long the window's statements wait for another writer, and who is told: on Db() and on
+    // the desk's connection the window writes through.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+    void SetBusyNotifier(const std::function<void(bool waiting)>& notifier);
 
     // One row; values bound as parameters, so texts need no quoting.
     void Insert(const std::string& table, const std::map<std::string, Variant>& values);
@@ -56,6 +65,8 @@ public:
 
 private:
     testdb::TTestDatabase db_;
+    std::optional<std::chrono::milliseconds> busyTimeout_;
+    std::function<void(bool)> busyNotifier_;
 };
 
 // One row into `db`'s table; values bound as parameters.
@@ -160,9 +171,35 @@ private:
     std::shared_ptr<IDataCtl> inner_;
 };
 
+// The module's DataCtl as a desk's: on a server, a connection of the desks' role whose session
+// the server opens, at the first call, for the user, institution and rights that `login`
+// holds then (the rights text of both modules' commands, isBillAll and RightCode), so that the
+// server checks every statement of the window as it would a logged-in desk's. On SQLite, the
+// fixture's own connection.
+class TDeskDataCtl : public IDataCtl {
+public:
+    TDeskDataCtl(TFixtureDb& db, std::shared_ptr<TFakeFuncStorage> login) : db_(db), login_(std::move(login)) {}
+    TDataPacket OpenSql(const std::string& sql) override { return Inner().OpenSql(sql); }
+    void CloseSql() override { Inner().CloseSql(); }
+    void execSql(const std::string& sql) override { Inner().execSql(sql); }
+    void BeginTran() override { Inner().BeginTran(); }
+    void BeginTranFor(const std::vector<std::string>& scopes) override { Inner().BeginTranFor(scopes); }
+    void CommitTran() override { Inner().CommitTran(); }
+    void RollbackTran() override { Inner().RollbackTran(); }
+    // On the fixture's connection, where a test registers the answers of its procedures.
+    Variant ExecProc(const std::string& call) override { return db_.Db().CallProcedure(call); }
+
+private:
+    IDataCtl& Inner();
+    TFixtureDb& db_;
+    std::shared_ptr<TFakeFuncStorage> login_;
+    std::shared_ptr<IDataCtl> inner_;
+};
+
 // What every window test needs: the host program's folder (with setup.ini, connStyle 0), the
 // fixture database, the three service objects registered as factories that log their
-// creation, and a scripted user; the window comes with the module's own environment.
+// creation, and a scripted user; the window comes with the module's own environment, its
+// statements checked by the server as a desk's (TDeskDataCtl).
 class TServicesEnv {
 public:
     TServicesEnv();
