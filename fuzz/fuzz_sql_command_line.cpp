@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     line.Rules == std::vector<std::string>(words.begin() + 2, words.end()),
                 "the rules command without its database or its words");
         return 0;
+    case CommandLine::TKind::Pinyin:
+        Require(!line.Run.file.empty() && words.size() == 2 && words[1] == "pinyin",
+                "the pinyin command with other words or without its database");
+        return 0;
     case CommandLine::TKind::Run: break;
     }
     const Options& o = line.Run;

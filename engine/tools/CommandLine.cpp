@@ -42,6 +42,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             line.Kind = CommandLine::TKind::Help;
             return line;
         }
+        if (i == 1 && a == "pinyin" && args.size() == 2) {
+            if (o.file.empty()) return Usage("no database file or URL");
+            line.Kind = CommandLine::TKind::Pinyin;
+            return line;
+        }
         if (i == 1 && a == "rules") {
             if (o.file.empty()) return Usage("no database file or URL");
             line.Kind = CommandLine::TKind::Rules;

@@ -21,7 +21,7 @@ struct Options {
 };
 
 struct CommandLine {
-    enum class TKind { Run, Help, Rules, Usage };
+    enum class TKind { Run, Help, Rules, Pinyin, Usage };
     TKind Kind = TKind::Run;
     Options Run;                     // Run; for Rules, its file
     std::vector<std::string> Rules;  // Rules: the words after "rules"

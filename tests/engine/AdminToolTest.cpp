@@ -142,3 +142,28 @@ TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
                             "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1", "rules remove 2026"})
         EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
 }
+
+// A scheme without demo data reaches the desk: a role of the desk's rights is granted its
+// subsystem, and the catalogues written by hand are given the initials they are found by.
+TEST(AdminToolDesk, ADeskRoleGetsTheDesksSubsystemAndPinyinFillsTheCataloguesInitials)
+{
+    TempDir dir;
+    const std::string db = dir.File("scheme.db");
+    const auto run = [&](const std::string& args) {
+        return std::system((std::string(MHOSP_SQL) + " " + db + " " + args + " >/dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(run("--init"), 0);
+    ASSERT_EQ(run("role add DESK --rights 21,22,23,24,25"), 0);
+    ASSERT_EQ(run("role add CLERK --rights 1,2"), 0);
+    ASSERT_EQ(run("-c \"insert into p_BxXm(ItemCode,ItemName) values('X0001','注射用头孢曲松钠')\""), 0);
+    ASSERT_EQ(run("-c \"insert into p_Jbzd(IllCode,IllName,PyCode) values('J18.9','肺炎',''),('I10','原发性高血压','GXY')\""), 0);
+    ASSERT_EQ(run("pinyin"), 0);
+    auto conn = engine::OpenConnection(db, engine::CreateSchema::No);
+    const auto scalar = [&](const std::string& sql) { return conn->Query(sql).Cell(0, 0).AsString(); };
+    EXPECT_EQ(scalar(" select count(*) from r_RoleItem where RoleCode='DESK' and SubSysCode='4' "), "1");
+    EXPECT_EQ(scalar(" select count(*) from r_RoleItem where RoleCode='CLERK' and SubSysCode='4' "), "0");
+    EXPECT_EQ(scalar(" select SubSysName from r_SubSysInfo where SubSysCode='4' "), "住院登记结算");
+    EXPECT_EQ(scalar(" select PyCode from p_BxXm "), "ZSYTBQSN");
+    EXPECT_EQ(scalar(" select PyCode from p_Jbzd where IllCode='J18.9' "), "FY");
+    EXPECT_EQ(scalar(" select PyCode from p_Jbzd where IllCode='I10' "), "GXY") << "what a row holds stays";
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "AccountParts.h"
 
@@ -219,6 +220,19 @@ std::vector<UserInfo> Accounts::Users()
     return users;
 }
 
+namespace {
+
+// Normalized rights ("21,22") holding any of the desk's 21 to 25.
+bool HoldsDeskRight(const std::string& rights)
+{
+    std::stringstream items(rights);
+    for (std::string item; std::getline(items, item, ',');)
+        if (!item.empty() && std::stoi(item) >= 21 && std::stoi(item) <= 25) return true;
+    return false;
+}
+
+}  // namespace
+
 void Accounts::AddRole(const RoleInfo& role)
 {
     CheckCode(role.Code, "角色代码");
@@ -234,6 +248,12 @@ void Accounts::AddRole(const RoleInfo& role)
             Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)", {kBillingSubSysCode, "住院报销"});
         Run(db_, "insert into r_RoleItem(RoleCode, SubSysCode, RightCode, IsBillAll) values (?, ?, ?, ?)",
             {role.Code, kBillingSubSysCode, kBillingRightCode, billAll});
+        if (HoldsDeskRight(rights)) {
+            if (!Exists(db_, "select 1 from r_SubSysInfo where SubSysCode = ?", {kDeskSubSysCode}))
+                Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)", {kDeskSubSysCode, "住院登记结算"});
+            Run(db_, "insert into r_RoleItem(RoleCode, SubSysCode, RightCode, IsBillAll) values (?, ?, ?, ?)",
+                {role.Code, kDeskSubSysCode, kDeskRightCode, billAll});
+        }
         WriteRoleOrgs(role.Code, role.Orgs);
     });
 }

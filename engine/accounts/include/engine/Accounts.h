@@ -42,6 +42,9 @@ inline constexpr int kAccountsSchemaVersion = 2;
 inline constexpr const char* kAdministratorRole = "ADMIN";   // may administer users ("用户管理")
 inline constexpr const char* kBillingSubSysCode = "1";      // r_SubSysInfo of the billing module
 inline constexpr const char* kBillingRightCode = "01";      // r_RoleItem.RightCode of the roles made here
+// The inpatient desk's subsystem, granted to a role that holds any of its rights (21 to 25).
+inline constexpr const char* kDeskSubSysCode = "4";
+inline constexpr const char* kDeskRightCode = "21";
 inline constexpr int kFailuresBeforeLock = 5;
 inline constexpr int kLockMinutes = 5;
 inline constexpr size_t kMinPasswordLength = 8;
