@@ -212,6 +212,12 @@ int OrgCommand(engine::Accounts& accounts, const std::string& verb, const Args& 
         Done("institution " + a.Words[0] + ": level " + a.Words[1]);
         return 0;
     }
+    if (verb == "remove") {
+        a.Expect(1, {});
+        accounts.RemoveOrg(a.Words[0]);
+        Done("institution " + a.Words[0] + " removed");
+        return 0;
+    }
     throw UsageError("unknown command org " + verb);
 }
 

@@ -35,6 +35,7 @@ const char* kUsage =
     "       mhosp-sql FILE|URL role list\n"
     "       mhosp-sql FILE|URL org add ORGCODE NAME [--area CODE] [--level LEVEL]\n"
     "       mhosp-sql FILE|URL org level ORGCODE LEVEL\n"
+    "       mhosp-sql FILE|URL org remove ORGCODE\n"
     "       mhosp-sql FILE|URL org list\n"
     "       mhosp-sql FILE|URL log logins\n"
     "\n"
@@ -76,6 +77,7 @@ const char* kUsage =
     "(\"1,2\", \"1 2\" or \"\" for none); its users hold them from their next login.\n"
     "An institution's LEVEL (one or two characters, such as 1 or 2) picks the compensation rules\n"
     "(rules set YEAR LEVEL ...) its stays are reckoned by; without one none are reckoned.\n"
+    "org remove removes an institution that no user, role, stay, settlement or bill names.\n"
     "\n";
 
 size_t DisplayWidth(const std::string& s)

@@ -1,5 +1,7 @@
 #include "accounts/UserAdminDialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,6 +49,36 @@ std::vector<std::pair<std::string, QString>> ChoicesOf(const std::vector<Info>& 
     std::vector<std::pair<std::string, QString>> items;
     for (const Info& info : listed) items.emplace_back(info.Code, Qs("(" + info.Code + ")" + info.Name));
     return items;
+}
+
+// Every right by its number and name, to tick.
+std::vector<std::pair<std::string, QString>> RightItems()
+{
+    std::vector<std::pair<std::string, QString>> items;
+    for (const engine::RightName& right : engine::KnownRights())
+        items.emplace_back(std::to_string(right.Number), Qs("(" + std::to_string(right.Number) + ")" + right.Name));
+    return items;
+}
+
+// The rights text of the ticked numbers ("1,2").
+std::string RightsText(const std::vector<std::string>& ticked)
+{
+    std::string text;
+    for (const std::string& number : ticked) text += (text.empty() ? "" : ",") + number;
+    return text;
+}
+
+// The numbers of a rights text, as the tick list holds them.
+std::vector<std::string> RightNumbers(const std::string& rights)
+{
+    std::vector<std::string> numbers;
+    std::string normalized = engine::NormalizedRights(rights);
+    for (size_t start = 0; start < normalized.size();) {
+        const size_t comma = std::min(normalized.find(',', start), normalized.size());
+        numbers.push_back(normalized.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return numbers;
 }
 
 void SetRow(QTableWidget& table, int row, std::initializer_list<QString> cells)
@@ -108,6 +140,7 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     auto* orgButtons = new QHBoxLayout;
     orgButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
     orgButtons->addWidget(Command("setOrgLevel", QStringLiteral("修改级别"), [this] { SetOrgLevel(); }));
+    orgButtons->addWidget(Command("removeOrg", QStringLiteral("删除机构"), [this] { RemoveOrg(); }));
     orgButtons->addStretch();
     auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -261,13 +294,13 @@ void UserAdminDialog::AddRole()
     form.setObjectName(QStringLiteral("addRoleForm"));
     form.AddLine("roleCode", QStringLiteral("角色代码："));
     form.AddLine("roleName", QStringLiteral("名称："));
-    form.AddLine("rights", QStringLiteral("权限（如 1,2）："));
+    form.AddChecks("rights", QStringLiteral("权限："), RightItems());
     form.AddChoice("billAll", QStringLiteral("制单范围："),
                    {{"2", QStringLiteral("指定机构")}, {"1", QStringLiteral("全部机构")}});
     form.AddChecks("orgs", QStringLiteral("可制单机构："), OrgItems());
     form.OnAccept([&] {
-        accounts_.AddRole({form.Value("roleCode"), form.Value("roleName"), form.Value("rights"), form.Value("billAll"),
-                           form.Checked("orgs")});
+        accounts_.AddRole({form.Value("roleCode"), form.Value("roleName"), RightsText(form.Checked("rights")),
+                           form.Value("billAll"), form.Checked("orgs")});
     });
     form.exec();
 }
@@ -275,10 +308,11 @@ void UserAdminDialog::AddRole()
 void UserAdminDialog::SetRoleRights()
 {
     const engine::RoleInfo role = RoleOf(SelectedRole());
-    if (EditOne(QStringLiteral("修改权限 - ") + Qs(role.Code), "roleRightsForm", "rights",
-                [](AccountForm& form) { form.AddLine("rights", QStringLiteral("权限（如 1,2）：")); }, role.Rights,
-                [&](const std::string& rights) { accounts_.SetRoleRights(role.Code, rights, role.Rights); }))
-        Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
+    AccountForm form(QStringLiteral("修改权限 - ") + Qs(role.Code), this);
+    form.setObjectName(QStringLiteral("roleRightsForm"));
+    form.AddChecks("rights", QStringLiteral("权限："), RightItems(), RightNumbers(role.Rights));
+    form.OnAccept([&] { accounts_.SetRoleRights(role.Code, RightsText(form.Checked("rights")), role.Rights); });
+    if (form.exec() == QDialog::Accepted) Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
 }
 
 void UserAdminDialog::GrantOrgs()
@@ -295,7 +329,9 @@ void UserAdminDialog::AddOrg()
     form.AddLine("orgCode", QStringLiteral("机构代码："));
     form.AddLine("orgName", QStringLiteral("机构名称："));
     form.AddLine("areaCode", QStringLiteral("地区代码："));
-    form.AddLine("orgLevel", QStringLiteral("机构级别："));
+    std::vector<std::pair<std::string, QString>> levels = LevelItems("");
+    levels.insert(levels.begin(), {"", QStringLiteral("未设置（不计算补偿）")});
+    form.AddChoice("orgLevel", QStringLiteral("机构级别："), levels);
     form.OnAccept([&] {
         accounts_.AddOrg({form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode"), form.Value("orgLevel")});
     });
@@ -306,6 +342,24 @@ void UserAdminDialog::SetOrgLevel()
 {
     const engine::OrgInfo org = OrgOf(SelectedOrg());
     EditOne(QStringLiteral("修改级别 - ") + Qs(org.Code), "orgLevelForm", "orgLevel",
-            [](AccountForm& form) { form.AddLine("orgLevel", QStringLiteral("机构级别：")); }, org.Level,
-            [&](const std::string& level) { accounts_.SetOrgLevel(org.Code, level, org.Level); });
+            [&](AccountForm& form) { form.AddChoice("orgLevel", QStringLiteral("机构级别："), LevelItems(org.Level)); },
+            org.Level, [&](const std::string& level) { accounts_.SetOrgLevel(org.Code, level, org.Level); });
+}
+
+std::vector<std::pair<std::string, QString>> UserAdminDialog::LevelItems(const std::string& current)
+{
+    std::vector<std::string> levels = accounts_.RuleLevels();
+    if (!current.empty() && std::find(levels.begin(), levels.end(), current) == levels.end()) levels.insert(levels.begin(), current);
+    std::vector<std::pair<std::string, QString>> items;
+    for (const std::string& level : levels) items.emplace_back(level, Qs(level + " 级"));
+    return items;
+}
+
+void UserAdminDialog::RemoveOrg()
+{
+    const std::string code = SelectedOrg();
+    if (Application->MessageBox("确认删除机构“" + code + "”吗？", "用户管理", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    accounts_.RemoveOrg(code);
+    Inform("机构“" + code + "”已删除。", "用户管理");
 }

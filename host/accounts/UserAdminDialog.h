@@ -54,7 +54,10 @@ private:
                const std::vector<std::string>& held, const std::function<void(const std::vector<std::string>&)>& apply);
     void AddOrg();
     void SetOrgLevel();
+    void RemoveOrg();
     std::vector<std::pair<std::string, QString>> OrgItems();
+    // The levels that have compensation rules, `current` among them when it has none.
+    std::vector<std::pair<std::string, QString>> LevelItems(const std::string& current);
     std::vector<std::pair<std::string, QString>> RoleItems();
 
     engine::Accounts& accounts_;

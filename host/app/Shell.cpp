@@ -7,13 +7,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/Forms.h"
 #include "qt/peers/Look.h"
+#include "qt/peers/ScreenPlace.h"
 #include "services/QtUiDriver.h"
 
 using peers::Qs;
@@ -21,7 +21,6 @@ using peers::Qs;
 namespace {
 
 constexpr int kModuleRole = Qt::UserRole + 1;
-constexpr int kFrameRoom = 32;   // a window manager's title bar and borders, outside the geometry
 
 QString StatusText(const HostUser& u)
 {
@@ -82,9 +81,7 @@ QString Shell::GeometryKey() const { return QStringLiteral("shell/%1/geometry").
 void Shell::PlaceOnScreen()
 {
     if (restoreGeometry(QSettings().value(GeometryKey()).toByteArray())) return;
-    const QRect area = screen()->availableGeometry();
-    const QSize size = kPreferredSize.boundedTo(area.size() - QSize(kFrameRoom / 4, kFrameRoom));
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area.adjusted(0, kFrameRoom - kFrameRoom / 4, 0, 0)));
+    setGeometry(peers::PlacedOnScreen(kPreferredSize, screen()->availableGeometry()));
 }
 
 Shell::~Shell()

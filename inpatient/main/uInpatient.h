@@ -116,6 +116,8 @@ public:
 
     // ---- event handlers
     void FormShow(TObject* sender);
+    // F5: the lists and the chosen stay from the database again (what other desks did meanwhile).
+    void FormKeyDown(TObject* sender, uint16_t& key, int shift);
     void btnFindCardClick(TObject* sender);
     void edtIllChange(TObject* sender);
     void dxTLIllChangeNode(TObject* sender, TdxTreeListNode* oldNode, TdxTreeListNode* node);

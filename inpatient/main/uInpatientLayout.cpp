@@ -254,6 +254,7 @@ void TfrmInpatient::CreateListTabs()
 void TfrmInpatient::BindEvents()
 {
     OnShow = [this](TObject* s) { RunUserAction([&] { FormShow(s); }); };
+    OnKeyDown = [this](TObject* s, uint16_t& k, int sh) { FormKeyDown(s, k, sh); };
     btnFindCard->OnClick = [this](TObject* s) { btnFindCardClick(s); };
     edtIll->OnChange = [this](TObject* s) { edtIllChange(s); };
     dxTLIll->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) { dxTLIllChangeNode(s, o, n); };

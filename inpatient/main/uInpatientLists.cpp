@@ -44,6 +44,14 @@ void TfrmInpatient::FormShow(TObject*)
     ShowStay();
 }
 
+void TfrmInpatient::FormKeyDown(TObject*, uint16_t& key, int shift)
+{
+    if (key != VK_F5 || shift != 0) return;
+    key = 0;
+    RefreshLists();
+    ShowStay();
+}
+
 desk::TClerk TfrmInpatient::Clerk() const
 {
     return {FuncStorage->UserID(), FuncStorage->UserName(), FuncStorage->CustomParam("OrgCode").AsString(),

@@ -24,7 +24,11 @@ void TReturnedTab::TreeChangeNode(TObject* sender, TdxTreeListNode* oldNode, Tdx
 void TReturnedTab::ShowReturnReason(TdxTreeListNode* node)
 {
     LbBackReason->SetCaption("");
+    LbBackReason->SetHint("");
     if (!UI.Tree->FocusedNode() || !IsBillNode(node)) return;
     const auto rows = OpenRows(ReturnReasonSql(BillKeyOf(node)));
-    if (rows->RecordCount() > 0) LbBackReason->SetCaption("退单原因：" + rows->FieldByName("Reason").AsString());
+    if (rows->RecordCount() == 0) return;
+    // A long reason runs beyond the totals' panel: its tip shows it whole.
+    LbBackReason->SetCaption("退单原因：" + rows->FieldByName("Reason").AsString());
+    LbBackReason->SetHint(LbBackReason->Caption());
 }

@@ -149,6 +149,35 @@ TEST_F(AccountsTest, AnInstitutionsLevelPicksTheRuleItsStaysAreReckonedBy)
     EXPECT_EQ(amount(), "1&850.00") << "(1200 - 200) x 0.85 by the rule of level 1";
 }
 
+TEST_F(AccountsTest, AnInstitutionNobodyUsesIsRemovedAndOneInUseIsRefusedNamingItsUses)
+{
+    AddClerk();
+    accounts.AddOrg({"320109", "新设卫生院", "3201", ""});
+    const std::vector<engine::OrgInfo> listed = accounts.Orgs();   // what the administrator's list shows
+
+    const TRun used = Tool("org remove 320102");
+    EXPECT_NE(used.Status, 0);
+    EXPECT_NE(used.Err.find("机构“320102”仍有用户 1、角色 1，不能删除。"), std::string::npos) << used.Err;
+
+    // A clerk's stay at the new institution, after the list was shown: the removal sees it.
+    db.Conn().ExecNative("insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo) values('320109','K9',1,1)");
+    EXPECT_THROW(
+        try { accounts.RemoveOrg(listed.back().Code); } catch (const engine::EAccountError& e) {
+            EXPECT_STREQ(e.what(), "机构“320109”仍有住院登记 1，不能删除。");
+            throw;
+        },
+        engine::EAccountError);
+    db.Conn().ExecNative("delete from o_CbZyBxDj where OrgCode='320109'");
+
+    const TRun removed = Tool("org remove 320109");
+    ASSERT_EQ(removed.Status, 0) << removed.Err;
+    EXPECT_NE(removed.Err.find("institution 320109 removed"), std::string::npos) << removed.Err;
+    EXPECT_EQ(Count("select count(*) from p_Ylfwdw where OrgCode = '320109'"), 0);
+    EXPECT_EQ(Count("select count(*) from p_Ylfwdw where OrgCode = '320102'"), 1);
+    const TRun again = Tool("org remove 320109");
+    EXPECT_NE(again.Err.find("机构“320109”不存在"), std::string::npos) << again.Err;
+}
+
 std::string Repeated(const std::string& text, size_t times)
 {
     std::string out;

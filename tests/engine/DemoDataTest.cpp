@@ -5,6 +5,7 @@
 
 #include "EngineFixture.h"
 #include "compensation/Compensation.h"
+#include "engine/DateText.h"
 #include "engine/DemoData.h"
 
 namespace enginetest {
@@ -126,6 +127,35 @@ TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
         }
     }
     EXPECT_GT(withAmount, 50) << "most stays are above the line";
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// The desk's own stays of the demo: one in hospital with its lines' totals, one discharged and
+// waiting for its settlement, one settled today (its reckoning checked with every settlement above).
+TEST(DemoDesk, TheDesksStaysAreInHospitalWaitingAndSettledToday)
+{
+    TempDir dir;
+    testdb::TTestDatabase test{dir.File("")};
+    engine::SeedDemoData(test.Conn());
+    engine::Connection& db = test.Conn();
+    const std::string today = engine::IsoDateText(Date());
+    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj where PatientNo like 'ZD%' and OutDate is null ").AsInteger(), 2);
+    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyCyDj c join o_CbZyBxDj r on r.OrgCode=c.OrgCode and"
+                         " r.CoopMedCode=c.CoopMedCode and r.IDNo=c.IDNo and r.DiagNo=c.DiagNo where r.PatientNo like 'ZD%' ")
+                  .AsInteger(),
+              1);
+    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj where PatientNo like 'ZD%' and JsDate='" + today +
+                             "' and BillNo is null ").AsInteger(),
+              1);
+    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj r where r.PatientNo like 'ZD%' and r.TotalFee<>(select"
+                         " sum(i.Fee) from o_CbZyBxDjZb i where i.OrgCode=r.OrgCode and i.CoopMedCode=r.CoopMedCode and"
+                         " i.IDNo=r.IDNo and i.DiagNo=r.DiagNo) ").AsInteger(),
+              0);
 }
 
 }  // namespace

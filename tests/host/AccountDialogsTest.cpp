@@ -70,6 +70,25 @@ void Choose(QWidget* form, const char* box, const QString& code)
 
 QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
 
+// The codes of the ticked items of the check list.
+QStringList Ticked(QWidget* form, const char* list)
+{
+    QStringList codes;
+    auto* l = form->findChild<QListWidget*>(QString::fromLatin1(list));
+    for (int i = 0; l && i < l->count(); ++i)
+        if (l->item(i)->checkState() == Qt::Checked) codes << l->item(i)->data(Qt::UserRole).toString();
+    return codes;
+}
+
+// The codes the choice offers, in order.
+QStringList Choices(QWidget* form, const char* box)
+{
+    QStringList codes;
+    auto* b = form->findChild<QComboBox*>(QString::fromLatin1(box));
+    for (int i = 0; b && i < b->count(); ++i) codes << b->itemData(i).toString();
+    return codes;
+}
+
 // Types `refused` into the form's `field` and presses OK, expects `refusal` in the red line, then
 // types `accepted`, takes the picture and presses OK again.
 void RefusedThenAccepted(QWidget* form, const char* field, const QString& refused, const QString& refusal,
@@ -204,7 +223,7 @@ TEST(UserAdministration, TheAdministratorAddsAClerkWhoSeesOnlyTheirInstitutionAn
         WhenModalOpens([](QWidget* form) {
             Type(form, "roleCode", QStringLiteral("CLERK2"));
             Type(form, "roleName", QStringLiteral("东山收费员"));
-            Type(form, "rights", QStringLiteral("1,2"));
+            Tick(form, "rights", {QStringLiteral("1"), QStringLiteral("2")});
             Choose(form, "billAll", QStringLiteral("2"));
             Tick(form, "orgs", {QStringLiteral("320102")});
             Click(form, "ok");
@@ -288,8 +307,10 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 
         ClickRow(dialog, "roles", QStringLiteral("R03"));
         WhenModalOpens([](QWidget* form) {
-            RefusedThenAccepted(form, "rights", QStringLiteral("1,x"), QStringLiteral("权限“1,x”不合格：应为逗号分隔的权限号，如 1,2。"),
-                                QStringLiteral("2, 1"), "dialog-role-rights.png");
+            EXPECT_EQ(Ticked(form, "rights"), QStringList{}) << "the viewer's role holds no right";
+            Tick(form, "rights", {QStringLiteral("2"), QStringLiteral("1")});
+            SavePicture(form, "dialog-role-rights.png");
+            Click(form, "ok");
         });
         Click(dialog, "setRights");
         EXPECT_EQ(Cell(dialog, "roles", QStringLiteral("R03"), 2), QStringLiteral("1,2"));
@@ -323,15 +344,21 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
     Shell& shell = LogInAndStartShell(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
     const auto otherAdministrator = engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
 
+    engine::Connection& db = program.Db();
+    engine::SetCompensationRule(db, {2026, "1", 200, 0.85, 3000});
+    engine::SetCompensationRule(db, {2026, "2", 300, 0.70, 3000});
+    program.Accounts().AddOrg({"320109", "撤并的卫生院", "3201", ""});
     WhenModalOpens([&](QWidget* dialog) {
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320100"), 3), QStringLiteral("未设置"));
         WhenModalOpens([](QWidget* form) {
+            EXPECT_EQ(Choices(form, "orgLevel"), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}))
+                << "none, or a level that has rules";
             Type(form, "orgCode", QStringLiteral("320105"));
             Type(form, "orgName", QStringLiteral("县人民医院"));
             Type(form, "areaCode", QStringLiteral("3201"));
-            RefusedThenAccepted(form, "orgLevel", QStringLiteral("二级"),
-                                QStringLiteral("机构级别“二级”不合格：应为一至两个字符（如 1、2），不含空格和引号。"),
-                                QStringLiteral("1"), "dialog-add-org.png");
+            Choose(form, "orgLevel", QStringLiteral("1"));
+            SavePicture(form, "dialog-add-org.png");
+            Click(form, "ok");
         });
         Click(dialog, "addOrg");
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("1"));
@@ -339,27 +366,41 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
         // Another administrator sets the level while this one's form is open.
         ClickRow(dialog, "orgs", QStringLiteral("320105"));
         WhenModalOpens([&](QWidget* form) {
-            EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("orgLevel"))->text(), QStringLiteral("1"));
-            RefusedAsOvertaken(form, "orgLevel", [&] { engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3"); },
-                               QStringLiteral("2"), QStringLiteral("机构“320105”的级别已被其他管理员改为“3”，本次未修改。"));
+            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgLevel"))->currentData().toString(), QStringLiteral("1"));
+            engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3");
+            Choose(form, "orgLevel", QStringLiteral("2"));
+            Click(form, "ok");
+            EXPECT_EQ(RedLine(form), QStringLiteral("机构“320105”的级别已被其他管理员改为“3”，本次未修改。"));
+            static_cast<QDialog*>(form)->reject();
         });
         Click(dialog, "setOrgLevel");
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("3")) << "the other's change stays";
 
         WhenModalOpens([](QWidget* form) {
-            RefusedThenAccepted(form, "orgLevel", QStringLiteral(" "), QStringLiteral("机构级别不能为空。"), QStringLiteral("2"),
-                                "dialog-org-level.png");
+            EXPECT_EQ(Choices(form, "orgLevel"), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}))
+                << "its own level, without rules, stays among them";
+            Choose(form, "orgLevel", QStringLiteral("2"));
+            SavePicture(form, "dialog-org-level.png");
+            Click(form, "ok");
         });
         Click(dialog, "setOrgLevel");
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("2"));
+
+        // An institution nobody uses goes; one that a user names stays, and says why.
+        ClickRow(dialog, "orgs", QStringLiteral("320109"));
+        Click(dialog, "removeOrg");
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320109"), 0), QString()) << "removed";
+        ClickRow(dialog, "orgs", QStringLiteral("320100"));
+        Click(dialog, "removeOrg");
+        EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320100"), 0), QStringLiteral("320100"));
         static_cast<QDialog*>(dialog)->accept();
     });
     SystemCommand(shell, "manageUsers")->trigger();
-    for (const ShownBox& b : program.Driver().Boxes()) ADD_FAILURE() << "unexpected box: " << b.Text;
+    std::vector<std::string> boxes;
+    for (const ShownBox& b : program.Driver().Boxes()) boxes.push_back(b.Text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"确认删除机构“320109”吗？", "机构“320109”已删除。", "确认删除机构“320100”吗？",
+                                               "机构“320100”仍有用户 1，不能删除。"}));
 
-    engine::Connection& db = program.Db();
-    engine::SetCompensationRule(db, {2026, "1", 200, 0.85, 3000});
-    engine::SetCompensationRule(db, {2026, "2", 300, 0.70, 3000});
     db.Exec(" insert into SysObjects(name) values('Pro_Zy_FeeInterFace') ");   // the scheme's fee procedure
     db.Exec(" insert into p_CbNhGrXx(CoopMedCode,IDNo,Name) values('K1',1,'参合人') ");
     db.Exec(" insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('01','西药费','1') ");

@@ -39,6 +39,7 @@
 #include "qt/peers/ListExport.h"
 #include "qt/peers/TreeListModel.h"
 #include "qt/peers/TreeListView.h"
+#include "qt/report/ReportPreview.h"
 
 namespace ht {
 namespace {
@@ -326,6 +327,35 @@ TEST_F(Screens, TheReviewWindowFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
     }
 }
 
+TEST_F(Screens, ALongReturnReasonBesideTheTotalsShowsWholeInItsTip)
+{
+    const std::string reason = "出院小结缺少主治医师签字请补齐后再报。";
+    program->Db().Exec(" update o_CbZyZdbEvent set Reason='" + reason + "' where ToStatus='9' ");
+    ChooseTab(QStringLiteral("退单制单"));
+    FocusFirstBill(*List("dxTLBackOrg"));
+    auto* label = shell->findChild<QWidget*>(QStringLiteral("LbBackReason"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->toolTip(), QStringLiteral("退单原因：") + QString::fromStdString(reason));
+}
+
+TEST_F(Screens, ThePrintPreviewOpensInsideTheScreenWithRoomForItsTitleBar)
+{
+    QTreeView* up = List("dxTLUp");
+    Click(*up, up->model()->index(0, 10));
+    QRect shown;
+    program->Driver().HandleReportsWith([&](report::ReportPreview& preview) {
+        preview.show();
+        QApplication::processEvents();
+        shown = preview.frameGeometry();
+        preview.close();
+    });
+    QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnOutFee")), Qt::LeftButton);
+    program->Driver().HandleReportsWith({});
+    ASSERT_FALSE(shown.isNull()) << "no preview";
+    EXPECT_TRUE(Screen().contains(shown)) << shown.y() << "+" << shown.height();
+    EXPECT_GE(shown.top() - Screen().top(), 24) << "a title bar above it stays on the screen";
+}
+
 TEST_F(Screens, TheDeskWindowsFitTheScreenAndNoCardNumberDateOrAmountIsCut)
 {
     shell = nullptr;
@@ -503,9 +533,16 @@ TEST_F(Screens, CtrlFWithACardNumberLeavesExactlyItsRowsWithoutAStatement)
     EXPECT_EQ(shown, itsRows);
     auto* fixed = list->findChild<QTreeView*>(QStringLiteral("dxTLUp.fixed"));
     for (int r = 0; r < m.rowCount(); ++r) EXPECT_EQ(fixed->isRowHidden(r, {}), list->isRowHidden(r, {})) << r;
+    auto* count = list->findChild<QLabel*>(QStringLiteral("dxTLUp.findCount"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), QStringLiteral("显示 %1 / 共 %2").arg(itsRows.size()).arg(m.rowCount()));
+    EXPECT_FALSE(count->geometry().intersects(find->geometry()));
+    EXPECT_GE(count->width(), count->sizeHint().width()) << "the count is not cut";
 
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());
+    EXPECT_FALSE(count->isVisible());
     for (int r = 0; r < m.rowCount(); ++r) EXPECT_FALSE(list->isRowHidden(r, {})) << r;
 }
 

@@ -21,11 +21,7 @@ protected:
         Find<TPageControl>("PageControl1")->SetActivePage(Find<TTabSheet>("tbSettle"));
         TypeDate("dxDEOutDate", Today());
     }
-    void RefreshByShowingAgain()
-    {
-        Window().Hide();
-        Window().Show();
-    }
+    void RefreshByShowingAgain() { Window().KeyDown(VK_F5); }
     desk::TClerk Clerk320102() const { return {"3002", "陈立", "320102", "东山镇卫生院", "3201"}; }
 };
 

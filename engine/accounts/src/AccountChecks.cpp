@@ -59,6 +59,17 @@ std::string CheckedRights(const std::string& rights)
 
 bool SameCode(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
 
+// The commands' own captions, as the windows show them.
+const std::vector<RightName>& KnownRights()
+{
+    static const std::vector<RightName> rights = {
+        {1, "保存制单"},          {2, "退单（撤销出院结算）"}, {3, "整批上报制单"},     {4, "取消制单"},
+        {5, "添加单据"},          {6, "退单整批上报"},        {7, "退单取消制单"},     {8, "退单添加单据"},
+        {11, "一审"},             {12, "二审"},              {13, "审核退单"},         {14, "审核归档"},
+    };
+    return rights;
+}
+
 void CheckPasswordStrength(const std::string& userCode, const std::string& password)
 {
     if (password.size() < kMinPasswordLength) throw EAccountError("密码太短：至少8个字符。");

@@ -324,6 +324,41 @@ void Accounts::SetOrgLevel(const std::string& org, const std::string& level, con
     Overwrite({"p_Ylfwdw", "OrgCode", "OrgLevel", "机构", "级别"}, org, checked, shown);
 }
 
+namespace {
+
+// What may name an institution, and how the refusal calls it.
+struct OrgUse {
+    const char* Table;
+    const char* Column;
+    const char* What;
+};
+constexpr OrgUse kOrgUses[] = {
+    {"h_User", "OrgCode", "用户"},           {"r_BillCheckList", "OrgCode", "角色"},
+    {"o_CbZyBxDj", "OrgCode", "住院登记"},   {"s_CbZyBxDj", "OrgCode", "归档住院登记"},
+    {"o_CbZyJsb", "OrgCode", "结算"},        {"o_CbZyZdb", "BillCode", "单据"},
+    {"s_CbZyZdb", "BillCode", "归档单据"},
+};
+
+}  // namespace
+
+void Accounts::RemoveOrg(const std::string& org)
+{
+    const std::string code = OwnOrgCode(db_, org);
+    InOneTransaction(db_, {"accounts", "org:" + code}, [&] {
+        if (!HasOrg(db_, code)) throw EAccountError("机构“" + code + "”不存在。");
+        std::string uses;
+        for (const OrgUse& use : kOrgUses) {
+            const std::string count =
+                Rows(db_, std::string("select count(*) from ") + use.Table + " where " + use.Column + " = ?", {code})
+                    .Cell(0, 0)
+                    .AsString();
+            if (count != "0") uses += (uses.empty() ? "" : "、") + std::string(use.What) + " " + count;
+        }
+        if (!uses.empty()) throw EAccountError("机构“" + code + "”仍有" + uses + "，不能删除。");
+        Run(db_, "delete from p_Ylfwdw where OrgCode = ?", {code});
+    });
+}
+
 std::vector<OrgInfo> Accounts::Orgs()
 {
     const TDataPacket p = Rows(db_, "select OrgCode, OrgName, AreaCode, OrgLevel from p_Ylfwdw order by OrgCode");
@@ -331,6 +366,11 @@ std::vector<OrgInfo> Accounts::Orgs()
     for (size_t r = 0; r < p.RowCount(); ++r)
         orgs.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
     return orgs;
+}
+
+std::vector<std::string> Accounts::RuleLevels()
+{
+    return Column(Rows(db_, "select distinct OrgLevel from p_ZyBcFa order by OrgLevel"));
 }
 
 std::vector<LoginLogEntry> Accounts::LoginLog(size_t limit)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/DateText.h"
+#include "DemoDesk.h"
 #include "DemoDiseases.h"
 #include "compensation/Compensation.h"
 #include "engine/Accounts.h"
@@ -637,6 +638,7 @@ DemoCounts SeedDemoData(Connection& db, const DemoOptions& options)
     db.Begin();
     try {
         DemoCounts counts = DemoWriter(db, options).Run();
+        SeedDeskStays(db);
         db.Commit();
         return counts;
     } catch (...) {

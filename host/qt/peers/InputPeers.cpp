@@ -1,4 +1,6 @@
 // Labels, buttons, radio buttons, edits, money edits and date edits.
+#include <algorithm>
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -32,9 +34,11 @@ protected:
         p.setPen(color ? *color : palette().color(QPalette::WindowText));
         const int lineHeight = std::abs(label_.Font().Height) + 2;
         const QStringList lines = LinesOf(label_.Caption()).split(QLatin1Char('\n'));
+        // A line that runs beyond the label or its parent ends in "…" rather than mid-word.
+        const int shown = parentWidget() ? std::min(width(), parentWidget()->width() - x()) : width();
         for (int i = 0; i < lines.size(); ++i) {
-            p.drawText(QRect(0, i * lineHeight, width(), lineHeight), AlignmentOf(label_.Alignment()) | Qt::AlignVCenter,
-                       lines[i]);
+            p.drawText(QRect(0, i * lineHeight, shown, lineHeight), AlignmentOf(label_.Alignment()) | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(lines[i], Qt::ElideRight, shown));
         }
     }
 

@@ -194,7 +194,7 @@ private:
         if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();   // nodes start expanded
         FitKeyValues();
         SortAsKept();
-        if (find_.HasText()) find_.Apply();
+        if (find_.IsOpen()) find_.Apply();
         PushFocusedNode();
     }
 

@@ -22,6 +22,7 @@
 #include "qt/report/PreparedReportFile.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportSpreadsheet.h"
+#include "qt/peers/ScreenPlace.h"
 
 namespace report {
 
@@ -114,7 +115,7 @@ ReportPreview::ReportPreview(TRMReport& report, QWidget* parent) : QDialog(paren
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QApplication::primaryScreen();
-    resize(kPreferredSize.boundedTo(screen->availableGeometry().size()));
+    setGeometry(peers::PlacedOnScreen(kPreferredSize, screen->availableGeometry()));
     Refresh();
 }
 

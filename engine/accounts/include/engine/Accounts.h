@@ -125,6 +125,14 @@ bool SameCode(const std::string& a, const std::string& b);
 // "1,2,5" from a rights text of right numbers separated by commas, in order, each once.
 std::string NormalizedRights(const std::string& rights);
 
+// A right number that the modules' commands carry, and what the administrator calls it.
+struct RightName {
+    int Number;
+    const char* Name;
+};
+// Every right of the billing and the review modules, in number order.
+const std::vector<RightName>& KnownRights();
+
 class Accounts {
 public:
     explicit Accounts(Connection& db) : db_(db) {}
@@ -160,7 +168,14 @@ public:
     // The level may be left empty here (no compensation is reckoned then) but not in SetOrgLevel.
     void AddOrg(const OrgInfo& org);
     void SetOrgLevel(const std::string& org, const std::string& level, const std::optional<std::string>& shown = {});
+    // An institution that no user, role, stay, settlement or bill names (in the working tables or
+    // the archive); EAccountError naming what still uses it, checked inside the transaction, in
+    // the institution's scope, so a clerk's save or another administrator meanwhile is seen.
+    void RemoveOrg(const std::string& org);
     std::vector<OrgInfo> Orgs();
+    // The levels some compensation rule is made for, in order: those an institution's level
+    // is worth choosing from.
+    std::vector<std::string> RuleLevels();
 
     // The latest `limit` attempts, oldest first.
     std::vector<LoginLogEntry> LoginLog(size_t limit = 1000);

@@ -20,6 +20,8 @@
 // the compensation rules of this year and the three before it (kDemoRules), with 材料费 (08) not
 // reimbursed. The settlements' FreeFee (o_CbZyJsb, o_CbZyJsMxb, and the registrations') are the
 // scheme's reckoning (compensation/Compensation.h), member by member in discharge order.
+// At 320101 the inpatient desk's own stays, made through its functions (inpatient/desk): one in
+// hospital, one discharged and waiting for its settlement, one settled today and not yet billed.
 //
 // The fee procedures that the demo data lists in SysObjects: engine/FeeProcedures.h.
 #pragma once
