@@ -6,47 +6,19 @@
 #include <cstdio>
 #include <map>
 
+#include "Units.h"
+#include "compensation/Policy.h"
+
 namespace compensation {
 
 namespace {
 
-// Money and ratios in ten-thousandths, so that sums and rounding are exact.
-constexpr int64_t kUnit = 10000;
-constexpr int64_t kCent = kUnit / 100;
-
-int64_t Units(double v) { return std::llround(v * kUnit); }
-double FromUnits(int64_t u) { return static_cast<double>(u) / kUnit; }
-
-// numerator / denominator to the nearest cent in units, halves away from zero (both >= 0).
-int64_t RoundToCents(int64_t numerator, int64_t denominator)
-{
-    const int64_t perCent = denominator * kCent;
-    return (numerator + perCent / 2) / perCent * kCent;
-}
+using namespace units;
 
 int64_t ReimbursableUnits(const Item& item)
 {
     if (item.SpeciallyApproved) return Units(item.Fee);
     return item.CategoryReimbursed ? Units(item.CanFreeFee) : 0;
-}
-
-// The amount split over the categories by their reimbursable part; the last takes the rest.
-void ShareOut(std::vector<CategoryAmounts>& categories, const std::map<std::string, int64_t>& reimbursable,
-              int64_t amount)
-{
-    int64_t total = 0;
-    for (const auto& [code, units] : reimbursable) total += units;
-    int64_t left = amount;
-    const CategoryAmounts* last = nullptr;
-    for (const auto& c : categories)
-        if (reimbursable.at(c.FeeTypeCode) > 0) last = &c;
-    for (auto& c : categories) {
-        const int64_t units = reimbursable.at(c.FeeTypeCode);
-        if (units <= 0) continue;
-        const int64_t share = &c == last ? left : RoundToCents(amount * units, total);
-        c.Free = FromUnits(share);
-        left -= share;
-    }
 }
 
 std::string PercentText(double ratio)
@@ -68,30 +40,9 @@ double ItemReimbursable(const Item& item) { return FromUnits(ReimbursableUnits(i
 
 Reckoning Reckon(const Rule& rule, const std::vector<Item>& items, double earlierThisYear)
 {
-    Reckoning r;
-    r.Applied = rule;
-    std::map<std::string, int64_t> fee, reimbursable;
-    for (const Item& item : items) {
-        fee[item.FeeTypeCode] += Units(item.Fee);
-        reimbursable[item.FeeTypeCode] += ReimbursableUnits(item);
-    }
-    int64_t feeUnits = 0, reimbursableUnits = 0;
-    for (const auto& [code, units] : fee) {
-        r.Categories.push_back({code, FromUnits(units), FromUnits(reimbursable[code]), 0});
-        feeUnits += units;
-        reimbursableUnits += reimbursable[code];
-    }
-    const int64_t aboveLine = std::max<int64_t>(0, reimbursableUnits - Units(rule.Deductible));
-    const int64_t byRatio = RoundToCents(aboveLine * Units(rule.Ratio), kUnit);
-    const int64_t capLeft = std::max<int64_t>(0, Units(rule.Cap) - Units(earlierThisYear));
-    const int64_t amount = std::min(byRatio, capLeft);
-    ShareOut(r.Categories, reimbursable, amount);
-    r.Fee = FromUnits(feeUnits);
-    r.Reimbursable = FromUnits(reimbursableUnits);
-    r.Earlier = earlierThisYear;
-    r.Amount = FromUnits(amount);
-    r.CapLeft = FromUnits(capLeft - amount);
-    return r;
+    MemberYear before;
+    before.Basic = earlierThisYear;
+    return ReckonStayOfYear(PolicyOf(rule), {items}, before);
 }
 
 std::string MoneyText(double amount)
@@ -104,12 +55,57 @@ std::string MoneyText(double amount)
     return text;
 }
 
+namespace {
+
+std::string M(double amount) { return MoneyText(amount) + "元"; }
+
+std::string BandsText(const std::vector<Band>& bands)
+{
+    if (bands.size() == 1) return "补偿比例" + PercentText(bands.front().Ratio);
+    std::string text = "分段补偿比例";
+    for (size_t i = 0; i < bands.size(); ++i)
+        text += (i ? "、" : "") + M(bands[i].From) + "以上" + PercentText(bands[i].Ratio);
+    return text;
+}
+
+std::string CapText(const LayerAmount& layer, const char* paid)
+{
+    return "封顶线" + M(layer.Cap) + "，本年此前已" + paid + M(layer.Earlier) + "，尚余" + M(layer.CapLeft) + "。";
+}
+
+std::string BasicText(const Reckoning& r)
+{
+    const std::string rule = r.FixedFor.empty()
+                                 ? "起付线" + M(r.Applied.Deductible) + "，" + BandsText(r.Bands)
+                                 : "单病种定额（" + r.FixedFor + "）" + M(r.FixedTotal) + "，个人定额自付" +
+                                       M(r.FixedMemberShare);
+    return "可报销费用" + M(r.Reimbursable) + "，" + rule + "，本次补偿" + M(r.Amount) + "；封顶线" +
+           M(r.Applied.Cap) + "，本年此前已补偿" + M(r.Earlier) + "，尚余" + M(r.CapLeft) + "。";
+}
+
+}  // namespace
+
+std::string SeriousText(const Reckoning& r)
+{
+    const LayerAmount& s = r.Serious;
+    return "大病保险：本年累计自付" + M(s.Base) + "，起付线" + M(s.Deductible) + "，" + BandsText(s.Bands) +
+           "，本次补偿" + M(s.Amount) + "；" + CapText(s, "补偿");
+}
+
+std::string AssistanceText(const Reckoning& r)
+{
+    const LayerAmount& a = r.Assistance;
+    return "医疗救助（" + a.Category + "）：自付" + M(a.Base) + "，救助比例" + PercentText(a.Share) + "，本次救助" +
+           M(a.Amount) + "；" + CapText(a, "救助");
+}
+
 std::string PrintText(const Reckoning& r)
 {
-    return "可报销费用" + MoneyText(r.Reimbursable) + "元，起付线" + MoneyText(r.Applied.Deductible) + "元，补偿比例" +
-           PercentText(r.Applied.Ratio) + "，本次补偿" + MoneyText(r.Amount) + "元；封顶线" +
-           MoneyText(r.Applied.Cap) + "元，本年此前已补偿" + MoneyText(r.Earlier) + "元，尚余" +
-           MoneyText(r.CapLeft) + "元。";
+    std::string text = BasicText(r);
+    if (!r.Serious.Applies && !r.Assistance.Applies) return text;
+    if (r.Serious.Applies) text += SeriousText(r);
+    if (r.Assistance.Applies) text += AssistanceText(r);
+    return text + "合计补偿" + M(r.Total) + "。";
 }
 
 std::string Answer(const Reckoning& r) { return "1&" + MoneyText(r.Amount) + "#" + PrintText(r); }
