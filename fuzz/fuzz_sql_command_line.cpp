@@ -61,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case CommandLine::TKind::Usage: Require(!line.Why.empty(), "a refusal without its reason"); return 0;
     case CommandLine::TKind::Help: return 0;
     case CommandLine::TKind::Rules:
-        Require(!line.Run.file.empty() && words[1] == "rules" &&
-                    line.Rules == std::vector<std::string>(words.begin() + 2, words.end()),
-                "the rules command without its database or its words");
+    case CommandLine::TKind::Import:
+        Require(!line.Run.file.empty() && words[1] == (line.Kind == CommandLine::TKind::Rules ? "rules" : "import") &&
+                    line.Words == std::vector<std::string>(words.begin() + 2, words.end()),
+                "a command without its database or its words");
         return 0;
     case CommandLine::TKind::Pinyin:
         Require(!line.Run.file.empty() && words.size() == 2 && words[1] == "pinyin",

@@ -47,10 +47,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             line.Kind = CommandLine::TKind::Pinyin;
             return line;
         }
-        if (i == 1 && a == "rules") {
+        if (i == 1 && (a == "rules" || a == "import")) {
             if (o.file.empty()) return Usage("no database file or URL");
-            line.Kind = CommandLine::TKind::Rules;
-            line.Rules.assign(args.begin() + 2, args.end());
+            line.Kind = a == "rules" ? CommandLine::TKind::Rules : CommandLine::TKind::Import;
+            line.Words.assign(args.begin() + 2, args.end());
             return line;
         } else if (a == "--init") {
             o.init = true;

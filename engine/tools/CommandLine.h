@@ -21,10 +21,10 @@ struct Options {
 };
 
 struct CommandLine {
-    enum class TKind { Run, Help, Rules, Pinyin, Usage };
+    enum class TKind { Run, Help, Rules, Pinyin, Import, Usage };
     TKind Kind = TKind::Run;
-    Options Run;                     // Run; for Rules, its file
-    std::vector<std::string> Rules;  // Rules: the words after "rules"
+    Options Run;                     // Run; for Rules, Pinyin and Import, its file
+    std::vector<std::string> Words;  // Rules and Import: the words after the command's own
     std::string Why;                 // Usage: what is wrong
 };
 

@@ -10,6 +10,7 @@
 
 #include "AccountCommands.h"
 #include "CommandLine.h"
+#include "ImportCommand.h"
 #include "PinyinCommand.h"
 #include "RulesCommand.h"
 #include "engine/Accounts.h"
@@ -286,7 +287,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kImportUsage;
     return 2;
 }
 
@@ -296,9 +297,10 @@ int main(int argc, char** argv)
 {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.Kind) {
-    case CommandLine::TKind::Help: std::cout << kUsage << kRulesUsage << kPinyinUsage; return 0;
+    case CommandLine::TKind::Help: std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage; return 0;
     case CommandLine::TKind::Usage: return Usage(line.Why);
-    case CommandLine::TKind::Rules: return RulesCommand(line.Run.file, line.Rules);
+    case CommandLine::TKind::Rules: return RulesCommand(line.Run.file, line.Words);
+    case CommandLine::TKind::Import: return ImportCommand(line.Run.file, line.Words);
     case CommandLine::TKind::Pinyin: return PinyinCommand(line.Run.file);
     case CommandLine::TKind::Run: break;
     }

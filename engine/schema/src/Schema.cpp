@@ -153,7 +153,7 @@ std::vector<TableDef> References()
         {"p_CbNhGrXx",
          {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Text("Name", 50), Text("Address", 200),
           Text("isHouseHolder", 2), Text("HomeProperty", 50), Text("Sex", 4), Date("BirthDay"),
-          Text("RelationName", 20)},
+          Text("RelationName", 20), Text("IdCardNo", 18)},
          "CoopMedCode, IDNo",
          {}},
         // The years a member is enrolled in the scheme.

@@ -11,6 +11,7 @@ std::vector<std::string> StatementsOfVersion7(EngineKind engine);
 std::vector<std::string> StatementsOfVersion8(EngineKind engine);
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 std::vector<std::string> StatementsOfVersion10(EngineKind engine);
+std::vector<std::string> StatementsOfVersion11(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -25,6 +26,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {8, &StatementsOfVersion8},
         {9, &StatementsOfVersion9},
         {10, &StatementsOfVersion10},
+        {11, &StatementsOfVersion11},
     };
     return steps;
 }
