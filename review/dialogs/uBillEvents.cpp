@@ -53,6 +53,7 @@ TfrmBillEvents::TfrmBillEvents(TComponent* owner) : TForm(owner)
 // The stays' names come from the working or the archive registrations, where the stay is now.
 void TfrmBillEvents::FormShow(TObject*)
 {
+    SetCaption("单据日志 - " + InBill.BillCode + "/" + InBill.BillNo);   // which bill, as the trees call it
     const TLoginColors colors = ReadLoginColors();
     dxTLEvents->SetColor(colors.Grid);
     dxTLEvents->OnCustomDrawCell = [colors](TObject*, TdxCellDrawArgs& c) { PaintStripedRow(c, colors); };

@@ -1,6 +1,11 @@
 #include "dialogs/uDjOld.h"
 
+#include <map>
+
 #include "common/Codes.h"
+#include "common/Query.h"
+#include "common/uGridFill.h"
+#include "common/uRegistration.h"
 #include "common/uModalDialog.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
@@ -95,6 +100,28 @@ void TfrmDjOld::FormShow(TObject*)
     LoadFeeLists(prefix + codes::kFeeItems, " Str(a.KnockOffFee1,15,4) as OneFee,Str(a.KnockOffFee,15,4) as TwoFee,",
                  prefix + codes::kFeeItems, prefix + codes::kSpecialApprovals);
     ShowReviewColumns();
+    ShowStrikeOffReasons();
+}
+
+// The reasons the reviews gave for the amounts they struck off, as the tip of each item's row
+// (they stay in the working table when the bill is archived).
+void TfrmDjOld::ShowStrikeOffReasons()
+{
+    const auto rows = OpenRows(" select FeeNo,CheckLevel,Reason from o_CbZyBxDjZbReason where " +
+                               KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}) + " order by FeeNo,CheckLevel ");
+    std::map<int, std::string> reasons;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const std::string reason = Trim(rows->FieldByName("Reason").AsString());
+        if (reason.empty()) continue;
+        std::string& tip = reasons[rows->FieldByName("FeeNo").AsInteger()];
+        tip += (tip.empty() ? "" : "\r\n") + std::string(rows->FieldByName("CheckLevel").AsInteger() == 1 ? "一审" : "二审") +
+               "剔除原因：" + reason;
+    }
+    const int feeNo = dxTLFeeInfoFeeNo->Index();
+    dxTLFeeInfo->OnGetNodeHint = [reasons = std::move(reasons), feeNo](const TdxTreeListNode& node) {
+        const auto found = reasons.find(static_cast<int>(node.Values(feeNo).AsFloat()));
+        return found == reasons.end() ? std::string() : found->second;
+    };
 }
 
 // The first review's deductions once the bill is in first review, the second's in second review.

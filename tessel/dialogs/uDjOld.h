@@ -39,6 +39,7 @@ private:
     void BuildLayout();
     void BuildFeeInfoList();
     void ShowReviewColumns();
+    void ShowStrikeOffReasons();
 };
 
 // Opens the history detail of one registration of a bill of `type` in `checkStatus`: into

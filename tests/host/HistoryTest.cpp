@@ -175,10 +175,17 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     QString title;
     int all = -1, passed = -1, notPassed = -1;
     bool bothReviews = false, tickInTheFixedBand = false;
+    // The second review's reason for the stay's first item, which the reviewer wrote beside the amount.
+    program.Db().Exec(" delete from o_CbZyBxDjZbReason where CoopMedCode='" + card.toStdString() + "' ");
+    program.Db().Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason) select "
+                      "OrgCode,CoopMedCode,IDNo,DiagNo,min(FeeNo),2,'超出限定用量' from s_CbZyBxDjZb where CoopMedCode='" +
+                      card.toStdString() + "' group by OrgCode,CoopMedCode,IDNo,DiagNo ");
+    QString tipOfFirst;
     WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* items = dialog->findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
         all = items->model()->rowCount();
+        tipOfFirst = items->model()->index(0, 0).data(Qt::ToolTipRole).toString();
         bothReviews = !items->isColumnHidden(9) && !items->isColumnHidden(10);
         tickInTheFixedBand = items->header()->visualIndex(13) < items->header()->visualIndex(7);
         SavePicture(dialog, "dialog-history-detail.png");
@@ -192,6 +199,7 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
 
     EXPECT_EQ(title, QStringLiteral("历史明细"));
+    EXPECT_EQ(tipOfFirst, QStringLiteral("二审剔除原因：超出限定用量")) << "the reason of the amount struck off";
     EXPECT_TRUE(bothReviews) << "a bill in second review shows both deductions";
     EXPECT_TRUE(tickInTheFixedBand) << "是否特批 stands with the fixed band, before the amounts";
     EXPECT_GT(all, 0);

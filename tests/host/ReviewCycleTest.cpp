@@ -509,6 +509,7 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
                                " BillCode='320101' and CheckLevel=1 and BillNo=" + billNo),
                   "剔除 5.00 重复收费");
         WhenModalOpens([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("单据日志 - 320101/") + QString::fromStdString(billNo));
             SavePicture(*dialog, QStringLiteral("dialog-bill-events.png"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
         });
