@@ -60,15 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (line.Kind) {
     case CommandLine::TKind::Usage: Require(!line.Why.empty(), "a refusal without its reason"); return 0;
     case CommandLine::TKind::Help: return 0;
-    case CommandLine::TKind::Rules:
-    case CommandLine::TKind::Import:
-        Require(!line.Run.file.empty() && words[1] == (line.Kind == CommandLine::TKind::Rules ? "rules" : "import") &&
+    case CommandLine::TKind::Command:
+        Require(!line.Run.file.empty() && words[1] == line.Command &&
                     line.Words == std::vector<std::string>(words.begin() + 2, words.end()),
                 "a command without its database or its words");
-        return 0;
-    case CommandLine::TKind::Pinyin:
-        Require(!line.Run.file.empty() && words.size() == 2 && words[1] == "pinyin",
-                "the pinyin command with other words or without its database");
         return 0;
     case CommandLine::TKind::Run: break;
     }

@@ -42,17 +42,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             line.Kind = CommandLine::TKind::Help;
             return line;
         }
-        if (i == 1 && a == "pinyin" && args.size() == 2) {
+        // A command of its own after the file, which reads the words after it.
+        if (i == 1 && (a == "rules" || a == "catalogue" || a == "import" || (a == "pinyin" && args.size() == 2))) {
             if (o.file.empty()) return Usage("no database file or URL");
-            line.Kind = CommandLine::TKind::Pinyin;
-            return line;
-        }
-        if (i == 1 && (a == "rules" || a == "import")) {
-            if (o.file.empty()) return Usage("no database file or URL");
-            line.Kind = a == "rules" ? CommandLine::TKind::Rules : CommandLine::TKind::Import;
+            line.Kind = CommandLine::TKind::Command;
+            line.Command = a;
             line.Words.assign(args.begin() + 2, args.end());
             return line;
-        } else if (a == "--init") {
+        }
+        if (a == "--init") {
             o.init = true;
             o.stdinStatements = false;
         } else if (a == "--demo") {

@@ -21,10 +21,11 @@ struct Options {
 };
 
 struct CommandLine {
-    enum class TKind { Run, Help, Rules, Pinyin, Import, Usage };
+    enum class TKind { Run, Help, Command, Usage };
     TKind Kind = TKind::Run;
-    Options Run;                     // Run; for Rules, Pinyin and Import, its file
-    std::vector<std::string> Words;  // Rules and Import: the words after the command's own
+    Options Run;                     // Run; for a Command, its file
+    std::string Command;             // Command: "rules", "catalogue", "import" or "pinyin", after the file
+    std::vector<std::string> Words;  // Command: the words after it
     std::string Why;                 // Usage: what is wrong
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "CatalogueCommand.h"
 #include "CommandLine.h"
 #include "ImportCommand.h"
 #include "PinyinCommand.h"
@@ -287,7 +288,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kImportUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
     return 2;
 }
 
@@ -297,11 +298,15 @@ int main(int argc, char** argv)
 {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.Kind) {
-    case CommandLine::TKind::Help: std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage; return 0;
+    case CommandLine::TKind::Help:
+        std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
+        return 0;
     case CommandLine::TKind::Usage: return Usage(line.Why);
-    case CommandLine::TKind::Rules: return RulesCommand(line.Run.file, line.Words);
-    case CommandLine::TKind::Import: return ImportCommand(line.Run.file, line.Words);
-    case CommandLine::TKind::Pinyin: return PinyinCommand(line.Run.file);
+    case CommandLine::TKind::Command:
+        if (line.Command == "rules") return RulesCommand(line.Run.file, line.Words);
+        if (line.Command == "catalogue") return CatalogueCommand(line.Run.file, line.Words);
+        if (line.Command == "import") return ImportCommand(line.Run.file, line.Words);
+        return PinyinCommand(line.Run.file);
     case CommandLine::TKind::Run: break;
     }
     Options o = line.Run;
