@@ -24,7 +24,7 @@ struct CommandLine {
     enum class TKind { Run, Help, Command, Usage };
     TKind Kind = TKind::Run;
     Options Run;                     // Run; for a Command, its file
-    std::string Command;             // Command: "rules", "catalogue", "import" or "pinyin", after the file
+    std::string Command;             // Command: "rules", "catalogue", "import", "map" or "pinyin", after the file
     std::vector<std::string> Words;  // Command: the words after it
     std::string Why;                 // Usage: what is wrong
 };
