@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "engine/Accounts.h"
 #include "engine/Database.h"
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
@@ -104,6 +105,33 @@ std::shared_ptr<engine::PgDatabase> ServerDatabase(int stays)
     return db;
 }
 
+// A desk's connection to the server's database of `stays`, logged in through the desks' role as
+// the clerk the window logs in as (rights 1 to 8, every institution): the server checks each of
+// its statements against that session.
+std::shared_ptr<engine::Connection> DeskSession(int stays)
+{
+    const std::shared_ptr<engine::PgDatabase> owner = ServerDatabase(stays);
+    const std::string password = "bench-desk-secret";
+    const std::string role = engine::SetUpDeskRole(*owner, [&] { return password; });
+    engine::Accounts accounts(*owner);
+    const auto users = accounts.Users();
+    if (std::none_of(users.begin(), users.end(), [](const engine::UserInfo& u) { return u.Code == "u01"; })) {
+        accounts.AddRole({"BENCH", "收费员", "1,2,3,4,5,6,7,8", "1", {}});
+        accounts.AddUser({"u01", "张三", "320101", {"BENCH"}}, password);
+    }
+    std::string url = owner->Url();
+    const size_t start = url.find("://") + 3;
+    url.replace(start, url.find('@') - start, role);
+    setenv("PGPASSWORD", password.c_str(), 1);   // the role's, for this one connection
+    auto desk = engine::OpenConnection(url, engine::CreateSchema::No);
+    unsetenv("PGPASSWORD");
+    const engine::LoginResult login = engine::Accounts(*desk).LogIn("u01", password, "bench");
+    if (login.Outcome != engine::LoginOutcome::Accepted) throw std::runtime_error("the bench's clerk cannot log in");
+    desk->SetSessionUser("u01");
+    desk->SetSessionToken(login.User.SessionToken);
+    return desk;
+}
+
 // The seeded database of `stays`, made once under the build folder.
 fs::path SeededFile(int stays)
 {
@@ -128,7 +156,8 @@ struct TClick {
     std::vector<TTimedCall> Calls;
 };
 
-enum class TEngine { Sqlite, Server };
+// On the server: through its owner's connection (nothing checked), or a desk's session.
+enum class TEngine { Sqlite, Server, Desk };
 
 // The window over a copy of the seeded database of `stays` (on the server: its seeded database),
 // shown (both tabs loaded).
@@ -140,6 +169,7 @@ public:
         const double resident = ResidentBytes(), anonymous = ResidentBytes("RssAnon:"), heap = HeapBytes();
         if (on == TEngine::Sqlite) db_ = sqlite_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
         else db_ = server_ = ServerDatabase(stays);
+        if (on == TEngine::Desk) db_ = DeskSession(stays);
         if (server_) {   // the server's database is kept between runs: no bill, no dead rows, as a fresh copy
             ForgetBills();
             server_->ExecNative("VACUUM ANALYZE o_CbZyBxDj");
@@ -174,7 +204,9 @@ public:
         TClick click{MsSince(start), timing_->Calls};
         const auto& hints = env_.Func->Hints;
         if (hints.size() != 1 || !hints[0].starts_with("制单成功！") || list_->Count() != stays_ - ticked)
-            throw std::runtime_error("the bill was not saved");
+            throw std::runtime_error("the bill was not saved: " +
+                                     (env_.Func->Alerts.empty() ? std::string() : env_.Func->Alerts.back()) + " " +
+                                     (hints.empty() ? std::string() : hints.back()) + " " + std::to_string(list_->Count()));
         return click;
     }
 
@@ -249,8 +281,9 @@ private:
 
     void ForgetBills()
     {
-        db_->Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null where BillNo is not null ");
-        db_->Exec(" delete from o_CbZyZdb ");
+        engine::Connection& owner = server_ ? static_cast<engine::Connection&>(*server_) : *db_;
+        owner.Exec(" update o_CbZyBxDj set BillCode=null,BillNo=null where BillNo is not null ");
+        owner.Exec(" delete from o_CbZyZdb ");
     }
 
     std::vector<Keys> FirstUnbilled(int count)
@@ -369,6 +402,30 @@ void PrintSeries(const std::vector<TSeries>& all)
         std::printf("%-44s %9.1f %9.1f %9.1f\n", s.Name, *low, Median(s.Ms), *high);
     }
 }
+
+// The click on the server through a desk's session, every statement checked by the server
+// against its rights, beside the same click through the owner's connection, which the server
+// does not check; the two windows in turns (one at a time: the module's services are the
+// process's).
+void BM_SaveClickOnTheServerWithItsChecks(benchmark::State& state)
+{
+    constexpr int ticked = kListRows / 10;
+    TSeries checked{"desk's session (checked)", {}}, unchecked{"owner's connection (not checked)", {}};
+    for (auto _ : state)
+        for (int round = 0; round < 2; ++round)
+            for (TEngine on : {TEngine::Server, TEngine::Desk}) {
+                TBenchWindow window(kListRows, on);
+                window.Click(ticked);
+                for (int i = 0; i < kClicks; ++i) (on == TEngine::Desk ? checked : unchecked).Ms.push_back(window.Click(ticked).Ms);
+            }
+    PrintSeries({checked, unchecked});
+    const double c = Median(checked.Ms), u = Median(unchecked.Ms);
+    state.SetIterationTime(c / 1000);
+    state.counters["checked_ms"] = c;
+    state.counters["unchecked_ms"] = u;
+    state.counters["checked/unchecked"] = c / u;
+}
+BENCHMARK(BM_SaveClickOnTheServerWithItsChecks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // In one run: the click on SQLite and on the server engine through the window, the server
 // click's statements through raw libpq, SQLite's floor, and the rows from memory.

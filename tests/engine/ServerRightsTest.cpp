@@ -187,6 +187,17 @@ TEST_F(PgServerRights, EachUserWritesWhatTheirRightsAllowAndARefusedWriteChanges
     }
 }
 
+// Disabling a user ends their sessions at once.
+TEST_F(PgServerRights, ADisabledUsersOpenSessionWritesNothingMore)
+{
+    PGconn* conn = RawDesk("c1");
+    std::string why;
+    EXPECT_TRUE(Writes(conn, kCases[0].Statement, &why)) << why;
+    accounts.SetDisabled("c1", true);
+    EXPECT_FALSE(Writes(conn, kCases[0].Statement, &why)) << why;
+    PQfinish(conn);
+}
+
 // Reads of stays follow the same institutions: a clerk sees its own, a reviewer every one.
 TEST_F(PgServerRights, AUserReadsTheStaysOfTheirInstitutionsOnly)
 {

@@ -133,6 +133,9 @@ void Accounts::SetDisabled(const std::string& code, bool disabled)
         RequireUser(code);
         if (disabled) RequireOtherEnabledAdministrator(code);
         Run(db_, "update h_User set Disabled = ? where UserCode = ?", {disabled ? "1" : "0", code});
+        // A server ends the user's sessions: a disabled user's open desk writes nothing more.
+        if (disabled && IsServer(db_) && db_.HasTable("h_Session"))
+            Run(db_, "delete from h_Session where UserCode = ?", {code});
     });
 }
 

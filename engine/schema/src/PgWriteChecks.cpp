@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/Schema.h"
 #include "platform/SysUtils.h"
 
 namespace engine {
@@ -226,13 +227,26 @@ std::string KeyJoin(const TableShape& t)
     return on;
 }
 
+// Whether `column` of `table` holds text (the schema's definition), compared byte for byte
+// below: a change of letter case is a change, and bytes compare faster than the collation.
+bool IsText(const char* table, const std::string& column)
+{
+    for (const TableDef& t : SchemeTables())
+        if (t.Name == table)
+            for (const ColumnDef& c : t.Columns)
+                if (c.Name == column) return c.Kind == ColumnKind::Text;
+    return false;
+}
+
 std::string Unchanged(const TableShape& t, const std::string& mayChange)
 {
     const std::vector<std::string> may = Split(mayChange);
     std::string same;
-    for (const std::string& c : Split(t.Columns))
-        if (std::find(may.begin(), may.end(), c) == may.end())
-            same += (same.empty() ? "" : " AND ") + ("o." + c + " IS NOT DISTINCT FROM n." + c);
+    for (const std::string& c : Split(t.Columns)) {
+        if (std::find(may.begin(), may.end(), c) != may.end()) continue;
+        const std::string collate = IsText(t.Table, c) ? " COLLATE \"C\"" : "";
+        same += (same.empty() ? "" : " AND ") + ("o." + c + collate + " IS NOT DISTINCT FROM n." + c + collate);
+    }
     return same.empty() ? "true" : same;
 }
 
