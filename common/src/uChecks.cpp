@@ -6,11 +6,14 @@
 #include "common/Query.h"
 #include "common/uServices.h"
 #include "common/uTransaction.h"
+#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-const std::string kStayKey = "d.OrgCode,d.CoopMedCode,d.IDNo,d.DiagNo";
+// The key's columns named as the hits' columns, for the union the save reads.
+const std::string kStayKeyAs = "d.OrgCode as OrgCode,d.CoopMedCode as CoopMedCode,d.IDNo as IDNo,d.DiagNo as DiagNo";
+const std::string kItemKeyAs = "a.OrgCode as OrgCode,a.CoopMedCode as CoopMedCode,a.IDNo as IDNo,a.DiagNo as DiagNo";
 const std::string kItemKey = "a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo";
 const std::string kItemsOfStay =
     " from o_CbZyBxDj d join o_CbZyBxDjZb a on a.OrgCode=d.OrgCode and a.CoopMedCode=d.CoopMedCode and "
@@ -29,7 +32,8 @@ std::string Capped(const std::string& amount)
 std::string ItemHits(const TCheckRule& r, const std::string& joins, const std::string& fault,
                      const std::string& atRisk, const std::string& suggested, const std::string& stayWhere)
 {
-    return "select " + kItemKey + ",a.FeeNo,'" + r.Code + "'," + atRisk + "," + suggested + ",''" + kItemsOfStay +
+    return "select " + kItemKeyAs + ",a.FeeNo as FeeNo,'" + r.Code + "' as RuleCode," + atRisk + " as AtRisk," + suggested +
+           " as Suggested,'' as Detail" + kItemsOfStay +
            joins + " where (" + stayWhere + ") and (" + fault + ")";
 }
 
@@ -39,7 +43,8 @@ std::string GroupHits(const TCheckRule& r, const std::string& joins, const std::
                       const std::string& stayWhere)
 {
     const std::string atRisk = "(" + excess + ")*max(a.Price)";
-    return "select " + kItemKey + ",max(a.FeeNo),'" + r.Code + "'," + atRisk + "," + atRisk + ",''" + kItemsOfStay +
+    return "select " + kItemKeyAs + ",max(a.FeeNo) as FeeNo,'" + r.Code + "' as RuleCode," + atRisk + " as AtRisk," +
+           atRisk + " as Suggested,'' as Detail" + kItemsOfStay +
            joins + " where (" + stayWhere + ") and (" + where + ") group by " + kItemKey + groupBy + " having " + having;
 }
 
@@ -47,7 +52,8 @@ std::string GroupHits(const TCheckRule& r, const std::string& joins, const std::
 std::string StayHits(const TCheckRule& r, const std::string& joins, const std::string& fault,
                      const std::string& stayWhere)
 {
-    return "select " + kStayKey + ",0,'" + r.Code + "',isnull(d.CanFreeFee,0),0,'' from o_CbZyBxDj d " + joins +
+    return "select " + kStayKeyAs + ",0 as FeeNo,'" + r.Code +
+           "' as RuleCode,isnull(d.CanFreeFee,0) as AtRisk,0 as Suggested,'' as Detail from o_CbZyBxDj d " + joins +
            " where (" + stayWhere + ") and (" + fault + ")";
 }
 
@@ -135,10 +141,12 @@ const std::map<std::string, TRuleSql>& Rules()
                              "(case when " + over + ">0 then " + Capped(over) + " else 0 end)", w);
          }},
         {"R16", [](const TCheckRule& r, const std::string& w) {
+             // A stay whose fee items have not come yet has no sum to compare.
+             const std::string items = "from o_CbZyBxDjZb b where b.OrgCode=d.OrgCode and b.CoopMedCode=d.CoopMedCode "
+                                       "and b.IDNo=d.IDNo and b.DiagNo=d.DiagNo";
              return StayHits(r, "",
-                             "abs(isnull(d.TotalFee,0)-isnull((select sum(b.Fee) from o_CbZyBxDjZb b where "
-                             "b.OrgCode=d.OrgCode and b.CoopMedCode=d.CoopMedCode and b.IDNo=d.IDNo and "
-                             "b.DiagNo=d.DiagNo),0))>" + Tolerance(r),
+                             "exists (select 1 " + items + ") and abs(isnull(d.TotalFee,0)-(select sum(b.Fee) " + items +
+                                 "))>" + Tolerance(r),
                              w);
          }},
         // A stay admitted and discharged on one day counts one day.
@@ -217,16 +225,29 @@ std::string BillStaysWhere(const std::string& billCode, const std::string& billN
     return "d.BillCode=" + QuotedStr(billCode) + " and d.BillNo=" + SqlWholeNumber(billNo, "单据号");
 }
 
+namespace {
+
+// The rules switched on, as the rule table holds them.
+std::vector<TCheckRule> EnabledRules()
+{
+    std::vector<TCheckRule> all;
+    auto rules = OpenRows("select RuleCode,Days,ToleranceCents,Param from p_CheckRule where Enabled='1' order by RuleCode");
+    for (rules->First(); !rules->Eof(); rules->Next())
+        all.push_back({rules->FieldByName("RuleCode").AsString(), static_cast<int>(rules->FieldByName("Days").AsInteger()),
+                       static_cast<int>(rules->FieldByName("ToleranceCents").AsInteger()),
+                       rules->FieldByName("Param").AsString()});
+    return all;
+}
+
+}  // namespace
+
 std::vector<std::string> RecomputeHitsStatements(const std::string& stayWhere)
 {
     std::vector<std::string> all = {
         "delete from o_CbZyCheckHit where exists (select 1 from o_CbZyBxDj d where d.OrgCode=o_CbZyCheckHit.OrgCode "
         "and d.CoopMedCode=o_CbZyCheckHit.CoopMedCode and d.IDNo=o_CbZyCheckHit.IDNo and "
         "d.DiagNo=o_CbZyCheckHit.DiagNo and (" + stayWhere + "))"};
-    auto rules = OpenRows("select RuleCode,Days,ToleranceCents,Param from p_CheckRule where Enabled='1' order by RuleCode");
-    for (rules->First(); !rules->Eof(); rules->Next()) {
-        const TCheckRule rule{rules->FieldByName("RuleCode").AsString(), static_cast<int>(rules->FieldByName("Days").AsInteger()),
-                              static_cast<int>(rules->FieldByName("ToleranceCents").AsInteger()), rules->FieldByName("Param").AsString()};
+    for (const TCheckRule& rule : EnabledRules()) {
         const std::string hits = RuleHitsSql(rule, stayWhere);
         if (!hits.empty())
             all.push_back("insert into o_CbZyCheckHit(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,RuleCode,AtRisk,Suggested,Detail) " +
@@ -252,4 +273,55 @@ std::string HitsSql(const std::string& stayWhere)
            "join p_CheckRule r on r.RuleCode=h.RuleCode left join o_CbZyBxDjZb a on a.OrgCode=h.OrgCode and "
            "a.CoopMedCode=h.CoopMedCode and a.IDNo=h.IDNo and a.DiagNo=h.DiagNo and a.FeeNo=h.FeeNo where (" +
            stayWhere + ") order by h.OrgCode,h.CoopMedCode,h.IDNo,h.DiagNo,h.FeeNo,h.RuleCode";
+}
+
+namespace {
+
+std::string HitLine(TClientDataSet& h)
+{
+    const std::string item = h.FieldByName("FeeNo").AsInteger() == 0
+                                 ? std::string("整个住院")
+                                 : "第" + h.FieldByName("FeeNo").AsString() + "项 " + h.FieldByName("ItemName").AsString();
+    return h.FieldByName("PatientName").AsString() + " " + h.FieldByName("CoopMedCode").AsString() + " " + item + "：" +
+           h.FieldByName("RuleCode").AsString() + " " + h.FieldByName("RuleName").AsString() + "，涉及金额 " +
+           FormatFloat("0.00", h.FieldByName("AtRisk").AsFloat());
+}
+
+}  // namespace
+
+bool SaveMayGoOn(const std::vector<TRegistrationKey>& stays)
+{
+    // Read only, beside the save's own transaction: the hits the stays would have now.
+    std::string unionOfRules;
+    const std::string where = StaysWhere(stays);
+    for (const TCheckRule& rule : EnabledRules())
+        if (const std::string hits = RuleHitsSql(rule, where); !hits.empty())
+            unionOfRules += (unionOfRules.empty() ? "" : " union all ") + hits;
+    if (unionOfRules.empty()) return true;
+    auto hits = OpenRows("select h.*,r.RuleName,r.Severity,a.ItemName,d.PatientName from (" + unionOfRules +
+                         ") h join p_CheckRule r on "
+                         "r.RuleCode=h.RuleCode join o_CbZyBxDj d on d.OrgCode=h.OrgCode and d.CoopMedCode=h.CoopMedCode "
+                         "and d.IDNo=h.IDNo and d.DiagNo=h.DiagNo left join o_CbZyBxDjZb a on a.OrgCode=h.OrgCode and "
+                         "a.CoopMedCode=h.CoopMedCode and a.IDNo=h.IDNo and a.DiagNo=h.DiagNo and a.FeeNo=h.FeeNo where "
+                         "r.Severity in ('1','2') order by h.OrgCode,h.CoopMedCode,h.IDNo,h.DiagNo,h.FeeNo,h.RuleCode");
+    std::string blocks, warns;
+    int blocking = 0, warning = 0;
+    for (hits->First(); !hits->Eof(); hits->Next()) {
+        const std::string severity = hits->FieldByName("Severity").AsString();
+        if (severity == kBlocks) {
+            ++blocking;
+            blocks += HitLine(*hits) + "\r\n";
+        } else if (severity == kWarns) {
+            ++warning;
+            warns += HitLine(*hits) + "\r\n";
+        }
+    }
+    if (blocking > 0) {
+        Application->MessageBox("制单信息有 " + std::to_string(blocking) + " 处未通过检查，请改正后再制单！", "检查",
+                                MB_OK | MB_ICONERROR, blocks + warns);
+        return false;
+    }
+    if (warning == 0) return true;
+    return Application->MessageBox("制单信息有 " + std::to_string(warning) + " 处需要注意，是否继续制单？", "检查",
+                                   MB_YESNO | MB_ICONWARNING, warns) == IDYES;
 }

@@ -7,6 +7,7 @@
 #include "common/uChecks.h"
 #include "common/uServices.h"
 #include "support/FixtureSupport.h"
+#include "test_billmaking_common.h"
 
 namespace {
 
@@ -136,3 +137,49 @@ TEST_F(CheckRules, ARuleSwitchedOffAndAMendedStayLeaveNoHit)
 }
 
 }  // namespace
+
+namespace mt {
+namespace {
+
+// The clerk's save: a rule that blocks stops it in one box with the hits as details; one that
+// warns asks, and No leaves the stay unbilled, Yes makes the bill.
+class SaveChecks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InsertStandardFixture(env.Db);
+        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
+                                       {"FeeNo", 1}, {"ItemCode", "X001"}, {"ItemName", "药品"}, {"Price", 10.0},
+                                       {"Num", 10.0}, {"Fee", 100.0}, {"CanFreeFee", 80.0}, {"YyDate", "2024-02-20"}});
+        env.Db.Insert("p_BxXm", {{"ItemCode", "X001"}, {"ItemName", "药品"}, {"ItemClass", "丙"}});
+        env.Show();
+        tab.Tick("C001");
+    }
+    std::string BillOfC001() { return env.Db.Scalar("select isnull(BillCode,'-') from o_CbZyBxDj where CoopMedCode='C001'"); }
+    TModuleEnv env;
+    TBillMaking tab{env};
+};
+
+TEST_F(SaveChecks, ABlockingRuleStopsTheSaveAndAWarningAsks)
+{
+    tab.Click("btnSave");
+    ASSERT_EQ(env.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(env.Ui.Boxes[0].Text, "制单信息有 1 处未通过检查，请改正后再制单！");
+    EXPECT_NE(env.Ui.Boxes[0].Details.find("R05 费用日期不在住院期间"), std::string::npos) << env.Ui.Boxes[0].Details;
+    EXPECT_NE(env.Ui.Boxes[0].Details.find("R14 丙类项目计入可报，涉及金额 80.00"), std::string::npos);
+    EXPECT_EQ(BillOfC001(), "-");
+    EXPECT_EQ(tab.TickOf("C001"), "1") << "the tick stays for the clerk to mend";
+
+    env.Db.Exec("update o_CbZyBxDjZb set YyDate='2024-03-02'");
+    env.Ui.Answers = {IDNO};
+    tab.Click("btnSave");
+    ASSERT_EQ(env.Ui.Boxes.size(), 2u);
+    EXPECT_EQ(env.Ui.Boxes[1].Text, "制单信息有 1 处需要注意，是否继续制单？");
+    EXPECT_EQ(BillOfC001(), "-");
+    env.Ui.Answers = {IDYES};
+    tab.Click("btnSave");
+    EXPECT_EQ(BillOfC001(), "320101");
+}
+
+}  // namespace
+}  // namespace mt

@@ -43,3 +43,7 @@ inline constexpr const char* kFlags = "3";
 // OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo, RuleCode, RuleName, Severity, AtRisk, Suggested,
 // Detail, ItemName, PatientName.
 std::string HitsSql(const std::string& stayWhere);
+
+// The clinic's check beside the save, reading only: shows in one box, with the hits as details,
+// what blocks the save (false) or warns (the clerk's answer); true when nothing does.
+bool SaveMayGoOn(const std::vector<TRegistrationKey>& stays);
