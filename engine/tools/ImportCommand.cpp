@@ -34,8 +34,10 @@ int ImportCommand(const std::string& target, const std::vector<std::string>& arg
 {
     const bool members = !args.empty() && args[0] == "members";
     const bool stays = !args.empty() && args[0] == "stays";
-    const size_t files = members ? 1 : 3;
-    if (!(members || stays) || args.size() < 1 + files) return UsageError("import needs members LIST or stays STAYS FEES SETTLEMENTS");
+    const bool bundle = stays && args.size() >= 2 && args[1].size() > 5 && args[1].substr(args[1].size() - 5) == ".json";
+    const size_t files = members || bundle ? 1 : 3;
+    if (!(members || stays) || args.size() < 1 + files)
+        return UsageError("import needs members LIST, stays BUNDLE.json or stays STAYS FEES SETTLEMENTS");
     std::string encodingName;
     for (size_t i = 1 + files; i < args.size(); i += 2) {
         if (args[i] != "--encoding" || i + 1 >= args.size()) return UsageError("unknown option " + args[i]);
@@ -51,7 +53,8 @@ int ImportCommand(const std::string& target, const std::vector<std::string>& arg
                         c.Families, c.Added, c.Updated, c.Unchanged, c.Enrolled, c.RefusedFamilies,
                         exchange::ReportPathFor(args[1]).c_str());
         } else {
-            const auto c = exchange::ImportStays(data, args[1], args[2], args[3], encoding, Date(), ProgressLines("stays"));
+            const auto c = bundle ? exchange::ImportFhirStays(data, args[1], Date())
+                                  : exchange::ImportStays(data, args[1], args[2], args[3], encoding, Date(), ProgressLines("stays"));
             std::printf("%d stays added, %d unchanged, %d refused (%s)\n", c.Added, c.Unchanged, c.Refused,
                         exchange::ReportPathFor(args[1]).c_str());
         }

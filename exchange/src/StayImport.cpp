@@ -1,6 +1,9 @@
 #include "exchange/StayImport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -60,13 +63,18 @@ TMapping ReadMapping(IDataCtl& db)
     return mapping;
 }
 
+void RequireMapped(const std::vector<TCsvRecord>& fees, const TMapping& mapping, std::set<std::string>& unmapped)
+{
+    for (const auto& f : fees)
+        if (!mapping.count({Trim(f.Fields[fOrg]), Trim(f.Fields[fCode])}))
+            unmapped.insert(Trim(f.Fields[fOrg]) + " " + Trim(f.Fields[fCode]) + " " + Trim(f.Fields[fName]));
+}
+
 void CheckAllMapped(const std::string& fees, TEncoding encoding, const TMapping& mapping)
 {
     TCsvFile file(fees, encoding, kFeeColumns);
     std::set<std::string> unmapped;
-    for (TCsvRecord r; file.Next(r);)
-        if (!mapping.count({Trim(r.Fields[fOrg]), Trim(r.Fields[fCode])}))
-            unmapped.insert(Trim(r.Fields[fOrg]) + " " + Trim(r.Fields[fCode]) + " " + Trim(r.Fields[fName]));
+    for (TCsvRecord r; file.Next(r);) RequireMapped({r}, mapping, unmapped);
     if (!unmapped.empty()) throw EUnmappedItems({unmapped.begin(), unmapped.end()});
 }
 
@@ -140,6 +148,87 @@ bool WriteStay(IDataCtl& db, const TStayRows& s, const TMapping& mapping, TDate 
     });
 }
 
+// One stay of the set: written, left as it was, or refused into the report.
+void ImportOne(IDataCtl& db, const TStayRows& rows, const std::string& where, const TMapping& mapping, TDate today,
+               std::set<std::string>& seen, TImportReport& report, TStayImportCounts& counts)
+{
+    try {
+        if (!seen.insert(KeyOf(rows.Stay, sOrg, sPatientNo, sInDate)).second)
+            throw TRefusal{kDuplicate, "同一住院记录在文件中重复出现。"};
+        ++(WriteStay(db, rows, mapping, today) ? counts.Added : counts.Unchanged);
+    } catch (const TRefusal& r) {
+        report.Refuse(r.Code, where, r.Reason);
+        ++counts.Refused;
+    } catch (const std::exception& e) {
+        report.Refuse(kRefused, where, SummaryOf(e));
+        ++counts.Refused;
+    }
+}
+
+// ---- FHIR R4: a Bundle of Claim resources, each claim one stay, in the CSV set's fields.
+
+using nlohmann::json;
+
+std::string Text(const json& node, std::initializer_list<const char*> path)
+{
+    const json* at = &node;
+    for (const char* step : path) {
+        if (at->is_array()) at = at->empty() ? nullptr : &(*at)[0];
+        if (!at || !at->is_object() || !at->contains(step)) return "";
+        at = &(*at)[step];
+    }
+    if (at->is_array()) at = at->empty() ? nullptr : &(*at)[0];
+    if (!at) return "";
+    if (at->is_string()) return at->get<std::string>();
+    if (at->is_number()) return at->dump();
+    return "";
+}
+
+TStayRows StayOfClaim(const json& claim, int entry)
+{
+    // patient.identifier.value: "CARD/NUMBER", the member's card and number.
+    const std::string member = Text(claim, {"patient", "identifier", "value"});
+    const size_t slash = member.rfind('/');
+    const std::string org = Text(claim, {"provider", "identifier", "value"});
+    const std::string patientNo = Text(claim, {"identifier", "value"});
+    const std::string inDate = Text(claim, {"billablePeriod", "start"});
+    TStayRows rows;
+    rows.Stay.Line = entry;
+    rows.Stay.Fields = {org, patientNo, slash == std::string::npos ? member : member.substr(0, slash),
+                        slash == std::string::npos ? "" : member.substr(slash + 1), inDate,
+                        Text(claim, {"diagnosis", "diagnosisCodeableConcept", "coding", "code"}), "", ""};
+    if (claim.contains("item") && claim["item"].is_array())
+        for (const json& item : claim["item"])
+            rows.Fees.push_back({entry,
+                                 {org, patientNo, inDate, Text(item, {"productOrService", "coding", "code"}),
+                                  Text(item, {"productOrService", "coding", "display"}),
+                                  Text(item, {"unitPrice", "value"}), Text(item, {"quantity", "value"}),
+                                  Text(item, {"net", "value"}), Text(item, {"servicedDate"})}});
+    const std::string outDate = Text(claim, {"billablePeriod", "end"});
+    if (!outDate.empty()) rows.Settlement = TCsvRecord{entry, {org, patientNo, inDate, outDate}};
+    return rows;
+}
+
+std::vector<TStayRows> ReadBundle(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Exception("无法读取文件" + path + "。");
+    const json bundle = json::parse(in, nullptr, false);
+    if (bundle.is_discarded() || !bundle.is_object() || bundle.value("resourceType", "") != "Bundle")
+        throw EFileRefused(1, "不是FHIR的Bundle资源（JSON格式错误或不完整）。");
+    std::vector<TStayRows> stays;
+    if (!bundle.contains("entry") || !bundle["entry"].is_array()) return stays;
+    int entry = 0;
+    for (const json& e : bundle["entry"]) {
+        ++entry;
+        if (!e.is_object() || !e.contains("resource") || !e["resource"].is_object() ||
+            e["resource"].value("resourceType", "") != "Claim")
+            throw EFileRefused(entry, "Bundle.entry第" + std::to_string(entry) + "项不是Claim资源。");
+        stays.push_back(StayOfClaim(e["resource"], entry));
+    }
+    return stays;
+}
+
 }  // namespace
 
 EUnmappedItems::EUnmappedItems(const std::vector<std::string>& items)
@@ -173,17 +262,8 @@ TStayImportCounts ImportStays(IDataCtl& db, const std::string& stays, const std:
             rows.Settlement = settlement;
             moreSettlements = settlementFile.Next(settlement);
         }
-        const std::string where = "第" + std::to_string(stay.Line) + "行（住院号" + Trim(stay.Fields[sPatientNo]) + "）";
-        try {
-            if (!seen.insert(key).second) throw TRefusal{kDuplicate, "同一住院记录在文件中重复出现。"};
-            ++(WriteStay(db, rows, mapping, today) ? counts.Added : counts.Unchanged);
-        } catch (const TRefusal& r) {
-            report.Refuse(r.Code, where, r.Reason);
-            ++counts.Refused;
-        } catch (const std::exception& e) {
-            report.Refuse(kRefused, where, SummaryOf(e));
-            ++counts.Refused;
-        }
+        ImportOne(db, rows, "第" + std::to_string(stay.Line) + "行（住院号" + Trim(stay.Fields[sPatientNo]) + "）", mapping,
+                  today, seen, report, counts);
         if (progress && ++done.Records % 100 == 0) {
             done.Done = stayFile.Position();
             progress(done);
@@ -192,6 +272,22 @@ TStayImportCounts ImportStays(IDataCtl& db, const std::string& stays, const std:
     if (moreFees)
         throw EFileRefused(fee.Line, "费用行不属于住院文件中的任何住院，或与住院文件顺序不一致（" + fees + "）。");
     if (progress) progress({stayFile.Size(), stayFile.Size(), done.Records});
+    return counts;
+}
+
+TStayImportCounts ImportFhirStays(IDataCtl& db, const std::string& bundle, TDate today)
+{
+    const TMapping mapping = ReadMapping(db);
+    const std::vector<TStayRows> stays = ReadBundle(bundle);
+    std::set<std::string> unmapped;
+    for (const auto& s : stays) RequireMapped(s.Fees, mapping, unmapped);
+    if (!unmapped.empty()) throw EUnmappedItems({unmapped.begin(), unmapped.end()});
+    TImportReport report(bundle);
+    TStayImportCounts counts;
+    std::set<std::string> seen;
+    for (const auto& s : stays)
+        ImportOne(db, s, "Bundle.entry第" + std::to_string(s.Stay.Line) + "项（住院号" + s.Stay.Fields[sPatientNo] + "）",
+                  mapping, today, seen, report, counts);
     return counts;
 }
 

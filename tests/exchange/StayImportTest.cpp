@@ -18,6 +18,29 @@ const char* kFees = "320101,ZY1,2026-11-02,H-01,头孢曲松钠针,12.50,4,50.00
                     "320101,ZY2,2026-12-20,H-01,头孢曲松钠针,12.50,2,25.00,2026-12-21\n";
 const char* kSettlements = "320101,ZY1,2026-11-02,2026-11-09\n";
 
+// The same stays as a FHIR R4 Bundle of Claims.
+const char* kBundle = R"({"resourceType": "Bundle", "type": "collection", "entry": [
+ {"resource": {"resourceType": "Claim", "status": "active", "use": "claim",
+   "identifier": [{"system": "urn:hospital:stay", "value": "ZY1"}],
+   "patient": {"identifier": {"system": "urn:scheme:member", "value": "C100/1"}},
+   "provider": {"identifier": {"system": "urn:scheme:org", "value": "320101"}},
+   "billablePeriod": {"start": "2026-11-02", "end": "2026-11-09"},
+   "diagnosis": [{"sequence": 1, "diagnosisCodeableConcept": {"coding": [{"system": "http://hl7.org/fhir/sid/icd-10", "code": "J18.9"}]}}],
+   "item": [
+    {"sequence": 1, "productOrService": {"coding": [{"code": "H-01", "display": "头孢曲松钠针"}]}, "servicedDate": "2026-11-03",
+     "quantity": {"value": 4}, "unitPrice": {"value": 12.50, "currency": "CNY"}, "net": {"value": 50.00, "currency": "CNY"}},
+    {"sequence": 2, "productOrService": {"coding": [{"code": "H-02", "display": "血常规检查"}]}, "servicedDate": "2026-11-04",
+     "quantity": {"value": 1}, "unitPrice": {"value": 20}, "net": {"value": 20}}]}},
+ {"resource": {"resourceType": "Claim", "status": "active", "use": "claim",
+   "identifier": [{"value": "ZY2"}],
+   "patient": {"identifier": {"value": "C100/2"}},
+   "provider": {"identifier": {"value": "320101"}},
+   "billablePeriod": {"start": "2026-12-20"},
+   "diagnosis": [{"sequence": 1, "diagnosisCodeableConcept": {"coding": [{"code": "I10"}]}}],
+   "item": [
+    {"sequence": 1, "productOrService": {"coding": [{"code": "H-01", "display": "头孢曲松钠针"}]}, "servicedDate": "2026-12-21",
+     "quantity": {"value": 2}, "unitPrice": {"value": 12.5}, "net": {"value": 25}}]}}]})";
+
 class StayImport : public xt::TExchangeTest {
 protected:
     StayImport()
@@ -73,6 +96,22 @@ TEST_F(StayImport, ACsvSetGoesInThroughTheDeskWithTheHospitalsLinesAndTwiceChang
     EXPECT_EQ(Import(kStays, kFees, kSettlements), (exchange::TStayImportCounts{0, 2, 0}));
     EXPECT_EQ(Stays(), rows);
     EXPECT_EQ(Report("stays.csv"), "\xEF\xBB\xBF代码,位置,原因\n");
+}
+
+TEST_F(StayImport, AFhirBundleOfTheSameStaysGivesTheSameRowsAndTwiceChangesNothing)
+{
+    Import(kStays, kFees, kSettlements);
+    const std::string fromCsv = Stays();
+    for (const char* t : {"o_CbZyJsMxb", "o_CbZyJsb", "o_CbZyJsEvent", "o_CbZyBxDjZbHis", "o_CbZyBxDjZb", "o_CbZyCyDj", "o_CbZyBxDj"})
+        db_->Conn().Exec(std::string(" delete from ") + t);
+    const std::string bundle = Write("claims.json", kBundle);
+    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)), (exchange::TStayImportCounts{2, 0, 0}));
+    EXPECT_EQ(Stays(), fromCsv);
+    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)), (exchange::TStayImportCounts{0, 2, 0}));
+    EXPECT_EQ(Stays(), fromCsv);
+    const std::string whole = kBundle;
+    EXPECT_THROW(exchange::ImportFhirStays(*data_, Write("cut.json", whole.substr(0, whole.size() / 2)), EncodeDate(2027, 1, 3)),
+                 exchange::EFileRefused);
 }
 
 TEST_F(StayImport, OneBadStayIsReportedWithItsCodeAndTheOthersGoIn)

@@ -35,6 +35,12 @@ TStayImportCounts ImportStays(IDataCtl& db, const std::string& stays, const std:
                               const std::string& settlements, TEncoding encoding, TDate today,
                               const TProgressFn& progress = {});
 
+// The same from a FHIR R4 Bundle of Claim resources, one a stay: identifier (the stay number),
+// patient.identifier ("CARD/NUMBER"), provider.identifier (the institution), billablePeriod
+// (start: admission; end: discharge, then settled), diagnosis (ICD-10), and item lines with
+// productOrService (the hospital's code and name), servicedDate, quantity, unitPrice, net.
+TStayImportCounts ImportFhirStays(IDataCtl& db, const std::string& bundle, TDate today);
+
 // The mapping of an institution's item code to the scheme's catalogue item (which must exist).
 void MapItem(IDataCtl& db, const std::string& orgCode, const std::string& hisItemCode, const std::string& itemCode);
 void UnmapItem(IDataCtl& db, const std::string& orgCode, const std::string& hisItemCode);
