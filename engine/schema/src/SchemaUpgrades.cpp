@@ -12,6 +12,7 @@ std::vector<std::string> StatementsOfVersion8(EngineKind engine);
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 std::vector<std::string> StatementsOfVersion10(EngineKind engine);
 std::vector<std::string> StatementsOfVersion11(EngineKind engine);
+std::vector<std::string> StatementsOfVersion12(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -27,6 +28,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {9, &StatementsOfVersion9},
         {10, &StatementsOfVersion10},
         {11, &StatementsOfVersion11},
+        {12, &StatementsOfVersion12},
     };
     return steps;
 }
