@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AccountCommands.h"
+#include "CatalogueCommand.h"
 #include "ImportCommand.h"
 #include "PinyinCommand.h"
 #include "RulesCommand.h"
@@ -313,7 +314,7 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kImportUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
     return 2;
 }
 
@@ -326,10 +327,12 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage; return 0; }
+        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage; return 0; }
         if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "catalogue") return CatalogueCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
         if (i == 2 && a == "import") return ImportCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "map") return MapCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/uChecks.h"
 #include "common/Codes.h"
 #include "common/Query.h"
 #include "common/uClerkInput.h"
@@ -225,6 +226,7 @@ void TBillMakingTab::btnSaveClick(TObject*)
         UI.dxDEWirte->SetFocus();
         return;
     }
+    if (!SaveMayGoOn(ticked->Keys)) return;
     size_t taken = 0;
     std::string billNo;
     const TTranResult made = RunTransaction("制单失败！", StayScopes(ticked->Keys, UI.edtOrgCode->Text()), [&] {

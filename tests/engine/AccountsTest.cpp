@@ -539,9 +539,9 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
 
     EXPECT_EQ(conn.SchemaVersion(), 2);
     EXPECT_FALSE(accounts.HasUsers()) << "the old table's demo users go";
-    // The roles' state of version 12's step (its first statement), which the current logins read.
+    // The roles' state of version 14's step (its first statement), which the current logins read.
     for (const engine::UpgradeStep& step : engine::SchemaUpgrades())
-        if (step.ToVersion == 12) conn.ExecNative(step.Statements(conn.Kind()).front());
+        if (step.ToVersion == 14) conn.ExecNative(step.Statements(conn.Kind()).front());
     accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
     EXPECT_TRUE(accounts.HasUsers());
     EXPECT_TRUE(accounts.LogIn("admin", "admin-pass", "desk-1").User.Administrator);

@@ -143,6 +143,27 @@ TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
         EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
 }
 
+TEST_F(AdminTool, CatalogueRulesAreImportedSetAndRefused)
+{
+    ASSERT_EQ(Run(Db() + " --init").Status, 0);
+    ASSERT_EQ(Run(Db() + " -c \"insert into p_BxXm(ItemCode,ItemName) values('X001','药')\"").Status, 0);
+    std::ofstream(dir.File("items.csv")) << "ItemCode,ItemClass,Cap1\nX001,乙,12\n";
+    EXPECT_EQ(Run(Db() + " catalogue import " + dir.File("items.csv")).Status, 0);
+    EXPECT_EQ(Run(Db() + " catalogue set X001 MaxPerDay=3 Sex=女").Status, 0);
+    const std::string out = dir.File("stdout");
+    ASSERT_EQ(std::system((std::string(MHOSP_SQL) + " " + Db() + " catalogue list >" + out).c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream listed;
+    listed << in.rdbuf();
+    EXPECT_NE(listed.str().find("X001,药,乙,女,,,3"), std::string::npos) << listed.str();
+    EXPECT_NE(listed.str().find(",1=12.00"), std::string::npos) << listed.str();
+    const TRun bad = Run(Db() + " catalogue set X001 ItemClass=丁");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("ItemClass"), std::string::npos) << bad.Err;
+    for (const char* usage : {"catalogue", "catalogue set X001", "catalogue set X001 ItemClass", "catalogue import"})
+        EXPECT_EQ(Run(Db() + " " + usage).Status, 2) << usage;
+}
+
 // A scheme without demo data reaches the desk: a role of the desk's rights is granted its
 // subsystem, and the catalogues written by hand are given the initials they are found by.
 TEST(AdminToolDesk, ADeskRoleGetsTheDesksSubsystemAndPinyinFillsTheCataloguesInitials)

@@ -18,7 +18,7 @@ TDataPacket VersionThreeObjects(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite)
         return db.QueryNative("select type, name, sql from sqlite_master where name like 'tr_o_CbZyZdb%' or name like "
-                              "'tr_o_CbZyBxDj%' or name like '%ZdbEvent%' or name like '%Reason%' order by type, name");
+                              "'tr_o_CbZyBxDj%' or name like '%ZdbEvent%' or name like '%ZbReason%' order by type, name");
     return db.QueryNative(
         "select 'column', table_name || '.' || column_name, data_type || coalesce(character_maximum_length::text, '') "
         "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "

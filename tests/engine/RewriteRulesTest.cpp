@@ -278,10 +278,10 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
 {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(RuleNames(engine::Dialect::Sqlite),
-              (V{"RenameIsNull", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets", "DatesAsDates",
+              (V{"RenameIsNull", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation", "UnqualifySetTargets", "DatesAsDates",
                  "BalanceOrChains", "TopToLimit"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
-              (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "TextConcatenation", "UnqualifySetTargets",
+              (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation", "UnqualifySetTargets",
                  "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce", "OrChainsToValues",
                  "TopToLimit"}));
 }
@@ -297,6 +297,18 @@ TEST(RewriteRules, SelectTopBecomesALimitAtTheEnd)
         {"select a from t where b in (select top 1 c from u)", "select a from t where b in (select top 1 c from u)"},
         {"select top from t", "select top from t"},
         {"select 'top 5' from t", "select 'top 5' from t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
+}
+
+TEST(RewriteRules, DateDiffDays)
+{
+    const RewriteCase cases[] = {
+        {"datediff(day,d.InDate,d.OutDate)=0", "tsql_datediff(d.InDate,d.OutDate)=0"},
+        {"DATEDIFF ( dd , a, b)", "tsql_datediff ( a, b)"},
+        // other units, and what is no call, stay for the engine to refuse or run
+        {"datediff(month,a,b)", "datediff(month,a,b)"},
+        {"select 'datediff(day,a,b)', datediff from t", "select 'datediff(day,a,b)', datediff from t"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }

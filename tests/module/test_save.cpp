@@ -208,11 +208,12 @@ TEST_F(SaveBill, ASignatureOfFiftyCharactersIsStoredWholeOnEitherEngine)
 
 TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
 {
-    // From the click: the fill-in date check (OpenSql, CloseSql), BeginTran, the number search
-    // (OpenSql 4, CloseSql), the still-unbilled count (2), the insert 8, the update 9, CommitTran 10.
+    // From the click: the fill-in date check (OpenSql, CloseSql), the rules' check (the rules and
+    // the hits, each OpenSql and CloseSql), BeginTran, the number search (OpenSql 8, CloseSql),
+    // the still-unbilled count (2), the insert 12, the update 13, CommitTran 14.
     const std::pair<int, const char*> failing[] = {
-        {4, "OpenSql: select max(BillNo)"}, {8, "execSql: insert into o_CbZyZdb"},
-        {9, "execSql: update o_CbZyBxDj  set BillCode"}, {10, "CommitTran"}};
+        {8, "OpenSql: select max(BillNo)"}, {12, "execSql: insert into o_CbZyZdb"},
+        {13, "execSql: update o_CbZyBxDj  set BillCode"}, {14, "CommitTran"}};
     for (const auto& [k, call] : failing) {
         SCOPED_TRACE(call);
         TModuleEnv local;

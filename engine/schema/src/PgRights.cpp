@@ -385,7 +385,11 @@ std::vector<std::string> ProtectedTables()
         {"o_CbZyCyDj", "working", "OrgCode"},       {"o_CbZyJsEvent", "written", "OrgCode"},
         {"p_CbNhCbNd", "members", nullptr},         {"p_Jbzd", "reference", nullptr},
     };
-    std::vector<std::string> all;
+    // A desks' role made before: tables of later versions are no longer its by default.
+    std::vector<std::string> all = {
+        "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = current_database() || '_desk') THEN "
+        "EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %I', "
+        "current_database() || '_desk'); END IF; END $$"};
     for (const Row& r : rows)
         all.push_back(std::string("SELECT public.mhosp_protect('public.") + r.Table + "', '" + r.Kind + "'" +
                       (r.Org ? std::string(", '") + r.Org + "'" : "") + ")");

@@ -6,6 +6,8 @@
 namespace engine {
 
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
+std::vector<std::string> CheckRowsOfVersion12(EngineKind engine);
+std::vector<std::string> MappingRightsOfVersion13(EngineKind engine);
 
 namespace {
 
@@ -115,6 +117,13 @@ std::vector<TableDef> ReviewTables()
                                           Text("UserCode", 20), Text("EventTime", 19)},
          kRegKeyColumns + ", FeeNo, CheckLevel",
          {}},
+        // The checks' hits per fee item of a stay (FeeNo 0: the stay itself), recomputed with the
+        // stay: the amount at risk and the amount the rule suggests to strike.
+        {"o_CbZyCheckHit",
+         kRegKey + std::vector<ColumnDef>{Required(Int("FeeNo")), Required(Text("RuleCode", 10)), Money("AtRisk"),
+                                          Money("Suggested"), Text("Detail", 200)},
+         kRegKeyColumns + ", FeeNo, RuleCode",
+         {}},
     };
 }
 
@@ -164,11 +173,45 @@ std::vector<TableDef> References()
         // PyCode: the name's pinyin initials (pinyin/Pinyin.h), written with the row.
         {"p_BxXm",
          {Text("ItemCode", 30), Text("ItemName", 100), Text("Gg", 100), Text("Unit", 20), Money("Price"),
-          Text("FeeTypeCode", 10), Text("PyCode", 100)},
+          Text("FeeTypeCode", 10), Text("PyCode", 100),
+          // The rules of the item: class 甲/乙/丙, the sex and ages it fits, the largest quantity a
+          // day and a stay, the institution levels allowed ("123"; empty: all), special approval
+          // ("1"), the dates it may be charged on.
+          Text("ItemClass", 2), Text("Sex", 4), Int("AgeMin"), Int("AgeMax"), Money("MaxPerDay"), Money("MaxPerStay"),
+          Text("OrgLevels", 20), Text("NeedsApproval", 2), Date("ValidFrom"), Date("ValidTo")},
          "ItemCode",
          {}},
+        // A fee line's item as the hospital's system sent it, beside the scheme's item it maps to.
+        {"o_CbZyBxDjZbHis",
+         {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("DiagNo")),
+          Required(Int("FeeNo")), Text("HisItemCode", 30), Text("HisItemName", 100), Money("HisPrice")},
+         "OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo",
+         {}},
+        // An institution's own item code and the scheme's catalogue item it stands for.
+        {"p_JgXmDz", {Required(Text("OrgCode", 20)), Required(Text("HisItemCode", 30)), Required(Text("ItemCode", 30))},
+         "OrgCode, HisItemCode",
+         {}},
         // The diseases (ICD-10 codes), with the name's pinyin initials.
-        {"p_Jbzd", {Required(Text("IllCode", 20)), Text("IllName", 100), Text("PyCode", 50)}, "IllCode", {}},
+        {"p_Jbzd",
+         {Required(Text("IllCode", 20)), Text("IllName", 100), Text("PyCode", 50), Text("Sex", 4), Int("AgeMin"),
+          Int("AgeMax")},
+         "IllCode",
+         {}},
+        // An item's price cap per institution level.
+        {"p_BxXmCap", {Required(Text("ItemCode", 30)), Required(Text("OrgLevel", 2)), Money("PriceCap")},
+         "ItemCode, OrgLevel",
+         {}},
+        // The checks' rules: Severity "1" blocks the clinic's save, "2" warns the clerk, "3" flags
+        // for the reviewer; Days, ToleranceCents and Param as the rule reads them.
+        {"p_CheckRule",
+         {Required(Text("RuleCode", 10)), Text("RuleName", 100), Text("Family", 30), Text("Severity", 2), Int("Days"),
+          Int("ToleranceCents"), Text("Param", 30), {"Enabled", ColumnKind::Text, 2, false, "'1'"}},
+         "RuleCode",
+         {}},
+        // The coded reasons of strike-offs and returns: Source "1" a rule's, "2" the office's own.
+        {"p_ReasonCode", {Required(Text("ReasonCode", 10)), Text("ReasonText", 100), Text("Source", 2)},
+         "ReasonCode",
+         {}},
         {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
         // IfBc of a top-level category: "1" reimbursed, "2" not.
         {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
@@ -304,8 +347,10 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
         all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
         all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
     }
-    // The rights of version 9 (made again by version 12) are still the current ones.
+    // The rights of version 9 (made again by version 14) are still the current ones.
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
+    for (auto& s : CheckRowsOfVersion12(engine)) all.push_back(std::move(s));
+    for (auto& s : MappingRightsOfVersion13(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Sqlite) all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     return all;
 }

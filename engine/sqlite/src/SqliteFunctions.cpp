@@ -151,6 +151,18 @@ void DateFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_value(ctx, x);
 }
 
+// tsql_datediff(a, b): datediff(day, a, b) of T-SQL, the days from date a to date b; null when
+// either is null or no date.
+void DateDiffFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    TDate a, b;
+    const std::string ta = ValueText(argv[0]), tb = ValueText(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL ||
+        !ParseIsoDate(ta.data(), ta.size(), a) || !ParseIsoDate(tb.data(), tb.size(), b))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, b.Days - a.Days);
+}
+
 }  // namespace
 
 void RegisterTSqlFunctions(sqlite3* db)
@@ -165,6 +177,7 @@ void RegisterTSqlFunctions(sqlite3* db)
         sqlite3_create_function_v2(db, "tsql_convert", argc, pure, nullptr, ConvertFunction, nullptr, nullptr,
                                    nullptr);
     sqlite3_create_function_v2(db, "tsql_date", 1, pure, nullptr, DateFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_datediff", 2, pure, nullptr, DateDiffFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "TSQL", SQLITE_UTF8, nullptr, TSqlCollation, nullptr);
 }
 

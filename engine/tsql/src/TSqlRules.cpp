@@ -154,6 +154,26 @@ void ConvertToCast(TokenList& list)
     while (ConvertOnceToCast(list)) {}
 }
 
+// ---- datediff ----
+
+// datediff(day, a, b) -> tsql_datediff(a, b): the days from a to b, a function of either engine
+// (SQLite would read the unit as a column). Other units are left for the engine to refuse.
+void DateDiffDays(TokenList& list)
+{
+    auto& t = list.Tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsWord(t[i], "datediff")) continue;
+        const size_t open = NextSolid(t, i + 1);
+        if (open >= t.size() || !IsPunct(t[open], "(")) continue;
+        const size_t unit = NextSolid(t, open + 1);
+        if (unit >= t.size() || !(IsWord(t[unit], "day") || IsWord(t[unit], "dd"))) continue;
+        const size_t comma = NextSolid(t, unit + 1);
+        if (comma >= t.size() || !IsPunct(t[comma], ",")) continue;
+        t[i].Text = "tsql_datediff";
+        t.erase(t.begin() + static_cast<ptrdiff_t>(open + 1), t.begin() + static_cast<ptrdiff_t>(comma + 1));
+    }
+}
+
 // ---- text operands: a + b, TextColumn = 5 ----
 
 namespace {
@@ -602,6 +622,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
     static const std::vector<TSqlRule> sqlite = {
         {"RenameIsNull", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t); }},
         {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
+        {"DateDiffDays", "datediff", [](TokenList& t, const TSqlContext&) { DateDiffDays(t); }},
         {"TextConcatenation", "+", TextConcatenation},
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
         {"DatesAsDates", "", DatesAsDates,
@@ -616,6 +637,7 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"IsNullToCoalesce", "isnull", [](TokenList& t, const TSqlContext&) { RenameIsNull(t, "coalesce"); }},
         {"ConvertToCast", "convert", [](TokenList& t, const TSqlContext&) { ConvertToCast(t); }},
         {"ConvertTypeArgument", "convert", [](TokenList& t, const TSqlContext&) { ConvertTypeArgument(t); }},
+        {"DateDiffDays", "datediff", [](TokenList& t, const TSqlContext&) { DateDiffDays(t); }},
         {"TextConcatenation", "+", TextConcatenation},
         {"UnqualifySetTargets", "update", [](TokenList& t, const TSqlContext&) { UnqualifySetTargets(t); }},
         {"QuoteNumbersBesideText", "", QuoteNumbersBesideText},

@@ -16,6 +16,7 @@
 //     string literal, a column whose declared type is text (TSqlContext::TextColumns), or a call of
 //     Str, convert/cast to a character type, ltrim/rtrim/upper/lower/substring/left/right/replace,
 //     or of isnull/coalesce whose first argument is text
+//   datediff(day, a, b)              rule DateDiffDays: tsql_datediff(a, b), the days from a to b
 //   update T set T.Col=... from      rule UnqualifySetTargets: the qualifier left of '=' is dropped
 //     (SQLite runs UPDATE ... FROM itself)
 //   long or-chains                   rule BalanceOrChains: a chain of more than
@@ -54,6 +55,7 @@
 //   convert(varchar(n), x, 126)      rule ConvertTypeArgument, as for SQLite; tsql_convert is a
 //                                    server function
 //   a + b, update T set T.Col=       rules TextConcatenation and UnqualifySetTargets, as for SQLite
+//   datediff(day, a, b)              rule DateDiffDays, as for SQLite; tsql_datediff a server function
 //   TextColumn = 5                   rule QuoteNumbersBesideText: TextColumn = '5'
 //   x like 'a%'                      rule CaseBlindLike: x collate "default" ilike 'a%'
 //   order by a, b desc               rule NullsSortLow: a nulls first, b desc nulls last (nulls
