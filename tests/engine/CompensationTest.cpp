@@ -276,7 +276,7 @@ void BackToVersion2(engine::Connection& db)
 {
     db.ExecNative("DROP TABLE p_ZyBcFa");
     db.ExecNative("ALTER TABLE p_Ylfwdw DROP COLUMN OrgLevel");
-    for (const char* later : {"BankName", "BankAccountName", "BankAccountNo"})   // version 14's
+    for (const char* later : {"BankName", "BankAccountName", "BankAccountNo"})   // version 15's
         db.ExecNative(std::string("ALTER TABLE p_Ylfwdw DROP COLUMN ") + later);
     db.ExecNative("ALTER TABLE p_Fylb DROP COLUMN IfBc");
 }

@@ -15,6 +15,7 @@ std::vector<std::string> StatementsOfVersion11(EngineKind engine);
 std::vector<std::string> StatementsOfVersion12(EngineKind engine);
 std::vector<std::string> StatementsOfVersion13(EngineKind engine);
 std::vector<std::string> StatementsOfVersion14(EngineKind engine);
+std::vector<std::string> StatementsOfVersion15(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -33,6 +34,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {12, &StatementsOfVersion12},
         {13, &StatementsOfVersion13},
         {14, &StatementsOfVersion14},
+        {15, &StatementsOfVersion15},
     };
     return steps;
 }
