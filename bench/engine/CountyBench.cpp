@@ -59,7 +59,7 @@ namespace {
 
 constexpr int kInstitutions = 50, kClerksEach = 4, kBigSave = 10000, kBillsAtStart = 3;
 constexpr int kAloneRounds = 3;   // of each command, for the floor
-constexpr int kServerIdleLimit = 60;   // s, what the engine sets on every connection
+constexpr int kServerIdleLimit = 5;   // s, what the engine sets on every connection
 constexpr const char* kFrozenMark = "冻结台";
 
 std::string Org(int i)
@@ -90,7 +90,6 @@ enum class Locks { Scoped, Database };
 struct Plan {
     Locks Locking;
     Clock::time_point Start, End;
-    int IdleLimit;            // s, the frozen desk's idle-in-transaction limit
     double FreezeAt;          // s after the start
     double RestartAt;
 
@@ -100,9 +99,8 @@ struct Plan {
         p.Locking = locks;
         p.Start = Clock::now();
         p.End = p.Start + std::chrono::seconds(seconds);
-        p.IdleLimit = seconds >= 3 * kServerIdleLimit ? kServerIdleLimit : std::max(10, seconds / 4);
         p.FreezeAt = 0.08 * seconds;
-        p.RestartAt = std::max(seconds / 2.0, p.FreezeAt + p.IdleLimit + 15);
+        p.RestartAt = std::max(seconds / 2.0, p.FreezeAt + kServerIdleLimit + 15);
         return p;
     }
     Clock::time_point At(double seconds) const
@@ -506,8 +504,6 @@ void Clerk(const std::string& url, const std::string& org, bool big, const Plan&
 bool FrozenDesk(const std::string& url, const Plan& plan, const std::string& out)
 {
     Desk desk(OpenDesk(url), kFrozenOrg, plan.Locking);
-    if (plan.IdleLimit != kServerIdleLimit)
-        desk.Db().ExecNative("SET idle_in_transaction_session_timeout = '" + std::to_string(plan.IdleLimit) + "s'");
     CommandLog log(out, plan);
     std::mt19937 random(7);
     SleepUntil(plan.At(plan.FreezeAt));
@@ -520,7 +516,7 @@ bool FrozenDesk(const std::string& url, const Plan& plan, const std::string& out
     const auto frozen = Clock::now();
     desk.BeginWriting();
     desk.MarkBill(bill->No);
-    std::this_thread::sleep_for(std::chrono::seconds(plan.IdleLimit + 10));
+    std::this_thread::sleep_for(std::chrono::seconds(kServerIdleLimit + 10));
     Outcome outcome{"committed", "the commit went through"};
     try {
         desk.CommitTran();
@@ -666,17 +662,16 @@ void PrintOutcomes(const std::vector<Line>& lines)
 
 // How long the clerks waited for the lock while the desk was frozen: those of its own
 // institution, of the big save's, and of all the others.
-void PrintFreeze(const std::vector<Line>& lines, const Plan& plan)
+void PrintFreeze(const std::vector<Line>& lines)
 {
     const auto desk = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.Op == "frozen desk"; });
     if (desk == lines.end()) {
         std::printf("frozen desk: no report\n");
         return;
     }
-    const double from = desk->Start, to = desk->Start + plan.IdleLimit;
-    std::printf("frozen desk (%s): froze at %.1f s, idle limit %d s%s, woke after %.1f s: %s \"%s\"\n",
-                kFrozenOrg.c_str(), from, plan.IdleLimit,
-                plan.IdleLimit == kServerIdleLimit ? " (the engine's)" : " (set on its session for this short run)",
+    const double from = desk->Start, to = desk->Start + kServerIdleLimit;
+    std::printf("frozen desk (%s): froze at %.1f s, idle limit %d s (the engine's), woke after %.1f s: %s \"%s\"\n",
+                kFrozenOrg.c_str(), from, kServerIdleLimit,
                 desk->Ms / 1000, desk->Outcome.c_str(), desk->Message.c_str());
     struct Group {
         explicit Group(const char* name) : Name(name) {}
@@ -896,7 +891,7 @@ int Run(const fs::path& dir, int seconds, Locks locks)
     const std::vector<Line> lines = ReadLogs(desks.Logs);
     PrintTable(lines, alone);
     PrintOutcomes(lines);
-    PrintFreeze(lines, plan);
+    PrintFreeze(lines);
     std::printf("processes that failed: %d\n", failed);
     // A new connection: the run's own met the restart.
     return InvariantsHold(*OpenDesk(url)) && failed == 0 ? 0 : 1;

@@ -329,6 +329,7 @@ int main(int argc, char** argv)
         if (i == 2 && a == "catalogue") return CatalogueCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
         if (i == 2 && a == "import") return ImportCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
+        if (i == 2 && a == "map") return MapCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
         else if (a == "--init") { o.init = true; o.stdinStatements = false; }
         else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
         else if (a == "--csv") o.csv = true;

@@ -566,12 +566,18 @@ TEST(PgServer, WritersNamingTwoScopesInOppositeOrderNeverDeadlock)
 
 // A desk frozen inside its transaction loses it after the server's idle limit (shortened here),
 // its locks with it, whether they were the database's or its scope's: another writer goes on,
-// and the frozen desk is told when it wakes.
+// and the frozen desk is told when it wakes. The engine's idle limit is no longer than the lock
+// wait, so a writer waiting behind a frozen desk is let in rather than refused busy.
 TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
 {
     TempDir dir;
     testdb::TTestDatabase test(dir.File(""));
     InsertFixture(test.Conn());
+    EXPECT_EQ(Count(*test.OpenAnother(),
+                    " select count(*) from pg_settings i, pg_settings w where i.name='idle_in_transaction_session_timeout'"
+                    " and w.name='lock_timeout' and cast(i.setting as int) > 0"
+                    " and cast(i.setting as int) <= cast(w.setting as int) "),
+              1);
     test.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
     for (const std::vector<std::string>& scopes : {std::vector<std::string>{}, kOrgScope}) {
         SCOPED_TRACE(testing::PrintToString(scopes));

@@ -1,18 +1,10 @@
 // The enrolment list into the register: GBK read right, the same list twice, a new year's list
 // that moves a family and leaves a member out, refused families reported with their codes, and
 // a file cut short refused before anything is written.
-#include <gtest/gtest.h>
 #include <iconv.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "TestDatabase.h"
-#include "engine/Connection.h"
+#include "ExchangeTestSupport.h"
 #include "exchange/MemberImport.h"
 
 namespace {
@@ -26,30 +18,14 @@ const char* k2026 =
     "C100,3,张小明,男,1990-01-09,,子,张大山,东山镇东街村3组,01,2026\n"
     "C200,1,王小二,男,1985-11-30,,户主,王小二,\"西山村,5组\",低保户,2026\n";
 
-class MemberImport : public ::testing::Test {
+class MemberImport : public xt::TExchangeTest {
 protected:
     MemberImport()
     {
-        char pattern[] = "/tmp/exchange-test-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        db_ = std::make_unique<testdb::TTestDatabase>(dir_.string());
         db_->Conn().Exec(" insert into p_HomeProperty values('01','五保户') ");
         db_->Conn().Exec(" insert into p_HomeProperty values('02','低保户') ");
-        data_ = std::make_unique<engine::TEngineDataCtl>(db_->Shared());
-    }
-    ~MemberImport() override
-    {
-        data_.reset();
-        db_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
     exchange::TMemberImportCounts Import(const std::string& path, exchange::TEncoding e = exchange::TEncoding::Detect)
     {
         return exchange::ImportMembers(*data_, path, e);
@@ -57,29 +33,10 @@ protected:
     // Every member and enrolment, one line each, in key order.
     std::string Register()
     {
-        std::string text;
-        for (const char* sql : {" select CoopMedCode,IDNo,Name,Sex,convert(varchar(10),BirthDay,126),IdCardNo,"
-                                "RelationName,isHouseHolder,Address,HomeProperty from p_CbNhGrXx order by CoopMedCode,IDNo",
-                                " select CoopMedCode,IDNo,CbYear from p_CbNhCbNd order by CoopMedCode,IDNo,CbYear"}) {
-            const TDataPacket rows = db_->Conn().Query(sql);
-            for (size_t r = 0; r < rows.RowCount(); ++r) {
-                for (size_t f = 0; f < rows.FieldCount(); ++f) text += rows.Cell(r, f).AsString() + "|";
-                text += "\n";
-            }
-        }
-        return text;
+        return Rows({" select CoopMedCode,IDNo,Name,Sex,convert(varchar(10),BirthDay,126),IdCardNo,"
+                     "RelationName,isHouseHolder,Address,HomeProperty from p_CbNhGrXx order by CoopMedCode,IDNo",
+                     " select CoopMedCode,IDNo,CbYear from p_CbNhCbNd order by CoopMedCode,IDNo,CbYear"});
     }
-    std::string Report(const std::string& input)
-    {
-        std::ifstream in(exchange::ReportPathFor(input));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<testdb::TTestDatabase> db_;
-    std::unique_ptr<engine::TEngineDataCtl> data_;
 };
 
 std::string ToGbk(const std::string& utf8)
@@ -109,7 +66,7 @@ TEST_F(MemberImport, AListInGbkOrUtf8ReadsTheSameAndTwiceChangesNothing)
               (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
     EXPECT_EQ(Import((dir_ / "gbk.csv").string(), exchange::TEncoding::Gbk), (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
     EXPECT_EQ(Register(), fromGbk);
-    EXPECT_EQ(Report((dir_ / "gbk.csv").string()), "\xEF\xBB\xBF代码,位置,原因\n");
+    EXPECT_EQ(Report("gbk.csv"), "\xEF\xBB\xBF代码,位置,原因\n");
 }
 
 TEST_F(MemberImport, ANewYearsListUpdatesMovedMembersAndDeletesNoOne)
@@ -151,7 +108,7 @@ TEST_F(MemberImport, ARefusedFamilyIsReportedWithItsCodeAndTheOthersGoIn)
         EXPECT_EQ(counts.RefusedFamilies, 1);
         EXPECT_EQ(counts.Families, 2);
         EXPECT_EQ(db_->Conn().Query(" select count(*) from p_CbNhGrXx where CoopMedCode='C300'").Cell(0, 0).AsInteger(), 0);
-        const std::string report = Report(path);
+        const std::string report = Report("bad.csv");
         EXPECT_NE(report.find(std::string(c.code) + ",第7行（医疗证号C300）,"), std::string::npos) << report;
     }
 }

@@ -7,6 +7,7 @@ namespace engine {
 
 std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 std::vector<std::string> CheckRowsOfVersion12(EngineKind engine);
+std::vector<std::string> MappingRightsOfVersion13(EngineKind engine);
 
 namespace {
 
@@ -180,6 +181,16 @@ std::vector<TableDef> References()
           Text("OrgLevels", 20), Text("NeedsApproval", 2), Date("ValidFrom"), Date("ValidTo")},
          "ItemCode",
          {}},
+        // A fee line's item as the hospital's system sent it, beside the scheme's item it maps to.
+        {"o_CbZyBxDjZbHis",
+         {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("DiagNo")),
+          Required(Int("FeeNo")), Text("HisItemCode", 30), Text("HisItemName", 100), Money("HisPrice")},
+         "OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo",
+         {}},
+        // An institution's own item code and the scheme's catalogue item it stands for.
+        {"p_JgXmDz", {Required(Text("OrgCode", 20)), Required(Text("HisItemCode", 30)), Required(Text("ItemCode", 30))},
+         "OrgCode, HisItemCode",
+         {}},
         // The diseases (ICD-10 codes), with the name's pinyin initials.
         {"p_Jbzd",
          {Required(Text("IllCode", 20)), Text("IllName", 100), Text("PyCode", 50), Text("Sex", 4), Int("AgeMin"),
@@ -338,6 +349,7 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
     // The rights of version 9 are still the current ones.
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
     for (auto& s : CheckRowsOfVersion12(engine)) all.push_back(std::move(s));
+    for (auto& s : MappingRightsOfVersion13(engine)) all.push_back(std::move(s));
     if (engine == EngineKind::Sqlite) all.push_back("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     return all;
 }

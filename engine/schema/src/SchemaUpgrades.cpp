@@ -13,6 +13,7 @@ std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 std::vector<std::string> StatementsOfVersion10(EngineKind engine);
 std::vector<std::string> StatementsOfVersion11(EngineKind engine);
 std::vector<std::string> StatementsOfVersion12(EngineKind engine);
+std::vector<std::string> StatementsOfVersion13(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -29,6 +30,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {10, &StatementsOfVersion10},
         {11, &StatementsOfVersion11},
         {12, &StatementsOfVersion12},
+        {13, &StatementsOfVersion13},
     };
     return steps;
 }

@@ -32,8 +32,10 @@ std::unordered_map<std::string, std::string> UrlSettings(const std::string& url)
 // Connects with the session settings the engine relies on; `database` overrides the URL's. The
 // server's notices ("already exists, skipping") are not sent: libpq would print them on every start.
 // The connection's own settings outrank those of the database and the role.
-// A transaction left idle for a minute (a desk frozen inside it) is ended by the server, so its
-// locks hold nobody up for longer; the desk learns it from its next statement (the connection lost).
+// A transaction of this program never idles for seconds, so one left idle for 5 s (a desk frozen
+// inside it) is ended by the server, locks and all: well inside the 10 s that another writer
+// waits for a lock, that writer goes on instead of being refused busy. The frozen desk learns it
+// from its next statement (the connection lost).
 // No JIT: the lists' plans cost enough to be compiled, and compiling took longer (about 50 ms of
 // the unbilled list) than it saved on 100,000 rows.
 Conn Connect(const std::string& url, const char* database = nullptr)
@@ -42,7 +44,7 @@ Conn Connect(const std::string& url, const char* database = nullptr)
     if (database) keys.push_back("dbname"), values.push_back(database);
     for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
                               std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
-                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=60s"
+                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=5s"
                                                    " -c jit=off"},
                               std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);

@@ -25,7 +25,7 @@
 // with the transaction. Begin() locks the whole table (the owner's connections only): it waits
 // for every writer and every writer waits for it. A writer waits up to 10 s for a lock (then
 // kDatabaseBusyText, nothing held); the busy notifier is told meanwhile.
-// A transaction idle for 60 s is ended by the server, locks and all.
+// A transaction idle for 5 s is ended by the server, locks and all, so those waiting go on.
 //
 // A server that is down or refuses raises EDatabaseError with kServerUnreachableText first; a
 // connection lost later fails the running statement with kConnectionLostText (the server rolls
