@@ -2,7 +2,7 @@
 # Installs the Debian packages that one purpose needs (idempotent):
 #   run       build the host and the module, and run them
 #   test      the above, and the test suite (GoogleTest, a PostgreSQL server, PDF and zip readers)
-#   sanitize  the above, and the sanitizer build with the fuzzers (clang)
+#   sanitize  the above, the sanitizer build with the fuzzers (clang), and the format check
 # Without a purpose: everything. `--list PURPOSE` prints the packages instead of installing them.
 set -euo pipefail
 
@@ -20,6 +20,8 @@ test_packages=(
 )
 sanitize_packages=(
   clang-14 libclang-rt-14-dev llvm-14
+  libminizip-dev   # the fuzzers read back the spreadsheets the host writes
+  clang-format-14  # scripts/check-format.sh
 )
 
 list=false

@@ -9,7 +9,10 @@
 #                                                the desks' role mhosp_template_desk (its
 #                                                password in STATE/pgpass too)
 #                                                (MHOSP_PG_MAX_CONNECTIONS: the server's
-#                                                max_connections, 200 unless given)
+#                                                max_connections, 200 unless given;
+#                                                MHOSP_PG_FSYNC: on for a benchmark, which
+#                                                runs as the server is deployed, off unless
+#                                                given)
 #   pg-test-cluster.sh stop STATE                stops it and removes its data folder
 #   pg-test-cluster.sh halt STATE                stops the server at once, keeping its data
 #   pg-test-cluster.sh resume STATE              starts it again on its port
@@ -74,7 +77,7 @@ listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$data'
 max_connections = ${MHOSP_PG_MAX_CONNECTIONS:-200}
-fsync = off
+fsync = ${MHOSP_PG_FSYNC:-off}
 CONF
     if as_owner "$bin/pg_ctl" -D "$data/pgdata" -l "$data/server.log" -w -t 60 start >/dev/null; then
       break

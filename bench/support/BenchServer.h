@@ -1,6 +1,7 @@
 // The PostgreSQL server of a benchmark run: MHOSP_BENCH_PG=postgresql://USER@HOST:PORT/ (its
 // databases are seeded once and kept), else a throw-away cluster of scripts/pg-test-cluster.sh
-// (MHOSP_PG_CLUSTER_SCRIPT) that lives as long as the benchmark.
+// (MHOSP_PG_CLUSTER_SCRIPT) that lives as long as the benchmark. A throw-away cluster runs with
+// fsync on, as the server is deployed (the tests' cluster keeps it off).
 #pragma once
 
 #include <cstdlib>
@@ -48,7 +49,7 @@ private:
     }
     void Script(const std::string& command)
     {
-        const std::string line = "bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
+        const std::string line = "MHOSP_PG_FSYNC=on bash " MHOSP_PG_CLUSTER_SCRIPT " " + command + " " + state_;
         if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
     }
     std::string url_, state_;

@@ -234,8 +234,6 @@ int LogCommand(engine::Accounts& accounts, const std::string& verb, const Args& 
 
 }  // namespace
 
-bool IsAccountCommand(const std::string& word) { return word == "user" || word == "role" || word == "org" || word == "log"; }
-
 std::string ReadNewPassword()
 {
     std::string password = ReadSecretLine("新密码: ");

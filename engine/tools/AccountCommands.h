@@ -15,7 +15,6 @@ class UsageError : public std::runtime_error { using std::runtime_error::runtime
 
 using PrintRows = std::function<void(const TDataPacket&)>;
 
-bool IsAccountCommand(const std::string& word);
 // `args` from the command word on ("user", "add", "2001", "--name", ...).
 int RunAccountCommand(engine::Connection& db, const std::vector<std::string>& args, const PrintRows& print);
 // A new password: twice without echo from a terminal, else one line of standard input.

@@ -1,9 +1,7 @@
 // mhosp-sql: the administrator's command for a scheme database: an SQLite file or a PostgreSQL server.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +10,7 @@
 
 #include "AccountCommands.h"
 #include "CatalogueCommand.h"
+#include "CommandLine.h"
 #include "ImportCommand.h"
 #include "PinyinCommand.h"
 #include "RulesCommand.h"
@@ -22,9 +21,6 @@
 #include "engine/SchemaUpgrade.h"
 
 namespace {
-
-// About 200 registrations each: twenty million stays at the most.
-constexpr long long kLargestScale = 100000;
 
 const char* kUsage =
     "usage: mhosp-sql FILE|URL [--init] [--demo [--scale N] [--seed S]] [--csv]\n"
@@ -245,25 +241,6 @@ std::vector<std::string> ReadStatements(std::istream& in)
     return statements;
 }
 
-struct Options {
-    std::string file;
-    std::vector<std::string> accountCommand;
-    std::string backup;
-    bool init = false, demo = false, csv = false, upgrade = false, stdinStatements = true;
-    engine::DemoOptions demoOptions;
-    std::vector<std::string> statements;
-    std::vector<std::string> calls;
-};
-
-// A whole number within [low, high]; nothing that strtoll would clip or wrap.
-bool ParseNumber(const char* text, long long low, long long high, long long& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoll(text, &end, 10);
-    return errno == 0 && end && *end == '\0' && end != text && out >= low && out <= high;
-}
-
 void Backup(engine::Connection& db, const std::string& target, const std::string& copy)
 {
     if (db.Kind() == engine::EngineKind::Postgres)
@@ -319,56 +296,21 @@ int Usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        long long n = 0;
-        if (a == "--help" || a == "-h") { std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage; return 0; }
-        if (i == 2 && a == "rules") return RulesCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
-        if (i == 2 && a == "catalogue") return CatalogueCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
-        if (i == 2 && a == "pinyin" && argc == 3) return PinyinCommand(o.file);
-        if (i == 2 && a == "import") return ImportCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
-        if (i == 2 && a == "map") return MapCommand(o.file, std::vector<std::string>(argv + 3, argv + argc));
-        else if (a == "--init") { o.init = true; o.stdinStatements = false; }
-        else if (a == "--demo") { o.demo = true; o.stdinStatements = false; }
-        else if (a == "--csv") o.csv = true;
-        else if (a == "--upgrade") { o.upgrade = true; o.stdinStatements = false; }
-        else if (a == "--backup") {
-            const char* v = value();
-            if (!v || !*v) return Usage("--backup needs the file to copy into");
-            o.backup = v;
-            o.stdinStatements = false;
-        }
-        else if (a == "--scale") {
-            const char* v = value();
-            if (!v || !ParseNumber(v, 1, kLargestScale, n))
-                return Usage("--scale needs a whole number from 1 to " + std::to_string(kLargestScale));
-            o.demoOptions.Scale = static_cast<int>(n);
-        } else if (a == "--seed") {
-            const char* v = value();
-            if (!v || !ParseNumber(v, 0, std::numeric_limits<long long>::max(), n))
-                return Usage("--seed needs a whole number from 0 to " +
-                             std::to_string(std::numeric_limits<long long>::max()));
-            o.demoOptions.Seed = static_cast<uint64_t>(n);
-        } else if (a == "-c") {
-            const char* v = value();
-            if (!v) return Usage("-c needs a statement");
-            o.statements.push_back(v);
-            o.stdinStatements = false;
-        } else if (a == "--proc") {
-            const char* v = value();
-            if (!v) return Usage("--proc needs a call");
-            o.calls.push_back(v);
-            o.stdinStatements = false;
-        } else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
-        else if (!o.file.empty() && IsAccountCommand(a)) {
-            o.accountCommand.assign(argv + i, argv + argc);
-            break;
-        } else if (o.file.empty()) o.file = a;
-        else return Usage("only one database");
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.Kind) {
+    case CommandLine::TKind::Help:
+        std::cout << kUsage << kRulesUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
+        return 0;
+    case CommandLine::TKind::Usage: return Usage(line.Why);
+    case CommandLine::TKind::Command:
+        if (line.Command == "rules") return RulesCommand(line.Run.file, line.Words);
+        if (line.Command == "catalogue") return CatalogueCommand(line.Run.file, line.Words);
+        if (line.Command == "import") return ImportCommand(line.Run.file, line.Words);
+        if (line.Command == "map") return MapCommand(line.Run.file, line.Words);
+        return PinyinCommand(line.Run.file);
+    case CommandLine::TKind::Run: break;
     }
-    if (o.file.empty()) return Usage("no database file or URL");
+    Options o = line.Run;
     try {
         auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No,
                                          engine::OlderSchema::Open);

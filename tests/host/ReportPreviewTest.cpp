@@ -525,6 +525,30 @@ TEST(SavedReportSpreadsheet, WhatLiesOffThePaperIsLeftOut)
     EXPECT_EQ(sheet.LastOf(*right), *right);
 }
 
+// "_x0041_" is how a spreadsheet writes "A": a text that holds such a sequence keeps it, and a
+// NUL is written so that the text goes on after it.
+TEST(SavedReportSpreadsheet, ATextThatLooksLikeAnEscapeReadsBackAsWritten)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"_x0041_", "_x005F_x0041_"},
+        {"备注_x00e9__x1234_", "备注_x005F_x00e9__x005F_x1234_"},
+        {"_x004_ _xZZZZ_ x0041_ _x0041", "_x004_ _xZZZZ_ x0041_ _x0041"},
+        {"姓名\0张三"s, "姓名_x0000_张三"},
+        {"_x0041\0!"s, "_x005F_x0041_x0000_!"},
+        {"_x0041\x01", "_x005F_x0041\x01"},   // libxlsxwriter writes the \x01 as _x0001_
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(report::SheetText(text), written) << text;
+
+    TRMPreparedReport saved;
+    TRMPageItem& item = saved.Pages.emplace_back().Items.emplace_back();
+    item.Text = "_x0041_", item.Width = 50, item.Height = 10;
+    QTemporaryDir folder;
+    const QString xlsx = folder.filePath(QStringLiteral("escape.xlsx"));
+    report::WriteSpreadsheet(saved, peers::Std(xlsx));
+    EXPECT_TRUE(Sheet(xlsx).Find("_x005F_x0041_"));
+}
+
 // A framed box merged over cells: its edge cells carry its frame, each the sides it lies on, and
 // the cells inside it are not written at all (a box over a large grid costs its edges).
 TEST(SavedReportSpreadsheet, AFramedBoxIsWrittenByItsEdges)

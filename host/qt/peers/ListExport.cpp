@@ -81,7 +81,9 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
     std::vector<lxw_format*> formats;
     for (lxw_col_t c = 0; c < columns.size(); ++c) {
         const ShownColumn& column = columns[c];
-        worksheet_write_string(sheet, 0, c, list.Columns(column.Index)->Caption().c_str(), bold);
+        // As the CSV writes it: through the header's text, so never a byte that is no UTF-8.
+        const std::string caption = Std(Qs(list.Columns(column.Index)->Caption()));
+        worksheet_write_string(sheet, 0, c, report::SheetText(caption).c_str(), bold);
         worksheet_set_column(sheet, c, c, view.header()->sectionSize(column.Index) / 7.0, nullptr);
         lxw_format* format = nullptr;
         if (column.Money) {
@@ -102,7 +104,7 @@ void WriteXlsx(const TdxTreeList& list, const QTreeView& view, const QString& fi
                 continue;
             }
             const QString text = CellText(model.index(index.row(), columns[c].Index, index.parent()));
-            if (!text.isEmpty()) worksheet_write_string(sheet, row, c, Std(text).c_str(), nullptr);
+            if (!text.isEmpty()) worksheet_write_string(sheet, row, c, report::SheetText(Std(text)).c_str(), nullptr);
         }
     });
     Check(workbook_close(book), file);

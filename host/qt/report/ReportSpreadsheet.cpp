@@ -1,6 +1,7 @@
 #include "qt/report/ReportSpreadsheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -220,7 +221,7 @@ public:
         if (item.IsNumber)
             worksheet_write_number(sheet_, range.FirstRow, range.FirstCol, AsPrinted(item.Number, item.NumberFormat), format);
         else if (!item.Text.empty())
-            worksheet_write_string(sheet_, range.FirstRow, range.FirstCol, item.Text.c_str(), format);
+            worksheet_write_string(sheet_, range.FirstRow, range.FirstCol, SheetText(item.Text).c_str(), format);
         else
             worksheet_write_blank(sheet_, range.FirstRow, range.FirstCol, format);
         if (!item.Frame || !range.Merged()) return;
@@ -281,6 +282,29 @@ std::string SheetNumberFormat(const std::string& format)
     for (size_t semicolon; (semicolon = format.find(';', from)) != std::string::npos; from = semicolon + 1)
         sheet += SheetSection(format.substr(from, semicolon - from)) + ";";
     return sheet + SheetSection(format.substr(from));
+}
+
+namespace {
+
+// What ends an escape "_xHHHH_": its "_", or a control character, which is written as an escape
+// of its own (libxlsxwriter's for most, "_x0000_" here for a NUL).
+bool ClosesEscape(char c) { return c == '_' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n'); }
+
+}  // namespace
+
+std::string SheetText(const std::string& text)
+{
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string sheet;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool escape = text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && ClosesEscape(text[i + 6]) &&
+                            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                                        text.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex);
+        if (escape) sheet += "_x005F_";
+        else if (text[i] == '\0') sheet += "_x0000_";   // would end the C string the writer takes
+        else sheet += text[i];
+    }
+    return sheet;
 }
 
 // The sheet holds patients' data: the owner alone may read it, as the database.

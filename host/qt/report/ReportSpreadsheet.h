@@ -15,6 +15,11 @@ namespace report {
 // the same digits, every other character a literal.
 std::string SheetNumberFormat(const std::string& format);
 
+// A text as a spreadsheet must hold it to read it back as written: there "_x0041_" stands for
+// "A" (the escape of a character XML cannot hold), so the "_" that begins such a sequence in
+// the text is itself written escaped, "_x005F_"; a NUL is written as its escape, "_x0000_".
+std::string SheetText(const std::string& text);
+
 // Exception naming the file when it cannot be written.
 void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file);
 
