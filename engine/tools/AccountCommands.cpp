@@ -161,9 +161,11 @@ int RoleCommand(engine::Accounts& accounts, const std::string& verb, const Args&
 {
     if (verb == "list") {
         a.Expect(0, {});
-        TDataPacket p = Table({"RoleCode", "RoleName", "Rights", "isBillAll", "Orgs"});
+        TDataPacket p = Table({"RoleCode", "RoleName", "Rights", "isBillAll", "Orgs", "State"});
         for (const auto& r : accounts.Roles())
-            for (const std::string& cell : {r.Code, r.Name, r.Rights, r.IsBillAll, Joined(r.Orgs)}) p.Append(cell);
+            for (const std::string& cell : {r.Code, r.Name, r.Rights, r.IsBillAll, Joined(r.Orgs),
+                                            std::string(r.Disabled ? "disabled" : "active")})
+                p.Append(cell);
         print(p);
         return 0;
     }
@@ -177,6 +179,12 @@ int RoleCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         a.Expect(1, {"org"});
         accounts.SetRoleOrgs(a.Words[0], a.All("org"));
         Done("role " + a.Words[0] + ": institutions " + Joined(a.All("org")));
+        return 0;
+    }
+    if (verb == "disable" || verb == "enable") {
+        a.Expect(1, {});
+        accounts.SetRoleDisabled(a.Words[0], verb == "disable");
+        Done("role " + a.Words[0] + ": " + verb + " done");
         return 0;
     }
     if (verb == "rights") {

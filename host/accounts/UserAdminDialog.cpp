@@ -112,7 +112,7 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
                            QStringLiteral("角色"), QStringLiteral("状态")})),
       roles_(NewListTable(this, "roles",
                           {QStringLiteral("角色代码"), QStringLiteral("名称"), QStringLiteral("权限"),
-                           QStringLiteral("制单范围"), QStringLiteral("可制单机构")})),
+                           QStringLiteral("制单范围"), QStringLiteral("可制单机构"), QStringLiteral("状态")})),
       orgs_(NewListTable(this, "orgs",
                          {QStringLiteral("机构代码"), QStringLiteral("机构名称"), QStringLiteral("地区代码"),
                           QStringLiteral("机构级别")}))
@@ -136,6 +136,8 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     roleButtons->addWidget(Command("addRole", QStringLiteral("新增角色"), [this] { AddRole(); }));
     roleButtons->addWidget(Command("setRights", QStringLiteral("修改权限"), [this] { SetRoleRights(); }));
     roleButtons->addWidget(Command("grantOrgs", QStringLiteral("授予机构"), [this] { GrantOrgs(); }));
+    roleButtons->addWidget(Command("disableRole", QStringLiteral("停用角色"), [this] { SetRoleDisabled(true); }));
+    roleButtons->addWidget(Command("enableRole", QStringLiteral("启用角色"), [this] { SetRoleDisabled(false); }));
     roleButtons->addStretch();
     auto* orgButtons = new QHBoxLayout;
     orgButtons->addWidget(Command("addOrg", QStringLiteral("新增机构"), [this] { AddOrg(); }));
@@ -182,13 +184,16 @@ void UserAdminDialog::Reload()
         SetRow(*users_, r, {Qs(u.Code), Qs(u.Name), Qs("(" + u.OrgCode + ")" + u.OrgName), Joined(u.Roles), state});
         if (u.Code == selected) users_->selectRow(r);
     }
+    const std::string selectedRole = roles_->currentRow() >= 0 ? SelectedRole() : std::string();
     const std::vector<engine::RoleInfo> roles = accounts_.Roles();
     roles_->setRowCount(static_cast<int>(roles.size()));
     for (int r = 0; r < static_cast<int>(roles.size()); ++r) {
         const engine::RoleInfo& role = roles[static_cast<size_t>(r)];
         const QString scope = role.IsBillAll == "1" ? QStringLiteral("全部机构")
                               : role.IsBillAll == "2" ? QStringLiteral("指定机构") : QString();
-        SetRow(*roles_, r, {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs)});
+        SetRow(*roles_, r, {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs),
+                            role.Disabled ? QStringLiteral("已停用") : QStringLiteral("正常")});
+        if (role.Code == selectedRole) roles_->selectRow(r);
     }
     const std::string selectedOrg = orgs_->currentRow() >= 0 ? SelectedOrg() : std::string();
     const std::vector<engine::OrgInfo> orgs = accounts_.Orgs();
@@ -313,6 +318,13 @@ void UserAdminDialog::SetRoleRights()
     form.AddChecks("rights", QStringLiteral("权限："), RightItems(), RightNumbers(role.Rights));
     form.OnAccept([&] { accounts_.SetRoleRights(role.Code, RightsText(form.Checked("rights")), role.Rights); });
     if (form.exec() == QDialog::Accepted) Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
+}
+
+void UserAdminDialog::SetRoleDisabled(bool disabled)
+{
+    const std::string code = SelectedRole();
+    accounts_.SetRoleDisabled(code, disabled);
+    Inform("角色“" + code + "”已" + (disabled ? "停用" : "启用") + "，其用户下次登录时生效。", "用户管理");
 }
 
 void UserAdminDialog::GrantOrgs()

@@ -49,6 +49,7 @@ private:
     void AddRole();
     void SetRoleRights();
     void GrantOrgs();
+    void SetRoleDisabled(bool disabled);
     // A check list of `items`, `held` ticked; OK hands the ticked codes to `apply`.
     void Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
                const std::vector<std::string>& held, const std::function<void(const std::vector<std::string>&)>& apply);

@@ -275,6 +275,34 @@ TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLogin
     EXPECT_EQ(accounts.LogIn("2001", "secret-2001", "desk-1").User.RightParam, "");
 }
 
+// A disabled role counts for nothing at login, whatever else the user holds; enabling it gives its
+// rights, institutions and billing row back. The administrators' role is never disabled.
+TEST_F(AccountsTest, ADisabledRoleGrantsNothingAtLoginUntilItIsEnabled)
+{
+    AddClerk();
+    accounts.AddRole({"VIEWER", "查看员", "13", "1", {}});
+    const TRun disable = Tool("role disable CLERK");
+    EXPECT_EQ(disable.Status, 0) << disable.Err;
+    EXPECT_NE(Tool("role list").Out.find("disabled"), std::string::npos);
+    engine::LoginResult login = accounts.LogIn("2001", "secret-2001", "desk-1");
+    ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted) << "the user is not disabled, only the role";
+    EXPECT_EQ(login.User.RightParam + "|" + login.User.RightCode + "|" + login.User.IsBillAll, "||2");
+
+    accounts.SetRoles("2001", {"CLERK", "VIEWER"});
+    login = accounts.LogIn("2001", "secret-2001", "desk-1");
+    EXPECT_EQ(login.User.RightParam + "|" + login.User.IsBillAll, "13|1") << "the enabled role alone counts";
+
+    EXPECT_EQ(Tool("role enable CLERK").Status, 0);
+    login = accounts.LogIn("2001", "secret-2001", "desk-1");
+    EXPECT_EQ(login.User.RightParam + "|" + login.User.RightCode, "1,2,13|" + std::string(engine::kBillingRightCode));
+
+    const TRun admin = Tool("role disable ADMIN");
+    EXPECT_NE(admin.Status, 0);
+    EXPECT_NE(admin.Err.find("系统管理员角色不能停用。"), std::string::npos) << admin.Err;
+    EXPECT_NE(Tool("role disable NOSUCH").Err.find("角色“NOSUCH”不存在。"), std::string::npos);
+    EXPECT_EQ(Count("select count(*) from h_Role where Disabled = '1'"), 0);
+}
+
 // An institution typed in another case (or, where the server's collation takes it for the same,
 // in full width) is stored as its own code, which a login then hands on as the bill series and
 // the scope; so is a code a user's row written earlier holds in another case.
@@ -511,6 +539,9 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
 
     EXPECT_EQ(conn.SchemaVersion(), 2);
     EXPECT_FALSE(accounts.HasUsers()) << "the old table's demo users go";
+    // The roles' state of version 14's step (its first statement), which the current logins read.
+    for (const engine::UpgradeStep& step : engine::SchemaUpgrades())
+        if (step.ToVersion == 14) conn.ExecNative(step.Statements(conn.Kind()).front());
     accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
     EXPECT_TRUE(accounts.HasUsers());
     EXPECT_TRUE(accounts.LogIn("admin", "admin-pass", "desk-1").User.Administrator);

@@ -199,6 +199,36 @@ TEST_F(PgServerRights, ADisabledUsersOpenSessionWritesNothingMore)
 }
 
 // Reads of stays follow the same institutions: a clerk sees its own, a reviewer every one.
+// Disabling a role ends its users' sessions; their next login holds none of its rights, so the
+// server refuses the write, until the role is enabled again.
+TEST_F(PgServerRights, ADisabledRoleGivesTheServersChecksNothingUntilItIsEnabled)
+{
+    PGconn* conn = RawDesk("c1");
+    std::string why;
+    EXPECT_TRUE(Writes(conn, kCases[0].Statement, &why)) << why;
+    accounts.SetRoleDisabled("CLERK", true);
+    EXPECT_FALSE(Writes(conn, kCases[0].Statement, &why)) << "the open session ended: " << why;
+    PQfinish(conn);
+    const auto logInAgain = [&] {
+        auto desk = testdb::OpenAsDesk(db);
+        const engine::LoginResult login = engine::Accounts(*desk).LogIn("c1", "secret-pass-c1", "desk-1");
+        EXPECT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
+        tokens["c1"] = login.User.SessionToken;
+        return login.User.RightParam;
+    };
+    EXPECT_EQ(logInAgain(), "");
+    conn = RawDesk("c1");
+    const std::string before = State();
+    EXPECT_FALSE(Writes(conn, kCases[0].Statement, &why)) << why;
+    EXPECT_EQ(State(), before);
+    PQfinish(conn);
+    accounts.SetRoleDisabled("CLERK", false);
+    EXPECT_EQ(logInAgain(), "1,2,3,4,5,6,7,8");
+    conn = RawDesk("c1");
+    EXPECT_TRUE(Writes(conn, kCases[0].Statement, &why)) << why;
+    PQfinish(conn);
+}
+
 TEST_F(PgServerRights, AUserReadsTheStaysOfTheirInstitutionsOnly)
 {
     const char* expected[] = {"1", "2", "3", "3", "3", "1", "0"};   // of U1, U2, U3

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include "HostTestSupport.h"
 #include "accounts/Login.h"
@@ -332,6 +333,47 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
     OpenFunction(clerkShell, QStringLiteral("参合住院报销制单"));
     QApplication::processEvents();
     EXPECT_EQ(EnabledCommands(clerkShell), (std::set<QString>{QStringLiteral("btnSave"), QStringLiteral("btnBack")}));
+}
+
+// A disabled role grants nothing from the next login: its only holder gets an empty function tree
+// that says why; enabled again, it gives its rights back. The administrators' role stays enabled.
+TEST(RoleDisabling, AClerkWhoseOnlyRoleIsDisabledLogsInWithoutItsRightsUntilItIsEnabled)
+{
+    DemoScheme scheme;
+    HostProgram program{scheme.Options()};
+    // The administrator's shell, started again after each clerk's login (the program shows one).
+    const auto toggle = [&](const char* command, const char* role) {
+        Shell& shell = LogInAndStartShell(program, QStringLiteral("1001"), QStringLiteral("demo1001"));
+        WhenModalOpens([&](QWidget* dialog) {
+            ClickRow(dialog, "roles", QString::fromLatin1(role));
+            Click(dialog, command);
+            if (std::string(command) == "disableRole" && std::string(role) == "R02") {
+                EXPECT_EQ(Cell(dialog, "roles", QStringLiteral("R02"), 5), QStringLiteral("已停用"));
+                SavePicture(dialog, "dialog-role-disabled.png");
+            }
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        SystemCommand(shell, "manageUsers")->trigger();
+        return program.Driver().Boxes().empty() ? std::string() : program.Driver().Boxes().back().Text;
+    };
+    EXPECT_EQ(toggle("disableRole", "ADMIN"), "系统管理员角色不能停用。");
+    EXPECT_EQ(toggle("disableRole", "R02"), "角色“R02”已停用，其用户下次登录时生效。");
+    const auto other = engine::OpenConnection(scheme.Target().toStdString(), engine::CreateSchema::No);
+    EXPECT_EQ(other->QueryNative("select Disabled from h_Role where RoleCode = 'R02'").Cell(0, 0).AsString(), "1");
+
+    const auto disabled = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
+    ASSERT_TRUE(disabled);
+    EXPECT_EQ(disabled->RightParam, "");
+    Shell& emptyShell = program.StartShell(*disabled);
+    EXPECT_EQ(emptyShell.findChild<QTreeWidget*>(QStringLiteral("functions"))->topLevelItemCount(), 0);
+    EXPECT_TRUE(emptyShell.findChild<QLabel*>(QStringLiteral("welcome"))->text().contains(QStringLiteral("用户1002的角色没有授予任何功能模块")));
+
+    EXPECT_EQ(toggle("enableRole", "R02"), "角色“R02”已启用，其用户下次登录时生效。");
+    const auto enabled = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
+    ASSERT_TRUE(enabled);
+    EXPECT_EQ(enabled->RightParam, "1,2,3,4,5,6,7,8");
+    Shell& clerkShell = program.StartShell(*enabled);
+    EXPECT_GT(clerkShell.findChild<QTreeWidget*>(QStringLiteral("functions"))->topLevelItemCount(), 0);
 }
 
 // A scheme set up from an empty database: the institution's level, typed in 新增机构 and changed

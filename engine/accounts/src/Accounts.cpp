@@ -289,15 +289,27 @@ void Accounts::SetRoleRights(const std::string& role, const std::string& rights,
     Overwrite({"h_Role", "RoleCode", "RightParam", "角色", "权限"}, role, CheckedRights(rights), shown);
 }
 
+void Accounts::SetRoleDisabled(const std::string& role, bool disabled)
+{
+    InTransaction([&] {
+        if (!Exists(db_, "select 1 from h_Role where RoleCode = ?", {role})) throw EAccountError("角色“" + role + "”不存在。");
+        if (disabled && SameCode(role, kAdministratorRole)) throw EAccountError("系统管理员角色不能停用。");
+        Run(db_, "update h_Role set Disabled = ? where RoleCode = ?", {disabled ? "1" : "0", role});
+        if (disabled && IsServer(db_) && db_.HasTable("h_Session"))
+            Run(db_, "delete from h_Session where UserCode in (select UserCode from r_UserRights where RoleCode = ?)", {role});
+    });
+}
+
 std::vector<RoleInfo> Accounts::Roles()
 {
-    const TDataPacket p = Rows(db_, "select r.RoleCode, r.RoleName, r.RightParam, i.IsBillAll from h_Role r "
+    const TDataPacket p = Rows(db_, "select r.RoleCode, r.RoleName, r.RightParam, i.IsBillAll, r.Disabled from h_Role r "
                                     "left join r_RoleItem i on i.RoleCode = r.RoleCode and i.SubSysCode = ? "
                                     "order by r.RoleCode",
                                {kBillingSubSysCode});
     std::vector<RoleInfo> roles;
     for (size_t r = 0; r < p.RowCount(); ++r) {
-        RoleInfo role{p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString(), {}};
+        RoleInfo role{p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString(), {},
+                      p.Cell(r, 4).AsString() == "1"};
         if (!roles.empty() && roles.back().Code == role.Code) continue;
         role.Orgs = Column(Rows(db_, "select distinct OrgCode from r_BillCheckList where RoleCode = ? and SubSysCode = ? "
                                      "and BillCheck = '1' order by OrgCode",

@@ -152,13 +152,14 @@ LoggedInUser Accounts::SessionOf(const std::string& code, const std::string& nam
         u.OrgName = org.Cell(0, 0).AsString(), u.AreaCode = org.Cell(0, 1).AsString(), u.OrgCode = org.Cell(0, 2).AsString();
     std::string rights;
     for (const std::string& r : Column(Rows(db_, "select r.RightParam from h_Role r, r_UserRights u "
-                                                 "where r.RoleCode = u.RoleCode and u.UserCode = ?",
+                                                 "where r.RoleCode = u.RoleCode and u.UserCode = ? and r.Disabled = '0'",
                                             {code})))
         rights += (rights.empty() || r.empty() ? "" : ",") + r;
     u.RightParam = NormalizedRights(rights);
     // The rows of the billing subsystem: restricted ones first, so RightCode names their grants.
     const TDataPacket items = Rows(db_, "select b.RightCode, b.IsBillAll from r_UserRights a, r_RoleItem b "
                                         "where a.RoleCode = b.RoleCode and a.UserCode = ? and b.SubSysCode = ? "
+                                        "and not exists (select 1 from h_Role r where r.RoleCode = a.RoleCode and r.Disabled = '1') "
                                         "order by case when b.IsBillAll = '2' then 0 else 1 end, b.RoleCode",
                                    {code, kBillingSubSysCode});
     u.IsBillAll = "2";

@@ -250,7 +250,8 @@ std::vector<TableDef> Accounts()
          "UserCode",
          {}},
         {"h_Role",
-         {Required(Text("RoleCode", 20)), Text("RoleName", 50), {"RightParam", ColumnKind::Text, 200, true, "''"}},
+         {Required(Text("RoleCode", 20)), Text("RoleName", 50), {"RightParam", ColumnKind::Text, 200, true, "''"},
+          {"Disabled", ColumnKind::Text, 1, true, "'0'"}},
          "RoleCode",
          {}},
         {"h_LoginLock",
@@ -346,7 +347,7 @@ std::vector<std::string> SchemaStatements(EngineKind engine)
         all.push_back("CREATE TABLE mhosp_schema (version integer NOT NULL)");
         all.push_back("INSERT INTO mhosp_schema VALUES (" + std::to_string(kSchemaVersion) + ")");
     }
-    // The rights of version 9 are still the current ones.
+    // The rights of version 9 (made again by version 14) are still the current ones.
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
     for (auto& s : CheckRowsOfVersion12(engine)) all.push_back(std::move(s));
     for (auto& s : MappingRightsOfVersion13(engine)) all.push_back(std::move(s));

@@ -14,6 +14,7 @@ std::vector<std::string> StatementsOfVersion10(EngineKind engine);
 std::vector<std::string> StatementsOfVersion11(EngineKind engine);
 std::vector<std::string> StatementsOfVersion12(EngineKind engine);
 std::vector<std::string> StatementsOfVersion13(EngineKind engine);
+std::vector<std::string> StatementsOfVersion14(EngineKind engine);
 
 const std::vector<UpgradeStep>& SchemaUpgrades()
 {
@@ -31,6 +32,7 @@ const std::vector<UpgradeStep>& SchemaUpgrades()
         {11, &StatementsOfVersion11},
         {12, &StatementsOfVersion12},
         {13, &StatementsOfVersion13},
+        {14, &StatementsOfVersion14},
     };
     return steps;
 }

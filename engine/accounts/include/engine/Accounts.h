@@ -15,8 +15,8 @@
 // Lock-out: kFailuresBeforeLock failed logins of one code in a row (any code, whether or not it
 // holds a user) lock it for kLockMinutes by the database's clock; a success clears the count.
 //
-// The login parameters come from the user's roles: the rights text is the union of the roles'
-// rights; "isBillAll" is "1" when a role grants every institution, else "2"; "RightCode" is the
+// The login parameters come from the user's roles that are not disabled: the rights text is the
+// union of the roles' rights; "isBillAll" is "1" when a role grants every institution, else "2"; "RightCode" is the
 // right code of the billing subsystem's rows, which the roles made here all share, so the
 // institutions of all of a user's restricted roles add up.
 //
@@ -92,6 +92,7 @@ struct RoleInfo {
     std::string Rights;          // "1,2": right numbers the module's commands carry in their tags
     std::string IsBillAll;       // "1" every institution, "2" those of Orgs; "" for a role outside billing
     std::vector<std::string> Orgs;
+    bool Disabled = false;       // grants nothing while disabled
 };
 
 // Level: p_Ylfwdw.OrgLevel, by which the compensation rules go; "" while none is set.
@@ -163,6 +164,10 @@ public:
     // The institutions a role bills for (its isBillAll "2" then), in place of those it had.
     void SetRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
     void SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown = {});
+    // A disabled role grants none of its rights, subsystems or institutions from its users' next
+    // login; on a server its users' sessions end, so their open desks write nothing more of it.
+    // The administrators' role is never disabled.
+    void SetRoleDisabled(const std::string& role, bool disabled);
     std::vector<RoleInfo> Roles();
 
     // The level may be left empty here (no compensation is reckoned then) but not in SetOrgLevel.
