@@ -4,8 +4,8 @@
 // Beside the click, in the same run:
 //   - its phases: the save's statements, then each reload's statement (engine) and what the
 //     window did with its rows until the next statement (module: dataset, grid fill);
-//   - the floor: the same statements (as the engine runs them) stepped through SQLite's C API
-//     into plain C++ values, and the same writes as primary-key updates in one transaction;
+//   - the floor: the same statements (as the engine runs them, the set-based writes too) stepped
+//     through SQLite's C API into plain C++ values, every cell read once and kept;
 //   - the "from memory" floor: the rows the click read, taken from memory into the same typed
 //     columns (the floor less this is the database's own reading);
 //   - the click on the server engine through the window, in the same run as the SQLite click,
@@ -242,34 +242,28 @@ public:
         return MsSince(start);
     }
 
-    // The click's statements through SQLite's C API, its writes as primary-key updates.
-    double FloorMs(const TClick& click, int ticked)
+    // The click's own statements (its set-based writes too), translated once, stepped through
+    // SQLite's C API, every cell read once and kept.
+    double FloorMs(const TClick& click)
     {
         ForgetBills();
-        std::vector<engine::Translation> reads;
+        std::vector<engine::Translation> statements;
         for (const TTimedCall& call : click.Calls)
-            reads.push_back(call.What == "OpenSql" ? sqlite_->TranslateWithRows(call.Sql) : engine::Translation());
-        const std::vector<Keys> keys = FirstUnbilled(ticked);
+            statements.push_back(call.What == "OpenSql" || call.What == "execSql" ? sqlite_->TranslateWithRows(call.Sql)
+                                                                                   : engine::Translation());
         sqlite3* raw = sqlite_->Handle();
         bench::TFloorCells cells;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
-            if (what == "OpenSql") bench::ReadEveryColumn(raw, reads[i], cells);
+            if (what == "OpenSql" || what == "execSql") bench::ReadEveryColumn(raw, statements[i], cells);
             else if (what == "BeginTran" || what == "BeginTranFor") Exec(raw, "BEGIN IMMEDIATE");
             else if (what == "CommitTran") Exec(raw, "COMMIT");
-            else if (what == "execSql" && click.Calls[i].Sql.find(" update ") == 0) UpdateByKey(raw, keys);
-            else if (what == "execSql") Exec(raw, "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1')");
         }
         return MsSince(start);
     }
 
 private:
-    struct Keys {
-        std::string CoopMedCode;
-        int64_t IDNo, DiagNo;
-    };
-
     // The locks of the scopes (one a line) as a statement.
     static engine::PgStatement ScopeLocks(const std::string& scopes)
     {
@@ -286,36 +280,9 @@ private:
         owner.Exec(" delete from o_CbZyZdb ");
     }
 
-    std::vector<Keys> FirstUnbilled(int count)
-    {
-        TDataPacket p = sqlite_->QuerySqlite("select CoopMedCode,IDNo,DiagNo from o_CbZyBxDj order by JsDate limit ?",
-                                         std::vector<Variant>{count});
-        std::vector<Keys> keys;
-        for (size_t r = 0; r < p.RowCount(); ++r)
-            keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsInteger(), p.Cell(r, 2).AsInteger()});
-        return keys;
-    }
-
     static void Exec(sqlite3* db, const char* sql)
     {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    }
-
-    static void UpdateByKey(sqlite3* db, const std::vector<Keys>& keys)
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "update o_CbZyBxDj set BillCode='320101',BillNo=1 where OrgCode='320101' and "
-                           "CoopMedCode=? and IDNo=? and DiagNo=?",
-                           -1, &st, nullptr);
-        for (const Keys& k : keys) {
-            sqlite3_bind_text(st, 1, k.CoopMedCode.data(), static_cast<int>(k.CoopMedCode.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(st, 2, k.IDNo);
-            sqlite3_bind_int64(st, 3, k.DiagNo);
-            if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
     }
 
     int stays_;
@@ -370,7 +337,7 @@ void BM_SaveClick10000Of100000(benchmark::State& state)
         first = window.Click(kListRows / 10).Ms;
         for (int i = 0; i < kClicks; ++i) {
             clicks.push_back(window.Click(kListRows / 10));
-            floors.push_back(window.FloorMs(clicks.back(), kListRows / 10));
+            floors.push_back(window.FloorMs(clicks.back()));
         }
     }
     std::sort(clicks.begin(), clicks.end(), [](const TClick& a, const TClick& b) { return a.Ms < b.Ms; });
@@ -443,7 +410,7 @@ void BM_SaveClickOnEachEngine(benchmark::State& state)
             for (int i = 0; i < kClicks; ++i) {
                 const TClick click = window.Click(ticked);
                 sqlite.Ms.push_back(click.Ms);
-                floor.Ms.push_back(window.FloorMs(click, ticked));
+                floor.Ms.push_back(window.FloorMs(click));
             }
         }
         TBenchWindow window(kListRows, TEngine::Server);
@@ -483,7 +450,7 @@ void BM_SaveClickAtScale(benchmark::State& state)
         for (int i = 0; i < (stays > kListRows ? kClicks : 5); ++i) {
             TClick click = window.Click(stays / 10);
             clicks.push_back(click.Ms);
-            floors.push_back(window.FloorMs(click, stays / 10));
+            floors.push_back(window.FloorMs(click));
         }
         state.counters["heap_B_per_stay"] = window.HeapBytesPerStay;
         state.SetIterationTime(Median(clicks) / 1000);
