@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "engine/OpenConnection.h"
+#include "exchange/DecisionExport.h"
 #include "exchange/MemberImport.h"
 #include "exchange/StayImport.h"
 
@@ -78,6 +79,22 @@ int MapCommand(const std::string& target, const std::vector<std::string>& args)
         if (command == "remove") exchange::UnmapItem(data, args[1], args[2]);
         for (const auto& line : exchange::ListMappings(data, args.size() > 1 ? args[1] : ""))
             std::printf("%s\n", line.c_str());
+    } catch (const std::exception& e) {
+        std::cerr << "mhosp-sql: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int ExportCommand(const std::string& target, const std::vector<std::string>& args)
+{
+    TDate since;
+    if (args.size() != 6 || args[0] != "decisions" || args[1] != "--org" || args[3] != "--since" ||
+        !TryStrToDate(args[4], since))
+        return UsageError("export needs decisions --org ORGCODE --since yyyy-mm-dd FILE");
+    try {
+        engine::TEngineDataCtl data(engine::OpenConnection(target, engine::CreateSchema::No));
+        std::printf("%d stays written to %s\n", exchange::ExportDecisions(data, args[2], since, args[5]), args[5].c_str());
     } catch (const std::exception& e) {
         std::cerr << "mhosp-sql: " << e.what() << "\n";
         return 1;

@@ -310,6 +310,7 @@ int main(int argc, char** argv)
         if (line.Command == "catalogue") return CatalogueCommand(line.Run.file, line.Words);
         if (line.Command == "import") return ImportCommand(line.Run.file, line.Words);
         if (line.Command == "map") return MapCommand(line.Run.file, line.Words);
+        if (line.Command == "export") return ExportCommand(line.Run.file, line.Words);
         return PinyinCommand(line.Run.file);
     case CommandLine::TKind::Run: break;
     }

@@ -4,8 +4,6 @@
 
 namespace exchange {
 
-namespace {
-
 std::string CsvField(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -13,8 +11,6 @@ std::string CsvField(const std::string& text)
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
-
-}  // namespace
 
 std::string ReportPathFor(const std::string& input) { return input + ".report.csv"; }
 

@@ -25,6 +25,9 @@ inline constexpr const char* kUnmapped = "UNMAPPED";                // 项目未
 inline constexpr const char* kRefused = "REFUSED";                  // 其他不允许的情况
 inline constexpr const char* kTruncated = "TRUNCATED";              // 文件不完整
 
+// A CSV cell: quoted, inner quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 // "FILE.report.csv" beside `input`.
 std::string ReportPathFor(const std::string& input);
 
