@@ -96,6 +96,26 @@ TEST_F(DemoData, SomeItemsAreStruckOffAtBothReviews)
             << family;
 }
 
+// Each review is signed by the review's own user as the review module writes it: the first by
+// 2001, the second by 2002, never by a code another user holds.
+TEST_F(DemoData, EachReviewIsSignedByItsReviewer)
+{
+    const std::pair<const char*, const engine::DemoUser&> levels[] = {{"1", engine::kDemoFirstReviewer},
+                                                                      {"", engine::kDemoSecondReviewer}};
+    for (const std::string family : {"o", "s"})
+        for (const auto& [level, who] : levels) {
+            const std::string code = std::string("CheckerCode") + level, name = std::string("CheckerName") + level;
+            EXPECT_GT(Scalar(*db, " select count(*) from " + family + "_CbZyBxDj where " + code + " is not null ").AsInteger(),
+                      0)
+                << family << code;
+            EXPECT_EQ(Scalar(*db, " select count(*) from " + family + "_CbZyBxDj where " + code + "<>'" + who.UserCode +
+                                      "' or " + name + "<>'" + who.UserName + "' ")
+                          .AsInteger(),
+                      0)
+                << family << code;
+        }
+}
+
 // The settlement sheet and the approval form of a stay agree: every settled stay's FreeFee is
 // what the calculation reckons, the engine's fee procedure (a server function on PostgreSQL)
 // answers the same, and the categories' shares add up to it.
