@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -16,6 +17,16 @@ inline void Require(bool holds, const char* what)
     if (holds) return;
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
+}
+
+// A new empty file made from `pattern` ("/tmp/NAME_XXXXXX"), for a reader that takes a path.
+inline std::string TempFile(const char* pattern)
+{
+    std::string name(pattern);
+    const int fd = mkstemp(name.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    return name;
 }
 
 // The input's fields, cut at each `separator` byte up to `most` fields (the last takes the rest).

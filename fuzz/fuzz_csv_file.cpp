@@ -2,8 +2,6 @@
 // the encoding: stated UTF-8, stated GBK or found). It either refuses the whole file with a line
 // inside the file, before any record is handed on, or hands on records that, written back out as
 // CSV, read back the same, header and fields.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,15 +13,6 @@
 #include "exchange/CsvFile.h"
 
 namespace {
-
-std::string TempFile(const char* pattern)
-{
-    std::string name(pattern);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    return name;
-}
 
 void Write(const std::string& path, const std::string& content)
 {
@@ -68,8 +57,8 @@ std::string CsvOf(const TRead& read)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string input = TempFile("/tmp/fuzz_csv_file_XXXXXX");
-    static const std::string output = TempFile("/tmp/fuzz_csv_file_XXXXXX");
+    static const std::string input = fuzz::TempFile("/tmp/fuzz_csv_file_XXXXXX");
+    static const std::string output = fuzz::TempFile("/tmp/fuzz_csv_file_XXXXXX");
     if (size == 0) return 0;
     const exchange::TEncoding encoding = data[0] % 3 == 0   ? exchange::TEncoding::Utf8
                                          : data[0] % 3 == 1 ? exchange::TEncoding::Gbk

@@ -1,26 +1,19 @@
 // The settings reader on any file: it reads without failing, and a value written into the file
 // reads back as written.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "platform/OsServices.h"
 
 namespace {
 
 const std::string& SettingsFile()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_settings_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzz::TempFile("/tmp/fuzz_settings_XXXXXX");
     return path;
 }
 
