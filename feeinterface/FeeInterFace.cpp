@@ -46,8 +46,8 @@ uint8_t Refuse(const std::string& reason, char** message)
 }  // namespace
 
 extern "C" FEE_EXPORT uint8_t FEE_CALL GetFreeFees(const char* orgCode, const char* coopMedCode, const char* idNo,
-                                                  const char* diagNo, char** message, double* amount, wchar_t**,
-                                                  int32_t)
+                                                   const char* diagNo, char** message, double* amount, wchar_t**,
+                                                   int32_t)
 {
     try {
         const compensation::Reckoning r =

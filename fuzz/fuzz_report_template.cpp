@@ -16,7 +16,8 @@ TDataPacket Packet(const char* name, int rows)
     TDataPacket p;
     p.Fields = {{"Name", TVarKind::Text}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}};
     for (int r = 0; r < rows; ++r)
-        for (Variant v : {Variant(std::string(name) + std::to_string(r % 3)), Variant(r * 1.5), Variant(r % 2 ? "2024-03-02" : "2024-03-01")})
+        for (Variant v : {Variant(std::string(name) + std::to_string(r % 3)), Variant(r * 1.5),
+                          Variant(r % 2 ? "2024-03-02" : "2024-03-01")})
             p.Append(v);
     return p;
 }
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         form.Report->PrepareReport();
     } catch (const EReportError&) {
         return 0;
-    } catch (const EConvertError&) {   // SUM over a text field
+    } catch (const EConvertError&) {  // SUM over a text field
         return 0;
     }
     for (const TRMPage& page : form.Report->PreparedReport().Pages)

@@ -16,7 +16,7 @@
 
 namespace enginetest {
 
-inline constexpr int kBenchScale = 500;   // 100,000 registrations
+inline constexpr int kBenchScale = 500;  // 100,000 registrations
 inline constexpr uint64_t kBenchSeed = 1;
 
 // The demo data at the benchmarks' scale, then fresh statistics for the planner.
@@ -34,9 +34,11 @@ inline void SeedBenchData(engine::Connection& db)
 inline std::shared_ptr<engine::Database> SqliteBenchDatabase()
 {
     static std::shared_ptr<engine::Database> db = [] {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("mhosp-engine-bench-" + bench::SeedTag("demo scale " + std::to_string(kBenchScale) + " seed " +
-                                                                  std::to_string(kBenchSeed)) + ".db");
+        const auto path =
+            std::filesystem::temp_directory_path() /
+            ("mhosp-engine-bench-" +
+             bench::SeedTag("demo scale " + std::to_string(kBenchScale) + " seed " + std::to_string(kBenchSeed)) +
+             ".db");
         const bool fresh = !std::filesystem::exists(path);
         auto d = engine::OpenDatabase(path.string(), engine::CreateSchema::IfNew);
         if (fresh) SeedBenchData(*d);
@@ -55,7 +57,8 @@ inline std::vector<RegKey> UnbilledKeys(engine::Connection& db, int count)
                                    std::to_string(count));
     std::vector<RegKey> keys;
     for (size_t r = 0; r < p.RowCount(); ++r)
-        keys.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
+        keys.push_back(
+            {p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
     return keys;
 }
 

@@ -58,8 +58,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kInstitutions = 50, kClerksEach = 4, kBigSave = 10000, kBillsAtStart = 3;
-constexpr int kAloneRounds = 3;   // of each command, for the floor
-constexpr int kServerIdleLimit = 5;   // s, what the engine sets on every connection
+constexpr int kAloneRounds = 3;      // of each command, for the floor
+constexpr int kServerIdleLimit = 5;  // s, what the engine sets on every connection
 constexpr const char* kFrozenMark = "冻结台";
 
 std::string Org(int i)
@@ -90,7 +90,7 @@ enum class Locks { Scoped, Database };
 struct Plan {
     Locks Locking;
     Clock::time_point Start, End;
-    double FreezeAt;          // s after the start
+    double FreezeAt;  // s after the start
     double RestartAt;
 
     static Plan Of(int seconds, Locks locks)
@@ -124,7 +124,8 @@ std::string CountStillDischargedAndUnbilled(const std::vector<RegKey>& stays)
 std::string SubmitTabTree(const std::string& org)
 {
     return " select BillCode,BillName,BillNo, convert(varchar(10),WriteDate,126) as WriteDate, Fee,CanFreeFee  from "
-           "o_CbZyZdb  where CheckStatus='1'    and BillCode=" + Q(org) + " order by BillCode,BillNo desc ";
+           "o_CbZyZdb  where CheckStatus='1'    and BillCode=" +
+           Q(org) + " order by BillCode,BillNo desc ";
 }
 
 std::string BillStatus(const std::string& org, const std::string& no)
@@ -141,7 +142,8 @@ std::string BillWriteDate(const std::string& org, const std::string& no)
 std::string BillAmounts(const std::string& org, const std::string& no)
 {
     return " select Str(TotalFee,15,2) as TotalFee,Str(CanFreeFee,15,2) as CanFreeFee from o_CbZyBxDj  where "
-           "BillCode=" + Q(org) + " and BillNo=" + no;
+           "BillCode=" +
+           Q(org) + " and BillNo=" + no;
 }
 
 std::string SubmitBill(const std::string& org, const std::string& no)
@@ -163,7 +165,8 @@ std::string AddedBillSums(const std::string& org, const std::string& no)
 {
     return " update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee,o_CbZyZdb.CanFreeFee=a.CanFreeFee  from      ( select"
            " sum(TotalFee) as TotalFee,sum(CanFreeFee) as CanFreeFee        from o_CbZyBxDj a        where"
-           " a.BillCode=" + Q(org) + " and a.BillNo=" + no + ") a" + " where o_CbZyZdb.BillCode=" + Q(org) +
+           " a.BillCode=" +
+           Q(org) + " and a.BillNo=" + no + ") a" + " where o_CbZyZdb.BillCode=" + Q(org) +
            " and o_CbZyZdb.BillNo=" + no;
 }
 
@@ -205,7 +208,7 @@ int64_t Cents(const Variant& money)
 }
 
 struct Outcome {
-    std::string Kind = "ok";   // ok, refused, busy, lost, error
+    std::string Kind = "ok";  // ok, refused, busy, lost, error
     std::string Message;
 };
 
@@ -227,8 +230,10 @@ public:
         : db_(std::move(db)), ctl_(db_), org_(std::move(org)), locks_(locks)
     {
         db_->SetBusyNotifier([this](bool waiting) {
-            if (waiting) waitStart_ = Clock::now();
-            else waitedMs_ += MsSince(waitStart_);
+            if (waiting)
+                waitStart_ = Clock::now();
+            else
+                waitedMs_ += MsSince(waitStart_);
         });
     }
 
@@ -240,9 +245,10 @@ public:
     std::vector<RegKey> Unbilled(int count)
     {
         Variant args[] = {org_, count};
-        const TDataPacket p = db_->QueryNative("select CoopMedCode from o_CbZyBxDj where OrgCode = ? and BillNo is null "
-                                               "and OutDate is not null order by random() limit ?::int",
-                                               args);
+        const TDataPacket p =
+            db_->QueryNative("select CoopMedCode from o_CbZyBxDj where OrgCode = ? and BillNo is null "
+                             "and OutDate is not null order by random() limit ?::int",
+                             args);
         std::vector<RegKey> keys;
         for (size_t r = 0; r < p.RowCount(); ++r) keys.push_back({org_, p.Cell(r, 0).AsString(), "1", "1"});
         return keys;
@@ -341,8 +347,10 @@ public:
     // Its institution's stays, bills and series are all a command of this desk touches.
     void BeginWriting()
     {
-        if (locks_ == Locks::Scoped) ctl_.BeginTranFor({"org:" + org_});
-        else ctl_.BeginTran();
+        if (locks_ == Locks::Scoped)
+            ctl_.BeginTranFor({"org:" + org_});
+        else
+            ctl_.BeginTran();
     }
     void CommitTran() { ctl_.CommitTran(); }
 
@@ -403,7 +411,8 @@ public:
                const std::string& org)
     {
         std::string message = outcome.Message;
-        std::replace_if(message.begin(), message.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+        std::replace_if(
+            message.begin(), message.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
         out_ << op << '\t' << std::chrono::duration<double>(start - plan_.Start).count() << '\t' << ms << '\t'
              << outcome.Kind << '\t' << waitMs << '\t' << org << '\t' << message << '\n';
         out_.flush();
@@ -449,7 +458,7 @@ bool RunCommand(Desk& desk, Command command, std::mt19937& random, CommandLog& l
     try {
         if (command == Command::Submit || command == Command::Cancel || command == Command::Add) {
             bill = desk.MadeBill(random);
-            if (!bill) command = Command::SmallSave;   // nothing in the tree: the clerk makes a bill
+            if (!bill) command = Command::SmallSave;  // nothing in the tree: the clerk makes a bill
         }
         const int count = command == Command::BigSave ? kBigSave
                           : command == Command::Add   ? Between(random, 1, 10)
@@ -494,8 +503,10 @@ void Clerk(const std::string& url, const std::string& org, bool big, const Plan&
     for (auto next = plan.At(big ? 5 : Between(random, 0, 20000) / 1000.0); next < plan.End;) {
         SleepUntil(next);
         const auto clicked = Clock::now();
-        if (!RunCommand(desk, big ? Command::BigSave : Draw(random), random, log)) log.Write("skipped", clicked, -1, {}, 0, org);
-        next = big ? next + std::chrono::seconds(60) : Clock::now() + std::chrono::milliseconds(Between(random, 5000, 20000));
+        if (!RunCommand(desk, big ? Command::BigSave : Draw(random), random, log))
+            log.Write("skipped", clicked, -1, {}, 0, org);
+        next = big ? next + std::chrono::seconds(60)
+                   : Clock::now() + std::chrono::milliseconds(Between(random, 5000, 20000));
     }
 }
 
@@ -570,7 +581,7 @@ double Percentile(std::vector<double> v, double p)
 
 struct Stats {
     size_t Count = 0;
-    std::vector<double> Ms, Waits;   // of the clicks that began
+    std::vector<double> Ms, Waits;  // of the clicks that began
     std::map<std::string, int> Outcomes;
     void Add(const Line& l)
     {
@@ -653,8 +664,7 @@ void PrintOutcomes(const std::vector<Line>& lines)
     std::printf("busy outside the big save's institution: %d (%d of them at the frozen desk's institution %s, %d "
                 "elsewhere)\n",
                 busyFrozenOrg + busyElsewhere, busyFrozenOrg, kFrozenOrg.c_str(), busyElsewhere);
-    std::printf("lost: %d inside a click's transaction, %d in the list read before a click\n", lostInClick,
-                lostBefore);
+    std::printf("lost: %d inside a click's transaction, %d in the list read before a click\n", lostInClick, lostBefore);
     std::printf("deadlocks: %d; rows changed by another scope's writer: %d; clerks with nothing to tick: %d times\n",
                 deadlocks, conflicts, skipped);
     for (const auto& e : errors) std::printf("  error: %s\n", e.c_str());
@@ -671,14 +681,15 @@ void PrintFreeze(const std::vector<Line>& lines)
     }
     const double from = desk->Start, to = desk->Start + kServerIdleLimit;
     std::printf("frozen desk (%s): froze at %.1f s, idle limit %d s (the engine's), woke after %.1f s: %s \"%s\"\n",
-                kFrozenOrg.c_str(), from, kServerIdleLimit,
-                desk->Ms / 1000, desk->Outcome.c_str(), desk->Message.c_str());
+                kFrozenOrg.c_str(), from, kServerIdleLimit, desk->Ms / 1000, desk->Outcome.c_str(),
+                desk->Message.c_str());
     struct Group {
         explicit Group(const char* name) : Name(name) {}
         const char* Name;
         std::vector<double> Waits, Clicks;
         int Busy = 0;
-    } groups[] = {Group("its own institution's"), Group("the big save's institution's"), Group("the other institutions'")};
+    } groups[] = {Group("its own institution's"), Group("the big save's institution's"),
+                  Group("the other institutions'")};
     for (const Line& l : lines) {
         if (!IsClick(l) || l.Ms < 0 || l.Start + l.Ms / 1000 < from || l.Start > to) continue;
         Group& g = groups[l.Org == kFrozenOrg ? 0 : l.Org == kBigSaveOrg ? 1 : 2];
@@ -743,10 +754,12 @@ bool InvariantsHold(engine::PgDatabase& db)
         {"stays on a missing bill", " select count(*) from o_CbZyBxDj r where BillNo is not null and not exists "
                                     "(select 1 from o_CbZyZdb z where z.BillCode=r.BillCode and z.BillNo=r.BillNo) "},
         {"stays on another series", " select count(*) from o_CbZyBxDj where BillNo is not null and BillCode<>OrgCode "},
-        {"billed stays back in hospital", " select count(*) from o_CbZyBxDj where BillNo is not null and OutDate is null "},
-        {"bills with wrong sums", " select count(*) from o_CbZyZdb z, (select BillCode, BillNo, sum(TotalFee) t, "
-                                  "sum(CanFreeFee) c from o_CbZyBxDj where BillNo is not null group by BillCode, BillNo) s "
-                                  "where s.BillCode=z.BillCode and s.BillNo=z.BillNo and (z.Fee<>s.t or z.CanFreeFee<>s.c) "},
+        {"billed stays back in hospital",
+         " select count(*) from o_CbZyBxDj where BillNo is not null and OutDate is null "},
+        {"bills with wrong sums",
+         " select count(*) from o_CbZyZdb z, (select BillCode, BillNo, sum(TotalFee) t, "
+         "sum(CanFreeFee) c from o_CbZyBxDj where BillNo is not null group by BillCode, BillNo) s "
+         "where s.BillCode=z.BillCode and s.BillNo=z.BillNo and (z.Fee<>s.t or z.CanFreeFee<>s.c) "},
         {"bills without stays", " select count(*) from o_CbZyZdb z where not exists (select 1 from o_CbZyBxDj r where "
                                 "r.BillCode=z.BillCode and r.BillNo=z.BillNo) "},
         {"numbers twice in a series", "select count(*) - count(distinct (BillCode, BillNo)) from o_CbZyZdb"},
@@ -832,7 +845,7 @@ Desks StartDesks(const fs::path& dir, const std::string& url, const Plan& plan)
                 rc = 1;
             }
             std::fflush(nullptr);
-            _exit(rc);   // the parent's connection is left alone
+            _exit(rc);  // the parent's connection is left alone
         }
         desks.Children.push_back(pid);
     };
@@ -864,7 +877,7 @@ int FailedDesks(const Desks& desks)
 
 int Run(const fs::path& dir, int seconds, Locks locks)
 {
-    setenv("MHOSP_PG_MAX_CONNECTIONS", "260", 1);   // 202 desks, the run's own, the superuser's reserve
+    setenv("MHOSP_PG_MAX_CONNECTIONS", "260", 1);  // 202 desks, the run's own, the superuser's reserve
     bench::TBenchServer server(dir / "cluster", bench::TBenchServer::ThrowAway{});
     const std::string url = server.Url("mhosp_county");
     auto db = engine::OpenPgDatabase(url, engine::CreateSchema::IfNew);

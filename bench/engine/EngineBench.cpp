@@ -14,8 +14,8 @@
 
 #include "BenchStays.h"
 #include "StatementForms.h"
-#include "support/ReadEveryColumn.h"
 #include "engine/Database.h"
+#include "support/ReadEveryColumn.h"
 
 using namespace enginetest;
 
@@ -24,10 +24,7 @@ namespace {
 class Stopwatch {
 public:
     void Start() { start_ = std::chrono::steady_clock::now(); }
-    double Stop()
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
+    double Stop() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
 private:
     std::chrono::steady_clock::time_point start_;

@@ -27,8 +27,8 @@
 #include "engine/PgDatabase.h"
 #include "engine/Schema.h"
 #include "support/BenchServer.h"
-#include "support/SeedTag.h"
 #include "support/ReadEveryColumnPg.h"
+#include "support/SeedTag.h"
 
 using namespace enginetest;
 
@@ -56,8 +56,7 @@ constexpr const char* kListStays =
     "from n";
 
 // The bill-making list's databases: 100,000 stays to list, the same on both engines.
-template <class Db>
-std::shared_ptr<Db> WithListStays(std::shared_ptr<Db> db)
+template <class Db> std::shared_ptr<Db> WithListStays(std::shared_ptr<Db> db)
 {
     if (db->Query(" select count(*) from o_CbZyBxDj ").Cell(0, 0).AsInteger() == 0) {
         db->ExecNative(kListStays);

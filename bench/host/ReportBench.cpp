@@ -2,8 +2,8 @@
 // as the host's preview does it; and prepared reports written as spreadsheets.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,14 +38,16 @@ TDataPacket Registration()
 TDataPacket Items()
 {
     TDataPacket p;
-    p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
-                {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
+    p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text},     {"Unit", TVarKind::Text},
+                {"Num", TVarKind::Float},     {"Price", TVarKind::Float}, {"Fee", TVarKind::Float},
+                {"YyDate", TVarKind::Text},   {"IfPass", TVarKind::Text}};
     for (int i = 0; i < kItems; ++i) {
         const double num = 1 + i % 9, price = 2.5 + (i * 37 % 4000) / 10.0;
         char day[16];
         std::snprintf(day, sizeof day, "2026-%02d-%02d", 1 + i / 1700, 1 + i % 28);
-        for (Variant v : {Variant("注射用头孢曲松钠" + std::to_string(10000 + i)), Variant("1g/支"), Variant("支"), Variant(num),
-                          Variant(price), Variant(num * price), Variant(std::string(day)), Variant(i % 7 ? "是" : "否")})
+        for (Variant v :
+             {Variant("注射用头孢曲松钠" + std::to_string(10000 + i)), Variant("1g/支"), Variant("支"), Variant(num),
+              Variant(price), Variant(num * price), Variant(std::string(day)), Variant(i % 7 ? "是" : "否")})
             p.Append(v);
     }
     return p;
@@ -114,7 +116,8 @@ void BM_WriteTotalListSpreadsheet(benchmark::State& state)
     for (auto _ : state) report::WriteSpreadsheet(list->report->PreparedReport(), file);
     Count(state);
     state.counters["texts"] = 0;
-    for (const TRMPage& page : list->report->PreparedReport().Pages) state.counters["texts"] += static_cast<double>(page.Items.size());
+    for (const TRMPage& page : list->report->PreparedReport().Pages)
+        state.counters["texts"] += static_cast<double>(page.Items.size());
 }
 BENCHMARK(BM_WriteTotalListSpreadsheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -154,14 +157,26 @@ void BM_WriteStaircaseOffThePaper(benchmark::State& state)
 {
     WriteStaircase(state, Staircase(static_cast<int>(state.range(0)), 210, 297, 1));
 }
-BENCHMARK(BM_WriteStaircaseOffThePaper)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1);
+BENCHMARK(BM_WriteStaircaseOffThePaper)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(1);
 
 // The same on an A0 page, the largest there is, 0.55 mm apart: every text on the paper.
 void BM_WriteStaircaseOnA0(benchmark::State& state)
 {
     WriteStaircase(state, Staircase(static_cast<int>(state.range(0)), 841, 1189, 0.55));
 }
-BENCHMARK(BM_WriteStaircaseOnA0)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(1500)->Iterations(1);
+BENCHMARK(BM_WriteStaircaseOnA0)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(1500)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -95,7 +95,8 @@ fs::path SeededDatabase()
     const fs::path part = file.string() + ".part";
     fs::remove(part);
     const fs::path picture = fs::temp_directory_path() / "mhosp-host-bench-seed.png";
-    if (Run(HostExecutable(), {"--db", part.string(), "--demo", "--user", "1001", "--screenshot", picture.string()}) != 0)
+    if (Run(HostExecutable(), {"--db", part.string(), "--demo", "--user", "1001", "--screenshot", picture.string()}) !=
+        0)
         throw std::runtime_error("mhosp-host could not make the demo database");
     bench::AddUnbilledStays(*engine::OpenDatabase(part.string(), engine::CreateSchema::No), kUnbilledStays, "B");
     fs::rename(part, file);
@@ -154,16 +155,15 @@ StartMoments StartAsTheClerk(::HostProgram& program)
     QApplication::processEvents();
     m.Lists = MsBetween(origin, Clock::now());
     if (!paintedFirst) throw std::runtime_error("the window was not painted before its first statement");
-    if (ht::LongestModuleList(shell) < kUnbilledStays)
-        throw std::runtime_error("the lists were not filled");
+    if (ht::LongestModuleList(shell) < kUnbilledStays) throw std::runtime_error("the lists were not filled");
     return m;
 }
 
 double MsFromTo(std::chrono::system_clock::time_point start, const struct timespec& end)
 {
-    const auto endPoint = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(end.tv_sec) +
-                                                                         std::chrono::nanoseconds(end.tv_nsec)));
+    const auto endPoint =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(end.tv_sec) + std::chrono::nanoseconds(end.tv_nsec)));
     return std::chrono::duration<double, std::milli>(endPoint - start).count();
 }
 
@@ -178,7 +178,8 @@ void BM_StartToFirstPicture90000(benchmark::State& state)
         const fs::path picture = work / "first.png";
         fs::remove(picture);
         const auto start = std::chrono::system_clock::now();
-        if (Run(HostExecutable(), {"--db", (work / "scheme.db").string(), "--user", "1001", "--screenshot", picture.string()}) != 0) {
+        if (Run(HostExecutable(),
+                {"--db", (work / "scheme.db").string(), "--user", "1001", "--screenshot", picture.string()}) != 0) {
             state.SkipWithError("mhosp-host failed");
             break;
         }
@@ -217,8 +218,8 @@ void BM_LoginToPaintedWindow90000(benchmark::State& state)
     fs::remove_all(work);
     if (runs.empty()) return;
     const auto range = [&](const char* name, double StartMoments::*moment) {
-        const auto [low, high] = std::minmax_element(runs.begin(), runs.end(),
-                                                     [&](const auto& a, const auto& b) { return a.*moment < b.*moment; });
+        const auto [low, high] = std::minmax_element(
+            runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return a.*moment < b.*moment; });
         state.counters[std::string(name) + "_min"] = (*low).*moment;
         state.counters[std::string(name) + "_max"] = (*high).*moment;
     };
@@ -240,7 +241,7 @@ int RunOneStart(const std::string& database)
     std::ofstream(screens) << R"({"windowFrameMargins": false, "screens": [{"name": "clinic", "x": 0, "y": 0, )"
                            << R"("width": 1366, "height": 768, "logicalDpi": 96}]})";
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);   // a first start: no window sizes kept
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);  // a first start: no window sizes kept
     int argc = 1;
     std::string name = "host_bench";
     char* argv[] = {name.data(), nullptr};

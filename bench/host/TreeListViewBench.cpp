@@ -58,17 +58,21 @@ struct BigList {
         list->SetHeaderSorting(true);
         list->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) {
             c.Color = c.Node->Index() % 2 ? RGB(238, 243, 250) : clWindow;
-            if (c.Selected) { c.Color = RGB(58, 110, 165); c.FontColor = clWindow; }
+            if (c.Selected) {
+                c.Color = RGB(58, 110, 165);
+                c.FontColor = clWindow;
+            }
         };
-        list->Columns(1)->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { c.Text = std::to_string(c.Node->Index() + 1); };
+        list->Columns(1)->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) {
+            c.Text = std::to_string(c.Node->Index() + 1);
+        };
         form.SetBounds(0, 0, 1024, 640);
         QWidget* w = peers::BuildPeers(form, nullptr).Widget();
         w->show();
         view = static_cast<QTreeView*>(peers::PeerOf(*list)->Widget());
         model = static_cast<peers::TreeListModel*>(view->model());
     }
-    template <class C>
-    void AddColumn(const std::string& field, int band)
+    template <class C> void AddColumn(const std::string& field, int band)
     {
         auto* c = NewComponent<C>(&form, list->Name() + field);
         c->SetTreeList(list);

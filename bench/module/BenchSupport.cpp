@@ -1,9 +1,11 @@
 #include "BenchSupport.h"
 
-
 namespace bench {
 
-double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 void TTimingDataCtl::Restart()
 {
@@ -12,8 +14,7 @@ void TTimingDataCtl::Restart()
     origin_ = Clock::now();
 }
 
-template <class F>
-void TTimingDataCtl::Timed(const char* what, const std::string& sql, F run)
+template <class F> void TTimingDataCtl::Timed(const char* what, const std::string& sql, F run)
 {
     const double start = MsSince(origin_);
     run();
@@ -28,15 +29,27 @@ TDataPacket TTimingDataCtl::OpenSql(const std::string& sql)
     return packet;
 }
 
-void TTimingDataCtl::execSql(const std::string& sql) { Timed("execSql", sql, [&] { inner_.execSql(sql); }); }
-void TTimingDataCtl::BeginTran() { Timed("BeginTran", "", [&] { inner_.BeginTran(); }); }
+void TTimingDataCtl::execSql(const std::string& sql)
+{
+    Timed("execSql", sql, [&] { inner_.execSql(sql); });
+}
+void TTimingDataCtl::BeginTran()
+{
+    Timed("BeginTran", "", [&] { inner_.BeginTran(); });
+}
 void TTimingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
 {
     std::string lines;
     for (const std::string& scope : scopes) lines += scope + "\n";
     Timed("BeginTranFor", lines, [&] { inner_.BeginTranFor(scopes); });
 }
-void TTimingDataCtl::CommitTran() { Timed("CommitTran", "", [&] { inner_.CommitTran(); }); }
-void TTimingDataCtl::RollbackTran() { Timed("RollbackTran", "", [&] { inner_.RollbackTran(); }); }
+void TTimingDataCtl::CommitTran()
+{
+    Timed("CommitTran", "", [&] { inner_.CommitTran(); });
+}
+void TTimingDataCtl::RollbackTran()
+{
+    Timed("RollbackTran", "", [&] { inner_.RollbackTran(); });
+}
 
 }  // namespace bench

@@ -49,7 +49,7 @@ using bench::TTimedCall;
 using bench::TTimingDataCtl;
 
 constexpr int kListRows = 100000;
-constexpr int kClicks = 3;   // medians of 3 clicks (5 below 100,000 stays)
+constexpr int kClicks = 3;  // medians of 3 clicks (5 below 100,000 stays)
 
 double Median(std::vector<double> v)
 {
@@ -74,7 +74,8 @@ double HeapBytes()
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-constexpr const char* kInstitution = "insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')";
+constexpr const char* kInstitution =
+    "insert into p_Ylfwdw(OrgCode,OrgName,AreaCode) values('320101','城关镇卫生院','3201')";
 
 void SeedDischargedStays(engine::Database& db, int rows)
 {
@@ -122,7 +123,7 @@ std::shared_ptr<engine::Connection> DeskSession(int stays)
     std::string url = owner->Url();
     const size_t start = url.find("://") + 3;
     url.replace(start, url.find('@') - start, role);
-    setenv("PGPASSWORD", password.c_str(), 1);   // the role's, for this one connection
+    setenv("PGPASSWORD", password.c_str(), 1);  // the role's, for this one connection
     auto desk = engine::OpenConnection(url, engine::CreateSchema::No);
     unsetenv("PGPASSWORD");
     const engine::LoginResult login = engine::Accounts(*desk).LogIn("u01", password, "bench");
@@ -137,8 +138,9 @@ fs::path SeededFile(int stays)
 {
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
-    const fs::path file = dir / ("stays-" + std::to_string(stays) + "-" +
-                                 bench::SeedTag(std::string(kInstitution) + bench::kUnbilledStaysStatement + " C") + ".db");
+    const fs::path file =
+        dir / ("stays-" + std::to_string(stays) + "-" +
+               bench::SeedTag(std::string(kInstitution) + bench::kUnbilledStaysStatement + " C") + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);
@@ -167,10 +169,12 @@ public:
     {
         if (on == TEngine::Sqlite) fs::copy_file(SeededFile(stays), env_.Dir.File("bench.db"));
         const double resident = ResidentBytes(), anonymous = ResidentBytes("RssAnon:"), heap = HeapBytes();
-        if (on == TEngine::Sqlite) db_ = sqlite_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
-        else db_ = server_ = ServerDatabase(stays);
+        if (on == TEngine::Sqlite)
+            db_ = sqlite_ = engine::OpenDatabase(env_.Dir.File("bench.db"), engine::CreateSchema::No);
+        else
+            db_ = server_ = ServerDatabase(stays);
         if (on == TEngine::Desk) db_ = DeskSession(stays);
-        if (server_) {   // the server's database is kept between runs: no bill, no dead rows, as a fresh copy
+        if (server_) {  // the server's database is kept between runs: no bill, no dead rows, as a fresh copy
             ForgetBills();
             server_->ExecNative("VACUUM ANALYZE o_CbZyBxDj");
         }
@@ -183,9 +187,9 @@ public:
         list_ = env_.Find<TdxTreeList>("dxTLUp");
     }
 
-    double BytesPerStay = 0;       // resident: the lists, their packets and SQLite's pages
-    double AnonymousBytesPerStay = 0;   // resident without the mapped pages of the database file
-    double HeapBytesPerStay = 0;   // the heap alone (SQLite's memory-mapped file pages not counted)
+    double BytesPerStay = 0;           // resident: the lists, their packets and SQLite's pages
+    double AnonymousBytesPerStay = 0;  // resident without the mapped pages of the database file
+    double HeapBytesPerStay = 0;       // the heap alone (SQLite's memory-mapped file pages not counted)
 
     // One save click of the first `ticked` rows, from a list of every stay unbilled; with
     // `keepRows` the rows it read stay in memory (not for a timed click: their copies cost).
@@ -204,9 +208,9 @@ public:
         TClick click{MsSince(start), timing_->Calls};
         const auto& hints = env_.Func->Hints;
         if (hints.size() != 1 || !hints[0].starts_with("制单成功！") || list_->Count() != stays_ - ticked)
-            throw std::runtime_error("the bill was not saved: " +
-                                     (env_.Func->Alerts.empty() ? std::string() : env_.Func->Alerts.back()) + " " +
-                                     (hints.empty() ? std::string() : hints.back()) + " " + std::to_string(list_->Count()));
+            throw std::runtime_error(
+                "the bill was not saved: " + (env_.Func->Alerts.empty() ? std::string() : env_.Func->Alerts.back()) +
+                " " + (hints.empty() ? std::string() : hints.back()) + " " + std::to_string(list_->Count()));
         return click;
     }
 
@@ -222,15 +226,18 @@ public:
         ForgetBills();
         std::vector<engine::PgStatement> statements;
         for (const TTimedCall& call : click.Calls)
-            statements.push_back(call.What == "BeginTranFor" ? ScopeLocks(call.Sql) : server_->TranslateBound(call.Sql));
+            statements.push_back(call.What == "BeginTranFor" ? ScopeLocks(call.Sql)
+                                                             : server_->TranslateBound(call.Sql));
         static PGconn* raw = bench::RawConnection(server_->Url());
         bench::TFloorCells cells;
         bool scoped = false;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
-            if (what == "OpenSql" || what == "execSql") bench::RawRun(raw, statements[i].Text, cells, statements[i].Arrays);
-            else if (what == "BeginTran") bench::RawRun(raw, "BEGIN; SELECT public.mhosp_lock_database(false)", cells);
+            if (what == "OpenSql" || what == "execSql")
+                bench::RawRun(raw, statements[i].Text, cells, statements[i].Arrays);
+            else if (what == "BeginTran")
+                bench::RawRun(raw, "BEGIN; SELECT public.mhosp_lock_database(false)", cells);
             else if (what == "BeginTranFor") {
                 bench::RawRun(raw, bench::kBeginScoped, cells);
                 bench::RawRun(raw, statements[i].Text, cells);
@@ -250,15 +257,18 @@ public:
         std::vector<engine::Translation> statements;
         for (const TTimedCall& call : click.Calls)
             statements.push_back(call.What == "OpenSql" || call.What == "execSql" ? sqlite_->TranslateWithRows(call.Sql)
-                                                                                   : engine::Translation());
+                                                                                  : engine::Translation());
         sqlite3* raw = sqlite_->Handle();
         bench::TFloorCells cells;
         const auto start = Clock::now();
         for (size_t i = 0; i < click.Calls.size(); ++i) {
             const std::string& what = click.Calls[i].What;
-            if (what == "OpenSql" || what == "execSql") bench::ReadEveryColumn(raw, statements[i], cells);
-            else if (what == "BeginTran" || what == "BeginTranFor") Exec(raw, "BEGIN IMMEDIATE");
-            else if (what == "CommitTran") Exec(raw, "COMMIT");
+            if (what == "OpenSql" || what == "execSql")
+                bench::ReadEveryColumn(raw, statements[i], cells);
+            else if (what == "BeginTran" || what == "BeginTranFor")
+                Exec(raw, "BEGIN IMMEDIATE");
+            else if (what == "CommitTran")
+                Exec(raw, "COMMIT");
         }
         return MsSince(start);
     }
@@ -288,7 +298,7 @@ private:
     int stays_;
     mt::TModuleEnv env_;
     std::shared_ptr<engine::Connection> db_;
-    std::shared_ptr<engine::Database> sqlite_;     // one of the two
+    std::shared_ptr<engine::Database> sqlite_;  // one of the two
     std::shared_ptr<engine::PgDatabase> server_;
     std::shared_ptr<TTimingDataCtl> timing_;
     TdxTreeList* list_ = nullptr;
@@ -298,7 +308,8 @@ private:
 std::string PhaseOf(const TTimedCall& call)
 {
     const std::string& sql = call.Sql;
-    if (call.What != "OpenSql") return call.What == "execSql" ? "save: " + sql.substr(1, sql.find(' ', 1) - 1) : "save: " + call.What;
+    if (call.What != "OpenSql")
+        return call.What == "execSql" ? "save: " + sql.substr(1, sql.find(' ', 1) - 1) : "save: " + call.What;
     if (sql.find("order by OutDate desc") != std::string::npos) return "tab 1 list";
     if (sql.find("from p_Ylfwdw") != std::string::npos) return "tab 1 tree";
     if (sql.find("order by JsDate") != std::string::npos) return "tab 2 list";
@@ -313,7 +324,8 @@ std::string PhaseOf(const TTimedCall& call)
 // Engine time of each statement, and the window's own time until the next statement.
 void PrintPhases(const TClick& click)
 {
-    std::printf("\nphases of the median click (10,000 of 100,000), ms\n%-26s %9s %9s\n", "statement", "engine", "module");
+    std::printf("\nphases of the median click (10,000 of 100,000), ms\n%-26s %9s %9s\n", "statement", "engine",
+                "module");
     double before = 0;
     for (size_t i = 0; i < click.Calls.size(); ++i) {
         const TTimedCall& c = click.Calls[i];
@@ -362,8 +374,8 @@ struct TSeries {
 
 void PrintSeries(const std::vector<TSeries>& all)
 {
-    std::printf("\nthe click of 10,000 of 100,000 on each engine, ms (one run)\n%-44s %9s %9s %9s\n", "", "min", "median",
-                "max");
+    std::printf("\nthe click of 10,000 of 100,000 on each engine, ms (one run)\n%-44s %9s %9s %9s\n", "", "min",
+                "median", "max");
     for (const TSeries& s : all) {
         const auto [low, high] = std::minmax_element(s.Ms.begin(), s.Ms.end());
         std::printf("%-44s %9.1f %9.1f %9.1f\n", s.Name, *low, Median(s.Ms), *high);
@@ -383,7 +395,8 @@ void BM_SaveClickOnTheServerWithItsChecks(benchmark::State& state)
             for (TEngine on : {TEngine::Server, TEngine::Desk}) {
                 TBenchWindow window(kListRows, on);
                 window.Click(ticked);
-                for (int i = 0; i < kClicks; ++i) (on == TEngine::Desk ? checked : unchecked).Ms.push_back(window.Click(ticked).Ms);
+                for (int i = 0; i < kClicks; ++i)
+                    (on == TEngine::Desk ? checked : unchecked).Ms.push_back(window.Click(ticked).Ms);
             }
     PrintSeries({checked, unchecked});
     const double c = Median(checked.Ms), u = Median(unchecked.Ms);
@@ -399,8 +412,9 @@ BENCHMARK(BM_SaveClickOnTheServerWithItsChecks)->UseManualTime()->Unit(benchmark
 void BM_SaveClickOnEachEngine(benchmark::State& state)
 {
     constexpr int ticked = kListRows / 10;
-    TSeries sqlite{"SQLite click", {}}, server{"server engine click", {}}, raw{"raw libpq, the server click's statements", {}},
-        floor{"SQLite floor (C API, typed columns)", {}}, memory{"from memory (the same rows, no database)", {}};
+    TSeries sqlite{"SQLite click", {}}, server{"server engine click", {}},
+        raw{"raw libpq, the server click's statements", {}}, floor{"SQLite floor (C API, typed columns)", {}},
+        memory{"from memory (the same rows, no database)", {}};
     TClick serverMedian;
     for (auto _ : state) {
         {
@@ -473,7 +487,7 @@ BENCHMARK(BM_SaveClickAtScale)
 void BM_TickAll100000(benchmark::State& state)
 {
     mt::TModuleEnv env;
-    SeedDischargedStays(static_cast<engine::Database&>(env.Db.Db()), kListRows);   // the bench runs on SQLite
+    SeedDischargedStays(static_cast<engine::Database&>(env.Db.Db()), kListRows);  // the bench runs on SQLite
     env.Show();
     auto* tickAll = env.Find<TMenuItem>("mCheck");
     auto* untickAll = env.Find<TMenuItem>("mUnCheck");

@@ -18,7 +18,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kStays = 10000;
 
-double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // The module's DataCtl, adding up the time spent inside the engine.
 class TEngineClock : public IDataCtl {
@@ -26,18 +29,41 @@ public:
     explicit TEngineClock(std::shared_ptr<engine::Connection> db) : inner_(std::move(db)) {}
     double Ms = 0;
 
-    TDataPacket OpenSql(const std::string& sql) override { return Timed([&] { return inner_.OpenSql(sql); }); }
-    void CloseSql() override { Timed([&] { inner_.CloseSql(); }); }
-    void execSql(const std::string& sql) override { Timed([&] { inner_.execSql(sql); }); }
-    void BeginTran() override { Timed([&] { inner_.BeginTran(); }); }
-    void BeginTranFor(const std::vector<std::string>& scopes) override { Timed([&] { inner_.BeginTranFor(scopes); }); }
-    void CommitTran() override { Timed([&] { inner_.CommitTran(); }); }
-    void RollbackTran() override { Timed([&] { inner_.RollbackTran(); }); }
-    Variant ExecProc(const std::string& call) override { return Timed([&] { return inner_.ExecProc(call); }); }
+    TDataPacket OpenSql(const std::string& sql) override
+    {
+        return Timed([&] { return inner_.OpenSql(sql); });
+    }
+    void CloseSql() override
+    {
+        Timed([&] { inner_.CloseSql(); });
+    }
+    void execSql(const std::string& sql) override
+    {
+        Timed([&] { inner_.execSql(sql); });
+    }
+    void BeginTran() override
+    {
+        Timed([&] { inner_.BeginTran(); });
+    }
+    void BeginTranFor(const std::vector<std::string>& scopes) override
+    {
+        Timed([&] { inner_.BeginTranFor(scopes); });
+    }
+    void CommitTran() override
+    {
+        Timed([&] { inner_.CommitTran(); });
+    }
+    void RollbackTran() override
+    {
+        Timed([&] { inner_.RollbackTran(); });
+    }
+    Variant ExecProc(const std::string& call) override
+    {
+        return Timed([&] { return inner_.ExecProc(call); });
+    }
 
 private:
-    template <class F>
-    std::invoke_result_t<F> Timed(F run)
+    template <class F> std::invoke_result_t<F> Timed(F run)
     {
         const auto start = Clock::now();
         struct Add {
@@ -74,7 +100,7 @@ class TBenchWindow {
 public:
     TBenchWindow(int onBill, int unbilled)
     {
-        auto& db = static_cast<engine::Database&>(env_.Db.Db());   // the bench runs on SQLite
+        auto& db = static_cast<engine::Database&>(env_.Db.Db());  // the bench runs on SQLite
         env_.Db.AddInstitution("320101", "城关镇卫生院");
         db.ExecSqlite("insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,CheckFee,"
                       "CheckStatus,PrincipalName) values('320101',1,'城关镇卫生院','2024-04-01',0,0,0,0,'1','张三')");
@@ -181,7 +207,7 @@ void BM_AddTenThousandThroughTheDialog(benchmark::State& state)
             auto& dialog = dynamic_cast<TfrmAddBill&>(form);
             open.Total += MsSince(start);
             open.Engine += window.Clock->Ms;
-            state.PauseTiming();   // the user ticks every row; the last tick recounts
+            state.PauseTiming();  // the user ticks every row; the last tick recounts
             TdxTreeList* list = dialog.dxTLUp;
             const int tick = dialog.dxTLUpCheck->Index();
             for (int i = 0; i + 1 < list->Count(); ++i) list->Items(i)->SetValues(tick, "1");

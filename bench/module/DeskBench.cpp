@@ -25,31 +25,38 @@ constexpr int kMembers = 5000;
 constexpr int kCatalogueItems = 20000;
 constexpr int kStayLines = 2000;
 
-const char* const kWords[] = {"注射用", "头孢", "阿莫西林", "氯化钠", "葡萄糖", "维生素", "复方", "硝苯地平", "胰岛素",
-                              "丹参", "板蓝根", "甘草", "布洛芬", "奥美拉唑", "左氧氟沙星", "氨溴索", "阿司匹林",
-                              "血常规", "彩超", "护理", "输液", "换药", "床位", "敷料", "导管"};
+const char* const kWords[] = {"注射用",     "头孢",   "阿莫西林", "氯化钠", "葡萄糖", "维生素", "复方",
+                              "硝苯地平",   "胰岛素", "丹参",     "板蓝根", "甘草",   "布洛芬", "奥美拉唑",
+                              "左氧氟沙星", "氨溴索", "阿司匹林", "血常规", "彩超",   "护理",   "输液",
+                              "换药",       "床位",   "敷料",     "导管"};
 const char* const kForms[] = {"注射液", "胶囊", "片", "颗粒", "口服液", "检查", "治疗", "耗材"};
 
 // The scheme of the desk's tests, 5,000 members enrolled this year and a catalogue of 20,000.
 void Seed(engine::Connection& db)
 {
-    const std::string year = std::to_string([] { int y, m, d; DecodeDate(Date(), y, m, d); return y; }());
+    const std::string year = std::to_string([] {
+        int y, m, d;
+        DecodeDate(Date(), y, m, d);
+        return y;
+    }());
     engine::InOneTransaction(db, [&] {
         for (int i = 1; i <= kMembers; ++i) {
             const Variant member[] = {"B" + std::to_string(i), 1, "病人" + std::to_string(i)};
             db.ExecNative("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values(?,?,?,'男',"
-                          "'1970-01-01','1')", member);
+                          "'1970-01-01','1')",
+                          member);
             db.ExecNative("insert into p_CbNhCbNd(CoopMedCode,IDNo,CbYear) values(?,?," + year + ")",
                           std::span<const Variant>(member, 2));
         }
         for (int i = 0; i < kCatalogueItems; ++i) {
-            const std::string name = std::string(kWords[i % std::size(kWords)]) + kForms[(i / 25) % std::size(kForms)] +
-                                     std::to_string(i);
+            const std::string name =
+                std::string(kWords[i % std::size(kWords)]) + kForms[(i / 25) % std::size(kForms)] + std::to_string(i);
             char code[16];
             std::snprintf(code, sizeof code, "B%05d", i);
             const Variant item[] = {code, name, 1.0 + i % 300, i % 3 ? "01" : "04", pinyin::Initials(name)};
-            db.ExecNative("insert into p_BxXm(ItemCode,ItemName,Gg,Unit,Price,FeeTypeCode,PyCode) values(?,?,'','支',?,?,?)",
-                          item);
+            db.ExecNative(
+                "insert into p_BxXm(ItemCode,ItemName,Gg,Unit,Price,FeeTypeCode,PyCode) values(?,?,'','支',?,?,?)",
+                item);
         }
     });
 }
@@ -105,12 +112,14 @@ void BM_SettleStayOf2000Lines(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const TRegistrationKey stay = AdmitNext(f);
-        f.Db->ExecNative("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
-                         std::to_string(kStayLines) + ") insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,"
-                         "ItemCode,ItemName,IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,"
-                         "KnockOffFee1,KnockOffFee) select '320101','" + stay.CoopMedCode + "',1," + stay.DiagNo +
-                         ",i,'B00001','项目','1','支',1.5,2,3,3,case when i%3=0 then '04' else '01' end,'西药费','" +
-                         DateToStr(Date()) + "','" + DateToStr(Date()) + "',0,0 from n");
+        f.Db->ExecNative(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<" + std::to_string(kStayLines) +
+            ") insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,"
+            "ItemCode,ItemName,IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,"
+            "KnockOffFee1,KnockOffFee) select '320101','" +
+            stay.CoopMedCode + "',1," + stay.DiagNo +
+            ",i,'B00001','项目','1','支',1.5,2,3,3,case when i%3=0 then '04' else '01' end,'西药费','" +
+            DateToStr(Date()) + "','" + DateToStr(Date()) + "',0,0 from n");
         const desk::TStaySums shown = desk::ReadStaySums(*f.Data, stay);
         state.ResumeTiming();
         benchmark::DoNotOptimize(desk::Settle(*f.Data, f.Clerk, stay, Date(), shown, Date()));
@@ -132,9 +141,7 @@ void BM_CatalogueSearchPerKeystroke(benchmark::State& state)
     state.SetLabel(std::string(state.range(0) == 1 ? "server" : "SQLite") + " \"" + typed + "\" " +
                    std::to_string(hits) + " shown of 20,000");
 }
-BENCHMARK(BM_CatalogueSearchPerKeystroke)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueSearchPerKeystroke)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

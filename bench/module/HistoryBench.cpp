@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "support/ReadEveryColumn.h"
-#include "support/SeedTag.h"
 #include "engine/Database.h"
 #include "support/ModuleTestSupport.h"
+#include "support/ReadEveryColumn.h"
+#include "support/SeedTag.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ using bench::MsSince;
 constexpr int kBills = 2000;
 constexpr int kStays = 100000;
 constexpr int kBigBillStays = 10000;
-constexpr int kBigBill = kBills;   // the highest working bill
+constexpr int kBigBill = kBills;  // the highest working bill
 constexpr int kRuns = 15;
 
 double Median(std::vector<double> v)
@@ -65,8 +65,8 @@ void SeedBills(engine::Database& db)
                           " where (i>?)=" +
                           (family[0] == 'o' ? "1" : "0"),
                       counts);
-    const Variant stays[] = {Variant(kStays), Variant(kBigBillStays), Variant(kBigBill), Variant(kBigBillStays),
-                             Variant(kBills - 1), Variant(kBills / 2)};
+    const Variant stays[] = {Variant(kStays),        Variant(kBigBillStays), Variant(kBigBill),
+                             Variant(kBigBillStays), Variant(kBills - 1),    Variant(kBills / 2)};
     for (const char* family : {"o", "s"})
         db.ExecSqlite(
             std::string("with recursive n(i) as (select 1 union all select i+1 from n where i<?), "
@@ -91,7 +91,8 @@ fs::path SeededFile()
     const fs::path dir = MHOSP_BENCH_CACHE_DIR;
     fs::create_directories(dir);
     const fs::path file =
-        dir / ("history-" + bench::SeedTag("history bills " + std::to_string(kBills) + " stays " + std::to_string(kStays)) + ".db");
+        dir / ("history-" +
+               bench::SeedTag("history bills " + std::to_string(kBills) + " stays " + std::to_string(kStays)) + ".db");
     if (!fs::exists(file)) {
         const fs::path part = file.string() + ".part";
         fs::remove(part);
@@ -129,10 +130,11 @@ public:
         env_.Window().Hide();
         timing_->Restart();
         env_.Show();
-        const auto& reads = timing_->Calls;   // the start-up writes nothing
+        const auto& reads = timing_->Calls;  // the start-up writes nothing
         for (size_t i = 0; i + 1 < reads.size(); ++i)
             if (reads[i].Sql.find("as Type") != std::string::npos) {
-                if (tree_->Count() != 1 || tree_->Items(0)->Count() != kBills) throw std::runtime_error("tree not filled");
+                if (tree_->Count() != 1 || tree_->Items(0)->Count() != kBills)
+                    throw std::runtime_error("tree not filled");
                 return {reads[i + 1].Start - reads[i].Start, reads[i].End - reads[i].Start, reads[i].Sql};
             }
         throw std::runtime_error("the tab's statement was not sent");
@@ -141,7 +143,7 @@ public:
     TStep FocusBigBill()
     {
         if (!tree_->TopNode()) Refresh();
-        tree_->FocusNode(tree_->Items(0));   // away from the bill, so that the next focus reloads
+        tree_->FocusNode(tree_->Items(0));  // away from the bill, so that the next focus reloads
         TdxTreeListNode* bill = tree_->Items(0)->Items(0);
         if (bill->Strings(3) != std::to_string(kBigBill)) throw std::runtime_error("not the big bill");
         timing_->Restart();
@@ -170,13 +172,12 @@ private:
     TdxTreeList* list_ = nullptr;
 };
 
-template <class TRun>
-void RunSteps(benchmark::State& state, TRun run)
+template <class TRun> void RunSteps(benchmark::State& state, TRun run)
 {
     std::vector<double> window, engineMs, floor, engineRatio, windowRatio;
     for (auto _ : state) {
         THistoryWindow history;
-        run(history);   // warms the page cache and the statement caches
+        run(history);  // warms the page cache and the statement caches
         for (int i = 0; i < kRuns; ++i) {
             const TStep step = run(history);
             window.push_back(step.WindowMs);

@@ -133,7 +133,9 @@ void BM_AppendPacket(benchmark::State& state)
     for (int r = 0; r < 1000; ++r)
         for (int f = 0; f < kFields; ++f) texts.push_back(FieldText(r, f));
     auto isNull = [](int r, int f) { return (r + f) % 17 == 0; };
-    auto textOf = [&](int r, int f) -> const std::string& { return texts[static_cast<size_t>((r % 1000) * kFields + f)]; };
+    auto textOf = [&](int r, int f) -> const std::string& {
+        return texts[static_cast<size_t>((r % 1000) * kFields + f)];
+    };
     double packetSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -142,8 +144,10 @@ void BM_AppendPacket(benchmark::State& state)
         p.Fields.push_back({"Fee", TVarKind::Float});
         for (int r = 0; r < kRows; ++r) {
             for (int f = 0; f < kFields; ++f) {
-                if (isNull(r, f)) p.AppendNull();
-                else p.AppendText(textOf(r, f));
+                if (isNull(r, f))
+                    p.AppendNull();
+                else
+                    p.AppendText(textOf(r, f));
             }
             p.AppendFloat(r * 0.5);
         }
@@ -153,22 +157,26 @@ void BM_AppendPacket(benchmark::State& state)
         state.SetIterationTime(packetTime);
 
         start = std::chrono::steady_clock::now();
-        TPlainColumns plain{std::vector<std::string>(kFields), std::vector<std::vector<uint32_t>>(kFields),
-                            std::vector<std::vector<bool>>(kFields), {}};
+        TPlainColumns plain{std::vector<std::string>(kFields),
+                            std::vector<std::vector<uint32_t>>(kFields),
+                            std::vector<std::vector<bool>>(kFields),
+                            {}};
         for (int r = 0; r < kRows; ++r) {
             for (int f = 0; f < kFields; ++f) {
                 const bool null = isNull(r, f);
                 plain.Nulls[static_cast<size_t>(f)].push_back(null);
                 if (!null) plain.Texts[static_cast<size_t>(f)] += textOf(r, f);
-                plain.Ends[static_cast<size_t>(f)].push_back(static_cast<uint32_t>(plain.Texts[static_cast<size_t>(f)].size()));
+                plain.Ends[static_cast<size_t>(f)].push_back(
+                    static_cast<uint32_t>(plain.Texts[static_cast<size_t>(f)].size()));
             }
             plain.Numbers.push_back(r * 0.5);
         }
         benchmark::DoNotOptimize(plain.Numbers.data());
         floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(kRows) * (kFields + 1) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(static_cast<double>(kRows) * (kFields + 1) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["packet/floor"] = packetSeconds / floorSeconds;
     state.counters["floor_ms"] = floorSeconds * 1000 / static_cast<double>(state.iterations());
 }

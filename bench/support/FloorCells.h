@@ -82,7 +82,9 @@ inline void ReadFromMemory(const TMemoryRows& rows, TFloorCells& cells)
         switch (cell.What) {
         case TMemoryRows::Kind::Integer: c.Integers.push_back(cell.Integer); break;
         case TMemoryRows::Kind::Float: c.Floats.push_back(cell.Float); break;
-        case TMemoryRows::Kind::Text: c.Append(rows.Texts.data() + cell.TextBegin, cell.TextEnd - cell.TextBegin); break;
+        case TMemoryRows::Kind::Text:
+            c.Append(rows.Texts.data() + cell.TextBegin, cell.TextEnd - cell.TextBegin);
+            break;
         case TMemoryRows::Kind::Null: break;
         }
     }

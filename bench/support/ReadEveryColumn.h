@@ -36,7 +36,8 @@ inline size_t ReadEveryColumn(sqlite3* db, const engine::Translation& statement,
             case SQLITE_FLOAT: c.Floats.push_back(sqlite3_column_double(st, i)); break;
             case SQLITE_NULL: break;
             default:
-                c.Append(static_cast<const char*>(sqlite3_column_blob(st, i)), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+                c.Append(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                         static_cast<size_t>(sqlite3_column_bytes(st, i)));
             }
         }
     }

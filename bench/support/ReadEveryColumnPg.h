@@ -38,7 +38,8 @@ inline constexpr const char* kCommitScoped = "COMMIT";
 
 // Runs `sql` (PQexec, or PQexecParams with `arrays` as $1, $2, ...) and appends its cells to
 // `cells`; the number of rows.
-inline size_t RawRun(PGconn* conn, const std::string& sql, TFloorCells& cells, const std::vector<std::string>& arrays = {})
+inline size_t RawRun(PGconn* conn, const std::string& sql, TFloorCells& cells,
+                     const std::vector<std::string>& arrays = {})
 {
     std::vector<const char*> values;
     for (const auto& a : arrays) values.push_back(a.c_str());
@@ -62,13 +63,17 @@ inline size_t RawRun(PGconn* conn, const std::string& sql, TFloorCells& cells, c
             const char* v = PQgetvalue(r, row, i);
             const int length = PQgetlength(r, row, i);
             switch (types[static_cast<size_t>(i)]) {
-            case 20: case 21: case 23: {
+            case 20:
+            case 21:
+            case 23: {
                 int64_t x = 0;
                 std::from_chars(v, v + length, x);
                 c.Integers.push_back(x);
                 break;
             }
-            case 700: case 701: case 1700: {
+            case 700:
+            case 701:
+            case 1700: {
                 double x = 0;
                 std::from_chars(v, v + length, x);
                 c.Floats.push_back(x);

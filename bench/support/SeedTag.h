@@ -18,7 +18,7 @@ inline std::string SeedTag(const std::string& seed)
     uint64_t h = 14695981039346656037ull;
     auto add = [&h](const std::string& s) {
         for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-        h = (h ^ 0xff) * 1099511628211ull;   // where one statement ends
+        h = (h ^ 0xff) * 1099511628211ull;  // where one statement ends
     };
     for (const std::string& statement : engine::SchemaStatements(engine::EngineKind::Sqlite)) add(statement);
     add(seed);

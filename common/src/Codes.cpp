@@ -8,8 +8,7 @@ namespace {
 
 using TWords = std::pair<std::string_view, const char*>;
 
-template <size_t N>
-std::string Lookup(const std::array<TWords, N>& table, std::string_view code)
+template <size_t N> std::string Lookup(const std::array<TWords, N>& table, std::string_view code)
 {
     for (const auto& [value, words] : table)
         if (value == code) return words;

@@ -36,14 +36,17 @@ std::string BillTip(TClientDataSet& row, const std::string& status)
     };
     const int checkStatus = row.FieldIndex("CheckStatus");
     const std::string statusCode = checkStatus >= 0 ? row.Fields(checkStatus).AsString() : status;
-    return "单据号 " + row.FieldByName("BillNo").AsString() + "\r\n填表日期 " + row.FieldByName("WriteDate").AsString() +
-           "\r\n状态 " + codes::CheckStatusWords(statusCode) + "\r\n总费用 " + money("Fee") + "\r\n可报销费用 " +
-           money("CanFreeFee");
+    return "单据号 " + row.FieldByName("BillNo").AsString() + "\r\n填表日期 " +
+           row.FieldByName("WriteDate").AsString() + "\r\n状态 " + codes::CheckStatusWords(statusCode) + "\r\n总费用 " +
+           money("Fee") + "\r\n可报销费用 " + money("CanFreeFee");
 }
 
 }  // namespace
 
-std::string BillNodeHint(const TdxTreeListNode& node) { return IsBillNode(&node) ? node.Strings(kNodeHint) : std::string(); }
+std::string BillNodeHint(const TdxTreeListNode& node)
+{
+    return IsBillNode(&node) ? node.Strings(kNodeHint) : std::string();
+}
 
 void FillBillTree(TdxTreeList* tree, TClientDataSet* rows, const TBillValues& addBillValues, const std::string& status)
 {

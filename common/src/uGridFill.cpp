@@ -21,7 +21,7 @@ void FillListFromDataSet(TdxTreeList* list, TClientDataSet* data, std::span<cons
     // Column and field positions once, not per row: lists run to 100,000 rows.
     std::vector<TdxColumnField> columnOfField;
     for (const TColumnField& c : columns) {
-        data->FieldByName(c.Field);   // an unknown field is an error before anything changes
+        data->FieldByName(c.Field);  // an unknown field is an error before anything changes
         columnOfField.push_back({ColumnIndex(list, c.Column), data->FieldIndex(c.Field)});
     }
     TListUpdate update(list);

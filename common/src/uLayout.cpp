@@ -165,8 +165,10 @@ int CaptionWidth(const std::string& text)
 {
     int width = 0;
     for (unsigned char ch : text)
-        if (ch < 0x80) width += 6;
-        else if (ch >= 0xE0) width += 12;   // lead byte of a three-byte character
+        if (ch < 0x80)
+            width += 6;
+        else if (ch >= 0xE0)
+            width += 12;  // lead byte of a three-byte character
     return width;
 }
 

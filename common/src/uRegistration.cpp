@@ -20,9 +20,9 @@ std::string TRegistrationKey::SqlDiagNo() const { return SqlWholeNumber(DiagNo, 
 std::string KeyCondition(const TRegistrationKey& key, const TKeyBlanks& blanks)
 {
     const std::string alias = blanks.Alias;
-    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + blanks.BeforeCoopMedCode + alias + "CoopMedCode=" +
-           QuotedStr(key.CoopMedCode) + blanks.BeforeIDNo + alias + blanks.IDNoColumn + "=" + key.SqlIDNo() +
-           blanks.BeforeDiagNo + alias + "DiagNo" + blanks.DiagNoEquals + key.SqlDiagNo();
+    return alias + "OrgCode=" + QuotedStr(key.OrgCode) + blanks.BeforeCoopMedCode + alias +
+           "CoopMedCode=" + QuotedStr(key.CoopMedCode) + blanks.BeforeIDNo + alias + blanks.IDNoColumn + "=" +
+           key.SqlIDNo() + blanks.BeforeDiagNo + alias + "DiagNo" + blanks.DiagNoEquals + key.SqlDiagNo();
 }
 
 std::string TSelectionCondition::Term(const TRegistrationKey& key)

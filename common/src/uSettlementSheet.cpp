@@ -17,8 +17,7 @@ std::string KeyWhere(const TRegistrationKey& key, const TKeyBlanks& blanks = {})
 // The stay's own settlement date, which a reprint must show rather than the day of printing.
 std::string SettlementDateColumn(const std::string& prefix, const TRegistrationKey& key)
 {
-    return " (select convert(varchar(10),JsDate,126) from " + prefix + "_CbZyBxDj " + KeyWhere(key) +
-           ") as JsDate ";
+    return " (select convert(varchar(10),JsDate,126) from " + prefix + "_CbZyBxDj " + KeyWhere(key) + ") as JsDate ";
 }
 
 void ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
@@ -32,8 +31,10 @@ void ApplyFilter(TClientDataSet* dataSet, const std::string& filter)
 
 void NewSettlementSheetParts(TComponent* owner, TSettlementSheetParts& parts)
 {
-    for (auto [dataSet, name] : {std::pair{&parts.CDSTmp, "CDSTmp"}, {&parts.CDSPrint, "CDSPrint"},
-                                 {&parts.CDSPrintFee, "CDSPrintFee"}, {&parts.CDSHomeProperty, "CDSHomeProperty"}})
+    for (auto [dataSet, name] : {std::pair{&parts.CDSTmp, "CDSTmp"},
+                                 {&parts.CDSPrint, "CDSPrint"},
+                                 {&parts.CDSPrintFee, "CDSPrintFee"},
+                                 {&parts.CDSHomeProperty, "CDSHomeProperty"}})
         *dataSet = NewComponent<TClientDataSet>(owner, name);
     parts.RMDBDataSet1 = NewComponent<TRMDBDataSet>(owner, "RMDBDataSet1");
     parts.RMDBDataSet1->SetDataSet(parts.CDSPrint);
@@ -80,10 +81,11 @@ void OpenSettledFees(TSettlementSheetParts& parts, const std::string& prefix, co
 
 void OpenTopFeeTypes(TSettlementSheetParts& parts, int connStyle)
 {
-    OpenQueryInto(parts.CDSTmp,
-                  connStyle == 1
-                      ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
-                      : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
+    OpenQueryInto(
+        parts.CDSTmp,
+        connStyle == 1
+            ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
+            : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ");
 }
 
 bool HasSettlement(TSettlementSheetParts& parts, const char* form)
@@ -129,7 +131,10 @@ void SettlementVariable(TSettlementSheetParts& parts, const std::string& name, V
     CDSPrintFee->First();
     const double fee = CDSPrintFee->FieldByName("Fee").AsFloat();
     const double canFreeFee = CDSPrintFee->FieldByName("CanFreeFee").AsFloat();
-    if (base == "FCFee") value = canFreeFee;
-    else if (base == "FUFee") value = fee - canFreeFee;
-    else if (base == "FTFee") value = fee;
+    if (base == "FCFee")
+        value = canFreeFee;
+    else if (base == "FUFee")
+        value = fee - canFreeFee;
+    else if (base == "FTFee")
+        value = fee;
 }

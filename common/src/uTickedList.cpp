@@ -78,7 +78,8 @@ std::string StillDischargedAndUnbilled(const TSelectionCondition& condition)
 
 size_t CountStillDischargedAndUnbilled(const TSelectionCondition& condition)
 {
-    const auto rows = OpenRows(" select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition));
+    const auto rows =
+        OpenRows(" select count(*) as Cnt from o_CbZyBxDj where " + StillDischargedAndUnbilled(condition));
     return static_cast<size_t>(rows->FieldByName("Cnt").AsInteger());
 }
 
@@ -93,17 +94,29 @@ std::string TickedOutcome(const std::string& success, const std::string& done, s
 std::vector<TColumnField> TickedListFields()
 {
     return {
-        {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},
-        {"PatientName", "PatientName"}, {"HouseHolder", "HouseHolder"},
-        {"Sex", "Sex"},                 {"Age", "Age"},
-        {"OrgCode", "OrgCode"},         {"InDate", "InDate"},
-        {"IllCode", "IllCode"},         {"IllName", "IllName"},
-        {"TotalFee", "TotalFee"},       {"CanFee", "CanFreeFee"},
-        {"FreeFee", "FreeFee"},         {"DoctName", "DoctorName"},
-        {"InputerCode", "InputerCode"}, {"InputerName", "InputerName"},
-        {"HospCode", "HospitalCode"},   {"HospName", "HospitalName"},
-        {"Interface", "InterfaceIn"},   {"AreaCode", "AreaCode"},
-        {"OutDate", "OutDate"},         {"DayCount", "DayCount"},
-        {"PatientNo", "PatientNo"},     {"DiagNo", "DiagNo"},
+        {"CoopMedCode", "CoopMedCode"},
+        {"IDNo", "IDNo"},
+        {"PatientName", "PatientName"},
+        {"HouseHolder", "HouseHolder"},
+        {"Sex", "Sex"},
+        {"Age", "Age"},
+        {"OrgCode", "OrgCode"},
+        {"InDate", "InDate"},
+        {"IllCode", "IllCode"},
+        {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},
+        {"CanFee", "CanFreeFee"},
+        {"FreeFee", "FreeFee"},
+        {"DoctName", "DoctorName"},
+        {"InputerCode", "InputerCode"},
+        {"InputerName", "InputerName"},
+        {"HospCode", "HospitalCode"},
+        {"HospName", "HospitalName"},
+        {"Interface", "InterfaceIn"},
+        {"AreaCode", "AreaCode"},
+        {"OutDate", "OutDate"},
+        {"DayCount", "DayCount"},
+        {"PatientNo", "PatientNo"},
+        {"DiagNo", "DiagNo"},
     };
 }

@@ -9,7 +9,7 @@ TTranResult RunTransaction(const std::string& failureText, const std::vector<std
                            const std::function<bool()>& work)
 {
     try {
-        DataCtl->BeginTranFor(scopes);   // inside: a scope busy with another writer fails as the change
+        DataCtl->BeginTranFor(scopes);  // inside: a scope busy with another writer fails as the change
         if (!work()) {
             DataCtl->RollbackTran();
             return TTranResult::Refused;

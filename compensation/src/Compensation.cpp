@@ -23,7 +23,7 @@ int64_t ReimbursableUnits(const Item& item)
 
 std::string PercentText(double ratio)
 {
-    const int64_t hundredths = Units(ratio);   // ratio 0.725 is 72.50 %
+    const int64_t hundredths = Units(ratio);  // ratio 0.725 is 72.50 %
     std::string text = std::to_string(hundredths / 100);
     if (const int64_t rest = hundredths % 100) {
         char decimals[4];
@@ -50,8 +50,8 @@ std::string MoneyText(double amount)
     const int64_t units = Units(amount);
     const int64_t cents = RoundToCents(units < 0 ? -units : units, 1) / kCent;
     char text[48];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", units < 0 && cents ? "-" : "", static_cast<long long>(cents / 100),
-                  static_cast<long long>(cents % 100));
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", units < 0 && cents ? "-" : "",
+                  static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
     return text;
 }
 
@@ -75,12 +75,11 @@ std::string CapText(const LayerAmount& layer, const char* paid)
 
 std::string BasicText(const Reckoning& r)
 {
-    const std::string rule = r.FixedFor.empty()
-                                 ? "起付线" + M(r.Applied.Deductible) + "，" + BandsText(r.Bands)
-                                 : "单病种定额（" + r.FixedFor + "）" + M(r.FixedTotal) + "，个人定额自付" +
-                                       M(r.FixedMemberShare);
-    return "可报销费用" + M(r.Reimbursable) + "，" + rule + "，本次补偿" + M(r.Amount) + "；封顶线" +
-           M(r.Applied.Cap) + "，本年此前已补偿" + M(r.Earlier) + "，尚余" + M(r.CapLeft) + "。";
+    const std::string rule = r.FixedFor.empty() ? "起付线" + M(r.Applied.Deductible) + "，" + BandsText(r.Bands)
+                                                : "单病种定额（" + r.FixedFor + "）" + M(r.FixedTotal) +
+                                                      "，个人定额自付" + M(r.FixedMemberShare);
+    return "可报销费用" + M(r.Reimbursable) + "，" + rule + "，本次补偿" + M(r.Amount) + "；封顶线" + M(r.Applied.Cap) +
+           "，本年此前已补偿" + M(r.Earlier) + "，尚余" + M(r.CapLeft) + "。";
 }
 
 }  // namespace

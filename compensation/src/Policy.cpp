@@ -65,7 +65,8 @@ BasicTerms TermsFor(const Policy& policy, const PolicyStay& stay, const MemberYe
         if (k->second.Deductible) t.Deductible = *k->second.Deductible;
         if (k->second.Ratio) t.Bands = {{0, *k->second.Ratio}};
     }
-    if (before.Stays > 0 && policy.LaterStayDeductible) t.Deductible = std::min(t.Deductible, *policy.LaterStayDeductible);
+    if (before.Stays > 0 && policy.LaterStayDeductible)
+        t.Deductible = std::min(t.Deductible, *policy.LaterStayDeductible);
     return t;
 }
 
@@ -81,7 +82,8 @@ void ReckonSerious(const Layer& layer, const MemberYear& before, Reckoning& r)
     const int64_t d = Units(layer.Deductible);
     const int64_t before0 = std::max<int64_t>(0, Units(before.SelfPaid) - d);
     const int64_t after0 = std::max<int64_t>(0, Units(s.Base) - d);
-    const int64_t byBands = RoundToCents(BandedProduct(layer.Bands, after0) - BandedProduct(layer.Bands, before0), kUnit);
+    const int64_t byBands =
+        RoundToCents(BandedProduct(layer.Bands, after0) - BandedProduct(layer.Bands, before0), kUnit);
     const int64_t capLeft = CapLeft(layer.Cap, before.Serious);
     const int64_t amount = std::min(byBands, capLeft);
     s.Amount = FromUnits(amount);

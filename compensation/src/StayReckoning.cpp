@@ -36,8 +36,7 @@ public:
         : select_(select), key_(key), family_(family), earlier_(earlier)
     {
         if (key.CoopMedCode.empty()) throw ERefusal(kNoCardText);
-        if (key.OrgCode.empty() || !AllDigits(key.IDNo) || !AllDigits(key.DiagNo))
-            throw ERefusal(kIncompleteKeyText);
+        if (key.OrgCode.empty() || !AllDigits(key.IDNo) || !AllDigits(key.DiagNo)) throw ERefusal(kIncompleteKeyText);
     }
 
     Reckoning Read()
@@ -78,8 +77,9 @@ private:
         const TDataPacket level = select_(" select OrgLevel from p_Ylfwdw where OrgCode=" + QuotedStr(key_.OrgCode));
         const std::string orgLevel = level.RowCount() ? Text(level, 0, 0) : std::string();
         if (orgLevel.empty()) throw ERefusal(kNoLevelText);
-        const TDataPacket p = select_(" select Deductible,Ratio,Cap from p_ZyBcFa where BcYear=" + std::to_string(year) +
-                                      " and OrgLevel=" + QuotedStr(orgLevel));
+        const TDataPacket p =
+            select_(" select Deductible,Ratio,Cap from p_ZyBcFa where BcYear=" + std::to_string(year) +
+                    " and OrgLevel=" + QuotedStr(orgLevel));
         if (p.RowCount() == 0) throw ERefusal(NoRulesText(year, orgLevel));
         return {p.Cell(0, 0).AsFloat(), p.Cell(0, 1).AsFloat(), p.Cell(0, 2).AsFloat()};
     }

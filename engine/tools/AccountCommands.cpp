@@ -106,7 +106,9 @@ int UserCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         TDataPacket p = Table({"UserCode", "UserName", "OrgCode", "OrgName", "Roles", "State"});
         for (const auto& u : accounts.Users())
             for (const std::string& cell : {u.Code, u.Name, u.OrgCode, u.OrgName, Joined(u.Roles),
-                                            std::string(u.Disabled ? "disabled" : u.Locked ? "locked" : "active")})
+                                            std::string(u.Disabled ? "disabled"
+                                                        : u.Locked ? "locked"
+                                                                   : "active")})
                 p.Append(cell);
         print(p);
         return 0;
@@ -120,8 +122,10 @@ int UserCommand(engine::Accounts& accounts, const std::string& verb, const Args&
     }
     if (verb == "rename" || verb == "move") {
         a.Expect(2, {});
-        if (verb == "rename") accounts.RenameUser(a.Words[0], a.Words[1]);
-        else accounts.MoveUser(a.Words[0], a.Words[1]);
+        if (verb == "rename")
+            accounts.RenameUser(a.Words[0], a.Words[1]);
+        else
+            accounts.MoveUser(a.Words[0], a.Words[1]);
         Done("user " + a.Words[0] + ": " + (verb == "rename" ? "name " : "institution ") + a.Words[1]);
         return 0;
     }
@@ -144,9 +148,8 @@ int UserCommand(engine::Accounts& accounts, const std::string& verb, const Args&
         for (const auto& u : accounts.Users())
             if (engine::SameCode(u.Code, a.Words[0])) roles = u.Roles;
         for (const std::string& r : a.All("role")) {
-            const auto held = std::find_if(roles.begin(), roles.end(), [&](const std::string& h) {
-                return engine::SameCode(h, r);
-            });
+            const auto held =
+                std::find_if(roles.begin(), roles.end(), [&](const std::string& h) { return engine::SameCode(h, r); });
             if (verb == "grant" && held == roles.end()) roles.push_back(r);
             if (verb == "revoke" && held != roles.end()) roles.erase(held);
         }

@@ -8,10 +8,14 @@
 
 #include "platform/DataPacket.h"
 
-namespace engine { class Connection; }
+namespace engine {
+class Connection;
+}
 
 // Bad words or options: the tool prints the usage with it.
-class UsageError : public std::runtime_error { using std::runtime_error::runtime_error; };
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 using PrintRows = std::function<void(const TDataPacket&)>;
 

@@ -43,9 +43,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             return line;
         }
         // A command of its own after the file, which reads the words after it.
-        if (i == 1 &&
-            (a == "rules" || a == "catalogue" || a == "import" || a == "map" || a == "export" || a == "pay" ||
-             (a == "pinyin" && args.size() == 2))) {
+        if (i == 1 && (a == "rules" || a == "catalogue" || a == "import" || a == "map" || a == "export" || a == "pay" ||
+                       (a == "pinyin" && args.size() == 2))) {
             if (o.file.empty()) return Usage("no database file or URL");
             line.Kind = CommandLine::TKind::Command;
             line.Command = a;

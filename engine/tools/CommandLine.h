@@ -23,8 +23,8 @@ struct Options {
 struct CommandLine {
     enum class TKind { Run, Help, Command, Usage };
     TKind Kind = TKind::Run;
-    Options Run;                     // Run; for a Command, its file
-    std::string Command;             // Command: "rules", "catalogue", "import", "map", "pay" or "pinyin", after the file
+    Options Run;          // Run; for a Command, its file
+    std::string Command;  // Command: "rules", "catalogue", "import", "map", "pay" or "pinyin", after the file
     std::vector<std::string> Words;  // Command: the words after it
     std::string Why;                 // Usage: what is wrong
 };

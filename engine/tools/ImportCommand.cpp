@@ -35,7 +35,8 @@ int ImportCommand(const std::string& target, const std::vector<std::string>& arg
 {
     const bool members = !args.empty() && args[0] == "members";
     const bool stays = !args.empty() && args[0] == "stays";
-    const bool bundle = stays && args.size() >= 2 && args[1].size() > 5 && args[1].substr(args[1].size() - 5) == ".json";
+    const bool bundle =
+        stays && args.size() >= 2 && args[1].size() > 5 && args[1].substr(args[1].size() - 5) == ".json";
     const size_t files = members || bundle ? 1 : 3;
     if (!(members || stays) || args.size() < 1 + files)
         return UsageError("import needs members LIST, stays BUNDLE.json or stays STAYS FEES SETTLEMENTS");
@@ -55,7 +56,8 @@ int ImportCommand(const std::string& target, const std::vector<std::string>& arg
                         exchange::ReportPathFor(args[1]).c_str());
         } else {
             const auto c = bundle ? exchange::ImportFhirStays(data, args[1], Date())
-                                  : exchange::ImportStays(data, args[1], args[2], args[3], encoding, Date(), ProgressLines("stays"));
+                                  : exchange::ImportStays(data, args[1], args[2], args[3], encoding, Date(),
+                                                          ProgressLines("stays"));
             std::printf("%d stays added, %d unchanged, %d refused (%s)\n", c.Added, c.Unchanged, c.Refused,
                         exchange::ReportPathFor(args[1]).c_str());
         }
@@ -94,7 +96,8 @@ int ExportCommand(const std::string& target, const std::vector<std::string>& arg
         return UsageError("export needs decisions --org ORGCODE --since yyyy-mm-dd FILE");
     try {
         engine::TEngineDataCtl data(engine::OpenConnection(target, engine::CreateSchema::No));
-        std::printf("%d stays written to %s\n", exchange::ExportDecisions(data, args[2], since, args[5]), args[5].c_str());
+        std::printf("%d stays written to %s\n", exchange::ExportDecisions(data, args[2], since, args[5]),
+                    args[5].c_str());
     } catch (const std::exception& e) {
         std::cerr << "mhosp-sql: " << e.what() << "\n";
         return 1;

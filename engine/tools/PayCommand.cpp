@@ -26,12 +26,14 @@ Parsed Parse(const std::vector<std::string>& args, size_t first)
 {
     Parsed p;
     for (size_t i = first; i < args.size(); ++i) {
-        if (args[i] == "--csv") p.Csv = true;
+        if (args[i] == "--csv")
+            p.Csv = true;
         else if (args[i].rfind("--", 0) == 0) {
             if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
             if (!p.Options.emplace(args[i], args[i + 1]).second) throw UsageError("repeated option " + args[i]);
             ++i;
-        } else p.Words.push_back(args[i]);
+        } else
+            p.Words.push_back(args[i]);
     }
     return p;
 }
@@ -68,7 +70,8 @@ pay::TPayer PayerOf(engine::Connection& db, const std::string& code)
         if (!engine::SameCode(user.Code, code)) continue;
         if (user.Disabled) throw pay::ERefusal("用户" + code + "已停用！");
         pay::TPayer payer{user.Code, ""};
-        for (const auto& role : user.Roles) payer.RightParam += (payer.RightParam.empty() ? "" : ",") + rightsOfRole[role];
+        for (const auto& role : user.Roles)
+            payer.RightParam += (payer.RightParam.empty() ? "" : ",") + rightsOfRole[role];
         return payer;
     }
     throw pay::ERefusal("没有用户" + code + "！");
@@ -76,10 +79,11 @@ pay::TPayer PayerOf(engine::Connection& db, const std::string& code)
 
 void PrintBatches(const std::vector<pay::TBatch>& batches)
 {
-    std::printf("%-6s %-10s %-20s %5s %14s %-8s %-19s\n", "BATCH", "ORG", "ACCOUNT", "BILLS", "AMOUNT", "STATUS", "CONFIRMED");
+    std::printf("%-6s %-10s %-20s %5s %14s %-8s %-19s\n", "BATCH", "ORG", "ACCOUNT", "BILLS", "AMOUNT", "STATUS",
+                "CONFIRMED");
     for (const auto& b : batches)
-        std::printf("%-6d %-10s %-20s %5d %14.2f %-8s %-19s\n", b.BatchNo, b.OrgCode.c_str(), b.AccountNo.c_str(), b.Bills,
-                    b.Amount, b.Status.c_str(), b.ConfirmTime.c_str());
+        std::printf("%-6d %-10s %-20s %5d %14.2f %-8s %-19s\n", b.BatchNo, b.OrgCode.c_str(), b.AccountNo.c_str(),
+                    b.Bills, b.Amount, b.Status.c_str(), b.ConfirmTime.c_str());
 }
 
 // The finance office's list: the batch's account, then one line a bill, then the total.
@@ -87,12 +91,14 @@ void PrintPaymentList(const pay::TBatch& b, const std::vector<pay::TPaidBill>& b
 {
     const char* form = csv ? "%s,%s,%s,%d,%.2f\n" : "%-10s %-8s %-10s %5d %14.2f\n";
     if (csv) std::printf("\xEF\xBB\xBF");
-    std::printf(csv ? "批次,%d,机构,%s,%s\n开户银行,%s,账户名称,%s,银行账号,%s\n单据代码,单据号,制单日期,人次,补偿金额\n"
-                    : "批次 %d  机构 %s %s\n开户银行 %s  账户名称 %s  银行账号 %s\n",
-                b.BatchNo, b.OrgCode.c_str(), b.OrgName.c_str(), b.BankName.c_str(), b.AccountName.c_str(),
-                b.AccountNo.c_str());
+    std::printf(
+        csv ? "批次,%d,机构,%s,%s\n开户银行,%s,账户名称,%s,银行账号,%s\n单据代码,单据号,制单日期,人次,补偿金额\n"
+            : "批次 %d  机构 %s %s\n开户银行 %s  账户名称 %s  银行账号 %s\n",
+        b.BatchNo, b.OrgCode.c_str(), b.OrgName.c_str(), b.BankName.c_str(), b.AccountName.c_str(),
+        b.AccountNo.c_str());
     for (const auto& bill : bills)
-        std::printf(form, bill.Key.BillCode.c_str(), bill.Key.BillNo.c_str(), bill.WriteDate.c_str(), bill.Stays, bill.Amount);
+        std::printf(form, bill.Key.BillCode.c_str(), bill.Key.BillNo.c_str(), bill.WriteDate.c_str(), bill.Stays,
+                    bill.Amount);
     std::printf(csv ? "合计,,,%d,%.2f\n" : "合计 %d 张  %.2f\n", b.Bills, b.Amount);
 }
 
@@ -104,8 +110,8 @@ int Run(engine::Connection& conn, const std::string& command, Parsed& p)
         NoMore(p, 1);
         std::printf("%-10s %-8s %-10s %5s %14s\n", "BILLCODE", "BILLNO", "WRITTEN", "STAYS", "AMOUNT");
         for (const auto& b : pay::PayableBills(db, p.Words[0]))
-            std::printf("%-10s %-8s %-10s %5d %14.2f\n", b.Key.BillCode.c_str(), b.Key.BillNo.c_str(), b.WriteDate.c_str(),
-                        b.Stays, b.Amount);
+            std::printf("%-10s %-8s %-10s %5d %14.2f\n", b.Key.BillCode.c_str(), b.Key.BillNo.c_str(),
+                        b.WriteDate.c_str(), b.Stays, b.Amount);
     } else if (command == "list") {
         if (p.Words.size() > 1) throw UsageError("pay list takes one institution at most");
         NoMore(p, p.Words.size());
@@ -125,15 +131,19 @@ int Run(engine::Connection& conn, const std::string& command, Parsed& p)
             if (p.Words.size() < 2) throw UsageError("pay make needs ORGCODE and at least one BILLNO");
             NoMore(p, p.Words.size());
             std::vector<TBillKey> bills;
-            for (size_t i = 1; i < p.Words.size(); ++i) bills.push_back({p.Words[0], std::to_string(WholeNumber(p.Words[i]))});
+            for (size_t i = 1; i < p.Words.size(); ++i)
+                bills.push_back({p.Words[0], std::to_string(WholeNumber(p.Words[i]))});
             const pay::TMadeBatch made = pay::MakeBatch(db, payer, p.Words[0], bills);
-            for (const auto& left : made.LeftOut) std::cerr << "mhosp-sql: left out " << left << ": no longer payable\n";
+            for (const auto& left : made.LeftOut)
+                std::cerr << "mhosp-sql: left out " << left << ": no longer payable\n";
             std::printf("batch %d: %d bills, %.2f\n", made.BatchNo, made.Bills, made.Amount);
         } else if (command == "confirm" || command == "cancel") {
             NoMore(p, 1);
             const int batch = WholeNumber(p.Words[0]);
-            if (command == "confirm") pay::ConfirmBatch(db, payer, batch);
-            else pay::CancelBatch(db, payer, batch);
+            if (command == "confirm")
+                pay::ConfirmBatch(db, payer, batch);
+            else
+                pay::CancelBatch(db, payer, batch);
             PrintBatches({pay::BatchOf(db, batch)});
         } else {
             throw UsageError("unknown pay command " + command);

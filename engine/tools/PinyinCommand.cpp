@@ -10,8 +10,8 @@ namespace {
 // The rows of `table` whose PyCode is empty, each given the initials of its name; how many.
 size_t FillInitials(engine::Connection& db, const std::string& table, const std::string& key, const std::string& name)
 {
-    const TDataPacket rows = db.QueryNative("select " + key + ", " + name + " from " + table +
-                                            " where PyCode is null or PyCode = ''");
+    const TDataPacket rows =
+        db.QueryNative("select " + key + ", " + name + " from " + table + " where PyCode is null or PyCode = ''");
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const Variant values[] = {Variant(pinyin::Initials(rows.Cell(r, 1).AsString())), rows.Cell(r, 0)};
         db.ExecNative("update " + table + " set PyCode = ? where " + key + " = ?", values);

@@ -48,7 +48,8 @@ int RulesCommand(const std::string& target, const std::vector<std::string>& args
     engine::CompensationRule rule;
     const std::string& command = args[0];
     if (command == "set" || command == "remove") {
-        if (command == "set" && args.size() != 9) return UsageError("rules set needs YEAR LEVEL --deductible N --ratio R --cap N");
+        if (command == "set" && args.size() != 9)
+            return UsageError("rules set needs YEAR LEVEL --deductible N --ratio R --cap N");
         if (command == "remove" && args.size() != 3) return UsageError("rules remove needs YEAR LEVEL");
         double year = 0;
         if (!ParseAmount(args[1], year) || year != static_cast<int>(year)) return UsageError("YEAR must be a year");

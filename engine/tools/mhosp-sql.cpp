@@ -269,7 +269,8 @@ void RefuseOlder(engine::Connection& db, const std::string& target)
     const int found = db.SchemaVersion();
     if (found >= engine::kSchemaVersion) return;
     std::string how = "upgrade it with --upgrade";
-    if (db.Kind() == engine::EngineKind::Postgres) how = "back it up first (" + PgDumpOf(target, found) + "), then " + how;
+    if (db.Kind() == engine::EngineKind::Postgres)
+        how = "back it up first (" + PgDumpOf(target, found) + "), then " + how;
     throw EDatabaseError("the database is at schema version " + std::to_string(found) + ", this program's is " +
                          std::to_string(engine::kSchemaVersion) + ": " + how);
 }
@@ -292,7 +293,8 @@ void Upgrade(engine::Connection& db, const std::string& target)
 
 int Usage(const std::string& why)
 {
-    std::cerr << "mhosp-sql: " << why << "\n\n" << kUsage << kRulesUsage << kPayUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
+    std::cerr << "mhosp-sql: " << why << "\n\n"
+              << kUsage << kRulesUsage << kPayUsage << kPinyinUsage << kImportUsage << kCatalogueUsage;
     return 2;
 }
 
@@ -318,8 +320,9 @@ int main(int argc, char** argv)
     }
     Options o = line.Run;
     try {
-        auto db = engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No,
-                                         engine::OlderSchema::Open);
+        auto db =
+            engine::OpenConnection(o.file, o.init || o.demo ? engine::CreateSchema::IfNew : engine::CreateSchema::No,
+                                   engine::OlderSchema::Open);
         if (!o.backup.empty()) Backup(*db, o.file, o.backup);
         if (o.upgrade) Upgrade(*db, o.file);
         if (!o.accountCommand.empty()) {
@@ -333,7 +336,8 @@ int main(int argc, char** argv)
             }
         }
         // An older database is opened to be backed up or upgraded, and for nothing else.
-        if (o.init || o.demo || o.stdinStatements || !o.statements.empty() || !o.calls.empty()) RefuseOlder(*db, o.file);
+        if (o.init || o.demo || o.stdinStatements || !o.statements.empty() || !o.calls.empty())
+            RefuseOlder(*db, o.file);
         if (o.init)
             std::cerr << "schema: " << o.file << " holds the scheme's tables (version " << engine::kSchemaVersion
                       << ")\n";

@@ -80,7 +80,7 @@ TCsvFile::TCsvFile(const std::string& path, TEncoding encoding, size_t fields) :
     in_.clear();
     in_.seekg(0);
     line_ = 1;
-    ReadRaw(record, closed);   // the header again
+    ReadRaw(record, closed);  // the header again
 }
 
 void TCsvFile::TIconvClose::operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
@@ -117,9 +117,12 @@ bool TCsvFile::ReadRaw(TCsvRecord& record, bool& closed)
             const char c = line[i];
             std::string& field = record.Fields.back();
             if (quoted) {
-                if (c != '"') field += c;
-                else if (i + 1 < line.size() && line[i + 1] == '"') field += line[++i];
-                else quoted = false;
+                if (c != '"')
+                    field += c;
+                else if (i + 1 < line.size() && line[i + 1] == '"')
+                    field += line[++i];
+                else
+                    quoted = false;
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
@@ -128,7 +131,7 @@ bool TCsvFile::ReadRaw(TCsvRecord& record, bool& closed)
                 field += c;
             }
         }
-        const bool ended = !in_.eof();   // the line had its line break
+        const bool ended = !in_.eof();  // the line had its line break
         if (!quoted) {
             closed = ended;
             return true;
@@ -152,10 +155,7 @@ bool TCsvFile::ValidGbk(const std::string& raw)
     }
 }
 
-std::string TCsvFile::Decode(const std::string& raw)
-{
-    return encoding_ == TEncoding::Gbk ? Convert(raw) : raw;
-}
+std::string TCsvFile::Decode(const std::string& raw) { return encoding_ == TEncoding::Gbk ? Convert(raw) : raw; }
 
 std::string TCsvFile::Convert(const std::string& raw)
 {

@@ -37,25 +37,33 @@ int ExportDecisions(IDataCtl& db, const std::string& orgCode, TDate since, const
     const bool fhir = path.size() > 5 && path.substr(path.size() - 5) == ".json";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw Exception("无法写入文件" + path + "。");
-    if (!fhir) out << "\xEF\xBB\xBF" << "机构编码,住院号,医疗证号,个人序号,入院日期,行号,医院项目编码,项目编码,申报金额,可补偿金额,核减金额,核减原因,补偿金额\n";
-    desk::TRows stays(db, " select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientNo,convert(varchar(10),a.InDate,126) as InDate,"
-                          "a.TotalFee,a.FreeFee,a.BillCode,a.BillNo from s_CbZyBxDj a join s_CbZyZdb b on b.BillCode=a.BillCode"
-                          " and b.BillNo=a.BillNo where a.OrgCode=" + QuotedStr(orgCode) + " and b.WriteDate>=" +
-                          QuotedStr(DateToStr(since)) + " order by a.CoopMedCode,a.IDNo,a.DiagNo ");
+    if (!fhir)
+        out << "\xEF\xBB\xBF"
+            << "机构编码,住院号,医疗证号,个人序号,入院日期,行号,医院项目编码,项目编码,申报金额,可补偿金额,核减金额,核减原因,补偿金额\n";
+    desk::TRows stays(
+        db, " select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientNo,convert(varchar(10),a.InDate,126) as InDate,"
+            "a.TotalFee,a.FreeFee,a.BillCode,a.BillNo from s_CbZyBxDj a join s_CbZyZdb b on b.BillCode=a.BillCode"
+            " and b.BillNo=a.BillNo where a.OrgCode=" +
+                QuotedStr(orgCode) + " and b.WriteDate>=" + QuotedStr(DateToStr(since)) +
+                " order by a.CoopMedCode,a.IDNo,a.DiagNo ");
     json entries = json::array();
     int count = 0;
     for (stays->First(); !stays->Eof(); stays->Next(), ++count) {
-        const TRegistrationKey k{stays.Text("OrgCode"), stays.Text("CoopMedCode"), stays.Text("IDNo"), stays.Text("DiagNo")};
-        desk::TRows lines(db, " select a.FeeNo,a.ItemCode,a.Fee,a.CanFreeFee,isnull(a.KnockOffFee,0) as KnockOffFee,"
-                              "h.HisItemCode,(select max(r.Reason) from o_CbZyBxDjZbReason r" + Where(k, "r.") +
-                              " and r.FeeNo=a.FeeNo) as Reason from s_CbZyBxDjZb a left join o_CbZyBxDjZbHis h on"
-                              " h.OrgCode=a.OrgCode and h.CoopMedCode=a.CoopMedCode and h.IDNo=a.IDNo and h.DiagNo=a.DiagNo"
-                              " and h.FeeNo=a.FeeNo" + Where(k, "a.") + " order by a.FeeNo ");
+        const TRegistrationKey k{stays.Text("OrgCode"), stays.Text("CoopMedCode"), stays.Text("IDNo"),
+                                 stays.Text("DiagNo")};
+        desk::TRows lines(
+            db, " select a.FeeNo,a.ItemCode,a.Fee,a.CanFreeFee,isnull(a.KnockOffFee,0) as KnockOffFee,"
+                "h.HisItemCode,(select max(r.Reason) from o_CbZyBxDjZbReason r" +
+                    Where(k, "r.") +
+                    " and r.FeeNo=a.FeeNo) as Reason from s_CbZyBxDjZb a left join o_CbZyBxDjZbHis h on"
+                    " h.OrgCode=a.OrgCode and h.CoopMedCode=a.CoopMedCode and h.IDNo=a.IDNo and h.DiagNo=a.DiagNo"
+                    " and h.FeeNo=a.FeeNo" +
+                    Where(k, "a.") + " order by a.FeeNo ");
         json items = json::array();
         for (lines->First(); !lines->Eof(); lines->Next()) {
             const double fee = lines.Number("Fee"), eligible = lines.Number("CanFreeFee") - lines.Number("KnockOffFee");
-            json adjudication = json::array({Adjudication(kAdjudication, "submitted", fee),
-                                             Adjudication(kAdjudication, "eligible", eligible)});
+            json adjudication = json::array(
+                {Adjudication(kAdjudication, "submitted", fee), Adjudication(kAdjudication, "eligible", eligible)});
             if (lines.Number("KnockOffFee") != 0) {
                 json struck = Adjudication(kStruckOff, "struckoff", lines.Number("KnockOffFee"));
                 struck["reason"] = {{"text", lines.Text("Reason")}};
@@ -67,14 +75,15 @@ int ExportDecisions(IDataCtl& db, const std::string& orgCode, TDate since, const
                     << stays.Text("InDate") << ',' << lines.Whole("FeeNo") << ',' << lines.Text("HisItemCode") << ','
                     << lines.Text("ItemCode") << ',' << desk::SqlMoney(fee) << ',' << desk::SqlMoney(eligible) << ','
                     << desk::SqlMoney(lines.Number("KnockOffFee")) << ',' << CsvField(lines.Text("Reason")) << ','
-                   
+
                     << desk::SqlMoney(stays.Number("FreeFee")) << '\n';
         }
         json response = {
             {"resourceType", "ClaimResponse"},
             {"status", "active"},
-            {"type", {{"coding", json::array({{{"system", "http://terminology.hl7.org/CodeSystem/claim-type"},
-                                               {"code", "institutional"}}})}}},
+            {"type",
+             {{"coding", json::array({{{"system", "http://terminology.hl7.org/CodeSystem/claim-type"},
+                                       {"code", "institutional"}}})}}},
             {"use", "claim"},
             {"patient", {{"identifier", {{"value", k.CoopMedCode + "/" + k.IDNo}}}}},
             {"created", DateToStr(Date())},
@@ -86,9 +95,11 @@ int ExportDecisions(IDataCtl& db, const std::string& orgCode, TDate since, const
             {"item", items},
             {"total", json::array({Adjudication(kAdjudication, "submitted", stays.Number("TotalFee")),
                                    Adjudication(kAdjudication, "benefit", stays.Number("FreeFee"))})},
-            {"payment", {{"type", {{"coding", json::array({{{"system", "http://terminology.hl7.org/CodeSystem/ex-paymenttype"},
-                                                            {"code", "complete"}}})}}},
-                         {"amount", Money(stays.Number("FreeFee"))}}}};
+            {"payment",
+             {{"type",
+               {{"coding", json::array({{{"system", "http://terminology.hl7.org/CodeSystem/ex-paymenttype"},
+                                         {"code", "complete"}}})}}},
+              {"amount", Money(stays.Number("FreeFee"))}}}};
         entries.push_back({{"resource", response}});
     }
     if (fhir) out << json{{"resourceType", "Bundle"}, {"type", "collection"}, {"entry", entries}}.dump(1) << "\n";

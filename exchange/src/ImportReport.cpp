@@ -18,7 +18,8 @@ TImportReport::TImportReport(const std::string& input) : path_(ReportPathFor(inp
 {
     out_.open(path_, std::ios::binary | std::ios::trunc);
     if (!out_) throw Exception("无法写入报告文件" + path_ + "。");
-    out_ << "\xEF\xBB\xBF" << "代码,位置,原因\n";
+    out_ << "\xEF\xBB\xBF"
+         << "代码,位置,原因\n";
     out_.flush();
 }
 

@@ -46,9 +46,18 @@ bool IsIdCardNumber(const std::string& text)
 TMember MemberOf(const TCsvRecord& r, const std::map<std::string, std::string>& categories)
 {
     auto field = [&](Column c) { return Trim(r.Fields[c]); };
-    TMember m{r.Line,           field(kCard),     field(kIDNo),     field(kName),
-              field(kSex),      field(kBirth),    UpperCase(field(kIdCard)), field(kRelation),
-              field(kHead),     field(kAddress),  field(kCategory), 0};
+    TMember m{r.Line,
+              field(kCard),
+              field(kIDNo),
+              field(kName),
+              field(kSex),
+              field(kBirth),
+              UpperCase(field(kIdCard)),
+              field(kRelation),
+              field(kHead),
+              field(kAddress),
+              field(kCategory),
+              0};
     auto refuse = [&](const char* code, const std::string& reason) { throw TFamilyRefusal{code, r.Line, reason}; };
     int64_t number = 0;
     if (m.Card.empty() || CharacterCount(m.Card) > 30) refuse(kMalformed, "医疗证号为空或超过30个字符。");
@@ -113,15 +122,18 @@ std::map<std::string, TStored> ReadStored(IDataCtl& db, const std::string& card)
 {
     TClientDataSet rows(nullptr);
     rows.SetData(db.OpenSql(" select IDNo,Name,Sex,convert(varchar(10),BirthDay,126) as BirthDay,IdCardNo,RelationName,"
-                         "isHouseHolder,Address,HomeProperty from p_CbNhGrXx where CoopMedCode=" + QuotedStr(card)));
+                            "isHouseHolder,Address,HomeProperty from p_CbNhGrXx where CoopMedCode=" +
+                            QuotedStr(card)));
     std::map<std::string, TStored> stored;
     auto text = [&](const char* f) { return rows.FieldByName(f).AsString(); };
     for (rows.First(); !rows.Eof(); rows.Next())
-        stored[text("IDNo")] = {text("Name"),     text("Sex"),         text("BirthDay"), text("IdCardNo"),
-                                text("RelationName"), text("isHouseHolder"), text("Address"), text("HomeProperty"), {}};
+        stored[text("IDNo")] = {text("Name"),     text("Sex"),          text("BirthDay"),
+                                text("IdCardNo"), text("RelationName"), text("isHouseHolder"),
+                                text("Address"),  text("HomeProperty"), {}};
     rows.SetData(db.OpenSql(" select IDNo,CbYear from p_CbNhCbNd where CoopMedCode=" + QuotedStr(card)));
     for (rows.First(); !rows.Eof(); rows.Next())
-        stored[rows.FieldByName("IDNo").AsString()].Years.insert(static_cast<int>(rows.FieldByName("CbYear").AsInteger()));
+        stored[rows.FieldByName("IDNo").AsString()].Years.insert(
+            static_cast<int>(rows.FieldByName("CbYear").AsInteger()));
     return stored;
 }
 
@@ -141,14 +153,15 @@ void WriteFamily(IDataCtl& db, const std::vector<TMember>& family, TMemberImport
         const std::string where = " where CoopMedCode=" + QuotedStr(m.Card) + " and IDNo=" + m.IDNo;
         auto found = stored.find(m.IDNo);
         const bool exists = found != stored.end() && !found->second.Name.empty();
-        const TStored wanted{m.Name, m.Sex, m.BirthDay, m.IdCard, m.Relation, m.HouseHolderFlag(), m.Address, m.Category, {}};
+        const TStored wanted{m.Name,    m.Sex,      m.BirthDay, m.IdCard, m.Relation, m.HouseHolderFlag(),
+                             m.Address, m.Category, {}};
         bool changed = false;
         if (!exists) {
             db.execSql(" insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,IdCardNo,RelationName,isHouseHolder,"
-                       "Address,HomeProperty) values(" + QuotedStr(m.Card) + "," + m.IDNo + "," + QuotedStr(m.Name) +
-                       "," + QuotedStr(m.Sex) + "," + QuotedStr(m.BirthDay) + "," + QuotedStr(m.IdCard) + "," +
-                       QuotedStr(m.Relation) + "," + QuotedStr(wanted.Flag) + "," + QuotedStr(m.Address) + "," +
-                       QuotedStr(m.Category) + ")");
+                       "Address,HomeProperty) values(" +
+                       QuotedStr(m.Card) + "," + m.IDNo + "," + QuotedStr(m.Name) + "," + QuotedStr(m.Sex) + "," +
+                       QuotedStr(m.BirthDay) + "," + QuotedStr(m.IdCard) + "," + QuotedStr(m.Relation) + "," +
+                       QuotedStr(wanted.Flag) + "," + QuotedStr(m.Address) + "," + QuotedStr(m.Category) + ")");
             stored[m.IDNo] = wanted;
             if (counted.insert(m.IDNo).second) ++counts.Added;
         } else {
@@ -181,12 +194,14 @@ void WriteFamily(IDataCtl& db, const std::vector<TMember>& family, TMemberImport
 
 const std::vector<std::string>& MemberColumns()
 {
-    static const std::vector<std::string> columns = {"医疗证号", "个人序号", "姓名",     "性别",     "出生日期", "身份证号",
-                                                     "与户主关系", "户主姓名", "家庭住址", "家庭属性", "参合年度"};
+    static const std::vector<std::string> columns = {"医疗证号", "个人序号", "姓名",       "性别",
+                                                     "出生日期", "身份证号", "与户主关系", "户主姓名",
+                                                     "家庭住址", "家庭属性", "参合年度"};
     return columns;
 }
 
-TMemberImportCounts ImportMembers(IDataCtl& db, const std::string& path, TEncoding encoding, const TProgressFn& progress)
+TMemberImportCounts ImportMembers(IDataCtl& db, const std::string& path, TEncoding encoding,
+                                  const TProgressFn& progress)
 {
     TCsvFile file(path, encoding, kColumns);
     for (size_t i = 0; i < kColumns; ++i)
@@ -199,14 +214,15 @@ TMemberImportCounts ImportMembers(IDataCtl& db, const std::string& path, TEncodi
     std::set<std::string> cardsDone;
     TProgress done{0, file.Size(), 0};
 
-    std::vector<TCsvRecord> rows;   // the family being read: its card's consecutive rows
+    std::vector<TCsvRecord> rows;  // the family being read: its card's consecutive rows
     auto flush = [&] {
         if (rows.empty()) return;
         const std::string card = Trim(rows.front().Fields[kCard]);
         const std::string where = "第" + std::to_string(rows.front().Line) + "行起（医疗证号" + card + "）";
         try {
             if (!cardsDone.insert(card).second)
-                throw TFamilyRefusal{kDuplicate, rows.front().Line, "医疗证号" + card + "的家庭在文件中出现不止一处，请把一户的行放在一起。"};
+                throw TFamilyRefusal{kDuplicate, rows.front().Line,
+                                     "医疗证号" + card + "的家庭在文件中出现不止一处，请把一户的行放在一起。"};
             std::vector<TMember> family;
             for (const auto& r : rows) family.push_back(MemberOf(r, categories));
             CheckFamily(family);

@@ -88,24 +88,27 @@ desk::TClerk ClerkOf(IDataCtl& db, const std::string& orgCode)
 // The checks that have codes of their own, before the desk's functions check everything again.
 void CheckStay(IDataCtl& db, const TStayRows& s, const desk::TAdmission& a, std::optional<TDate> outDate)
 {
-    const std::string member = " where CoopMedCode=" + QuotedStr(a.CoopMedCode) + " and IDNo=" +
-                               SqlWholeNumber(a.IDNo, "个人序号");
+    const std::string member =
+        " where CoopMedCode=" + QuotedStr(a.CoopMedCode) + " and IDNo=" + SqlWholeNumber(a.IDNo, "个人序号");
     int year, month, day;
     DecodeDate(a.InDate, year, month, day);
     if (desk::TRows(db, " select CbYear from p_CbNhCbNd " + member + " and CbYear=" + IntToStr(year)).Empty())
-        throw TRefusal{kNotEnrolled, "医疗证号" + a.CoopMedCode + "序号" + a.IDNo + "未参加" + IntToStr(year) + "年度合作医疗。"};
-    desk::TRows open(db, " select HospitalName from o_CbZyBxDj " + member + " and (OutDate is null or OutDate>=" +
-                             QuotedStr(DateToStr(a.InDate)) + ")" +
+        throw TRefusal{kNotEnrolled,
+                       "医疗证号" + a.CoopMedCode + "序号" + a.IDNo + "未参加" + IntToStr(year) + "年度合作医疗。"};
+    desk::TRows open(db, " select HospitalName from o_CbZyBxDj " + member +
+                             " and (OutDate is null or OutDate>=" + QuotedStr(DateToStr(a.InDate)) + ")" +
                              (outDate ? " and InDate<=" + QuotedStr(DateToStr(*outDate)) : std::string()));
     if (!open.Empty()) throw TRefusal{kInHospital, "该参合人员同期已在" + open.Text("HospitalName") + "住院。"};
     for (const auto& f : s.Fees) {
         const double price = NumberField(f.Fields[fPrice], "单价"), num = NumberField(f.Fields[fNum], "数量");
         const double amount = NumberField(f.Fields[fAmount], "金额");
         if (std::fabs(desk::AmountOf(price, num) - amount) > 0.01)
-            throw TRefusal{kAmount, "第" + std::to_string(f.Line) + "行金额" + Trim(f.Fields[fAmount]) + "不等于单价×数量。"};
+            throw TRefusal{kAmount,
+                           "第" + std::to_string(f.Line) + "行金额" + Trim(f.Fields[fAmount]) + "不等于单价×数量。"};
         const TDate used = DateField(f.Fields[fDate], "费用日期");
         if (used.Days < a.InDate.Days || (outDate && used.Days > outDate->Days))
-            throw TRefusal{kDateOutsideStay, "第" + std::to_string(f.Line) + "行费用日期" + DateToStr(used) + "不在住院期间。"};
+            throw TRefusal{kDateOutsideStay,
+                           "第" + std::to_string(f.Line) + "行费用日期" + DateToStr(used) + "不在住院期间。"};
     }
 }
 
@@ -127,21 +130,25 @@ bool WriteStay(IDataCtl& db, const TStayRows& s, const TMapping& mapping, TDate 
     std::vector<std::string> scopes = desk::AdmissionScopes(clerk, a);
     return desk::InTransaction(db, scopes, [&] {
         if (!desk::TRows(db, " select DiagNo from o_CbZyBxDj where OrgCode=" + QuotedStr(clerk.OrgCode) +
-                                 " and PatientNo=" + QuotedStr(a.PatientNo) + " and InDate=" +
-                                 QuotedStr(DateToStr(a.InDate))).Empty())
+                                 " and PatientNo=" + QuotedStr(a.PatientNo) +
+                                 " and InDate=" + QuotedStr(DateToStr(a.InDate)))
+                 .Empty())
             return false;
         CheckStay(db, s, a, outDate);
         const TRegistrationKey stay = desk::AdmitWithin(db, clerk, a, today);
         for (const auto& f : s.Fees) {
             const std::string code = Trim(f.Fields[fCode]);
-            const int feeNo = desk::RecordFeeWithin(
-                db, clerk, stay,
-                {mapping.at({clerk.OrgCode, code}), NumberField(f.Fields[fNum], "数量"), DateField(f.Fields[fDate], "费用日期")},
-                today);
-            db.execSql(" insert into o_CbZyBxDjZbHis(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,HisItemCode,HisItemName,HisPrice)"
-                       " values(" + QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() +
-                       "," + stay.SqlDiagNo() + "," + IntToStr(feeNo) + "," + QuotedStr(code) + "," +
-                       QuotedStr(Trim(f.Fields[fName])) + "," + desk::SqlMoney(NumberField(f.Fields[fPrice], "单价")) + ")");
+            const int feeNo =
+                desk::RecordFeeWithin(db, clerk, stay,
+                                      {mapping.at({clerk.OrgCode, code}), NumberField(f.Fields[fNum], "数量"),
+                                       DateField(f.Fields[fDate], "费用日期")},
+                                      today);
+            db.execSql(
+                " insert into o_CbZyBxDjZbHis(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,HisItemCode,HisItemName,HisPrice)"
+                " values(" +
+                QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
+                stay.SqlDiagNo() + "," + IntToStr(feeNo) + "," + QuotedStr(code) + "," +
+                QuotedStr(Trim(f.Fields[fName])) + "," + desk::SqlMoney(NumberField(f.Fields[fPrice], "单价")) + ")");
         }
         if (outDate) desk::SettleWithin(db, clerk, stay, *outDate, desk::ReadStaySums(db, stay), today);
         return true;
@@ -194,16 +201,21 @@ TStayRows StayOfClaim(const json& claim, int entry)
     const std::string inDate = Text(claim, {"billablePeriod", "start"});
     TStayRows rows;
     rows.Stay.Line = entry;
-    rows.Stay.Fields = {org, patientNo, slash == std::string::npos ? member : member.substr(0, slash),
-                        slash == std::string::npos ? "" : member.substr(slash + 1), inDate,
-                        Text(claim, {"diagnosis", "diagnosisCodeableConcept", "coding", "code"}), "", ""};
+    rows.Stay.Fields = {org,
+                        patientNo,
+                        slash == std::string::npos ? member : member.substr(0, slash),
+                        slash == std::string::npos ? "" : member.substr(slash + 1),
+                        inDate,
+                        Text(claim, {"diagnosis", "diagnosisCodeableConcept", "coding", "code"}),
+                        "",
+                        ""};
     if (claim.contains("item") && claim["item"].is_array())
         for (const json& item : claim["item"])
-            rows.Fees.push_back({entry,
-                                 {org, patientNo, inDate, Text(item, {"productOrService", "coding", "code"}),
-                                  Text(item, {"productOrService", "coding", "display"}),
-                                  Text(item, {"unitPrice", "value"}), Text(item, {"quantity", "value"}),
-                                  Text(item, {"net", "value"}), Text(item, {"servicedDate"})}});
+            rows.Fees.push_back(
+                {entry,
+                 {org, patientNo, inDate, Text(item, {"productOrService", "coding", "code"}),
+                  Text(item, {"productOrService", "coding", "display"}), Text(item, {"unitPrice", "value"}),
+                  Text(item, {"quantity", "value"}), Text(item, {"net", "value"}), Text(item, {"servicedDate"})}});
     const std::string outDate = Text(claim, {"billablePeriod", "end"});
     if (!outDate.empty()) rows.Settlement = TCsvRecord{entry, {org, patientNo, inDate, outDate}};
     return rows;
@@ -241,7 +253,8 @@ EUnmappedItems::EUnmappedItems(const std::vector<std::string>& items)
 }
 
 TStayImportCounts ImportStays(IDataCtl& db, const std::string& stays, const std::string& fees,
-                              const std::string& settlements, TEncoding encoding, TDate today, const TProgressFn& progress)
+                              const std::string& settlements, TEncoding encoding, TDate today,
+                              const TProgressFn& progress)
 {
     const TMapping mapping = ReadMapping(db);
     CheckAllMapped(fees, encoding, mapping);
@@ -262,8 +275,8 @@ TStayImportCounts ImportStays(IDataCtl& db, const std::string& stays, const std:
             rows.Settlement = settlement;
             moreSettlements = settlementFile.Next(settlement);
         }
-        ImportOne(db, rows, "第" + std::to_string(stay.Line) + "行（住院号" + Trim(stay.Fields[sPatientNo]) + "）", mapping,
-                  today, seen, report, counts);
+        ImportOne(db, rows, "第" + std::to_string(stay.Line) + "行（住院号" + Trim(stay.Fields[sPatientNo]) + "）",
+                  mapping, today, seen, report, counts);
         if (progress && ++done.Records % 100 == 0) {
             done.Done = stayFile.Position();
             progress(done);
@@ -286,7 +299,8 @@ TStayImportCounts ImportFhirStays(IDataCtl& db, const std::string& bundle, TDate
     TStayImportCounts counts;
     std::set<std::string> seen;
     for (const auto& s : stays)
-        ImportOne(db, s, "Bundle.entry第" + std::to_string(s.Stay.Line) + "项（住院号" + s.Stay.Fields[sPatientNo] + "）",
+        ImportOne(db, s,
+                  "Bundle.entry第" + std::to_string(s.Stay.Line) + "项（住院号" + s.Stay.Fields[sPatientNo] + "）",
                   mapping, today, seen, report, counts);
     return counts;
 }
@@ -308,7 +322,8 @@ void MapItem(IDataCtl& db, const std::string& orgCode, const std::string& hisIte
 
 void UnmapItem(IDataCtl& db, const std::string& orgCode, const std::string& hisItemCode)
 {
-    db.execSql(" delete from p_JgXmDz where OrgCode=" + QuotedStr(orgCode) + " and HisItemCode=" + QuotedStr(hisItemCode));
+    db.execSql(" delete from p_JgXmDz where OrgCode=" + QuotedStr(orgCode) +
+               " and HisItemCode=" + QuotedStr(hisItemCode));
 }
 
 std::vector<std::string> ListMappings(IDataCtl& db, const std::string& orgCode)

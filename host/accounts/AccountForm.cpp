@@ -73,8 +73,7 @@ QPushButton* NewCommandButton(QWidget* parent, const char* name, const QString& 
     return button;
 }
 
-AccountForm::AccountForm(const QString& title, QWidget* parent)
-    : QDialog(parent), form_(new QFormLayout)
+AccountForm::AccountForm(const QString& title, QWidget* parent) : QDialog(parent), form_(new QFormLayout)
 {
     setWindowTitle(title);
     setMinimumWidth(380);
@@ -93,7 +92,8 @@ void AccountForm::AddLine(const char* name, const QString& label, bool secret)
     form_->addRow(label, line);
 }
 
-void AccountForm::AddChoice(const char* name, const QString& label, const std::vector<std::pair<std::string, QString>>& items)
+void AccountForm::AddChoice(const char* name, const QString& label,
+                            const std::vector<std::pair<std::string, QString>>& items)
 {
     auto* box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
@@ -102,7 +102,8 @@ void AccountForm::AddChoice(const char* name, const QString& label, const std::v
 }
 
 void AccountForm::AddChecks(const char* name, const QString& label,
-                            const std::vector<std::pair<std::string, QString>>& items, const std::vector<std::string>& checked)
+                            const std::vector<std::pair<std::string, QString>>& items,
+                            const std::vector<std::string>& checked)
 {
     auto* list = new QListWidget(this);
     list->setObjectName(QString::fromLatin1(name));
@@ -136,7 +137,8 @@ std::vector<std::string> AccountForm::Checked(const char* name) const
     std::vector<std::string> out;
     auto* list = findChild<QListWidget*>(QString::fromLatin1(name));
     for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) out.push_back(Std(list->item(i)->data(Qt::UserRole).toString()));
+        if (list->item(i)->checkState() == Qt::Checked)
+            out.push_back(Std(list->item(i)->data(Qt::UserRole).toString()));
     return out;
 }
 

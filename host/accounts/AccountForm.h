@@ -36,7 +36,7 @@ public:
     void Preset(const char* name, const std::string& value);
     void OnAccept(std::function<void()> action) { action_ = std::move(action); }
 
-    std::string Value(const char* name) const;   // a line (trimmed unless secret) or a choice
+    std::string Value(const char* name) const;  // a line (trimmed unless secret) or a choice
     std::vector<std::string> Checked(const char* name) const;
     // The password of the two lines `name` and `name`2; EAccountError when they differ.
     std::string NewPassword(const char* name) const;

@@ -11,8 +11,8 @@ void ChangePassword(engine::Accounts& accounts, const HostUser& user)
     form.AddLine("password", QStringLiteral("新密码："), true);
     form.AddLine("password2", QStringLiteral("确认新密码："), true);
     form.OnAccept([&] {
-        const engine::LoginOutcome outcome =
-            accounts.ChangeOwnPassword(user.UserCode, form.Value("oldPassword"), form.NewPassword("password"), ThisHostName());
+        const engine::LoginOutcome outcome = accounts.ChangeOwnPassword(user.UserCode, form.Value("oldPassword"),
+                                                                        form.NewPassword("password"), ThisHostName());
         if (outcome == engine::LoginOutcome::Locked) throw engine::EAccountError(kLoginLockedText);
         if (outcome != engine::LoginOutcome::Accepted) throw engine::EAccountError("原密码不正确。");
     });

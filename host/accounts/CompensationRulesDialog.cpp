@@ -51,9 +51,12 @@ CompensationRulesDialog::CompensationRulesDialog(engine::Connection& db, QWidget
     connect(rules_, &QTableWidget::cellDoubleClicked, this, [this] { Run([this] { Change(); }); });
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(NewCommandButton(this, "addRule", QStringLiteral("新增(&A)"), [this] { Run([this] { Add(); }); }));
-    buttons->addWidget(NewCommandButton(this, "changeRule", QStringLiteral("修改(&E)"), [this] { Run([this] { Change(); }); }));
-    buttons->addWidget(NewCommandButton(this, "removeRule", QStringLiteral("删除(&D)"), [this] { Run([this] { Remove(); }); }));
+    buttons->addWidget(
+        NewCommandButton(this, "addRule", QStringLiteral("新增(&A)"), [this] { Run([this] { Add(); }); }));
+    buttons->addWidget(
+        NewCommandButton(this, "changeRule", QStringLiteral("修改(&E)"), [this] { Run([this] { Change(); }); }));
+    buttons->addWidget(
+        NewCommandButton(this, "removeRule", QStringLiteral("删除(&D)"), [this] { Run([this] { Remove(); }); }));
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("关闭(&X)"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -106,9 +109,8 @@ const engine::CompensationRule& CompensationRulesDialog::Selected() const
 
 void CompensationRulesDialog::Add()
 {
-    Edit(QStringLiteral("新增补偿方案"), nullptr, [this](const engine::CompensationRule& rule) {
-        engine::AddCompensationRule(db_, rule);
-    });
+    Edit(QStringLiteral("新增补偿方案"), nullptr,
+         [this](const engine::CompensationRule& rule) { engine::AddCompensationRule(db_, rule); });
 }
 
 void CompensationRulesDialog::Change()
@@ -159,7 +161,8 @@ void CompensationRulesDialog::Edit(const QString& title, const engine::Compensat
 
 // The rule of the form's fields; a year and level the list shows already is refused here, before
 // the database refuses it as overtaken.
-engine::CompensationRule CompensationRulesDialog::Typed(const AccountForm& form, const engine::CompensationRule* shown) const
+engine::CompensationRule CompensationRulesDialog::Typed(const AccountForm& form,
+                                                        const engine::CompensationRule* shown) const
 {
     engine::CompensationRule rule;
     bool ok = false;

@@ -132,7 +132,8 @@ QString ConnectionDialog::Chosen()
         if (file.isEmpty()) return missing(file_, QStringLiteral("数据库文件"));
         return QFileInfo(file).absoluteFilePath();
     }
-    const QString host = host_->text().trimmed(), database = database_->text().trimmed(), user = user_->text().trimmed();
+    const QString host = host_->text().trimmed(), database = database_->text().trimmed(),
+                  user = user_->text().trimmed();
     if (host.isEmpty()) return missing(host_, QStringLiteral("服务器"));
     if (database.isEmpty()) return missing(database_, QStringLiteral("数据库"));
     if (user.isEmpty()) return missing(user_, QStringLiteral("用户"));

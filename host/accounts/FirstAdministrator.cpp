@@ -12,7 +12,8 @@ std::optional<HostUser> AskFirstAdministrator(engine::Accounts& accounts)
 {
     AccountForm form(QStringLiteral("创建第一个管理员"));
     form.setObjectName(QStringLiteral("firstAdministrator"));
-    auto* intro = new QLabel(QStringLiteral("数据库中还没有用户。请填写第一个系统管理员，他将可以添加其他用户。"), &form);
+    auto* intro =
+        new QLabel(QStringLiteral("数据库中还没有用户。请填写第一个系统管理员，他将可以添加其他用户。"), &form);
     intro->setWordWrap(true);
     static_cast<QVBoxLayout*>(form.layout())->insertWidget(0, intro);
     form.AddLine("userCode", QStringLiteral("用户代码："));

@@ -34,8 +34,7 @@ std::string SelectedCode(const QTableWidget& table, const char* missing)
 }
 
 // The user, role or institution of `code` among `listed`; `kind` names it when it is gone.
-template <typename Info>
-Info ListedOf(std::vector<Info> listed, const std::string& code, const char* kind)
+template <typename Info> Info ListedOf(std::vector<Info> listed, const std::string& code, const char* kind)
 {
     for (Info& info : listed)
         if (info.Code == code) return std::move(info);
@@ -43,8 +42,7 @@ Info ListedOf(std::vector<Info> listed, const std::string& code, const char* kin
 }
 
 // A choice for each of `listed`: the code, shown as "(code)name".
-template <typename Info>
-std::vector<std::pair<std::string, QString>> ChoicesOf(const std::vector<Info>& listed)
+template <typename Info> std::vector<std::pair<std::string, QString>> ChoicesOf(const std::vector<Info>& listed)
 {
     std::vector<std::pair<std::string, QString>> items;
     for (const Info& info : listed) items.emplace_back(info.Code, Qs("(" + info.Code + ")" + info.Name));
@@ -95,9 +93,10 @@ void ManageUsers(engine::Connection& db, QWidget& parent)
     try {
         owner = engine::OwnerConnection(db);
     } catch (const std::exception& e) {
-        Application->MessageBox("用户管理需要以数据库所有者连接服务器，请在本机的密码文件中加入其密码，或用 mhosp-sql 管理用户。\n" +
-                                    FirstLine(e.what()),
-                                "用户管理", MB_OK | MB_ICONERROR);
+        Application->MessageBox(
+            "用户管理需要以数据库所有者连接服务器，请在本机的密码文件中加入其密码，或用 mhosp-sql 管理用户。\n" +
+                FirstLine(e.what()),
+            "用户管理", MB_OK | MB_ICONERROR);
         return;
     }
     engine::Accounts accounts(owner ? *owner : db);
@@ -128,8 +127,10 @@ UserAdminDialog::UserAdminDialog(engine::Accounts& accounts, QWidget* parent)
     userButtons->addWidget(Command("moveUser", QStringLiteral("调整机构"), [this] { MoveUser(); }));
     userButtons->addWidget(Command("resetPassword", QStringLiteral("重置密码"), [this] { ResetPassword(); }));
     userButtons->addWidget(Command("grantRoles", QStringLiteral("授予角色"), [this] { GrantRoles(); }));
-    userButtons->addWidget(Command("disable", QStringLiteral("停用"), [this] { accounts_.SetDisabled(SelectedUser(), true); }));
-    userButtons->addWidget(Command("enable", QStringLiteral("启用"), [this] { accounts_.SetDisabled(SelectedUser(), false); }));
+    userButtons->addWidget(
+        Command("disable", QStringLiteral("停用"), [this] { accounts_.SetDisabled(SelectedUser(), true); }));
+    userButtons->addWidget(
+        Command("enable", QStringLiteral("启用"), [this] { accounts_.SetDisabled(SelectedUser(), false); }));
     userButtons->addWidget(Command("unlock", QStringLiteral("解除锁定"), [this] { accounts_.Unlock(SelectedUser()); }));
     userButtons->addStretch();
     auto* roleButtons = new QHBoxLayout;
@@ -180,7 +181,9 @@ void UserAdminDialog::Reload()
     users_->setRowCount(static_cast<int>(users.size()));
     for (int r = 0; r < static_cast<int>(users.size()); ++r) {
         const engine::UserInfo& u = users[static_cast<size_t>(r)];
-        const QString state = u.Disabled ? QStringLiteral("已停用") : u.Locked ? QStringLiteral("已锁定") : QStringLiteral("正常");
+        const QString state = u.Disabled ? QStringLiteral("已停用")
+                              : u.Locked ? QStringLiteral("已锁定")
+                                         : QStringLiteral("正常");
         SetRow(*users_, r, {Qs(u.Code), Qs(u.Name), Qs("(" + u.OrgCode + ")" + u.OrgName), Joined(u.Roles), state});
         if (u.Code == selected) users_->selectRow(r);
     }
@@ -189,10 +192,12 @@ void UserAdminDialog::Reload()
     roles_->setRowCount(static_cast<int>(roles.size()));
     for (int r = 0; r < static_cast<int>(roles.size()); ++r) {
         const engine::RoleInfo& role = roles[static_cast<size_t>(r)];
-        const QString scope = role.IsBillAll == "1" ? QStringLiteral("全部机构")
-                              : role.IsBillAll == "2" ? QStringLiteral("指定机构") : QString();
-        SetRow(*roles_, r, {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs),
-                            role.Disabled ? QStringLiteral("已停用") : QStringLiteral("正常")});
+        const QString scope = role.IsBillAll == "1"   ? QStringLiteral("全部机构")
+                              : role.IsBillAll == "2" ? QStringLiteral("指定机构")
+                                                      : QString();
+        SetRow(*roles_, r,
+               {Qs(role.Code), Qs(role.Name), Qs(role.Rights), scope, Joined(role.Orgs),
+                role.Disabled ? QStringLiteral("已停用") : QStringLiteral("正常")});
         if (role.Code == selectedRole) roles_->selectRow(r);
     }
     const std::string selectedOrg = orgs_->currentRow() >= 0 ? SelectedOrg() : std::string();
@@ -200,7 +205,8 @@ void UserAdminDialog::Reload()
     orgs_->setRowCount(static_cast<int>(orgs.size()));
     for (int r = 0; r < static_cast<int>(orgs.size()); ++r) {
         const engine::OrgInfo& o = orgs[static_cast<size_t>(r)];
-        SetRow(*orgs_, r, {Qs(o.Code), Qs(o.Name), Qs(o.AreaCode), o.Level.empty() ? QStringLiteral("未设置") : Qs(o.Level)});
+        SetRow(*orgs_, r,
+               {Qs(o.Code), Qs(o.Name), Qs(o.AreaCode), o.Level.empty() ? QStringLiteral("未设置") : Qs(o.Level)});
         if (o.Code == selectedOrg) orgs_->selectRow(r);
     }
     for (QTableWidget* t : {users_, roles_, orgs_}) t->resizeColumnsToContents();
@@ -228,8 +234,9 @@ void UserAdminDialog::AddUser()
     form.AddLine("password", QStringLiteral("密码："), true);
     form.AddLine("password2", QStringLiteral("确认密码："), true);
     form.OnAccept([&] {
-        accounts_.AddUser({form.Value("userCode"), form.Value("userName"), form.Value("orgCode"), form.Checked("roles")},
-                          form.NewPassword("password"));
+        accounts_.AddUser(
+            {form.Value("userCode"), form.Value("userName"), form.Value("orgCode"), form.Checked("roles")},
+            form.NewPassword("password"));
     });
     form.exec();
 }
@@ -251,17 +258,19 @@ bool UserAdminDialog::EditOne(const QString& title, const char* formName, const 
 void UserAdminDialog::RenameUser()
 {
     const engine::UserInfo user = UserOf(SelectedUser());
-    EditOne(QStringLiteral("修改姓名 - ") + Qs(user.Code), "renameUserForm", "userName",
-            [](AccountForm& form) { form.AddLine("userName", QStringLiteral("姓名：")); }, user.Name,
-            [&](const std::string& name) { accounts_.RenameUser(user.Code, name, user.Name); });
+    EditOne(
+        QStringLiteral("修改姓名 - ") + Qs(user.Code), "renameUserForm", "userName",
+        [](AccountForm& form) { form.AddLine("userName", QStringLiteral("姓名：")); }, user.Name,
+        [&](const std::string& name) { accounts_.RenameUser(user.Code, name, user.Name); });
 }
 
 void UserAdminDialog::MoveUser()
 {
     const engine::UserInfo user = UserOf(SelectedUser());
-    EditOne(QStringLiteral("调整机构 - ") + Qs(user.Code), "moveUserForm", "orgCode",
-            [&](AccountForm& form) { form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems()); }, user.OrgCode,
-            [&](const std::string& org) { accounts_.MoveUser(user.Code, org, user.OrgCode); });
+    EditOne(
+        QStringLiteral("调整机构 - ") + Qs(user.Code), "moveUserForm", "orgCode",
+        [&](AccountForm& form) { form.AddChoice("orgCode", QStringLiteral("所属机构："), OrgItems()); }, user.OrgCode,
+        [&](const std::string& org) { accounts_.MoveUser(user.Code, org, user.OrgCode); });
 }
 
 void UserAdminDialog::ResetPassword()
@@ -282,7 +291,8 @@ void UserAdminDialog::GrantRoles()
           [&](const std::vector<std::string>& roles) { accounts_.SetRoles(code, roles); });
 }
 
-void UserAdminDialog::Grant(const QString& title, const QString& label, const std::vector<std::pair<std::string, QString>>& items,
+void UserAdminDialog::Grant(const QString& title, const QString& label,
+                            const std::vector<std::pair<std::string, QString>>& items,
                             const std::vector<std::string>& held,
                             const std::function<void(const std::vector<std::string>&)>& apply)
 {
@@ -317,7 +327,8 @@ void UserAdminDialog::SetRoleRights()
     form.setObjectName(QStringLiteral("roleRightsForm"));
     form.AddChecks("rights", QStringLiteral("权限："), RightItems(), RightNumbers(role.Rights));
     form.OnAccept([&] { accounts_.SetRoleRights(role.Code, RightsText(form.Checked("rights")), role.Rights); });
-    if (form.exec() == QDialog::Accepted) Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
+    if (form.exec() == QDialog::Accepted)
+        Inform("角色“" + role.Code + "”的权限已修改，其用户下次登录时生效。", "用户管理");
 }
 
 void UserAdminDialog::SetRoleDisabled(bool disabled)
@@ -345,7 +356,8 @@ void UserAdminDialog::AddOrg()
     levels.insert(levels.begin(), {"", QStringLiteral("未设置（不计算补偿）")});
     form.AddChoice("orgLevel", QStringLiteral("机构级别："), levels);
     form.OnAccept([&] {
-        accounts_.AddOrg({form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode"), form.Value("orgLevel")});
+        accounts_.AddOrg(
+            {form.Value("orgCode"), form.Value("orgName"), form.Value("areaCode"), form.Value("orgLevel")});
     });
     form.exec();
 }
@@ -353,15 +365,17 @@ void UserAdminDialog::AddOrg()
 void UserAdminDialog::SetOrgLevel()
 {
     const engine::OrgInfo org = OrgOf(SelectedOrg());
-    EditOne(QStringLiteral("修改级别 - ") + Qs(org.Code), "orgLevelForm", "orgLevel",
-            [&](AccountForm& form) { form.AddChoice("orgLevel", QStringLiteral("机构级别："), LevelItems(org.Level)); },
-            org.Level, [&](const std::string& level) { accounts_.SetOrgLevel(org.Code, level, org.Level); });
+    EditOne(
+        QStringLiteral("修改级别 - ") + Qs(org.Code), "orgLevelForm", "orgLevel",
+        [&](AccountForm& form) { form.AddChoice("orgLevel", QStringLiteral("机构级别："), LevelItems(org.Level)); },
+        org.Level, [&](const std::string& level) { accounts_.SetOrgLevel(org.Code, level, org.Level); });
 }
 
 std::vector<std::pair<std::string, QString>> UserAdminDialog::LevelItems(const std::string& current)
 {
     std::vector<std::string> levels = accounts_.RuleLevels();
-    if (!current.empty() && std::find(levels.begin(), levels.end(), current) == levels.end()) levels.insert(levels.begin(), current);
+    if (!current.empty() && std::find(levels.begin(), levels.end(), current) == levels.end())
+        levels.insert(levels.begin(), current);
     std::vector<std::pair<std::string, QString>> items;
     for (const std::string& level : levels) items.emplace_back(level, Qs(level + " 级"));
     return items;
@@ -370,7 +384,8 @@ std::vector<std::pair<std::string, QString>> UserAdminDialog::LevelItems(const s
 void UserAdminDialog::RemoveOrg()
 {
     const std::string code = SelectedOrg();
-    if (Application->MessageBox("确认删除机构“" + code + "”吗？", "用户管理", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    if (Application->MessageBox("确认删除机构“" + code + "”吗？", "用户管理",
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     accounts_.RemoveOrg(code);
     Inform("机构“" + code + "”已删除。", "用户管理");

@@ -40,8 +40,9 @@ private:
     void AddUser();
     // A form of the one field `field` that `add` puts in, showing `current`; OK hands the
     // field's value to `apply`. True when applied.
-    bool EditOne(const QString& title, const char* formName, const char* field, const std::function<void(AccountForm&)>& add,
-                 const std::string& current, const std::function<void(const std::string&)>& apply);
+    bool EditOne(const QString& title, const char* formName, const char* field,
+                 const std::function<void(AccountForm&)>& add, const std::string& current,
+                 const std::function<void(const std::string&)>& apply);
     void RenameUser();
     void MoveUser();
     void ResetPassword();

@@ -3,27 +3,26 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCollator>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QCollator>
 #include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include "accounts/FirstAdministrator.h"
 #include "accounts/Login.h"
 #include "app/ModuleRights.h"
 #include "app/ReportBatch.h"
 #include "app/SystemCommands.h"
-#include "services/HostSettings.h"
 #include "engine/Connection.h"
-#include "engine/OpenConnection.h"
 #include "engine/DemoData.h"
+#include "engine/OpenConnection.h"
 #include "engine/SchemaUpgrade.h"
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
@@ -34,6 +33,7 @@
 #include "qt/peers/ListLayout.h"
 #include "qt/peers/Look.h"
 #include "services/HostServices.h"
+#include "services/HostSettings.h"
 
 using peers::Std;
 
@@ -48,20 +48,41 @@ HostOptions ParseOptions(const QStringList& arguments)
                        "(a file after a backup beside it); a server's with mhosp-sql URL --upgrade.")
             .arg(QCoreApplication::applicationDirPath()));
     p.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file, or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). A file that does not exist is created only with --demo, or when you answer Yes to the host's question."), QStringLiteral("FILE|URL"));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
-    const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write the shell with the module open as a PNG and exit."), QStringLiteral("FILE"));
-    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."), QStringLiteral("N"), QStringLiteral("2"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Log in as CODE; the password comes from MHOSP_PASSWORD or standard input."), QStringLiteral("CODE"));
-    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print the module's KIND (%1) to the file --pdf names and exit.").arg(QString::fromLatin1(kReportKinds)), QStringLiteral("KIND"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file for --report; needs no display."), QStringLiteral("FILE"));
-    const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Registration of the bill-making list for --report, from 1."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption function(QStringLiteral("function"), QStringLiteral("The function opened for --screenshot or --report, by its caption in the function tree (such as 参合住院报销审核); the first of the user's when absent."), QStringLiteral("CAPTION"));
+    const QCommandLineOption db(
+        QStringLiteral("db"),
+        QStringLiteral(
+            "SQLite database file, or a PostgreSQL server's database as postgresql://USER@HOST[:PORT]/DATABASE (the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). A file that does not exist is created only with --demo, or when you answer Yes to the host's question."),
+        QStringLiteral("FILE|URL"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("Seed demo data into a new database file or an empty server database."));
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Write the shell with the module open as a PNG and exit."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Module page for --screenshot, 1 to 5."),
+                                  QStringLiteral("N"), QStringLiteral("2"));
+    const QCommandLineOption user(
+        QStringLiteral("user"),
+        QStringLiteral("Log in as CODE; the password comes from MHOSP_PASSWORD or standard input."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Print the module's KIND (%1) to the file --pdf names and exit.")
+                                        .arg(QString::fromLatin1(kReportKinds)),
+                                    QStringLiteral("KIND"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file for --report; needs no display."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption row(QStringLiteral("row"),
+                                 QStringLiteral("Registration of the bill-making list for --report, from 1."),
+                                 QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption function(
+        QStringLiteral("function"),
+        QStringLiteral(
+            "The function opened for --screenshot or --report, by its caption in the function tree (such as 参合住院报销审核); the first of the user's when absent."),
+        QStringLiteral("CAPTION"));
     p.addOptions({db, demo, shot, page, user, report, pdf, row, function});
     if (!p.parse(arguments)) throw Exception(Std(p.errorText() + QLatin1Char('\n') + p.helpText()));
     if (p.isSet(QStringLiteral("help"))) p.showHelp();
-    HostOptions o{p.value(db), p.isSet(demo), p.value(shot), p.value(page).toInt(), p.value(user),
-                  p.value(report), p.value(pdf), p.value(row).toInt(), p.value(function)};
+    HostOptions o{p.value(db),     p.isSet(demo), p.value(shot),        p.value(page).toInt(), p.value(user),
+                  p.value(report), p.value(pdf),  p.value(row).toInt(), p.value(function)};
     if (o.Page < 1 || o.Page > 5) throw Exception("--page takes a number from 1 to 5");
     if (o.Report.isEmpty() != o.Pdf.isEmpty()) throw Exception("--report KIND and --pdf FILE go together");
     if (!o.Report.isEmpty() && o.User.isEmpty())
@@ -88,11 +109,16 @@ namespace {
 // While a statement waits for another writer the window cannot answer: say so with the cursor.
 void ShowBusyCursor(bool waiting)
 {
-    if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (waiting)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
-bool HoldsData(engine::Connection& db) { return db.Query(" select count(*) from p_Ylfwdw ").Cell(0, 0).AsInteger() > 0; }
+bool HoldsData(engine::Connection& db)
+{
+    return db.Query(" select count(*) from p_Ylfwdw ").Cell(0, 0).AsInteger() > 0;
+}
 
 // A missing file is made only when the user asks for it: a mistyped path would otherwise
 // become an empty database, on which every login fails.
@@ -180,8 +206,9 @@ std::optional<HostUser> HostProgram::AskLogin()
     for (;;) {
         LoginDialog dialog(*accounts_, peers::Qs(target_));
         const int result = dialog.exec();
-        if (result != LoginDialog::kConnectionChanged) return result == QDialog::Accepted ? dialog.User() : std::nullopt;
-        Reconnect(Std(dialog.Database()));   // tested by the connection dialog before it was saved
+        if (result != LoginDialog::kConnectionChanged)
+            return result == QDialog::Accepted ? dialog.User() : std::nullopt;
+        Reconnect(Std(dialog.Database()));  // tested by the connection dialog before it was saved
     }
 }
 
@@ -209,12 +236,13 @@ bool HostProgram::BringSchemaUpToDate(const HostUser* user, std::span<const engi
     }
     if (db_->Kind() == engine::EngineKind::Postgres) {
         // Many desks share the server, and the host cannot back it up: the administrator does both.
-        Application->MessageBox(versions + "。请先用 pg_dump 备份服务器上的数据库，再运行 mhosp-sql 数据库 --upgrade 升级。",
+        Application->MessageBox(versions +
+                                    "。请先用 pg_dump 备份服务器上的数据库，再运行 mhosp-sql 数据库 --upgrade 升级。",
                                 "升级数据库", MB_OK | MB_ICONERROR);
         return false;
     }
-    if (Application->MessageBox(versions + "。是否现在升级？", "升级数据库", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-        IDYES)
+    if (Application->MessageBox(versions + "。是否现在升级？", "升级数据库",
+                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
     try {
         const engine::UpgradeOutcome done = engine::UpgradeSchema(*db_, steps, target);
@@ -235,7 +263,8 @@ Shell& HostProgram::StartShell(const HostUser& user)
     peers::SetLayoutOwner(peers::Qs(user.UserCode));
     std::vector<std::unique_ptr<ModuleLibrary>> beside = FindModules(Application->ExeFolder());
     const bool modulesBeside = !beside.empty();
-    shell_ = std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, std::move(beside)), driver_, modulesBeside);
+    shell_ =
+        std::make_unique<Shell>(user, GrantedModules(*db_, user.UserCode, std::move(beside)), driver_, modulesBeside);
     AddSystemCommands(*shell_, *db_, target_, user);
     shell_->show();
     Settle();
@@ -262,13 +291,13 @@ void DressToolkit()
 
 void SaveScreenshot(Shell& shell, const QString& function, int page, const QString& file)
 {
-    shell.resize(Shell::kPreferredSize);   // the picture's size, whatever the screen without a display
+    shell.resize(Shell::kPreferredSize);  // the picture's size, whatever the screen without a display
     const size_t opened = shell.OpenFunction(function);
     Settle();
     TForm& window = shell.Module(opened).Window();
     if (TPageControl* pc = FirstPageControl(window); pc && page <= pc->PageCount()) pc->SelectPage(pc->Pages(page - 1));
     Settle();
     const QPixmap picture = shell.grab();
-    MakeOwnerOnlyFile(Std(file));   // the window shows patients' data: for its owner alone, as the database
+    MakeOwnerOnlyFile(Std(file));  // the window shows patients' data: for its owner alone, as the database
     if (!picture.save(file, "PNG")) throw Exception("The screenshot could not be written to " + Std(file));
 }

@@ -17,17 +17,16 @@
 #include "services/HostUser.h"
 #include "services/QtUiDriver.h"
 
-
 struct HostOptions {
-    QString Database;        // empty: the default under the user's data folder
-    bool Demo = false;       // seed a new database with demo data
-    QString Screenshot;      // render the shell to this PNG and exit
-    int Page = 2;            // the module page shown in the screenshot, 1-based in tab order
-    QString User;            // log in without the dialog (password from MHOSP_PASSWORD or stdin)
-    QString Report;          // print this document of the module (see ReportBatch.h) ...
-    QString Pdf;             // ... into this PDF file and exit
-    int Row = 1;             // the registration of the bill-making list it is printed for, from 1
-    QString Function;        // the function opened for --screenshot or --report; empty: the first
+    QString Database;    // empty: the default under the user's data folder
+    bool Demo = false;   // seed a new database with demo data
+    QString Screenshot;  // render the shell to this PNG and exit
+    int Page = 2;        // the module page shown in the screenshot, 1-based in tab order
+    QString User;        // log in without the dialog (password from MHOSP_PASSWORD or stdin)
+    QString Report;      // print this document of the module (see ReportBatch.h) ...
+    QString Pdf;         // ... into this PDF file and exit
+    int Row = 1;         // the registration of the bill-making list it is printed for, from 1
+    QString Function;    // the function opened for --screenshot or --report; empty: the first
 };
 
 // No one to answer a box: the run writes a picture or a PDF and ends.
@@ -63,7 +62,8 @@ public:
     // `steps` and `target` are the program's own unless a test hands its own.
     // `user` is nullptr before the login, on a database older than its accounts: it knows no
     // administrator, so the one at the desk, who holds the file, is asked.
-    bool BringSchemaUpToDate(const HostUser* user, std::span<const engine::UpgradeStep> steps = engine::SchemaUpgrades(),
+    bool BringSchemaUpToDate(const HostUser* user,
+                             std::span<const engine::UpgradeStep> steps = engine::SchemaUpgrades(),
                              int target = engine::kSchemaVersion);
     bool OlderThanItsAccounts();
     // Registers the service objects for the user and shows the shell with the modules found beside the program.

@@ -36,7 +36,8 @@ void SplitCodeCaption(const std::string& field, std::string& code, std::string& 
 ModuleDescriptor ParseDescriptor(const std::string& utf8)
 {
     const std::vector<std::string> f = SplitFields(utf8);
-    if (f.size() < 4 || f[0].empty()) throw Exception("The module descriptor \"" + utf8 + "\" does not have four fields");
+    if (f.size() < 4 || f[0].empty())
+        throw Exception("The module descriptor \"" + utf8 + "\" does not have four fields");
     ModuleDescriptor d;
     d.Name = f[0];
     SplitCodeCaption(f[1], d.GroupCode, d.GroupCaption);
@@ -45,8 +46,7 @@ ModuleDescriptor ParseDescriptor(const std::string& utf8)
     return d;
 }
 
-template <class F>
-F ModuleLibrary::Export(const char* name) const
+template <class F> F ModuleLibrary::Export(const char* name) const
 {
     void* symbol = lib_->Symbol(name);
     if (!symbol) throw Exception("The module " + path_ + " does not export " + name);
@@ -65,10 +65,7 @@ ModuleLibrary::ModuleLibrary(std::string path, std::unique_ptr<TDynLib> lib)
     descriptor_ = ParseDescriptor(GbkToUtf8(buffer.data()));
 }
 
-ModuleLibrary::~ModuleLibrary()
-{
-    FreeWindow();
-}
+ModuleLibrary::~ModuleLibrary() { FreeWindow(); }
 
 TForm& ModuleLibrary::Window()
 {

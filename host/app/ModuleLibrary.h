@@ -14,7 +14,7 @@ struct ModuleDescriptor {
     std::string Name;
     std::string GroupCode, GroupCaption;
     std::string FunctionCode, FunctionCaption;
-    std::string HostValue;   // the fourth field, handed over unread
+    std::string HostValue;  // the fourth field, handed over unread
 };
 
 // Exception when the text does not have the four fields.
@@ -24,7 +24,7 @@ class ModuleLibrary {
 public:
     // Exception when the library lacks one of the exports.
     ModuleLibrary(std::string path, std::unique_ptr<TDynLib> lib);
-    ~ModuleLibrary();   // frees the window, then unloads the library
+    ~ModuleLibrary();  // frees the window, then unloads the library
     ModuleLibrary(const ModuleLibrary&) = delete;
     ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 

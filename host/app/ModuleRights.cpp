@@ -18,11 +18,11 @@ std::string SubsystemOfGroup(const std::string& groupCode)
 bool RoleGrantsSubsystem(engine::Connection& db, const std::string& userCode, const std::string& subSysCode)
 {
     const Variant params[] = {Variant(userCode), Variant(subSysCode)};
-    const TDataPacket granted = db.QueryNative(
-        "select count(*) from r_UserRights a, r_RoleItem b, r_SubSysInfo c "
-        "where a.RoleCode=b.RoleCode and b.SubSysCode=c.SubSysCode and a.UserCode=? and c.SubSysCode=? "
-        "and not exists (select 1 from h_Role r where r.RoleCode=a.RoleCode and r.Disabled='1')",
-        params);
+    const TDataPacket granted =
+        db.QueryNative("select count(*) from r_UserRights a, r_RoleItem b, r_SubSysInfo c "
+                       "where a.RoleCode=b.RoleCode and b.SubSysCode=c.SubSysCode and a.UserCode=? and c.SubSysCode=? "
+                       "and not exists (select 1 from h_Role r where r.RoleCode=a.RoleCode and r.Disabled='1')",
+                       params);
     return granted.Cell(0, 0).AsInteger() > 0;
 }
 

@@ -8,7 +8,9 @@
 
 #include "app/ModuleLibrary.h"
 
-namespace engine { class Connection; }
+namespace engine {
+class Connection;
+}
 
 // The subsystem (r_SubSysInfo.SubSysCode) of a descriptor's function group: "Logic" the
 // scheme's business subsystem "1", "Check" the review's "3"; empty for a group the host does

@@ -16,7 +16,7 @@ namespace {
 struct ReportCommand {
     const char* Kind;
     const char* Button;
-    const char* DialogChoice;   // the radio button chosen in the fee-list dialog; nullptr: no dialog
+    const char* DialogChoice;  // the radio button chosen in the fee-list dialog; nullptr: no dialog
 };
 constexpr ReportCommand kCommands[] = {
     {"settlement", "btnOutFee", nullptr},
@@ -32,8 +32,7 @@ const ReportCommand& CommandOf(const QString& kind)
     throw Exception("Unknown report \"" + peers::Std(kind) + "\"; one of " + kReportKinds);
 }
 
-template <class T>
-T& Named(const TComponent& owner, const std::string& name)
+template <class T> T& Named(const TComponent& owner, const std::string& name)
 {
     T* found = owner.FindAs<T>(name);
     if (!found) throw Exception("The module's window has no " + name);
@@ -43,7 +42,8 @@ T& Named(const TComponent& owner, const std::string& name)
 void ShowPageOf(TControl& control)
 {
     for (TControl* c = &control; c; c = c->Parent())
-        if (auto* sheet = dynamic_cast<TTabSheet*>(c); sheet && sheet->PageControl()) sheet->PageControl()->SelectPage(sheet);
+        if (auto* sheet = dynamic_cast<TTabSheet*>(c); sheet && sheet->PageControl())
+            sheet->PageControl()->SelectPage(sheet);
 }
 
 // In the fee-list dialog: the form, print, close.
@@ -65,7 +65,8 @@ void PrintReportToPdf(Shell& shell, QtUiDriver& driver, const QString& kind, int
     auto& button = Named<TButton>(window, command.Button);
     ShowPageOf(button);
     if (row < 1 || row > list.Count())
-        throw Exception("The bill-making list has " + std::to_string(list.Count()) + " registrations, no row " + std::to_string(row));
+        throw Exception("The bill-making list has " + std::to_string(list.Count()) + " registrations, no row " +
+                        std::to_string(row));
     list.FocusNode(list.Items(row - 1));
 
     int written = 0;
@@ -76,7 +77,7 @@ void PrintReportToPdf(Shell& shell, QtUiDriver& driver, const QString& kind, int
     });
     driver.AnswerBoxesWith([&](const ShownBox& box) {
         messages += box.Text + "\n";
-        std::cerr << "mhosp-host: " << box.Text << '\n';   // a refusal of the fee interface, for instance
+        std::cerr << "mhosp-host: " << box.Text << '\n';  // a refusal of the fee interface, for instance
         return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
     });
     driver.ActInModalForms([&](TCustomForm& dialog) {

@@ -32,7 +32,8 @@ QString StatusText(const HostUser& u)
 
 Shell::Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver,
              bool modulesBeside)
-    : userCode_(user.UserCode), modulesBeside_(modulesBeside), modules_(std::move(modules)), driver_(driver), functions_(new QTreeWidget), pages_(new QStackedWidget),
+    : userCode_(user.UserCode), modulesBeside_(modulesBeside), modules_(std::move(modules)), driver_(driver),
+      functions_(new QTreeWidget), pages_(new QStackedWidget),
       welcome_(new QLabel(QStringLiteral("请在左侧的功能树中选择功能。")))
 {
     setWindowTitle(QStringLiteral("合作医疗管理系统"));
@@ -86,7 +87,7 @@ void Shell::PlaceOnScreen()
 
 Shell::~Shell()
 {
-    if (!driver_.Unattended()) QSettings().setValue(GeometryKey(), saveGeometry());   // a picture's size is no user's
+    if (!driver_.Unattended()) QSettings().setValue(GeometryKey(), saveGeometry());  // a picture's size is no user's
     driver_.EmbeddedHidden = nullptr;
     modules_.clear();
 }
@@ -143,7 +144,8 @@ QString Shell::NoModuleText() const
     if (!modules_.empty()) return {};
     if (!modulesBeside_)
         return QStringLiteral("程序目录“%1”中没有找到功能模块，请重新安装本系统。").arg(Qs(Application->ExeFolder()));
-    return QStringLiteral("用户%1的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。")
+    return QStringLiteral(
+               "用户%1的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。")
         .arg(Qs(userCode_));
 }
 
@@ -167,7 +169,4 @@ void Shell::LogOut()
     close();
 }
 
-void Shell::ShowWelcome()
-{
-    pages_->setCurrentWidget(welcome_);
-}
+void Shell::ShowWelcome() { pages_->setCurrentWidget(welcome_); }

@@ -25,7 +25,7 @@ public:
     // `modules` those of the user's roles; `modulesBeside` whether the program's folder holds any.
     Shell(const HostUser& user, std::vector<std::unique_ptr<ModuleLibrary>> modules, QtUiDriver& driver,
           bool modulesBeside = true);
-    ~Shell() override;   // frees the module windows, then unloads the modules
+    ~Shell() override;  // frees the module windows, then unloads the modules
 
     // Creates (first time) and shows the module's window inside the shell.
     void OpenModule(size_t index);
@@ -62,6 +62,6 @@ private:
     QStackedWidget* pages_;
     QWidget* welcome_;
     QMenu* systemMenu_;
-    QAction* commandsEnd_ = nullptr;   // the line over "退出", once there is a command
+    QAction* commandsEnd_ = nullptr;  // the line over "退出", once there is a command
     std::vector<QWidget*> modulePages_;
 };

@@ -16,10 +16,7 @@
 
 namespace {
 
-bool HasDisplay()
-{
-    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
+bool HasDisplay() { return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // A PDF, a picture or the help shows nothing on a screen, so they run on Qt's offscreen
 // platform when there is no display.
@@ -106,14 +103,14 @@ int Run(QApplication& app)
     const std::unique_ptr<HostProgram> opened = OpenProgram(options);
     HostProgram& program = *opened;
     if (program.OlderThanItsAccounts() && !program.BringSchemaUpToDate(nullptr)) return 1;
-    for (;;) {   // until the user leaves otherwise than by 注销/切换用户
+    for (;;) {  // until the user leaves otherwise than by 注销/切换用户
         const std::optional<HostUser> user = LogIn(program, options);
         if (!user) return options.User.isEmpty() ? 0 : 1;
         if (!program.BringSchemaUpToDate(&*user)) return 1;
         Shell& shell = program.StartShell(*user);
         if (!options.Screenshot.isEmpty()) {
             SaveScreenshot(shell, options.Function, options.Page, options.Screenshot);
-            return program.Driver().ShowedError() ? 1 : 0;   // the errors went to standard error
+            return program.Driver().ShowedError() ? 1 : 0;  // the errors went to standard error
         }
         if (!options.Pdf.isEmpty()) {
             PrintReportToPdf(shell, program.Driver(), options.Report, options.Row, options.Pdf, options.Function);

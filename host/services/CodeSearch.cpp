@@ -21,7 +21,8 @@ namespace {
 
 QStandardItemModel* ModelOf(const TDataPacket& rows, QObject* parent)
 {
-    auto* model = new QStandardItemModel(static_cast<int>(rows.RowCount()), static_cast<int>(rows.FieldCount()), parent);
+    auto* model =
+        new QStandardItemModel(static_cast<int>(rows.RowCount()), static_cast<int>(rows.FieldCount()), parent);
     for (size_t f = 0; f < rows.FieldCount(); ++f)
         model->setHeaderData(static_cast<int>(f), Qt::Horizontal, Qs(rows.Fields[f].Name));
     for (size_t r = 0; r < rows.RowCount(); ++r)
@@ -80,10 +81,7 @@ int ChooseRow(const TDataPacket& rows, const QString& typed)
 
 }  // namespace
 
-void HostCodeSearch::Init()
-{
-    *this = HostCodeSearch(data_);
-}
+void HostCodeSearch::Init() { *this = HostCodeSearch(data_); }
 
 std::string HostCodeSearch::Statement() const
 {

@@ -21,7 +21,7 @@ public:
     void SetCustomField(const std::string&) override {}
     void SetCodeType(const Variant&) override {}
     void SetCode(const std::string& code) override { code_ = code; }
-    void SetPosition(int, int, int) override {}   // the dialog centres on the window
+    void SetPosition(int, int, int) override {}  // the dialog centres on the window
     void Show() override;
     Variant GetCodeValue(const std::string& caption) override;
 
@@ -32,5 +32,5 @@ private:
     std::shared_ptr<IDataCtl> data_;
     std::string table_, where_, orderBy_, fieldList_, code_;
     TDataPacket rows_;
-    int chosen_ = -1;   // row of rows_, -1 when the user chose nothing
+    int chosen_ = -1;  // row of rows_, -1 when the user chose nothing
 };

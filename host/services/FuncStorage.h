@@ -8,7 +8,7 @@
 
 struct LoginSession {
     HostUser User;
-    std::map<std::string, Variant> Parameters;   // CustomParam
+    std::map<std::string, Variant> Parameters;  // CustomParam
 };
 
 class HostFuncStorage : public IFuncStorage {

@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* kDefaultDigitalFormat = ",0.00;-,0.00";
 // Focused row, odd-row stripe, two spare, grid background, special approval, second review.
-constexpr const char* kDefaultColors[7] = {"#3a6ea5", "#eef3fa", "#fff8dc", "#e6e6e6",
-                                           "#fdfdf8", "#ffd8b0", "#ffeea0"};
+constexpr const char* kDefaultColors[7] = {"#3a6ea5", "#eef3fa", "#fff8dc", "#e6e6e6", "#fdfdf8", "#ffd8b0", "#ffeea0"};
 
 QString Setting(QSettings& s, const QString& key, const QString& fallback)
 {

@@ -14,7 +14,7 @@ inline constexpr const char* kDatabaseSetting = "database/file";
 
 struct DisplaySettings {
     std::string DigitalFormat;
-    std::array<TColor, 7> Colors{};   // "Color-1" .. "Color-7"
+    std::array<TColor, 7> Colors{};  // "Color-1" .. "Color-7"
 };
 
 // Reads [display] of the host's settings; missing values get the defaults and are written

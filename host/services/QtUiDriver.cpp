@@ -4,14 +4,14 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 
 #include "qt/peers/ControlPeer.h"
 #include "qt/peers/Look.h"
@@ -60,10 +60,7 @@ int EscapeAnswerOf(int flags)
     }
 }
 
-size_t DefaultButtonOf(int flags)
-{
-    return (flags & MB_DEFBUTTON2) && ButtonsOf(flags).size() > 1 ? 1 : 0;
-}
+size_t DefaultButtonOf(int flags) { return (flags & MB_DEFBUTTON2) && ButtonsOf(flags).size() > 1 ? 1 : 0; }
 
 // A failed statement's message carries the whole statement, which may run to megabytes: the
 // box shows its head, whole lines as far as they fit, and the full text goes to its details.
@@ -76,7 +73,7 @@ std::string HeadOf(const std::string& text)
     }
     if (end > kBoxBytes) {
         end = kBoxBytes;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;   // not inside a character
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
     }
     return end >= text.size() ? text : text.substr(0, end) + "……";
 }
@@ -115,20 +112,14 @@ int QtUiDriver::MessageBox(const std::string& text, const std::string& caption, 
     return it == answers.end() ? EscapeAnswerOf(flags) : it->second;
 }
 
-void QtUiDriver::ProcessMessages()
-{
-    QApplication::processEvents();
-}
+void QtUiDriver::ProcessMessages() { QApplication::processEvents(); }
 
 void QtUiDriver::HandleException(const std::string& message, const std::string& details)
 {
     MessageBox(message, "错误", MB_OK | MB_ICONERROR, details);
 }
 
-void QtUiDriver::EmbedIn(TCustomForm& form, QWidget* container)
-{
-    embedded_[&form] = container;
-}
+void QtUiDriver::EmbedIn(TCustomForm& form, QWidget* container) { embedded_[&form] = container; }
 
 // The window is painted before the form's start-up (its OnShow, which reads its lists) runs,
 // without running any other event meanwhile (a handler of the form would find its data not yet
@@ -137,8 +128,10 @@ void QtUiDriver::FormShown(TCustomForm& form)
 {
     QWidget* widget = peers::BuildPeers(form, nullptr).Widget();
     const auto it = embedded_.find(&form);
-    if (it != embedded_.end() && it->second) ShowEmbedded(widget, it->second, form);
-    else ShowWindow(widget, form);
+    if (it != embedded_.end() && it->second)
+        ShowEmbedded(widget, it->second, form);
+    else
+        ShowWindow(widget, form);
     widget->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
@@ -177,7 +170,8 @@ void GrowToItsLists(QWidget* widget, const TCustomForm& form, const QWidget* anc
     int missing = 0;
     for (const QTreeView* list : widget->findChildren<QTreeView*>()) {
         if (!list->isVisible() || list->objectName().endsWith(QStringLiteral(".fixed"))) continue;
-        const int wanted = list->header()->length() + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        const int wanted =
+            list->header()->length() + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
         missing = std::max(missing, wanted - list->width());
     }
     if (missing <= 0) return;

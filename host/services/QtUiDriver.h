@@ -12,13 +12,15 @@
 
 #include "platform/Forms.h"
 
-namespace report { class ReportPreview; }
+namespace report {
+class ReportPreview;
+}
 
 struct ShownBox {
     std::string Text, Caption;
     int Flags = 0;
-    bool OverBusyCursor = false;   // came up during a command (shown with the arrow)
-    std::string Details;           // behind the box's details button
+    bool OverBusyCursor = false;  // came up during a command (shown with the arrow)
+    std::string Details;          // behind the box's details button
 };
 
 class QtUiDriver : public TUiDriver {
@@ -62,7 +64,7 @@ private:
     void ShowWindow(QWidget* form, TCustomForm& model);
 
     std::map<const TCustomForm*, QPointer<QWidget>> embedded_;
-    std::map<const TCustomForm*, QPointer<QWidget>> anchors_;   // the window a form was shown over
+    std::map<const TCustomForm*, QPointer<QWidget>> anchors_;  // the window a form was shown over
     std::function<int(const ShownBox&)> answer_;
     std::vector<ShownBox> boxes_;
     std::function<void(report::ReportPreview&)> reportHandler_;

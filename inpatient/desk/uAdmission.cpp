@@ -34,8 +34,7 @@ std::string MemberWhere(const std::string& card, const std::string& idNo)
 
 void RequireFits(const std::string& text, size_t width, const std::string& caption)
 {
-    if (CharacterCount(text) > width)
-        throw ERefusal(caption + "不能超过 " + std::to_string(width) + " 个字符！");
+    if (CharacterCount(text) > width) throw ERefusal(caption + "不能超过 " + std::to_string(width) + " 个字符！");
 }
 
 void CheckFields(const TAdmission& a, TDate today)
@@ -77,10 +76,13 @@ std::vector<TFamilyMember> ReadFamily(IDataCtl& db, const std::string& coopMedCo
 {
     TRows rows(db, " select a.IDNo,a.Name,a.Sex,convert(varchar(10),a.BirthDay,126) as BirthDay,a.RelationName,"
                    "a.isHouseHolder, (select count(*) from p_CbNhCbNd c where c.CoopMedCode=a.CoopMedCode and"
-                   " c.IDNo=a.IDNo and c.CbYear=" + IntToStr(year) + ") as Enrolled,"
-                   " (select max(r.HospitalName) from o_CbZyBxDj r where r.CoopMedCode=a.CoopMedCode and"
-                   " r.IDNo=a.IDNo and r.OutDate is null) as InHospitalAt"
-                   " from p_CbNhGrXx a where a.CoopMedCode=" + QuotedStr(coopMedCode) + " order by a.IDNo ");
+                   " c.IDNo=a.IDNo and c.CbYear=" +
+                       IntToStr(year) +
+                       ") as Enrolled,"
+                       " (select max(r.HospitalName) from o_CbZyBxDj r where r.CoopMedCode=a.CoopMedCode and"
+                       " r.IDNo=a.IDNo and r.OutDate is null) as InHospitalAt"
+                       " from p_CbNhGrXx a where a.CoopMedCode=" +
+                       QuotedStr(coopMedCode) + " order by a.IDNo ");
     std::vector<TFamilyMember> family;
     for (rows->First(); !rows->Eof(); rows->Next())
         family.push_back({rows.Text("IDNo"), rows.Text("Name"), rows.Text("Sex"), rows.Text("BirthDay"),
@@ -96,7 +98,8 @@ std::vector<std::string> AdmissionScopes(const TClerk& clerk, const TAdmission& 
 
 TRegistrationKey Admit(IDataCtl& db, const TClerk& clerk, const TAdmission& admission, TDate today)
 {
-    return InTransaction(db, AdmissionScopes(clerk, admission), [&] { return AdmitWithin(db, clerk, admission, today); });
+    return InTransaction(db, AdmissionScopes(clerk, admission),
+                         [&] { return AdmitWithin(db, clerk, admission, today); });
 }
 
 TRegistrationKey AdmitWithin(IDataCtl& db, const TClerk& clerk, const TAdmission& a, TDate today)
@@ -106,7 +109,8 @@ TRegistrationKey AdmitWithin(IDataCtl& db, const TClerk& clerk, const TAdmission
     const int year = YearOf(a.InDate);
     TRows person(db, " select Name,Sex,convert(varchar(10),BirthDay,126) as BirthDay,"
                      " (select max(h.Name) from p_CbNhGrXx h where h.CoopMedCode=p_CbNhGrXx.CoopMedCode and"
-                     " h.isHouseHolder='1') as HouseHolder from p_CbNhGrXx " + member);
+                     " h.isHouseHolder='1') as HouseHolder from p_CbNhGrXx " +
+                         member);
     if (person.Empty()) throw ERefusal("未找到参合人员（医疗证号" + a.CoopMedCode + "，序号" + a.IDNo + "）！");
     if (TRows(db, " select CbYear from p_CbNhCbNd " + member + " and CbYear=" + IntToStr(year)).Empty())
         throw ERefusal(person.Text("Name") + "未参加" + IntToStr(year) + "年度合作医疗，不能登记入院！");
@@ -114,10 +118,11 @@ TRegistrationKey AdmitWithin(IDataCtl& db, const TClerk& clerk, const TAdmission
     if (!open.Empty())
         throw ERefusal(person.Text("Name") + "正在" + open.Text("HospitalName") + "住院（住院号" +
                        open.Text("PatientNo") + "），不能重复登记入院！");
-    const std::string sameNumber = " where OrgCode=" + QuotedStr(clerk.OrgCode) + " and PatientNo=" +
-                                   QuotedStr(Trim(a.PatientNo)) + " and" + AdmittedIn(year);
+    const std::string sameNumber = " where OrgCode=" + QuotedStr(clerk.OrgCode) +
+                                   " and PatientNo=" + QuotedStr(Trim(a.PatientNo)) + " and" + AdmittedIn(year);
     if (!TRows(db, " select PatientNo from o_CbZyBxDj " + sameNumber + " union all select PatientNo from s_CbZyBxDj " +
-                       sameNumber).Empty())
+                       sameNumber)
+             .Empty())
         throw ERefusal("住院号" + Trim(a.PatientNo) + "在本机构" + IntToStr(year) + "年已经使用，请重新输入！");
     TRows disease(db, " select IllName from p_Jbzd where IllCode=" + QuotedStr(a.IllCode));
     if (disease.Empty()) throw ERefusal("疾病编码" + a.IllCode + "不在疾病目录中！");
@@ -126,19 +131,18 @@ TRegistrationKey AdmitWithin(IDataCtl& db, const TClerk& clerk, const TAdmission
                          " union select DiagNo,InDate from s_CbZyBxDj " + member + ") a");
     const TRegistrationKey stay{clerk.OrgCode, a.CoopMedCode, a.IDNo, IntToStr(counts.Whole("DiagNo") + 1)};
     const auto [age, ageUnit] = AgeAt(person.Text("BirthDay"), a.InDate);
-    db.execSql(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,"
-               "HouseHolder,Sex,Age,AgeUnit,InDate,PatientNo,InHosCount,IllCode,IllName,DoctorName,DeptName,TotalFee,"
-               "CanFreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) values(" +
-               QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
-               stay.SqlDiagNo() + "," + QuotedStr(clerk.OrgCode) + "," + QuotedStr(clerk.OrgName) + "," +
-               QuotedStr(person.Text("Name")) + "," + QuotedStr(person.Text("HouseHolder")) + "," +
-               QuotedStr(person.Text("Sex")) + "," + IntToStr(age) + "," + QuotedStr(ageUnit) + "," +
-               QuotedStr(DateToStr(a.InDate)) + "," + QuotedStr(Trim(a.PatientNo)) + "," +
-               IntToStr(counts.Whole("Stays") + 1) + "," + QuotedStr(a.IllCode) + "," +
-               QuotedStr(disease.Text("IllName")) + "," + QuotedStr(Trim(a.DoctorName)) + "," +
-               QuotedStr(Trim(a.DeptName)) + ",0,0,0," + QuotedStr(a.ExpenseKind) + "," + QuotedStr(a.ExpressionsID) +
-               ",'0'," + QuotedStr(clerk.UserCode) + "," + QuotedStr(clerk.UserName) + ",'2'," +
-               QuotedStr(clerk.AreaCode) + ")");
+    db.execSql(
+        " insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,PatientName,"
+        "HouseHolder,Sex,Age,AgeUnit,InDate,PatientNo,InHosCount,IllCode,IllName,DoctorName,DeptName,TotalFee,"
+        "CanFreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,InputerCode,InputerName,InterfaceIn,AreaCode) values(" +
+        QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," + stay.SqlDiagNo() +
+        "," + QuotedStr(clerk.OrgCode) + "," + QuotedStr(clerk.OrgName) + "," + QuotedStr(person.Text("Name")) + "," +
+        QuotedStr(person.Text("HouseHolder")) + "," + QuotedStr(person.Text("Sex")) + "," + IntToStr(age) + "," +
+        QuotedStr(ageUnit) + "," + QuotedStr(DateToStr(a.InDate)) + "," + QuotedStr(Trim(a.PatientNo)) + "," +
+        IntToStr(counts.Whole("Stays") + 1) + "," + QuotedStr(a.IllCode) + "," + QuotedStr(disease.Text("IllName")) +
+        "," + QuotedStr(Trim(a.DoctorName)) + "," + QuotedStr(Trim(a.DeptName)) + ",0,0,0," + QuotedStr(a.ExpenseKind) +
+        "," + QuotedStr(a.ExpressionsID) + ",'0'," + QuotedStr(clerk.UserCode) + "," + QuotedStr(clerk.UserName) +
+        ",'2'," + QuotedStr(clerk.AreaCode) + ")");
     return stay;
 }
 

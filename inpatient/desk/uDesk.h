@@ -48,8 +48,8 @@ std::string MemberScope(const std::string& coopMedCode, const std::string& idNo)
 struct TFamilyMember {
     std::string IDNo, Name, Sex, BirthDay, RelationName;
     bool HouseHolder = false;
-    bool Enrolled = false;        // for the year asked
-    std::string InHospitalAt;     // the institution of an open stay, "" when none
+    bool Enrolled = false;     // for the year asked
+    std::string InHospitalAt;  // the institution of an open stay, "" when none
 };
 // The members of the card, in their order; empty when the card is unknown.
 std::vector<TFamilyMember> ReadFamily(IDataCtl& db, const std::string& coopMedCode, int year);
@@ -80,8 +80,7 @@ struct TCatalogueItem {
 // most `limit` of them. Nothing for an empty text.
 std::vector<TCatalogueItem> SearchCatalogue(IDataCtl& db, const std::string& typed, int limit = 50);
 // Diseases found the same way (code, name, pinyin initials): code and name.
-std::vector<std::pair<std::string, std::string>> SearchDiseases(IDataCtl& db, const std::string& typed,
-                                                                int limit = 50);
+std::vector<std::pair<std::string, std::string>> SearchDiseases(IDataCtl& db, const std::string& typed, int limit = 50);
 
 struct TFeeEntry {
     std::string ItemCode;

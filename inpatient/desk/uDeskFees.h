@@ -11,7 +11,7 @@ namespace desk {
 
 struct TOpenStay {
     TDate InDate;
-    std::optional<TDate> Discharged;   // the discharge date waiting for its settlement
+    std::optional<TDate> Discharged;  // the discharge date waiting for its settlement
 };
 // The stay, neither discharged by a settlement nor settled; ERefusal `settledRefusal` otherwise,
 // and for a stay that does not exist.

@@ -26,7 +26,8 @@ std::string PatternText(const std::string& typed)
 std::string LikeAnyOf(const std::string& typed, std::initializer_list<const char*> prefixed, const char* contains)
 {
     std::string sql = " where";
-    for (const char* column : prefixed) sql += std::string(sql == " where" ? " " : " or ") + column + " like " + QuotedStr(typed + "%");
+    for (const char* column : prefixed)
+        sql += std::string(sql == " where" ? " " : " or ") + column + " like " + QuotedStr(typed + "%");
     return sql + " or " + contains + " like " + QuotedStr("%" + typed + "%");
 }
 
@@ -39,7 +40,9 @@ void UpdateStayTotals(IDataCtl& db, const TRegistrationKey& stay)
 
 int NextFeeNo(IDataCtl& db, const TRegistrationKey& stay)
 {
-    return static_cast<int>(TRows(db, " select isnull(max(FeeNo),0) as FeeNo from o_CbZyBxDjZb " + StayWhere(stay)).Whole("FeeNo")) + 1;
+    return static_cast<int>(
+               TRows(db, " select isnull(max(FeeNo),0) as FeeNo from o_CbZyBxDjZb " + StayWhere(stay)).Whole("FeeNo")) +
+           1;
 }
 
 }  // namespace
@@ -84,8 +87,8 @@ std::vector<std::string> StayScopesOf(const TRegistrationKey& stay) { return {Or
 TOpenStay ReadOpenStay(IDataCtl& db, const TRegistrationKey& stay, const char* settledRefusal)
 {
     TRows row(db, " select convert(varchar(10),InDate,126) as InDate,convert(varchar(10),OutDate,126) as OutDate,"
-                  " JsDate,(select convert(varchar(10),CyDate,126) from o_CbZyCyDj " + StayWhere(stay) +
-                  ") as CyDate from o_CbZyBxDj " + StayWhere(stay));
+                  " JsDate,(select convert(varchar(10),CyDate,126) from o_CbZyCyDj " +
+                      StayWhere(stay) + ") as CyDate from o_CbZyBxDj " + StayWhere(stay));
     if (row.Empty()) throw ERefusal("未找到该住院登记，可能已被其他用户删除！");
     if (!row.Text("OutDate").empty() || !row.Text("JsDate").empty()) throw ERefusal(settledRefusal);
     TOpenStay open;
@@ -106,24 +109,26 @@ int RecordFeeWithin(IDataCtl& db, const TClerk&, const TRegistrationKey& stay, c
     const TDate last = open.Discharged ? *open.Discharged : today;
     if (entry.YyDate.Days < open.InDate.Days || entry.YyDate.Days > last.Days)
         throw ERefusal("费用日期应在" + DateToStr(open.InDate) + "至" + DateToStr(last) + "之间！");
-    TRows item(db, " select a.ItemName,a.Unit,a.Price,a.FeeTypeCode,b.FeeTypeName,c.IfBc from p_BxXm a left join"
-                   " p_Fylb b on b.FeeTypeCode=a.FeeTypeCode left join p_Fylb c on c.FeeTypeCode=substring(a.FeeTypeCode,1,2)"
-                   " where a.ItemCode=" + QuotedStr(entry.ItemCode));
+    TRows item(
+        db, " select a.ItemName,a.Unit,a.Price,a.FeeTypeCode,b.FeeTypeName,c.IfBc from p_BxXm a left join"
+            " p_Fylb b on b.FeeTypeCode=a.FeeTypeCode left join p_Fylb c on c.FeeTypeCode=substring(a.FeeTypeCode,1,2)"
+            " where a.ItemCode=" +
+                QuotedStr(entry.ItemCode));
     if (item.Empty()) throw ERefusal("项目编码" + entry.ItemCode + "不在收费目录中！");
     if (!(item.Number("Price") > 0)) throw ERefusal("项目" + item.Text("ItemName") + "没有单价，不能录入！");
     if (item.Text("FeeTypeCode").empty()) throw ERefusal("项目" + item.Text("ItemName") + "没有费用类别，不能录入！");
     const double fee = AmountOf(item.Number("Price"), entry.Num);
     const bool reimbursed = item.Text("IfBc") != "2";
     const int feeNo = NextFeeNo(db, stay);
-    db.execSql(" insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,IfPass,Unit,Price,Num,"
-               "Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,KnockOffFee1,KnockOffFee) values(" +
-               QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
-               stay.SqlDiagNo() + "," + IntToStr(feeNo) + "," + QuotedStr(entry.ItemCode) + "," +
-               QuotedStr(item.Text("ItemName")) + "," + (reimbursed ? "'1'" : "'2'") + "," + QuotedStr(item.Text("Unit")) +
-               "," + FloatToStr(item.Number("Price")) + "," + FloatToStr(entry.Num) + "," + SqlMoney(fee) + "," +
-               SqlMoney(reimbursed ? fee : 0) + "," + QuotedStr(item.Text("FeeTypeCode")) + "," +
-               QuotedStr(item.Text("FeeTypeName")) + "," + QuotedStr(DateToStr(entry.YyDate)) + "," +
-               QuotedStr(DateToStr(today)) + ",0,0)");
+    db.execSql(
+        " insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,IfPass,Unit,Price,Num,"
+        "Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,KnockOffFee1,KnockOffFee) values(" +
+        QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," + stay.SqlDiagNo() +
+        "," + IntToStr(feeNo) + "," + QuotedStr(entry.ItemCode) + "," + QuotedStr(item.Text("ItemName")) + "," +
+        (reimbursed ? "'1'" : "'2'") + "," + QuotedStr(item.Text("Unit")) + "," + FloatToStr(item.Number("Price")) +
+        "," + FloatToStr(entry.Num) + "," + SqlMoney(fee) + "," + SqlMoney(reimbursed ? fee : 0) + "," +
+        QuotedStr(item.Text("FeeTypeCode")) + "," + QuotedStr(item.Text("FeeTypeName")) + "," +
+        QuotedStr(DateToStr(entry.YyDate)) + "," + QuotedStr(DateToStr(today)) + ",0,0)");
     UpdateStayTotals(db, stay);
     return feeNo;
 }
@@ -145,7 +150,8 @@ int CancelFeeWithin(IDataCtl& db, const TClerk&, const TRegistrationKey& stay, i
     const int newNo = NextFeeNo(db, stay);
     db.execSql(" insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,IfPass,Unit,Price,"
                "Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,KnockOffFee1,KnockOffFee,CancelsFeeNo)"
-               " select OrgCode,CoopMedCode,IDNo,DiagNo," + IntToStr(newNo) +
+               " select OrgCode,CoopMedCode,IDNo,DiagNo," +
+               IntToStr(newNo) +
                ",ItemCode,ItemName,IfPass,Unit,Price,-Num,-Fee,-CanFreeFee,FeeTypeCode,FeeTypeName,YyDate," +
                QuotedStr(DateToStr(today)) + ",0,0," + IntToStr(feeNo) + " from o_CbZyBxDjZb " + line);
     UpdateStayTotals(db, stay);
@@ -163,11 +169,13 @@ void RequestApproval(IDataCtl& db, const TRegistrationKey& stay, const std::stri
 void RequestApprovalWithin(IDataCtl& db, const TRegistrationKey& stay, const std::string& itemCode)
 {
     ReadOpenStay(db, stay, "该住院登记已出院结算，不能再申请特批！");
-    if (TRows(db, " select FeeNo from o_CbZyBxDjZb " + StayWhere(stay) + " and ItemCode=" + QuotedStr(itemCode)).Empty())
+    if (TRows(db, " select FeeNo from o_CbZyBxDjZb " + StayWhere(stay) + " and ItemCode=" + QuotedStr(itemCode))
+            .Empty())
         throw ERefusal("该住院登记没有项目" + itemCode + "的费用！");
     TRows asked(db, " select Status from o_CbZyBxTpb " + StayWhere(stay) + " and ItemCode=" + QuotedStr(itemCode) +
                         " and Status in ('1','3')");
-    if (!asked.Empty()) throw ERefusal(asked.Text("Status") == "3" ? "该项目已经特批！" : "该项目已申请特批，等待审核！");
+    if (!asked.Empty())
+        throw ERefusal(asked.Text("Status") == "3" ? "该项目已经特批！" : "该项目已申请特批，等待审核！");
     db.execSql(" insert into o_CbZyBxTpb(OrgCode,CoopMedCode,IDNo,DiagNo,ItemCode,Status) values(" +
                QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
                stay.SqlDiagNo() + "," + QuotedStr(itemCode) + ",'1')");

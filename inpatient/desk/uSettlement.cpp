@@ -41,10 +41,12 @@ void InsertSettlement(IDataCtl& db, const TClerk& clerk, const TRegistrationKey&
 {
     db.execSql(" insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,PatientName,Sex,"
                "BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,InHosCount,Fee,CanFreeFee,"
-               "FreeFee,MzFee,HosFee) select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," + QuotedStr(clerk.OrgName) +
+               "FreeFee,MzFee,HosFee) select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," +
+               QuotedStr(clerk.OrgName) +
                ",a.HouseHolder,a.PatientName,a.Sex,m.BirthDay,m.RelationName,(select max(h.Address) from p_CbNhGrXx h"
-               " where h.CoopMedCode=a.CoopMedCode and h.isHouseHolder='1'),a.InDate," + QuotedStr(DateToStr(outDate)) +
-               "," + IntToStr(days) + ",a.PatientNo,a.IllName,a.InHosCount,0,0,0,0,0 from o_CbZyBxDj a left join"
+               " where h.CoopMedCode=a.CoopMedCode and h.isHouseHolder='1'),a.InDate," +
+               QuotedStr(DateToStr(outDate)) + "," + IntToStr(days) +
+               ",a.PatientNo,a.IllName,a.InHosCount,0,0,0,0,0 from o_CbZyBxDj a left join"
                " p_CbNhGrXx m on m.CoopMedCode=a.CoopMedCode and m.IDNo=a.IDNo where " +
                KeyCondition(stay, {.Alias = "a.", .BeforeIDNo = " and "}));
 }
@@ -60,15 +62,16 @@ void WriteAmounts(IDataCtl& db, const TRegistrationKey& stay, const compensation
         top.Free += c.Free;
     }
     for (const auto& [code, c] : byTop)
-        db.execSql(" insert into o_CbZyJsMxb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeTypeCode,Fee,CanFreeFee,FreeFee) values(" +
-                   QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
-                   stay.SqlDiagNo() + "," + QuotedStr(code) + "," + SqlMoney(c.Fee) + "," + SqlMoney(c.Reimbursable) +
-                   "," + SqlMoney(c.Free) + ")");
+        db.execSql(
+            " insert into o_CbZyJsMxb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeTypeCode,Fee,CanFreeFee,FreeFee) values(" +
+            QuotedStr(stay.OrgCode) + "," + QuotedStr(stay.CoopMedCode) + "," + stay.SqlIDNo() + "," +
+            stay.SqlDiagNo() + "," + QuotedStr(code) + "," + SqlMoney(c.Fee) + "," + SqlMoney(c.Reimbursable) + "," +
+            SqlMoney(c.Free) + ")");
     db.execSql(" update o_CbZyJsb set Fee=" + SqlMoney(r.Fee) + ",CanFreeFee=" + SqlMoney(r.Reimbursable) +
                ",FreeFee=" + SqlMoney(r.Amount) + ",HosFee=" + SqlMoney(r.Fee) + StayWhere(stay));
     db.execSql(" update o_CbZyBxDj set OutDate=" + QuotedStr(DateToStr(outDate)) + ",DayCount=" + IntToStr(days) +
-               ",JsDate=" + QuotedStr(DateToStr(today)) + ",TotalFee=" + SqlMoney(sums.Fee) + ",CanFreeFee=" +
-               SqlMoney(sums.CanFreeFee) + ",FreeFee=" + SqlMoney(r.Amount) + StayWhere(stay));
+               ",JsDate=" + QuotedStr(DateToStr(today)) + ",TotalFee=" + SqlMoney(sums.Fee) +
+               ",CanFreeFee=" + SqlMoney(sums.CanFreeFee) + ",FreeFee=" + SqlMoney(r.Amount) + StayWhere(stay));
     db.execSql(" delete from o_CbZyCyDj " + StayWhere(stay));
 }
 
@@ -77,7 +80,8 @@ void WriteAmounts(IDataCtl& db, const TRegistrationKey& stay, const compensation
 TStaySums ReadStaySums(IDataCtl& db, const TRegistrationKey& stay)
 {
     TRows sums(db, " select count(*) as Lines,isnull(sum(Fee),0) as Fee,isnull(sum(CanFreeFee),0) as CanFreeFee"
-                   " from o_CbZyBxDjZb " + StayWhere(stay));
+                   " from o_CbZyBxDjZb " +
+                       StayWhere(stay));
     return {static_cast<int>(sums.Whole("Lines")), Cents(sums.Number("Fee")), Cents(sums.Number("CanFreeFee"))};
 }
 
@@ -89,7 +93,8 @@ void RegisterDischarge(IDataCtl& db, const TClerk& clerk, const TRegistrationKey
     });
 }
 
-void RegisterDischargeWithin(IDataCtl& db, const TClerk& clerk, const TRegistrationKey& stay, TDate outDate, TDate today)
+void RegisterDischargeWithin(IDataCtl& db, const TClerk& clerk, const TRegistrationKey& stay, TDate outDate,
+                             TDate today)
 {
     const TOpenStay open = ReadOpenStay(db, stay, kSettledAlready);
     CheckDischargeDate(db, stay, open, outDate, today);
@@ -104,7 +109,8 @@ std::vector<std::string> SettlementScopes(const TRegistrationKey& stay)
 TSettlement Settle(IDataCtl& db, const TClerk& clerk, const TRegistrationKey& stay, TDate outDate,
                    const TStaySums& shown, TDate today)
 {
-    return InTransaction(db, SettlementScopes(stay), [&] { return SettleWithin(db, clerk, stay, outDate, shown, today); });
+    return InTransaction(db, SettlementScopes(stay),
+                         [&] { return SettleWithin(db, clerk, stay, outDate, shown, today); });
 }
 
 TSettlement SettleWithin(IDataCtl& db, const TClerk& clerk, const TRegistrationKey& stay, TDate outDate,
@@ -142,7 +148,8 @@ void CancelSettlementWithin(IDataCtl& db, const TClerk& clerk, const TRegistrati
                       StayWhere(stay));
     if (row.Empty()) throw ERefusal("未找到该住院登记，可能已被其他用户删除或归档！");
     if (!row.Text("BillNo").empty())
-        throw ERefusal("该住院登记已制单（单据" + row.Text("BillCode") + "/" + row.Text("BillNo") + "），不能取消结算！");
+        throw ERefusal("该住院登记已制单（单据" + row.Text("BillCode") + "/" + row.Text("BillNo") +
+                       "），不能取消结算！");
     if (row.Text("JsDate").empty()) throw ERefusal("该住院登记尚未结算，不能取消结算！");
     TRows open(db, " select HospitalName from o_CbZyBxDj where CoopMedCode=" + QuotedStr(stay.CoopMedCode) +
                        " and IDNo=" + stay.SqlIDNo() + " and OutDate is null");

@@ -64,7 +64,7 @@ public:
     TLabel* LbFormula;
     TEdit* edtFormula;
     TPanel* PanelKinds;
-    std::vector<TRadioButton*> rbKinds;   // rbKind21 ... rbKind90
+    std::vector<TRadioButton*> rbKinds;  // rbKind21 ... rbKind90
     TButton* btnAdmit;
 
     // ---- "费用录入"
@@ -161,7 +161,8 @@ private:
     desk::TClerk Clerk() const;
     // Runs `change` in a transaction of `scopes`: a refusal is shown as it is, an error with
     // `failureText`. True when it committed.
-    bool Change(const std::string& failureText, const std::vector<std::string>& scopes, const std::function<void()>& change);
+    bool Change(const std::string& failureText, const std::vector<std::string>& scopes,
+                const std::function<void()>& change);
     std::optional<TDate> DateOf(TdxDateEdit* edit, const std::string& refusal);
 
     TLoginColors FColors;

@@ -49,12 +49,9 @@ const std::vector<TColumnDef> kIllColumns{
 };
 
 const std::vector<TColumnDef> kItemColumns{
-    {K::Text, "ItemCode", "项目编码", 70, L, C},
-    {K::Text, "ItemName", "项目名称", 170, L, C},
-    {K::Text, "Gg", "规格", 90, L, C},
-    {K::Text, "Unit", "单位", 40, C, C},
-    {K::Money, "Price", "单价", 70, R, C},
-    {K::Text, "FeeTypeName", "费用类别", 70, L, C},
+    {K::Text, "ItemCode", "项目编码", 70, L, C}, {K::Text, "ItemName", "项目名称", 170, L, C},
+    {K::Text, "Gg", "规格", 90, L, C},           {K::Text, "Unit", "单位", 40, C, C},
+    {K::Money, "Price", "单价", 70, R, C},       {K::Text, "FeeTypeName", "费用类别", 70, L, C},
 };
 
 const std::vector<TColumnDef> kFeeColumns{
@@ -82,7 +79,8 @@ struct TKind {
     const char* Code;
     const char* Caption;
 };
-constexpr TKind kKinds[] = {{"21", "普通住院"}, {"22", "单病种住院"}, {"23", "正常分娩住院"}, {"29", "其他住院"}, {"90", "其他"}};
+constexpr TKind kKinds[] = {
+    {"21", "普通住院"}, {"22", "单病种住院"}, {"23", "正常分娩住院"}, {"29", "其他住院"}, {"90", "其他"}};
 
 TdxTreeList* NewColumnsList(TComponent* owner, const std::string& name, TControl* parent,
                             const std::vector<TColumnDef>& columns)
@@ -151,8 +149,8 @@ void TfrmInpatient::CreateAdmitTab()
 
     PanelAdmit = NewPanel(this, "PanelAdmit", tbAdmit, TAlign::alBottom, 300);
     TPlacer first(8, 8);
-    dxDEInDate = NewLabelledField<TdxDateEdit>(this, PanelAdmit, first, "LbInDate", "入院日期", LbInDate, "dxDEInDate", 90,
-                                               kInput);
+    dxDEInDate = NewLabelledField<TdxDateEdit>(this, PanelAdmit, first, "LbInDate", "入院日期", LbInDate, "dxDEInDate",
+                                               90, kInput);
     edtPatientNo = NewLabelledField<TEdit>(this, PanelAdmit, first, "LbPatientNo", "住院号", LbPatientNo,
                                            "edtPatientNo", 100, kInput);
     edtDept = NewLabelledField<TEdit>(this, PanelAdmit, first, "LbDept", "科室", LbDept, "edtDept", 100, kInput);
@@ -177,8 +175,8 @@ void TfrmInpatient::CreateAdmitTab()
     }
     rbKinds.front()->SetChecked(true);
     TPlacer formula(320, 104);
-    edtFormula = NewLabelledField<TEdit>(this, PanelAdmit, formula, "LbFormula", "补偿公式", LbFormula, "edtFormula", 90,
-                                         kInput);
+    edtFormula = NewLabelledField<TEdit>(this, PanelAdmit, formula, "LbFormula", "补偿公式", LbFormula, "edtFormula",
+                                         90, kInput);
     TPlacer admit(320, 190);
     btnAdmit = NewButton<TButton>(this, PanelAdmit, "btnAdmit", "入院登记(&A)", admit, 110, desk::kRightAdmit);
     dxTLFamily = NewColumnsList(this, "dxTLFamily", tbAdmit, kFamilyColumns);
@@ -191,10 +189,10 @@ void TfrmInpatient::CreateFeeTab()
     LbFeeStay = NewStayCaption(this, PanelFeeStay, "LbFeeStay");
     PanelItemSearch = NewPanel(this, "PanelItemSearch", tbFee, TAlign::alTop, 36);
     TPlacer search(8, 6);
-    edtItem = NewLabelledField<TEdit>(this, PanelItemSearch, search, "LbItem", "项目（编码/名称/拼音）", LbItem, "edtItem",
-                                      140, kInput);
-    dxCENum = NewLabelledField<TdxCurrencyEdit>(this, PanelItemSearch, search, "LbNum", "数量", LbNum, "dxCENum", 70,
-                                                kInput);
+    edtItem = NewLabelledField<TEdit>(this, PanelItemSearch, search, "LbItem", "项目（编码/名称/拼音）", LbItem,
+                                      "edtItem", 140, kInput);
+    dxCENum =
+        NewLabelledField<TdxCurrencyEdit>(this, PanelItemSearch, search, "LbNum", "数量", LbNum, "dxCENum", 70, kInput);
     dxCENum->SetDisplayFormat("0.####");
     dxCENum->SetValue(1);
     dxDEYyDate = NewLabelledField<TdxDateEdit>(this, PanelItemSearch, search, "LbYyDate", "用药时间", LbYyDate,
@@ -209,9 +207,10 @@ void TfrmInpatient::CreateFeeTab()
                                                      "dxCEFeeTotal", 100, kDisplayOnly);
     dxCEFeeCan = NewLabelledField<TdxCurrencyEdit>(this, PanelFeeButtons, row, "LbFeeCan", "可报销费用", LbFeeCan,
                                                    "dxCEFeeCan", 100, kDisplayOnly);
-    btnCancelFee = NewButton<TButton>(this, PanelFeeButtons, "btnCancelFee", "冲销(&C)", row, 90, desk::kRightRecordFees);
-    btnApproval = NewButton<TButton>(this, PanelFeeButtons, "btnApproval", "申请特批(&T)", row, 100,
-                                     desk::kRightRecordFees);
+    btnCancelFee =
+        NewButton<TButton>(this, PanelFeeButtons, "btnCancelFee", "冲销(&C)", row, 90, desk::kRightRecordFees);
+    btnApproval =
+        NewButton<TButton>(this, PanelFeeButtons, "btnApproval", "申请特批(&T)", row, 100, desk::kRightRecordFees);
     dxTLFee = NewColumnsList(this, "dxTLFee", tbFee, kFeeColumns);
 }
 
@@ -231,10 +230,10 @@ void TfrmInpatient::CreateSettleTab()
     dxCESettleFree = NewLabelledField<TdxCurrencyEdit>(this, PanelSettleButtons, sums, "LbSettleFree", "补偿金额",
                                                        LbSettleFree, "dxCESettleFree", 100, kDisplayOnly);
     TPlacer buttons(8, 38);
-    btnDischarge = NewButton<TButton>(this, PanelSettleButtons, "btnDischarge", "出院登记(&O)", buttons, 100,
-                                      desk::kRightSettle);
-    btnSettle = NewButton<TButton>(this, PanelSettleButtons, "btnSettle", "出院结算(&J)", buttons, 100,
-                                   desk::kRightSettle);
+    btnDischarge =
+        NewButton<TButton>(this, PanelSettleButtons, "btnDischarge", "出院登记(&O)", buttons, 100, desk::kRightSettle);
+    btnSettle =
+        NewButton<TButton>(this, PanelSettleButtons, "btnSettle", "出院结算(&J)", buttons, 100, desk::kRightSettle);
     btnPrintSheet = NewButton<TButton>(this, PanelSettleButtons, "btnPrintSheet", "打印结算单(&P)", buttons, 110);
     btnCancelSettle = NewButton<TButton>(this, PanelSettleButtons, "btnCancelSettle", "取消结算(&U)", buttons, 100,
                                          desk::kRightCancelSettlement);
@@ -267,7 +266,8 @@ void TfrmInpatient::BindEvents()
     btnSettle->OnClick = [this](TObject* s) { btnSettleClick(s); };
     btnPrintSheet->OnClick = [this](TObject* s) { btnPrintSheetClick(s); };
     btnCancelSettle->OnClick = [this](TObject* s) { btnCancelSettleClick(s); };
-    for (TdxTreeList* list : {dxTLInHosp, dxTLOut, dxTLToday}) list->OnDblClick = [this](TObject* s) { ListDblClick(s); };
+    for (TdxTreeList* list : {dxTLInHosp, dxTLOut, dxTLToday})
+        list->OnDblClick = [this](TObject* s) { ListDblClick(s); };
     btnToFee->OnClick = [this](TObject* s) { btnToFeeClick(s); };
     btnToSettle->OnClick = [this](TObject* s) { btnToSettleClick(s); };
 }

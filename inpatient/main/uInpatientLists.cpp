@@ -11,11 +11,21 @@
 namespace {
 
 const TColumnField kStayFields[] = {
-    {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},         {"PatientName", "PatientName"},
-    {"Sex", "Sex"},                 {"Age", "Age"},           {"PatientNo", "PatientNo"},
-    {"DeptName", "DeptName"},       {"InDate", "InDate"},     {"OutDate", "OutDate"},
-    {"IllName", "IllName"},         {"TotalFee", "TotalFee"}, {"CanFreeFee", "CanFreeFee"},
-    {"FreeFee", "FreeFee"},         {"DoctorName", "DoctorName"}, {"OrgCode", "OrgCode"},
+    {"CoopMedCode", "CoopMedCode"},
+    {"IDNo", "IDNo"},
+    {"PatientName", "PatientName"},
+    {"Sex", "Sex"},
+    {"Age", "Age"},
+    {"PatientNo", "PatientNo"},
+    {"DeptName", "DeptName"},
+    {"InDate", "InDate"},
+    {"OutDate", "OutDate"},
+    {"IllName", "IllName"},
+    {"TotalFee", "TotalFee"},
+    {"CanFreeFee", "CanFreeFee"},
+    {"FreeFee", "FreeFee"},
+    {"DoctorName", "DoctorName"},
+    {"OrgCode", "OrgCode"},
     {"DiagNo", "DiagNo"},
 };
 
@@ -101,15 +111,17 @@ void TfrmInpatient::RefreshLists()
 
 void TfrmInpatient::FillStays(TdxTreeList* list, const std::string& where)
 {
-    OpenQueryInto(CDSList,
-                  std::string(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientName,a.Sex,"
-                              " cast(a.Age as varchar(100))+a.AgeUnit as Age,a.PatientNo,a.DeptName,"
-                              " convert(varchar(10),a.InDate,126) as InDate, isnull(convert(varchar(10),a.OutDate,126),"
-                              " (select convert(varchar(10),c.CyDate,126) from o_CbZyCyDj c where c.OrgCode=a.OrgCode"
-                              " and c.CoopMedCode=a.CoopMedCode and c.IDNo=a.IDNo and c.DiagNo=a.DiagNo)) as OutDate,"
-                              " a.IllName, Str(a.TotalFee,15,2) as TotalFee, Str(a.CanFreeFee,15,2) as CanFreeFee,"
-                              " Str(a.FreeFee,15,2) as FreeFee,a.DoctorName,isnull(a.TotalFee,0) as Amount from o_CbZyBxDj a  where a.OrgCode=") +
-                      QuotedStr(Clerk().OrgCode) + where + " order by a.InDate,a.PatientNo ");
+    OpenQueryInto(
+        CDSList,
+        std::string(
+            " select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo,a.PatientName,a.Sex,"
+            " cast(a.Age as varchar(100))+a.AgeUnit as Age,a.PatientNo,a.DeptName,"
+            " convert(varchar(10),a.InDate,126) as InDate, isnull(convert(varchar(10),a.OutDate,126),"
+            " (select convert(varchar(10),c.CyDate,126) from o_CbZyCyDj c where c.OrgCode=a.OrgCode"
+            " and c.CoopMedCode=a.CoopMedCode and c.IDNo=a.IDNo and c.DiagNo=a.DiagNo)) as OutDate,"
+            " a.IllName, Str(a.TotalFee,15,2) as TotalFee, Str(a.CanFreeFee,15,2) as CanFreeFee,"
+            " Str(a.FreeFee,15,2) as FreeFee,a.DoctorName,isnull(a.TotalFee,0) as Amount from o_CbZyBxDj a  where a.OrgCode=") +
+            QuotedStr(Clerk().OrgCode) + where + " order by a.InDate,a.PatientNo ");
     FillListFromDataSet(list, CDSList, kStayFields);
 }
 

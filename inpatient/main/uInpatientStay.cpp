@@ -41,15 +41,21 @@ void TfrmInpatient::btnFindCardClick(TObject*)
         std::string age;
         if (TryStrToDate(m.BirthDay, birth)) age = IntToStr((inDate.Days - birth.Days) / 365) + "岁";
         const std::pair<const char*, std::string> values[] = {
-            {"IDNo", m.IDNo},       {"Name", m.Name},
-            {"Sex", m.Sex},         {"Age", age},
-            {"RelationName", m.RelationName}, {"HouseHolder", YesNo(m.HouseHolder)},
-            {"Enrolled", YesNo(m.Enrolled)},  {"InHospitalAt", m.InHospitalAt},
+            {"IDNo", m.IDNo},
+            {"Name", m.Name},
+            {"Sex", m.Sex},
+            {"Age", age},
+            {"RelationName", m.RelationName},
+            {"HouseHolder", YesNo(m.HouseHolder)},
+            {"Enrolled", YesNo(m.Enrolled)},
+            {"InHospitalAt", m.InHospitalAt},
         };
         for (const auto& [column, value] : values) node->SetText(ColumnIndex(dxTLFamily, column), value);
     }
-    if (family.empty()) FuncStorage->Alert("未找到合作医疗证号为" + card + "的参合家庭！");
-    else dxTLFamily->SetFocusedNode(dxTLFamily->Items(0));
+    if (family.empty())
+        FuncStorage->Alert("未找到合作医疗证号为" + card + "的参合家庭！");
+    else
+        dxTLFamily->SetFocusedNode(dxTLFamily->Items(0));
 }
 
 void TfrmInpatient::edtIllChange(TObject*)
@@ -109,13 +115,16 @@ std::string TfrmInpatient::StayCaption()
 {
     TClientDataSet stay(nullptr);
     OpenQueryInto(&stay, " select PatientName,PatientNo,convert(varchar(10),InDate,126) as InDate,JsDate,BillNo,"
-                          "(select count(*) from o_CbZyCyDj c " + desk::StayWhere(*FStay) + ") as Waiting"
-                          " from o_CbZyBxDj " + desk::StayWhere(*FStay));
+                         "(select count(*) from o_CbZyCyDj c " +
+                             desk::StayWhere(*FStay) +
+                             ") as Waiting"
+                             " from o_CbZyBxDj " +
+                             desk::StayWhere(*FStay));
     if (stay.RecordCount() == 0) return "该住院登记已不在本机构的在院或待结算名单中";
-    const std::string state = !stay.FieldByName("BillNo").AsString().empty() ? "已制单"
+    const std::string state = !stay.FieldByName("BillNo").AsString().empty()   ? "已制单"
                               : !stay.FieldByName("JsDate").AsString().empty() ? "已结算"
-                              : stay.FieldByName("Waiting").AsInteger() > 0 ? "出院未结算"
-                                                                                 : "在院";
+                              : stay.FieldByName("Waiting").AsInteger() > 0    ? "出院未结算"
+                                                                               : "在院";
     return "患者：" + stay.FieldByName("PatientName").AsString() + "　合作医疗证号：" + FStay->CoopMedCode +
            "　序号：" + FStay->IDNo + "　住院号：" + stay.FieldByName("PatientNo").AsString() + "　入院日期：" +
            stay.FieldByName("InDate").AsString() + "　状态：" + state;
@@ -139,17 +148,28 @@ void TfrmInpatient::ShowFeeLines()
     dxCEFeeTotal->SetValue(0);
     dxCEFeeCan->SetValue(0);
     if (!FStay) return;
-    OpenQueryInto(CDSList, " select a.FeeNo,a.ItemCode,a.ItemName,a.Unit,Str(a.Price,15,4) as Price,"
-                           " cast(a.Num as varchar(20)) as Num,Str(a.Fee,15,2) as Fee,Str(a.CanFreeFee,15,2) as CanFreeFee,"
-                           " a.FeeTypeName,convert(varchar(10),a.YyDate,126) as YyDate,a.CancelsFeeNo,"
-                           " (select max(case t.Status when '3' then '已特批' when '1' then '申请中' else '未批准' end)"
-                           " from o_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode and"
-                           " t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode) as Approval"
-                           " from o_CbZyBxDjZb a " + desk::StayWhere(*FStay) + " order by a.FeeNo ");
+    OpenQueryInto(CDSList,
+                  " select a.FeeNo,a.ItemCode,a.ItemName,a.Unit,Str(a.Price,15,4) as Price,"
+                  " cast(a.Num as varchar(20)) as Num,Str(a.Fee,15,2) as Fee,Str(a.CanFreeFee,15,2) as CanFreeFee,"
+                  " a.FeeTypeName,convert(varchar(10),a.YyDate,126) as YyDate,a.CancelsFeeNo,"
+                  " (select max(case t.Status when '3' then '已特批' when '1' then '申请中' else '未批准' end)"
+                  " from o_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode and"
+                  " t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode) as Approval"
+                  " from o_CbZyBxDjZb a " +
+                      desk::StayWhere(*FStay) + " order by a.FeeNo ");
     static const TColumnField fields[] = {
-        {"FeeNo", "FeeNo"}, {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"},       {"Unit", "Unit"},
-        {"Price", "Price"}, {"Num", "Num"},               {"Fee", "Fee"},                 {"CanFreeFee", "CanFreeFee"},
-        {"FeeTypeName", "FeeTypeName"}, {"YyDate", "YyDate"}, {"CancelsFeeNo", "CancelsFeeNo"}, {"Approval", "Approval"},
+        {"FeeNo", "FeeNo"},
+        {"ItemCode", "ItemCode"},
+        {"ItemName", "ItemName"},
+        {"Unit", "Unit"},
+        {"Price", "Price"},
+        {"Num", "Num"},
+        {"Fee", "Fee"},
+        {"CanFreeFee", "CanFreeFee"},
+        {"FeeTypeName", "FeeTypeName"},
+        {"YyDate", "YyDate"},
+        {"CancelsFeeNo", "CancelsFeeNo"},
+        {"Approval", "Approval"},
     };
     FillListFromDataSet(dxTLFee, CDSList, fields);
     if (focused >= 0 && focused < dxTLFee->Count()) dxTLFee->SetFocusedNode(dxTLFee->Items(focused));
@@ -167,8 +187,12 @@ void TfrmInpatient::edtItemChange(TObject*)
     for (const desk::TCatalogueItem& item : desk::SearchCatalogue(*DataCtl, edtItem->Text())) {
         TdxTreeListNode* node = dxTLItem->Add();
         const std::pair<const char*, std::string> values[] = {
-            {"ItemCode", item.ItemCode}, {"ItemName", item.ItemName}, {"Gg", item.Gg},
-            {"Unit", item.Unit},         {"Price", FormatFloat("0.00##", item.Price)}, {"FeeTypeName", item.FeeTypeName},
+            {"ItemCode", item.ItemCode},
+            {"ItemName", item.ItemName},
+            {"Gg", item.Gg},
+            {"Unit", item.Unit},
+            {"Price", FormatFloat("0.00##", item.Price)},
+            {"FeeTypeName", item.FeeTypeName},
         };
         for (const auto& [column, value] : values) node->SetText(ColumnIndex(dxTLItem, column), value);
     }
@@ -236,15 +260,19 @@ void TfrmInpatient::ShowSettlement()
     OpenQueryInto(CDSList, " select isnull(b.FeeTypeName,substring(a.FeeTypeCode,1,2)) as FeeTypeName,"
                            " Str(sum(a.Fee),15,2) as Fee,Str(sum(a.CanFreeFee),15,2) as CanFreeFee from o_CbZyBxDjZb a"
                            " left join p_Fylb b on b.FeeTypeCode=substring(a.FeeTypeCode,1,2) " +
-                           desk::StayWhere(*FStay) + " group by substring(a.FeeTypeCode,1,2),b.FeeTypeName"
-                           " order by substring(a.FeeTypeCode,1,2) ");
+                               desk::StayWhere(*FStay) +
+                               " group by substring(a.FeeTypeCode,1,2),b.FeeTypeName"
+                               " order by substring(a.FeeTypeCode,1,2) ");
     static const TColumnField fields[] = {{"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"}, {"CanFreeFee", "CanFreeFee"}};
     FillListFromDataSet(dxTLSettleType, CDSList, fields);
-    OpenQueryInto(CDSList, " select isnull(convert(varchar(10),a.OutDate,126),(select convert(varchar(10),c.CyDate,126)"
-                           " from o_CbZyCyDj c " + desk::StayWhere(*FStay) + ")) as OutDate,"
-                           " j.Fee,j.CanFreeFee,j.FreeFee from o_CbZyBxDj a left join o_CbZyJsb j on j.OrgCode=a.OrgCode"
-                           " and j.CoopMedCode=a.CoopMedCode and j.IDNo=a.IDNo and j.DiagNo=a.DiagNo where " +
-                           KeyCondition(*FStay, {.Alias = "a.", .BeforeIDNo = " and "}));
+    OpenQueryInto(CDSList,
+                  " select isnull(convert(varchar(10),a.OutDate,126),(select convert(varchar(10),c.CyDate,126)"
+                  " from o_CbZyCyDj c " +
+                      desk::StayWhere(*FStay) +
+                      ")) as OutDate,"
+                      " j.Fee,j.CanFreeFee,j.FreeFee from o_CbZyBxDj a left join o_CbZyJsb j on j.OrgCode=a.OrgCode"
+                      " and j.CoopMedCode=a.CoopMedCode and j.IDNo=a.IDNo and j.DiagNo=a.DiagNo where " +
+                      KeyCondition(*FStay, {.Alias = "a.", .BeforeIDNo = " and "}));
     FShownSums = desk::ReadStaySums(*DataCtl, *FStay);
     const bool settled = !CDSList->FieldByName("Fee").IsNull();
     dxCESettleTotal->SetValue(settled ? CDSList->FieldByName("Fee").AsFloat() : FShownSums.Fee);

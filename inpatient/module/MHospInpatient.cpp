@@ -11,4 +11,5 @@ std::shared_ptr<IFuncStorage> FuncStorage;
 std::shared_ptr<ICodeSearch> CodeSearch;
 
 // The descriptor, handed to the host in its code page (GBK).
-MHOSP_MODULE_EXPORTS(TfrmInpatient, frmInpatient, "MHospInpatient,Inpatient(住院管理),HInpatient(参合住院登记结算),2(4),")
+MHOSP_MODULE_EXPORTS(TfrmInpatient, frmInpatient,
+                     "MHospInpatient,Inpatient(住院管理),HInpatient(参合住院登记结算),2(4),")

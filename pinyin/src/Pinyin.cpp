@@ -1,7 +1,7 @@
 #include "pinyin/Pinyin.h"
 
-#include <memory>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>

@@ -50,7 +50,7 @@ void TPageControl::SetActivePage(TTabSheet* page)
 
 namespace {
 
-constexpr int kFrame = 4;       // the frame round the sheets
+constexpr int kFrame = 4;  // the frame round the sheets
 constexpr int kTabsHeight = 20;
 
 }  // namespace

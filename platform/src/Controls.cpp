@@ -53,7 +53,8 @@ void TControl::SetHeight(int v) { SetBounds(bounds_.Left, bounds_.Top, bounds_.W
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     if (width < 0 || height < 0)
-        throw EComponentError("Negative size " + std::to_string(width) + "x" + std::to_string(height) + " for " + Name());
+        throw EComponentError("Negative size " + std::to_string(width) + "x" + std::to_string(height) + " for " +
+                              Name());
     const TRect r{left, top, width, height};
     if (r == bounds_) return;
     bounds_ = r;
@@ -81,10 +82,26 @@ TRect Dock(const TControl& child, TRect& free)
     const int h = std::min(child.Height(), free.Height);
     TRect r = free;
     switch (child.Align()) {
-    case TAlign::alTop: r.Height = h; free.Top += h; free.Height -= h; break;
-    case TAlign::alBottom: r.Top = free.Top + free.Height - h; r.Height = h; free.Height -= h; break;
-    case TAlign::alLeft: r.Width = w; free.Left += w; free.Width -= w; break;
-    case TAlign::alRight: r.Left = free.Left + free.Width - w; r.Width = w; free.Width -= w; break;
+    case TAlign::alTop:
+        r.Height = h;
+        free.Top += h;
+        free.Height -= h;
+        break;
+    case TAlign::alBottom:
+        r.Top = free.Top + free.Height - h;
+        r.Height = h;
+        free.Height -= h;
+        break;
+    case TAlign::alLeft:
+        r.Width = w;
+        free.Left += w;
+        free.Width -= w;
+        break;
+    case TAlign::alRight:
+        r.Left = free.Left + free.Width - w;
+        r.Width = w;
+        free.Width -= w;
+        break;
     case TAlign::alClient: break;
     case TAlign::alNone: return child.BoundsRect();
     }

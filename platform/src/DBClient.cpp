@@ -29,7 +29,7 @@ struct TClientDataSet::FieldNames {
     }
     int Find(const std::string& name) const
     {
-        for (int f : Buckets[BucketOf(name)]) {   // in field order: the first of equal names wins
+        for (int f : Buckets[BucketOf(name)]) {  // in field order: the first of equal names wins
             const std::string& candidate = Fields[f].Name;
             if (candidate == name || SameText(candidate, name)) return f;
         }
@@ -78,12 +78,11 @@ TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::SetData(TDataPacket packet)
 {
-    if (!packet.CompleteRows())
-        throw EDataSetError("Data packet for " + Name() + " holds an incomplete row");
+    if (!packet.CompleteRows()) throw EDataSetError("Data packet for " + Name() + " holds an incomplete row");
     if (filtered_) program_->Filter.Bind(packet.Fields);
     std::vector<uint32_t> view = PassingRows(packet, program_.get());
     packet_ = std::move(packet);
-    packet_.ReleaseSpareRoom();   // datasets hold lists of 100,000 rows while their window is open
+    packet_.ReleaseSpareRoom();  // datasets hold lists of 100,000 rows while their window is open
     names_ = std::make_unique<FieldNames>(packet_.Fields);
     active_ = true;
     SetView(std::move(view));

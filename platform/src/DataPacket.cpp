@@ -10,8 +10,7 @@ void SetBit(std::vector<uint64_t>& bits, size_t row) { bits[row >> 6] |= uint64_
 
 // Room beyond a quarter of what a column holds is given back: a copy of the whole column,
 // which a vector's doubling makes worth it half of the time.
-template <class Storage>
-void ReleaseSpareRoomOf(Storage& storage)
+template <class Storage> void ReleaseSpareRoomOf(Storage& storage)
 {
     if (storage.capacity() - storage.size() > storage.size() / 4) storage.shrink_to_fit();
 }
@@ -20,8 +19,10 @@ void ReleaseSpareRoomOf(Storage& storage)
 
 TDataPacket::Column& TDataPacket::NextColumn()
 {
-    if (next_ == 0) StartRow();
-    else if (columns_.size() != Fields.size()) FieldsChanged();
+    if (next_ == 0)
+        StartRow();
+    else if (columns_.size() != Fields.size())
+        FieldsChanged();
     return columns_[next_];
 }
 
@@ -53,8 +54,10 @@ void TDataPacket::EndCell()
 
 void TDataPacket::PushPlace(Column& c)
 {
-    if (Stored(Fields[next_].Kind) == TVarKind::Text) c.TextEnds.push_back(static_cast<uint32_t>(c.Arena.size()));
-    else c.Numbers.push_back(0);
+    if (Stored(Fields[next_].Kind) == TVarKind::Text)
+        c.TextEnds.push_back(static_cast<uint32_t>(c.Arena.size()));
+    else
+        c.Numbers.push_back(0);
 }
 
 TVarKind TDataPacket::Settle(Column& c, TVarKind kind)
@@ -69,7 +72,7 @@ TVarKind TDataPacket::SettleFromValues(Column& c, TVarKind kind)
     TFieldDef& field = Fields[next_];
     if (!c.KindTaken) {
         c.KindTaken = true;
-        if (Stored(kind) != Stored(field.Kind)) {   // rows so far are null: their places change form
+        if (Stored(kind) != Stored(field.Kind)) {  // rows so far are null: their places change form
             const size_t places = c.TextEnds.size() + c.Numbers.size();
             c.TextEnds.clear();
             c.Numbers.clear();
@@ -86,7 +89,8 @@ TVarKind TDataPacket::SettleFromValues(Column& c, TVarKind kind)
 void TDataPacket::FloatsFromIntegers(Column& c)
 {
     for (size_t r = 0; r < c.Numbers.size(); ++r)
-        if (!Bit(c.Nulls, r) && !Bit(c.Odd, r)) c.Numbers[r] = std::bit_cast<int64_t>(static_cast<double>(c.Numbers[r]));
+        if (!Bit(c.Nulls, r) && !Bit(c.Odd, r))
+            c.Numbers[r] = std::bit_cast<int64_t>(static_cast<double>(c.Numbers[r]));
     Fields[next_].Kind = TVarKind::Float;
 }
 
@@ -130,16 +134,20 @@ void TDataPacket::AppendInteger(int64_t value)
 void TDataPacket::AppendFloat(double value)
 {
     Column& c = NextColumn();
-    if (Settle(c, TVarKind::Float) == TVarKind::Float) c.Numbers.push_back(std::bit_cast<int64_t>(value));
-    else AppendApart(c, value);
+    if (Settle(c, TVarKind::Float) == TVarKind::Float)
+        c.Numbers.push_back(std::bit_cast<int64_t>(value));
+    else
+        AppendApart(c, value);
     EndCell();
 }
 
 void TDataPacket::AppendDate(TDate value)
 {
     Column& c = NextColumn();
-    if (Settle(c, TVarKind::Date) == TVarKind::Date) c.Numbers.push_back(value.Days);
-    else AppendApart(c, value);
+    if (Settle(c, TVarKind::Date) == TVarKind::Date)
+        c.Numbers.push_back(value.Days);
+    else
+        AppendApart(c, value);
     EndCell();
 }
 
@@ -195,10 +203,18 @@ Variant TDataPacket::Cell(size_t row, size_t field) const
     const Column& c = columns_[field];
     switch (KindAt(row, field)) {
     case TVarKind::Null: return {};
-    case TVarKind::Integer: if (!Bit(c.Odd, row)) return c.Numbers[row]; break;
-    case TVarKind::Float: if (!Bit(c.Odd, row)) return std::bit_cast<double>(c.Numbers[row]); break;
-    case TVarKind::Date: if (!Bit(c.Odd, row)) return TDate{static_cast<int32_t>(c.Numbers[row])}; break;
-    case TVarKind::Text: if (!Bit(c.Odd, row)) return std::string(TextOf(c, row)); break;
+    case TVarKind::Integer:
+        if (!Bit(c.Odd, row)) return c.Numbers[row];
+        break;
+    case TVarKind::Float:
+        if (!Bit(c.Odd, row)) return std::bit_cast<double>(c.Numbers[row]);
+        break;
+    case TVarKind::Date:
+        if (!Bit(c.Odd, row)) return TDate{static_cast<int32_t>(c.Numbers[row])};
+        break;
+    case TVarKind::Text:
+        if (!Bit(c.Odd, row)) return std::string(TextOf(c, row));
+        break;
     }
     return OddCell(c, row);
 }

@@ -33,8 +33,7 @@ bool Holds(Op op, int c)
     return false;
 }
 
-template <class T>
-int ThreeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T> int ThreeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 struct Token {
     enum Kind : uint8_t { End, Name, Text, Number, Compare, Open, Close, And, Or, Not } Kind = End;
@@ -60,9 +59,9 @@ struct DataSetFilter::Node {
     int FieldIndex = -1;
     Op Operator = Op::Eq;
     bool LiteralIsText = true;
-    std::string Text;                     // the literal as written
-    std::optional<double> Number;         // the literal as a number, when it reads as one
-    std::optional<TDate> Date;            // the literal as a date, when it reads as one
+    std::string Text;              // the literal as written
+    std::optional<double> Number;  // the literal as a number, when it reads as one
+    std::optional<TDate> Date;     // the literal as a date, when it reads as one
 };
 
 namespace {
@@ -112,8 +111,7 @@ private:
     std::unique_ptr<Node> ParseNot()
     {
         if (tok_.Kind != Token::Not && tok_.Kind != Token::Open) return ParseComparison();
-        if (++depth_ > kMaxFilterNesting)
-            Fail("nested deeper than " + std::to_string(kMaxFilterNesting) + " levels");
+        if (++depth_ > kMaxFilterNesting) Fail("nested deeper than " + std::to_string(kMaxFilterNesting) + " levels");
         std::unique_ptr<Node> n;
         if (tok_.Kind == Token::Not) {
             Advance();
@@ -184,8 +182,10 @@ private:
         for (++i_;; ++i_) {
             if (i_ >= s_.size()) Fail("unterminated text literal");
             if (s_[i_] == '\'') {
-                if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') ++i_;
-                else break;
+                if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'')
+                    ++i_;
+                else
+                    break;
             }
             tok_.Value += s_[i_];
         }
@@ -203,8 +203,10 @@ private:
 
     void ReadOperator()
     {
-        static const struct { const char* text; Op op; } ops[] = {
-            {"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
+        static const struct {
+            const char* text;
+            Op op;
+        } ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
         for (const auto& o : ops) {
             if (s_.compare(i_, std::char_traits<char>::length(o.text), o.text) == 0) {
                 tok_.Kind = Token::Compare;
@@ -231,10 +233,10 @@ private:
         const size_t start = i_;
         while (i_ < s_.size() && IsNameChar(s_[i_])) ++i_;
         tok_.Value = s_.substr(start, i_ - start);
-        tok_.Kind = SameText(tok_.Value, "and") ? Token::And
-                  : SameText(tok_.Value, "or")  ? Token::Or
-                  : SameText(tok_.Value, "not") ? Token::Not
-                                                : Token::Name;
+        tok_.Kind = SameText(tok_.Value, "and")   ? Token::And
+                    : SameText(tok_.Value, "or")  ? Token::Or
+                    : SameText(tok_.Value, "not") ? Token::Not
+                                                  : Token::Name;
     }
 
     const std::string& s_;
@@ -253,7 +255,8 @@ void BindNode(Node* n, const std::vector<TFieldDef>& fields, const std::string& 
     n->FieldIndex = -1;
     for (size_t f = 0; f < fields.size(); ++f)
         if (SameText(fields[f].Name, n->Field)) n->FieldIndex = static_cast<int>(f);
-    if (n->FieldIndex < 0) throw EDataSetError("Filter expression \"" + text + "\": field '" + n->Field + "' not found");
+    if (n->FieldIndex < 0)
+        throw EDataSetError("Filter expression \"" + text + "\": field '" + n->Field + "' not found");
 }
 
 // A text field against a number: the text must read as one.
@@ -299,7 +302,7 @@ bool Evaluate(const Node& n, const TDataPacket& packet, size_t row)
     case Node::NodeKind::Compare: break;
     }
     const Variant v = packet.Cell(row, n.FieldIndex);
-    return !v.IsNull() && Holds(n.Operator, CompareWith(v, n));   // null matches no comparison
+    return !v.IsNull() && Holds(n.Operator, CompareWith(v, n));  // null matches no comparison
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 class DataSetFilter {
 public:
-    explicit DataSetFilter(const std::string& expression);   // EDataSetError when malformed
+    explicit DataSetFilter(const std::string& expression);  // EDataSetError when malformed
     ~DataSetFilter();
-    void Bind(const std::vector<TFieldDef>& fields);          // EDataSetError for an unknown field
+    void Bind(const std::vector<TFieldDef>& fields);  // EDataSetError for an unknown field
     bool Matches(const TDataPacket& packet, size_t row) const;
 
     struct Node;

@@ -29,7 +29,7 @@ Decimal ToDecimal(double value)
     Decimal d;
     if (value == 0) return d;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));   // d.ddddddddddddddde+xx
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));  // d.ddddddddddddddde+xx
     d.Digits = std::string(1, buf[0]) + std::string(buf + 2, 14);
     d.Point = std::atoi(std::strchr(buf, 'e') + 1) + 1;
     StripTrailingZeros(d);
@@ -93,10 +93,10 @@ std::vector<std::string> SplitSections(const std::string& format)
 
 // What a section asks of the number.
 struct Layout {
-    int IntPlaces = 0;      // '0' and '#' before the decimal point
-    int IntMinDigits = 0;   // integer digits from the first '0' on
-    int DecPlaces = 0;      // placeholders after the point
-    int DecMinDigits = 0;   // decimals up to the last '0'
+    int IntPlaces = 0;     // '0' and '#' before the decimal point
+    int IntMinDigits = 0;  // integer digits from the first '0' on
+    int DecPlaces = 0;     // placeholders after the point
+    int DecMinDigits = 0;  // decimals up to the last '0'
     bool Thousands = false;
     bool Scientific = false;
 };
@@ -131,8 +131,8 @@ Layout Analyse(const std::string& section)
 
 // The number's parts as the section shows them.
 struct Parts {
-    std::string Int;        // integer digits, padded to the minimum
-    std::string Frac;       // decimals between the minimum and the maximum count
+    std::string Int;   // integer digits, padded to the minimum
+    std::string Frac;  // decimals between the minimum and the maximum count
     int Exponent = 0;
     bool IsZero = true;
 };
@@ -187,8 +187,9 @@ Parts MakeParts(double value, const Layout& l)
 // Writes the section with the parts at its placeholders.
 class Renderer {
 public:
-    Renderer(const std::string& section, const Layout& layout, const Parts& parts)
-        : s_(section), l_(layout), p_(parts) {}
+    Renderer(const std::string& section, const Layout& layout, const Parts& parts) : s_(section), l_(layout), p_(parts)
+    {
+    }
 
     std::string Run()
     {
@@ -206,11 +207,15 @@ private:
             return close;
         }
         if (!exponentDone_ && IsExponentAt(s_, i)) return Exponent(i);
-        if (exponentDone_) out_ += c;
-        else if (c == ',') {}
-        else if (c == '.' && !afterPoint_) Point();
-        else if (c == '0' || c == '#') Placeholder();
-        else out_ += c;
+        if (exponentDone_)
+            out_ += c;
+        else if (c == ',') {
+        } else if (c == '.' && !afterPoint_)
+            Point();
+        else if (c == '0' || c == '#')
+            Placeholder();
+        else
+            out_ += c;
         return i;
     }
 
@@ -232,8 +237,10 @@ private:
         // the first one also takes every digit beyond the placeholders.
         const int len = static_cast<int>(p_.Int.size());
         const int pos = l_.IntPlaces - 1 - intIndex_;
-        if (intIndex_ == 0) IntegerDigits(pos, len);
-        else if (pos < len) IntegerDigits(pos, pos + 1);
+        if (intIndex_ == 0)
+            IntegerDigits(pos, len);
+        else if (pos < len)
+            IntegerDigits(pos, pos + 1);
         ++intIndex_;
     }
 
@@ -252,8 +259,10 @@ private:
         exponentDone_ = true;
         out_ += s_[i];
         const bool alwaysSign = s_[i + 1] == '+';
-        if (p_.Exponent < 0) out_ += '-';
-        else if (alwaysSign) out_ += '+';
+        if (p_.Exponent < 0)
+            out_ += '-';
+        else if (alwaysSign)
+            out_ += '+';
         size_t j = i + 2;
         int width = 0;
         while (j < s_.size() && s_[j] == '0' && width < 4) ++j, ++width;

@@ -97,8 +97,10 @@ uint16_t TCustomForm::KeyDown(uint16_t key, int shift)
 void TCustomForm::Close()
 {
     if (OnClose) OnClose(this);
-    if (modal_) SetModalResult(mrCancel);
-    else Hide();
+    if (modal_)
+        SetModalResult(mrCancel);
+    else
+        Hide();
 }
 
 TModalResult TCustomForm::ShowModal()

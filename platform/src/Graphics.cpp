@@ -28,8 +28,10 @@ int FixedTextWidth(const TFont& font, std::string_view utf8)
     const int full = FontPixelHeight(font);
     int width = 0;
     for (char c : utf8) {
-        if (static_cast<unsigned char>(c) < 0x80) width += full / 2;
-        else if (!IsContinuationByte(c)) width += full;
+        if (static_cast<unsigned char>(c) < 0x80)
+            width += full / 2;
+        else if (!IsContinuationByte(c))
+            width += full;
     }
     return width;
 }

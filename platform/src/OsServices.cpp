@@ -37,10 +37,7 @@ void CheckAbsolute(const std::string& path)
     if (path.empty() || path[0] != '/') throw Exception("Library path is not absolute: '" + path + "'");
 }
 
-bool IsNumber(const std::string& s)
-{
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool IsNumber(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 }  // namespace
 
@@ -105,8 +102,9 @@ void Spawn(std::vector<std::string> argv, TLookup lookup)
     for (std::string& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = lookup == TLookup::OnPath ? posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ)
-                                             : posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+    const int rc = lookup == TLookup::OnPath
+                       ? posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ)
+                       : posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
     if (rc != 0) throw Exception("Cannot start " + argv[0] + ": " + std::strerror(rc));
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }

@@ -17,7 +17,8 @@ bool IsNumber(const Variant& v) { return v.Kind() == TVarKind::Integer || v.Kind
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
 // Running sums of one SUM or COUNT: over the report, the page, the current detail section
@@ -80,7 +81,7 @@ private:
         pageHasBody_ = false;
         for (TAccumulator& a : sums_) a.Page = 0;
         const bool first = out_.Pages.size() == 1;
-        if (first) Print(t_.Find(TRMBandKind::Title));   // the title comes before the first page header
+        if (first) Print(t_.Find(TRMBandKind::Title));  // the title comes before the first page header
         const TBand* header = t_.Find(TRMBandKind::PageHeader);
         if (header && (!first || header->OnFirstPage)) Emit(*header);
         for (const TBand* repeated : repeating_) Emit(*repeated);
@@ -150,8 +151,10 @@ private:
         item.Text = Show(v, &o);
         double number = 0;
         if (item.Text.empty()) return;
-        if (IsNumber(v)) number = v.AsFloat();
-        else if (o.Format.empty() || !TryStrToFloat(v.AsString(), number)) return;
+        if (IsNumber(v))
+            number = v.AsFloat();
+        else if (o.Format.empty() || !TryStrToFloat(v.AsString(), number))
+            return;
         item.IsNumber = true;
         item.Number = number;
         item.NumberFormat = NumberFormat(o);
@@ -201,7 +204,7 @@ private:
             MoveTo(ds, rows[i]);
             const size_t changed = i == 0 ? 0 : FirstChangedGroup(groupHeaders, groupFooters, *detail, keys);
             if (i > 0 && changed < keys.size()) {
-                MoveTo(ds, rows[i - 1]);               // a footer shows its group's own values
+                MoveTo(ds, rows[i - 1]);  // a footer shows its group's own values
                 CloseGroups(groupFooters, changed);
                 MoveTo(ds, rows[i]);
             }
@@ -246,7 +249,8 @@ private:
             MoveTo(ds, r);
             keys[static_cast<size_t>(r)] = Evaluate(data.SortBy, data, nullptr);
         }
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
         return rows;
     }
 
@@ -277,8 +281,10 @@ private:
     {
         std::string text;
         for (const TExprPart& p : expr) {
-            if (p.Kind == TExprPart::TKind::Literal) text += p.Text;
-            else text += Show(ValueOf(p, band), o);
+            if (p.Kind == TExprPart::TKind::Literal)
+                text += p.Text;
+            else
+                text += Show(ValueOf(p, band), o);
         }
         return text;
     }
@@ -351,7 +357,8 @@ private:
     {
         if (v.IsNull()) return {};
         if (IsNumber(v)) return ShowNumber(v.AsFloat(), o, v);
-        if (v.Kind() == TVarKind::Date) return o && !o->DateFormat.empty() ? FormatDate(o->DateFormat, v.AsDate()) : v.AsString();
+        if (v.Kind() == TVarKind::Date)
+            return o && !o->DateFormat.empty() ? FormatDate(o->DateFormat, v.AsDate()) : v.AsString();
         std::string text = v.AsString();
         double number = 0;
         if (o && !o->Format.empty() && TryStrToFloat(text, number)) return ShowNumber(number, o, v);
@@ -365,9 +372,9 @@ private:
     TRMPreparedReport out_;
     std::map<std::string, TClientDataSet*> datasets_;
     std::vector<TAccumulator> sums_;
-    std::vector<const TBand*> repeating_;   // headers printed again on each new page
+    std::vector<const TBand*> repeating_;  // headers printed again on each new page
     double y_ = 0;
-    bool pageHasBody_ = false;   // more than the page header and the repeated headers
+    bool pageHasBody_ = false;  // more than the page header and the repeated headers
     int bandRow_ = 0;
     int line_ = 0;
     bool titleDone_ = false;
@@ -389,14 +396,23 @@ std::string FormatDate(const std::string& picture, TDate date)
     DecodeDate(date, year, month, day);
     std::string out;
     for (size_t i = 0; i < picture.size();) {
-        const auto starts = [&](const char* token) { return picture.compare(i, std::char_traits<char>::length(token), token) == 0; };
-        if (starts("yyyy")) out += Digits(year, 4), i += 4;
-        else if (starts("yy")) out += Digits(year % 100, 2), i += 2;
-        else if (starts("mm")) out += Digits(month, 2), i += 2;
-        else if (starts("m")) out += std::to_string(month), i += 1;
-        else if (starts("dd")) out += Digits(day, 2), i += 2;
-        else if (starts("d")) out += std::to_string(day), i += 1;
-        else out += picture[i++];
+        const auto starts = [&](const char* token) {
+            return picture.compare(i, std::char_traits<char>::length(token), token) == 0;
+        };
+        if (starts("yyyy"))
+            out += Digits(year, 4), i += 4;
+        else if (starts("yy"))
+            out += Digits(year % 100, 2), i += 2;
+        else if (starts("mm"))
+            out += Digits(month, 2), i += 2;
+        else if (starts("m"))
+            out += std::to_string(month), i += 1;
+        else if (starts("dd"))
+            out += Digits(day, 2), i += 2;
+        else if (starts("d"))
+            out += std::to_string(day), i += 1;
+        else
+            out += picture[i++];
     }
     return out;
 }

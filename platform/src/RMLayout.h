@@ -13,9 +13,9 @@ namespace rm {
 struct TLayoutInput {
     const TTemplate& Template;
     TRMPageSetup Page;
-    std::string Source;                                              // the template's file, for messages
-    std::function<TClientDataSet*(const std::string& name)> FindDataset;   // nullptr when nobody offers it
-    TClientDataSet* ReportDataset = nullptr;                         // for bare field names
+    std::string Source;                                                   // the template's file, for messages
+    std::function<TClientDataSet*(const std::string& name)> FindDataset;  // nullptr when nobody offers it
+    TClientDataSet* ReportDataset = nullptr;                              // for bare field names
     const TRMGetValueEvent& OnGetValue;
 };
 

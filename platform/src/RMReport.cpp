@@ -89,9 +89,8 @@ void TRMReport::SetPageSetup(const TRMPageSetup& setup)
 {
     if (!IsPaperSize(setup.Width, setup.Height))
         throw EReportError("The page set-up asks for a size no paper has (20 to 1189 mm a side)");
-    if (setup.LeftMargin < 0 || setup.TopMargin < 0 ||
-        setup.RightMargin < 0 || setup.BottomMargin < 0 || setup.LeftMargin + setup.RightMargin >= setup.Width ||
-        setup.TopMargin + setup.BottomMargin >= setup.Height)
+    if (setup.LeftMargin < 0 || setup.TopMargin < 0 || setup.RightMargin < 0 || setup.BottomMargin < 0 ||
+        setup.LeftMargin + setup.RightMargin >= setup.Width || setup.TopMargin + setup.BottomMargin >= setup.Height)
         throw EReportError("The page set-up leaves no room on the page");
     pageSetup_ = setup;
 }
@@ -105,8 +104,8 @@ void TRMReport::PrepareReport()
         auto* link = owner->FindAs<TRMDBDataSet>(name);
         return link ? link->DataSet() : nullptr;
     };
-    const rm::TLayoutInput input{*template_, pageSetup_, fileName_, findDataset,
-                                 dataset_ ? dataset_->DataSet() : nullptr, OnGetValue};
+    const rm::TLayoutInput input{
+        *template_, pageSetup_, fileName_, findDataset, dataset_ ? dataset_->DataSet() : nullptr, OnGetValue};
     TRMPreparedReport built = rm::LayOut(input);
     if (built.Name.empty()) built.Name = StemOf(fileName_);
     prepared_ = std::move(built);

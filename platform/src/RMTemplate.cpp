@@ -1,9 +1,9 @@
 #include "RMTemplate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -22,7 +22,8 @@ std::vector<const TBand*> TTemplate::Groups(TRMBandKind kind) const
 {
     std::vector<const TBand*> levels(static_cast<size_t>(GroupCount), nullptr);
     for (const TBand& b : Bands)
-        if (b.Kind == kind && !levels[static_cast<size_t>(b.GroupLevel)]) levels[static_cast<size_t>(b.GroupLevel)] = &b;
+        if (b.Kind == kind && !levels[static_cast<size_t>(b.GroupLevel)])
+            levels[static_cast<size_t>(b.GroupLevel)] = &b;
     return levels;
 }
 
@@ -33,12 +34,18 @@ struct TBandName {
     TRMBandKind Kind;
 };
 constexpr TBandName kBandNames[] = {
-    {"title", TRMBandKind::Title},               {"pageheader", TRMBandKind::PageHeader},
-    {"masterheader", TRMBandKind::MasterHeader}, {"masterdata", TRMBandKind::MasterData},
-    {"masterfooter", TRMBandKind::MasterFooter}, {"detailheader", TRMBandKind::DetailHeader},
-    {"groupheader", TRMBandKind::GroupHeader},   {"detaildata", TRMBandKind::DetailData},
-    {"groupfooter", TRMBandKind::GroupFooter},   {"detailfooter", TRMBandKind::DetailFooter},
-    {"summary", TRMBandKind::Summary},           {"pagefooter", TRMBandKind::PageFooter},
+    {"title", TRMBandKind::Title},
+    {"pageheader", TRMBandKind::PageHeader},
+    {"masterheader", TRMBandKind::MasterHeader},
+    {"masterdata", TRMBandKind::MasterData},
+    {"masterfooter", TRMBandKind::MasterFooter},
+    {"detailheader", TRMBandKind::DetailHeader},
+    {"groupheader", TRMBandKind::GroupHeader},
+    {"detaildata", TRMBandKind::DetailData},
+    {"groupfooter", TRMBandKind::GroupFooter},
+    {"detailfooter", TRMBandKind::DetailFooter},
+    {"summary", TRMBandKind::Summary},
+    {"pagefooter", TRMBandKind::PageFooter},
 };
 
 // Builds error messages that name the file and the line of the node at fault.
@@ -108,10 +115,7 @@ bool IsNameChar(char c)
     return u >= 0x80 || std::isalnum(u) || c == '_' || c == '#';
 }
 
-bool IsName(std::string_view s)
-{
-    return !s.empty() && std::all_of(s.begin(), s.end(), IsNameChar);
-}
+bool IsName(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsNameChar); }
 
 // "Dataset.Field" or "Dataset."Field"" (the field quoted may hold any character but a quote).
 bool SplitFieldRef(const std::string& ref, std::string& dataset, std::string& field)
@@ -138,7 +142,8 @@ TExprPart ParsePart(const std::string& inner, std::string& fault)
     if (open != std::string::npos && e.back() == ')') {
         const std::string func = UpperCase(Trimmed(std::string_view(e).substr(0, open)));
         std::string arg = Trimmed(std::string_view(e).substr(open + 1, e.size() - open - 2));
-        if (arg.size() >= 2 && arg.front() == '[' && arg.back() == ']') arg = Trimmed(std::string_view(arg).substr(1, arg.size() - 2));
+        if (arg.size() >= 2 && arg.front() == '[' && arg.back() == ']')
+            arg = Trimmed(std::string_view(arg).substr(1, arg.size() - 2));
         if (func == "SUM" && SplitFieldRef(arg, p.Dataset, p.Field)) {
             p.Kind = TExprPart::TKind::Sum;
             return p;
@@ -178,8 +183,10 @@ TExpr TReader::Expression(const pugi::xml_node& n, const std::string& text) cons
         int depth = 0;
         size_t j = i;
         for (; j < text.size(); ++j) {
-            if (text[j] == '[') ++depth;
-            else if (text[j] == ']' && --depth == 0) break;
+            if (text[j] == '[')
+                ++depth;
+            else if (text[j] == ']' && --depth == 0)
+                break;
         }
         if (j >= text.size()) Fail(n, "unclosed [ in \"" + text + "\"");
         if (!literal.empty()) parts.push_back({TExprPart::TKind::Literal, std::exchange(literal, {}), {}, {}});
@@ -221,11 +228,16 @@ uint8_t FrameOf(const TReader& r, const pugi::xml_node& n)
     while (start <= v.size()) {
         const size_t comma = std::min(v.find(',', start), v.size());
         const std::string side = Trimmed(std::string_view(v).substr(start, comma - start));
-        if (side == "left") sides |= frLeft;
-        else if (side == "top") sides |= frTop;
-        else if (side == "right") sides |= frRight;
-        else if (side == "bottom") sides |= frBottom;
-        else r.Fail(n, "frame side \"" + side + "\" is not left, top, right or bottom");
+        if (side == "left")
+            sides |= frLeft;
+        else if (side == "top")
+            sides |= frTop;
+        else if (side == "right")
+            sides |= frRight;
+        else if (side == "bottom")
+            sides |= frBottom;
+        else
+            r.Fail(n, "frame side \"" + side + "\" is not left, top, right or bottom");
         start = comma + 1;
     }
     return sides;
@@ -278,19 +290,25 @@ TObject LineObject(const TReader& r, const pugi::xml_node& n)
 void ReadPage(const TReader& r, const pugi::xml_node& n, TRMPageSetup& page)
 {
     const std::string size = n.attribute("size").as_string("A4");
-    if (size == "A4") page = kRMPageA4;
-    else if (size == "A5") page = kRMPageA5;
-    else if (size != "custom") r.Fail(n, "page size must be A4, A5 or custom, not \"" + size + "\"");
+    if (size == "A4")
+        page = kRMPageA4;
+    else if (size == "A5")
+        page = kRMPageA5;
+    else if (size != "custom")
+        r.Fail(n, "page size must be A4, A5 or custom, not \"" + size + "\"");
     page.Width = r.Size(n, "width", page.Width);
     page.Height = r.Size(n, "height", page.Height);
     const std::string orientation = n.attribute("orientation").as_string("portrait");
-    if (orientation == "landscape") std::swap(page.Width, page.Height);
-    else if (orientation != "portrait") r.Fail(n, "orientation must be portrait or landscape");
+    if (orientation == "landscape")
+        std::swap(page.Width, page.Height);
+    else if (orientation != "portrait")
+        r.Fail(n, "orientation must be portrait or landscape");
     page.LeftMargin = r.Size(n, "left", page.LeftMargin);
     page.TopMargin = r.Size(n, "top", page.TopMargin);
     page.RightMargin = r.Size(n, "right", page.RightMargin);
     page.BottomMargin = r.Size(n, "bottom", page.BottomMargin);
-    if (page.Width < kRMSmallestPaperMm || page.Height < kRMSmallestPaperMm) r.Fail(n, "the page is smaller than 20 mm");
+    if (page.Width < kRMSmallestPaperMm || page.Height < kRMSmallestPaperMm)
+        r.Fail(n, "the page is smaller than 20 mm");
     if (!IsPaperSize(page.Width, page.Height)) r.Fail(n, "the page is larger than any paper (1189 mm)");
     if (page.LeftMargin + page.RightMargin >= page.Width || page.TopMargin + page.BottomMargin >= page.Height)
         r.Fail(n, "the margins leave no room on the page");
@@ -335,9 +353,12 @@ TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, cons
     for (const pugi::xml_node& child : n.children()) {
         if (child.type() != pugi::node_element) continue;
         const std::string name = child.name();
-        if (name == "text") b.Objects.push_back(TextObject(r, child, font));
-        else if (name == "line") b.Objects.push_back(LineObject(r, child));
-        else r.Fail(child, "unknown object <" + name + "> (text, line)");
+        if (name == "text")
+            b.Objects.push_back(TextObject(r, child, font));
+        else if (name == "line")
+            b.Objects.push_back(LineObject(r, child));
+        else
+            r.Fail(child, "unknown object <" + name + "> (text, line)");
     }
     return b;
 }
@@ -345,7 +366,9 @@ TBand ReadBand(const TReader& r, const pugi::xml_node& n, TRMBandKind kind, cons
 std::string ExprKey(const TExpr& e)
 {
     std::string key;
-    for (const TExprPart& p : e) key += std::to_string(static_cast<int>(p.Kind)) + '\x1f' + p.Text + '\x1f' + p.Dataset + '\x1f' + p.Field + '\x1e';
+    for (const TExprPart& p : e)
+        key +=
+            std::to_string(static_cast<int>(p.Kind)) + '\x1f' + p.Text + '\x1f' + p.Dataset + '\x1f' + p.Field + '\x1e';
     return key;
 }
 
@@ -370,7 +393,8 @@ void NumberGroups(const TReader& r, const pugi::xml_node& root, TTemplate& t)
 std::shared_ptr<const TTemplate> ParseTemplate(const std::string& xml, const std::string& sourceName)
 {
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     const TReader r(xml, sourceName);
     if (!parsed) r.Fail(parsed.offset, std::string("not a well-formed template: ") + parsed.description());
     const pugi::xml_node root = doc.document_element();

@@ -1,5 +1,5 @@
 // Settings files, the registry stand-in and the user's ODBC data sources.
-#define SI_CONVERT_ICU   // as the system's libsimpleini is built
+#define SI_CONVERT_ICU  // as the system's libsimpleini is built
 #include <SimpleIni.h>
 #include <fcntl.h>
 #include <odbcinst.h>

@@ -19,7 +19,7 @@ int64_t DaysFromCivil(int64_t y, int m, int d)
     return era * 146097 + doe - 719468;
 }
 
-constexpr int64_t kUnixEpochInDelphiDays = 25569;   // 1970-01-01 as days since 1899-12-30
+constexpr int64_t kUnixEpochInDelphiDays = 25569;  // 1970-01-01 as days since 1899-12-30
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -69,10 +69,7 @@ bool NumberBounds(const std::string& t, const char*& first, const char*& last)
     return first != last;
 }
 
-std::string NotValid(const std::string& text, const char* what)
-{
-    return "'" + text + "' is not a valid " + what;
-}
+std::string NotValid(const std::string& text, const char* what) { return "'" + text + "' is not a valid " + what; }
 
 }  // namespace
 
@@ -127,7 +124,7 @@ std::string DateToStr(TDate d)
     const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
     for (ptrdiff_t width = digitsEnd - digits + (y < 0); width < 4; ++width) *end++ = '0';
     end = std::copy(static_cast<const char*>(digits), digitsEnd, end);
-    const char rest[] = {'-', static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10),
+    const char rest[] = {'-', static_cast<char>('0' + m / 10),   static_cast<char>('0' + m % 10),
                          '-', static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)};
     end = std::copy(rest, rest + sizeof rest, end);
     return std::string(text, end);

@@ -7,11 +7,9 @@ namespace {
 
 constexpr size_t kTextBlockSize = 64 * 1024;
 
-template <class T>
-void Store(unsigned char* bytes, T value) { std::memcpy(bytes, &value, sizeof value); }
+template <class T> void Store(unsigned char* bytes, T value) { std::memcpy(bytes, &value, sizeof value); }
 
-template <class T>
-T Load(const unsigned char* bytes)
+template <class T> T Load(const unsigned char* bytes)
 {
     T value;
     std::memcpy(&value, bytes, sizeof value);
@@ -20,8 +18,7 @@ T Load(const unsigned char* bytes)
 
 // Up to 15 bytes without a call to memcpy: two overlapping words cover any length. All is read
 // before anything is written, as the text may be a part of the cell's own.
-template <class Word>
-void CopyByWords(unsigned char* to, const char* from, size_t n)
+template <class Word> void CopyByWords(unsigned char* to, const char* from, size_t n)
 {
     const Word head = Load<Word>(reinterpret_cast<const unsigned char*>(from));
     const Word tail = Load<Word>(reinterpret_cast<const unsigned char*>(from + n - sizeof(Word)));
@@ -78,9 +75,18 @@ void TdxCellValue::Set(const Variant& value, TdxTextArena& arena)
 {
     switch (value.Kind()) {
     case TVarKind::Null: tag_ = kNull; return;
-    case TVarKind::Integer: Store(bytes_, value.AsInteger()); tag_ = kInteger; return;
-    case TVarKind::Float: Store(bytes_, value.AsFloat()); tag_ = kFloat; return;
-    case TVarKind::Date: Store(bytes_, value.AsDate().Days); tag_ = kDate; return;
+    case TVarKind::Integer:
+        Store(bytes_, value.AsInteger());
+        tag_ = kInteger;
+        return;
+    case TVarKind::Float:
+        Store(bytes_, value.AsFloat());
+        tag_ = kFloat;
+        return;
+    case TVarKind::Date:
+        Store(bytes_, value.AsDate().Days);
+        tag_ = kDate;
+        return;
     case TVarKind::Text: SetText(*value.IfText(), arena); return;
     }
 }
@@ -88,7 +94,7 @@ void TdxCellValue::Set(const Variant& value, TdxTextArena& arena)
 void TdxCellValue::SetText(std::string_view text, TdxTextArena& arena)
 {
     if (text.size() > sizeof bytes_) return StoreLongText(text, arena);
-    CopyShort(bytes_, text.data(), text.size());   // `text` may be this cell's own long text
+    CopyShort(bytes_, text.data(), text.size());  // `text` may be this cell's own long text
     tag_ = static_cast<uint8_t>(kInlineText + text.size());
 }
 
@@ -97,11 +103,12 @@ void TdxCellValue::SetText(std::string_view text, TdxTextArena& arena)
 // again does not fill the arena.
 void TdxCellValue::StoreLongText(std::string_view text, TdxTextArena& arena)
 {
-    if (text.size() > UINT32_MAX) throw EComponentError("A text of " + std::to_string(text.size()) + " bytes is too long for a cell");
+    if (text.size() > UINT32_MAX)
+        throw EComponentError("A text of " + std::to_string(text.size()) + " bytes is too long for a cell");
     const size_t room = tag_ == kLongText ? LongTextRoom() : 0;
     const bool fits = text.size() <= room;
     char* at = fits ? Load<char*>(bytes_) : arena.Place(text.size());
-    std::memmove(at, text.data(), text.size());   // `text` may be a part of the cell's own
+    std::memmove(at, text.data(), text.size());  // `text` may be a part of the cell's own
     Store(bytes_, at);
     Store(bytes_ + sizeof at, static_cast<uint32_t>(text.size()));
     SetLongTextRoom(fits ? room : std::min<size_t>(text.size(), kLargestRoom));

@@ -17,7 +17,7 @@ const TdxCellValue kNoValue;
 
 // A node's value reduced to what sorting compares, extracted once per node.
 struct SortKey {
-    int Rank = 0;                    // 0 empty, 1 number, 2 text
+    int Rank = 0;  // 0 empty, 1 number, 2 text
     double Number = 0;
     std::string_view Text;
 };
@@ -31,15 +31,16 @@ SortKey KeyOf(const TdxCellValue& cell)
     }
     SortKey key{2, 0, cell.Text()};
     const std::string text(key.Text);
-    if (TryStrToFloat(text, key.Number)) key.Rank = 1;
-    else if (Trim(text).empty()) key.Rank = 0;
+    if (TryStrToFloat(text, key.Number))
+        key.Rank = 1;
+    else if (Trim(text).empty())
+        key.Rank = 0;
     return key;
 }
 
 // Room for `more` nodes, growing as push_back would: called once per node's children, an
 // exact reserve would copy the list each time.
-template <class List>
-void ReserveMore(List& list, size_t more)
+template <class List> void ReserveMore(List& list, size_t more)
 {
     if (list.capacity() - list.size() < more) list.reserve(std::max(2 * list.capacity(), list.size() + more));
 }
@@ -89,8 +90,10 @@ bool TdxTreeListNode::Focused() const { return list_->FocusedNode() == this; }
 
 void TdxTreeListNode::SetFocused(bool focused)
 {
-    if (focused) list_->SetFocusedNode(this);
-    else if (Focused()) list_->SetFocusedNode(nullptr);
+    if (focused)
+        list_->SetFocusedNode(this);
+    else if (Focused())
+        list_->SetFocusedNode(nullptr);
 }
 
 const TdxCellValue& TdxTreeListNode::Cell(int column) const
@@ -180,8 +183,7 @@ int TdxTreeListColumn::Index() const
 
 namespace {
 
-template <class T>
-void SetAndNotify(T& field, T value, TdxTreeList* list)
+template <class T> void SetAndNotify(T& field, T value, TdxTreeList* list)
 {
     field = value;
     if (list) list->Notify(TProp::Columns);
@@ -209,7 +211,7 @@ void TdxTreeListColumn::SetBandIndex(int b)
 
 void TdxTreeListCurrencyColumn::SetDisplayFormat(const std::string& f)
 {
-    FormatFloat(f, 0);   // a bad format fails here, not when painting
+    FormatFloat(f, 0);  // a bad format fails here, not when painting
     displayFormat_ = f;
     if (TreeList()) TreeList()->Notify(TProp::Nodes);
 }
@@ -272,7 +274,8 @@ TdxTreeListNode* TdxTreeList::Items(int index) const
 
 TdxTreeListNode* TdxTreeList::Add() { return NewNode(nodes_, nullptr); }
 
-void TdxTreeList::AddNodes(const TDataPacket& packet, std::span<const uint32_t> rows, std::span<const TdxColumnField> columns)
+void TdxTreeList::AddNodes(const TDataPacket& packet, std::span<const uint32_t> rows,
+                           std::span<const TdxColumnField> columns)
 {
     for (const TdxColumnField& c : columns) {
         Columns(c.Column);
@@ -282,11 +285,12 @@ void TdxTreeList::AddNodes(const TDataPacket& packet, std::span<const uint32_t> 
     for (uint32_t row : rows)
         if (row >= packet.RowCount()) throw EListError("Row index out of bounds (" + std::to_string(row) + ")");
     ReserveMore(nodes_, rows.size());
-    std::string converted;   // a field's text when it holds no text; texts go into the cells uncopied
+    std::string converted;  // a field's text when it holds no text; texts go into the cells uncopied
     for (uint32_t row : rows) {
         TdxTreeListNode* node = NewNode(nodes_, nullptr);
         for (const TdxColumnField& c : columns)
-            node->values_[static_cast<size_t>(c.Column)].SetText(packet.AsText(row, static_cast<size_t>(c.Field), converted), texts_);
+            node->values_[static_cast<size_t>(c.Column)].SetText(
+                packet.AsText(row, static_cast<size_t>(c.Field), converted), texts_);
     }
 }
 
@@ -304,7 +308,7 @@ TdxTreeListNode* TdxTreeList::NewNode(NodeList& siblings, TdxTreeListNode* paren
     node->list_ = this;
     node->parent_ = parent;
     node->index_ = static_cast<int>(siblings.size());
-    node->ClearValues(columns_.size());      // the row is filled column by column
+    node->ClearValues(columns_.size());  // the row is filled column by column
     siblings.push_back(std::move(node));
     NodesChanged();
     return siblings.back().get();
@@ -385,8 +389,10 @@ void TdxTreeList::EndUpdate()
 
 void TdxTreeList::NodesChanged()
 {
-    if (Updating()) nodesDirty_ = true;
-    else Notify(TProp::Nodes);
+    if (Updating())
+        nodesDirty_ = true;
+    else
+        Notify(TProp::Nodes);
 }
 
 void TdxTreeList::CellChanged(TdxTreeListNode* node, int column)
@@ -447,7 +453,8 @@ void TdxTreeList::ToggleCheck(TdxTreeListNode* node, int column)
         const std::string value = checkedNow ? check->ValueChecked() : check->ValueUnchecked();
         node->SetValues(column, value);
         if (check->OnToggleClick)
-            check->OnToggleClick(check, value, checkedNow ? TdxCheckBoxState::cbsChecked : TdxCheckBoxState::cbsUnchecked);
+            check->OnToggleClick(check, value,
+                                 checkedNow ? TdxCheckBoxState::cbsChecked : TdxCheckBoxState::cbsUnchecked);
     });
 }
 

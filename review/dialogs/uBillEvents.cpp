@@ -53,24 +53,24 @@ TfrmBillEvents::TfrmBillEvents(TComponent* owner) : TForm(owner)
 // The stays' names come from the working or the archive registrations, where the stay is now.
 void TfrmBillEvents::FormShow(TObject*)
 {
-    SetCaption("单据日志 - " + InBill.BillCode + "/" + InBill.BillNo);   // which bill, as the trees call it
+    SetCaption("单据日志 - " + InBill.BillCode + "/" + InBill.BillNo);  // which bill, as the trees call it
     const TLoginColors colors = ReadLoginColors();
     dxTLEvents->SetColor(colors.Grid);
     dxTLEvents->OnCustomDrawCell = [colors](TObject*, TdxCellDrawArgs& c) { PaintStripedRow(c, colors); };
     const std::string sameStay = " r.OrgCode=e.OrgCode and r.CoopMedCode=e.CoopMedCode and r.IDNo=e.IDNo and"
                                  " r.DiagNo=e.DiagNo";
-    OpenQueryInto(CDSEvents, " select e.EventTime,e.Action,e.FromStatus,e.ToStatus,e.UserCode,e.CoopMedCode,e.Reason,e.FeeNo,"
-                             " (case e.CheckLevel when 1 then '一审' when 2 then '二审' end) as CheckLevel,"
-                             " ltrim(Str(e.Amount,15,2)) as Amount,"
-                             " isnull((select r.PatientName from o_CbZyBxDj r where" + sameStay +
-                                 "),(select r.PatientName from s_CbZyBxDj r where" + sameStay +
-                                 ")) as PatientName  from o_CbZyZdbEvent e  where e.BillCode=" +
-                                 QuotedStr(InBill.BillCode) + " and e.BillNo=" + InBill.SqlBillNo() +
-                                 " order by e.EventNo ");
+    OpenQueryInto(CDSEvents,
+                  " select e.EventTime,e.Action,e.FromStatus,e.ToStatus,e.UserCode,e.CoopMedCode,e.Reason,e.FeeNo,"
+                  " (case e.CheckLevel when 1 then '一审' when 2 then '二审' end) as CheckLevel,"
+                  " ltrim(Str(e.Amount,15,2)) as Amount,"
+                  " isnull((select r.PatientName from o_CbZyBxDj r where" +
+                      sameStay + "),(select r.PatientName from s_CbZyBxDj r where" + sameStay +
+                      ")) as PatientName  from o_CbZyZdbEvent e  where e.BillCode=" + QuotedStr(InBill.BillCode) +
+                      " and e.BillNo=" + InBill.SqlBillNo() + " order by e.EventNo ");
     static const TColumnField fields[] = {
-        {"EventTime", "EventTime"}, {"Action", "Action"},           {"FromStatus", "FromStatus"},
-        {"ToStatus", "ToStatus"},   {"UserCode", "UserCode"},       {"CoopMedCode", "CoopMedCode"},
-        {"PatientName", "PatientName"}, {"FeeNo", "FeeNo"},         {"CheckLevel", "CheckLevel"},
+        {"EventTime", "EventTime"},     {"Action", "Action"},     {"FromStatus", "FromStatus"},
+        {"ToStatus", "ToStatus"},       {"UserCode", "UserCode"}, {"CoopMedCode", "CoopMedCode"},
+        {"PatientName", "PatientName"}, {"FeeNo", "FeeNo"},       {"CheckLevel", "CheckLevel"},
         {"Amount", "Amount"},           {"Reason", "Reason"},
     };
     FillListFromDataSet(dxTLEvents, CDSEvents, fields);

@@ -90,7 +90,7 @@ struct TCheckParts {
 
 struct TArchiveParts {
     TClientDataSet* CDSArchive;
-    TClientDataSet* CDSTmp;          // the bills of the list
+    TClientDataSet* CDSTmp;  // the bills of the list
     TTabSheet* tbArchive;
     TPanel* PanelArchiveSide;
     TPanel* PanelArchiveHeader;
@@ -174,4 +174,3 @@ std::string BillWhere(const TBillKey& bill);
 // " where exists (...)": the rows of `table` (named or aliased so in the statement) that belong to
 // a registration of the bill.
 std::string ItemsOfBill(const TBillKey& bill, const std::string& table);
-

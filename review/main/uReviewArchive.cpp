@@ -1,8 +1,8 @@
 #include "main/uReviewArchive.h"
 
 #include "common/Codes.h"
-#include "common/uClerkInput.h"
 #include "common/Query.h"
+#include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "main/uReview.h"
 #include "module/MHospReview.h"
@@ -26,7 +26,8 @@ std::string ArchiveListSql(const std::string& billCode, const std::string& billN
 std::vector<std::string> ArchiveBillSqls(const TBillKey& bill)
 {
     std::vector<std::string> sqls;
-    for (const char* table : {codes::kFeeItems, codes::kSpecialApprovals, codes::kSettlements, codes::kSettlementAmounts}) {
+    for (const char* table :
+         {codes::kFeeItems, codes::kSpecialApprovals, codes::kSettlements, codes::kSettlementAmounts}) {
         const std::string working = codes::Table(codes::kWorking, table);
         sqls.push_back(" insert into " + codes::Table(codes::kArchive, table) + " select a.* from " + working + " a " +
                        ItemsOfBill(bill, "a"));
@@ -78,7 +79,7 @@ void TArchiveTab::ShowArchiveBills(TdxTreeListNode* node)
     OpenQueryInto(UI.CDSTmp, ArchiveListSql(node->Strings(kNodeBillCode),
                                             IsBillNode(node) ? BillKeyOf(node).SqlBillNo() : std::string()));
     static const TColumnField fields[] = {
-        {"BillCode", "BillCode"}, {"BillNo", "BillNo"},       {"BillName", "BillName"},
+        {"BillCode", "BillCode"},   {"BillNo", "BillNo"},     {"BillName", "BillName"},
         {"WriteDate", "WriteDate"}, {"Fee", "Fee"},           {"CanFreeFee", "CanFreeFee"},
         {"CheckFee1", "CheckFee1"}, {"CheckFee", "CheckFee"}, {"PrincipalName", "PrincipalName"},
     };
@@ -121,8 +122,9 @@ void TArchiveTab::btnArchiveAllClick(TObject*)
         UI.dxDEArchive->SetFocus();
         return;
     }
-    const std::string billCode = node->Strings(kNodeBillCode);   // a series node holds no bill number
-    if (!ConfirmedIrreversible("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？")) return;
+    const std::string billCode = node->Strings(kNodeBillCode);  // a series node holds no bill number
+    if (!ConfirmedIrreversible("您确认归档机构" + billCode + "在" + DateToStr(upTo) + "及以前填表的全部二审单据吗？"))
+        return;
     const auto rows = OpenRows(std::string(" select BillCode,BillNo from o_CbZyZdb  where CheckStatus='") +
                                codes::kStatusSecondReview + "' and BillCode=" + QuotedStr(billCode) +
                                " and WriteDate<=" + QuotedStr(DateToStr(upTo)) + " order by BillNo ");
@@ -149,8 +151,10 @@ void TArchiveTab::ArchiveBills(const std::vector<TBillKey>& bills)
     if (result != TTranResult::Committed) return;
     std::string hint = "归档成功！共归档 " + IntToStr(archived) + " 张单据。";
     if (!leftOut.empty()) hint += "\r\n未归档：" + leftOut;
-    if (archived == 0) FuncStorage->Alert("没有归档任何单据。\r\n未归档：" + leftOut);
-    else FuncStorage->ShowHint(hint);
+    if (archived == 0)
+        FuncStorage->Alert("没有归档任何单据。\r\n未归档：" + leftOut);
+    else
+        FuncStorage->ShowHint(hint);
     Refresh();
 }
 
@@ -165,8 +169,9 @@ bool TArchiveTab::ArchiveBill(const TBillKey& bill, std::string& leftOut)
     }
     const int billsArchived =
         OpenRows(" select count(*) as Cnt from s_CbZyZdb " + BillWhere(bill))->FieldByName("Cnt").AsInteger();
-    const int staysArchived =
-        OpenRows(" select count(*) as Cnt from s_CbZyBxDj " + ItemsOfBill(bill, "s_CbZyBxDj"))->FieldByName("Cnt").AsInteger();
+    const int staysArchived = OpenRows(" select count(*) as Cnt from s_CbZyBxDj " + ItemsOfBill(bill, "s_CbZyBxDj"))
+                                  ->FieldByName("Cnt")
+                                  .AsInteger();
     if (billsArchived > 0 || staysArchived > 0) {
         leftOut += BillName(bill) + " 已有同号的归档记录；";
         return false;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kReasonCharacters = 100;   // o_CbZyBxDjZbReason.Reason and o_CbZyZdbEvent.Reason hold 200
+constexpr size_t kReasonCharacters = 100;  // o_CbZyBxDjZbReason.Reason and o_CbZyZdbEvent.Reason hold 200
 constexpr const char* kBillChanged = "该单据已被其他用户修改，请重新查看后再审核！";
 constexpr const char* kItemChanged = "该项目的剔除金额已被其他用户修改，请重新查看后再剔除！";
 
@@ -51,14 +51,17 @@ bool WholeCents(double amount) { return std::fabs(amount * 100 - std::round(amou
 // " (select .. ) as `column`": what the stay of the registration aliased a has struck off its items.
 std::string StruckOffOfStay(const char* column)
 {
-    return std::string(" (select isnull(sum(b.") + column + "),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
-           " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as " + column;
+    return std::string(" (select isnull(sum(b.") + column +
+           "),0) from o_CbZyBxDjZb b where b.OrgCode=a.OrgCode"
+           " and b.CoopMedCode=a.CoopMedCode and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo) as " +
+           column;
 }
 
 std::string StayText(TClientDataSet* rows)
 {
     std::string text;
-    for (const char* field : {"OrgCode", "CoopMedCode", "IDNo", "DiagNo"}) text += rows->FieldByName(field).AsString() + "|";
+    for (const char* field : {"OrgCode", "CoopMedCode", "IDNo", "DiagNo"})
+        text += rows->FieldByName(field).AsString() + "|";
     return text;
 }
 
@@ -71,9 +74,9 @@ std::string BillWhere(const TBillKey& bill)
 
 std::string ItemsOfBill(const TBillKey& bill, const std::string& table)
 {
-    return " where exists (select 1 from o_CbZyBxDj r where r.OrgCode=" + table + ".OrgCode and r.CoopMedCode=" +
-           table + ".CoopMedCode and r.IDNo=" + table + ".IDNo and r.DiagNo=" + table + ".DiagNo and r.BillCode=" +
-           QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
+    return " where exists (select 1 from o_CbZyBxDj r where r.OrgCode=" + table +
+           ".OrgCode and r.CoopMedCode=" + table + ".CoopMedCode and r.IDNo=" + table + ".IDNo and r.DiagNo=" + table +
+           ".DiagNo and r.BillCode=" + QuotedStr(bill.BillCode) + " and r.BillNo=" + bill.SqlBillNo() + ")";
 }
 
 std::string BillStaysSql(const TBillKey& bill)
@@ -100,14 +103,15 @@ std::string FeeItemsSql(const TRegistrationKey& key, int level)
            " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.ItemCode=a.ItemCode and t.Status='3') then 1 else 2 end)"
            " as IsTp, r.Reason  from o_CbZyBxDjZb a left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode"
            " and r.CoopMedCode=a.CoopMedCode and r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo"
-           " and r.CheckLevel=" + IntToStr(level) + " where " + KeyCondition(key, {.Alias = "a."}) +
-           " order by a.FeeNo ";
+           " and r.CheckLevel=" +
+           IntToStr(level) + " where " + KeyCondition(key, {.Alias = "a."}) + " order by a.FeeNo ";
 }
 
 std::string FeeCategoriesSql(const TRegistrationKey& key, const std::string& knockOff)
 {
     return " select FeeTypeName, Str(sum(Fee),15,2) as Fee, Str(sum(CanFreeFee),15,2) as CanFreeFee,"
-           " Str(sum(isnull(" + knockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
+           " Str(sum(isnull(" +
+           knockOff + ",0)),15,2) as KnockOff  from o_CbZyBxDjZb  where " + KeyCondition(key) +
            " group by FeeTypeName order by FeeTypeName ";
 }
 
@@ -174,10 +178,7 @@ void TCheckTab::rbLevelClick(TObject*)
     Refresh();
 }
 
-const char* TCheckTab::LevelStatus() const
-{
-    return FLevel == 2 ? codes::kStatusFirstReview : codes::kStatusSubmitted;
-}
+const char* TCheckTab::LevelStatus() const { return FLevel == 2 ? codes::kStatusFirstReview : codes::kStatusSubmitted; }
 
 // ---- queue
 
@@ -205,12 +206,24 @@ void TCheckTab::ShowBill(TdxTreeListNode* node)
     const TLevelColumns& level = kLevels[FLevel - 1];
     OpenQueryInto(UI.CDSBill, BillStaysSql(FShown.Key));
     static const TColumnField fields[] = {
-        {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},           {"PatientName", "PatientName"},
-        {"Sex", "Sex"},                 {"Age", "Age"},             {"ExpKind", "ExpenseName"},
-        {"InDate", "InDate"},           {"OutDate", "OutDate"},     {"IllName", "IllName"},
-        {"TotalFee", "TotalFee"},       {"CanFreeFee", "CanFreeFee"}, {"KnockOffFee1", "KnockOffFee1"},
-        {"KnockOffFee", "KnockOffFee"}, {"CheckOneFee", "CheckOneFee"}, {"CheckFee", "CheckFee"},
-        {"HospitalName", "HospitalName"}, {"OrgCode", "OrgCode"},   {"DiagNo", "DiagNo"},
+        {"CoopMedCode", "CoopMedCode"},
+        {"IDNo", "IDNo"},
+        {"PatientName", "PatientName"},
+        {"Sex", "Sex"},
+        {"Age", "Age"},
+        {"ExpKind", "ExpenseName"},
+        {"InDate", "InDate"},
+        {"OutDate", "OutDate"},
+        {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},
+        {"CanFreeFee", "CanFreeFee"},
+        {"KnockOffFee1", "KnockOffFee1"},
+        {"KnockOffFee", "KnockOffFee"},
+        {"CheckOneFee", "CheckOneFee"},
+        {"CheckFee", "CheckFee"},
+        {"HospitalName", "HospitalName"},
+        {"OrgCode", "OrgCode"},
+        {"DiagNo", "DiagNo"},
     };
     FillListFromDataSet(UI.dxTLCheckBill, UI.CDSBill, fields);
     double total = 0, off = 0;
@@ -247,10 +260,17 @@ void TCheckTab::ShowFeeItems()
     const TLevelColumns& level = kLevels[FLevel - 1];
     OpenQueryInto(UI.CDSFee, FeeItemsSql(key, FLevel));
     static const TColumnField feeFields[] = {
-        {"FeeNo", "FeeNo"},         {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"},
-        {"FeeTypeName", "FeeTypeName"}, {"Fee", "Fee"},           {"CanFreeFee", "CanFreeFee"},
-        {"IfPass", "IfPass"},       {"IsTp", "IsTp"},             {"KnockOffFee1", "KnockOffFee1"},
-        {"KnockOffFee", "KnockOffFee"}, {"Reason", "Reason"},
+        {"FeeNo", "FeeNo"},
+        {"ItemCode", "ItemCode"},
+        {"ItemName", "ItemName"},
+        {"FeeTypeName", "FeeTypeName"},
+        {"Fee", "Fee"},
+        {"CanFreeFee", "CanFreeFee"},
+        {"IfPass", "IfPass"},
+        {"IsTp", "IsTp"},
+        {"KnockOffFee1", "KnockOffFee1"},
+        {"KnockOffFee", "KnockOffFee"},
+        {"Reason", "Reason"},
     };
     FillListFromDataSet(UI.dxTLCheckFee, UI.CDSFee, feeFields);
     {
@@ -259,7 +279,8 @@ void TCheckTab::ShowFeeItems()
         int i = 0;
         for (UI.CDSFee->First(); !UI.CDSFee->Eof(); UI.CDSFee->Next(), ++i)
             for (const char* field : {"KnockOffFee1", "KnockOffFee"})
-                UI.dxTLCheckFee->Items(i)->SetValues(ColumnIndex(UI.dxTLCheckFee, field), UI.CDSFee->FieldByName(field).AsFloat());
+                UI.dxTLCheckFee->Items(i)->SetValues(ColumnIndex(UI.dxTLCheckFee, field),
+                                                     UI.CDSFee->FieldByName(field).AsFloat());
     }
     OpenQueryInto(UI.CDSType, FeeCategoriesSql(key, level.KnockOff));
     static const TColumnField typeFields[] = {
@@ -294,21 +315,21 @@ bool TCheckTab::BillOvertaken(const TShownBill& shown, std::string& why, bool st
         why = StatusRefusal(StatusNameNow(shown.Key, status));
         return true;
     }
-    const auto sums =
-        OpenRows(" select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " + BillWhere(shown.Key));
+    const auto sums = OpenRows(" select count(*) as Cnt, isnull(sum(CanFreeFee),0) as CanFreeFee from o_CbZyBxDj " +
+                               BillWhere(shown.Key));
     if (sums->FieldByName("Cnt").AsInteger() != shown.Registrations ||
         std::fabs(sums->FieldByName("CanFreeFee").AsFloat() - shown.CanFreeFee) > 0.005) {
         why = kBillChanged;
         return true;
     }
     if (!struckOff) return false;
-    const std::map<std::string, double> now =
-        StruckOffByStay(OpenRows(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," +
-                                 StruckOffOfStay(kLevels[FLevel - 1].KnockOff) + " from o_CbZyBxDj a " +
-                                 BillWhere(shown.Key))
-                            .get());
-    const bool same = std::equal(now.begin(), now.end(), shown.StruckOff.begin(), shown.StruckOff.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first && SameMoney(a.second, b.second); });
+    const std::map<std::string, double> now = StruckOffByStay(
+        OpenRows(" select a.OrgCode,a.CoopMedCode,a.IDNo,a.DiagNo," + StruckOffOfStay(kLevels[FLevel - 1].KnockOff) +
+                 " from o_CbZyBxDj a " + BillWhere(shown.Key))
+            .get());
+    const bool same =
+        std::equal(now.begin(), now.end(), shown.StruckOff.begin(), shown.StruckOff.end(),
+                   [](const auto& a, const auto& b) { return a.first == b.first && SameMoney(a.second, b.second); });
     if (!same) why = kBillChanged;
     return !same;
 }
@@ -324,10 +345,12 @@ std::map<std::string, double> TCheckTab::StruckOffByStay(TClientDataSet* rows) c
 bool TCheckTab::ItemOvertaken(const std::string& itemWhere, TdxTreeListNode* item, std::string& why)
 {
     const char* column = kLevels[FLevel - 1].KnockOff;
-    const auto now = OpenRows(std::string(" select isnull(a.") + column + ",0) as KnockOff, r.Reason  from o_CbZyBxDjZb a"
-                              " left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode and r.CoopMedCode=a.CoopMedCode and"
-                              " r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo and r.CheckLevel=" +
-                              IntToStr(FLevel) + itemWhere);
+    const auto now =
+        OpenRows(std::string(" select isnull(a.") + column +
+                 ",0) as KnockOff, r.Reason  from o_CbZyBxDjZb a"
+                 " left join o_CbZyBxDjZbReason r on r.OrgCode=a.OrgCode and r.CoopMedCode=a.CoopMedCode and"
+                 " r.IDNo=a.IDNo and r.DiagNo=a.DiagNo and r.FeeNo=a.FeeNo and r.CheckLevel=" +
+                 IntToStr(FLevel) + itemWhere);
     const bool changed = now->RecordCount() == 0 ||
                          !SameMoney(now->FieldByName("KnockOff").AsFloat(),
                                     item->Values(ColumnIndex(UI.dxTLCheckFee, column)).AsFloat()) ||
@@ -383,12 +406,15 @@ void TCheckTab::btnKnockOffClick(TObject*)
             itemChanged = true;
             return false;
         }
-        if (amount > OpenRows(" select CanFreeFee from o_CbZyBxDjZb " + itemWhere)->FieldByName("CanFreeFee").AsFloat() + 0.005) {
+        if (amount >
+            OpenRows(" select CanFreeFee from o_CbZyBxDjZb " + itemWhere)->FieldByName("CanFreeFee").AsFloat() +
+                0.005) {
             why = "剔除金额不能大于该项目的可报销金额！";
             return false;
         }
         // The reason first: the engine writes it, and the event of the new amount, from there.
-        OpenRows(" select mhosp_reason(" + IntToStr(FLevel) + "," + QuotedStr(amount > 0 ? reason : "") + ") as Level ");
+        OpenRows(" select mhosp_reason(" + IntToStr(FLevel) + "," + QuotedStr(amount > 0 ? reason : "") +
+                 ") as Level ");
         DataCtl->execSql(std::string(" update o_CbZyBxDjZb set ") + level.KnockOff + "=" + FormatFloat("0.00", amount) +
                          itemWhere);
         return true;
@@ -419,12 +445,14 @@ void TCheckTab::WriteReviewedAmounts(const TBillKey& bill)
 {
     const TLevelColumns& level = kLevels[FLevel - 1];
     if (FLevel == 1) CarryToSecondReview(bill);
-    DataCtl->execSql(std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
-           level.CheckerName + "=" + QuotedStr(FuncStorage->UserName()) + "," + level.CheckDate + "=" +
-           QuotedStr(DateToStr(Date())) + "," + level.CheckFee + "=isnull(CanFreeFee,0)-(select isnull(sum(b." +
-           level.KnockOff + "),0) from o_CbZyBxDjZb b where b.OrgCode=o_CbZyBxDj.OrgCode and"
-           " b.CoopMedCode=o_CbZyBxDj.CoopMedCode and b.IDNo=o_CbZyBxDj.IDNo and b.DiagNo=o_CbZyBxDj.DiagNo)" +
-           BillWhere(bill));
+    DataCtl->execSql(
+        std::string(" update o_CbZyBxDj set ") + level.CheckerCode + "=" + QuotedStr(FuncStorage->UserID()) + "," +
+        level.CheckerName + "=" + QuotedStr(FuncStorage->UserName()) + "," + level.CheckDate + "=" +
+        QuotedStr(DateToStr(Date())) + "," + level.CheckFee + "=isnull(CanFreeFee,0)-(select isnull(sum(b." +
+        level.KnockOff +
+        "),0) from o_CbZyBxDjZb b where b.OrgCode=o_CbZyBxDj.OrgCode and"
+        " b.CoopMedCode=o_CbZyBxDj.CoopMedCode and b.IDNo=o_CbZyBxDj.IDNo and b.DiagNo=o_CbZyBxDj.DiagNo)" +
+        BillWhere(bill));
     DataCtl->execSql(std::string(" update o_CbZyZdb set ") + level.BillFee + "=(select isnull(sum(" + level.CheckFee +
                      "),0) from o_CbZyBxDj " + BillWhere(bill) + "),CheckStatus='" + level.PassedStatus + "'" +
                      BillWhere(bill));

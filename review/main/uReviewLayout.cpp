@@ -110,10 +110,10 @@ TfrmReview::TfrmReview(TComponent* owner) : TForm(owner)
 void TfrmReview::CreateCheckTab()
 {
     tbCheck = NewTab(this, PageControl1, "tbCheck", "报销审核");
-    PanelCheckSide = NewTreeSide(this, tbCheck, "PanelCheckSide", kTreePanelWidth, "PanelCheckHeader",
-                                 "医疗服务单位", PanelCheckHeader, "SplitterCheck", SplitterCheck);
-    dxTLCheckOrg = NewOrgTree(this, "dxTLCheckOrg", PanelCheckSide, ImageList1, "dxTLCheckOrgColumn1",
-                              kOrgColumnWidth, dxTLCheckOrgColumn1);
+    PanelCheckSide = NewTreeSide(this, tbCheck, "PanelCheckSide", kTreePanelWidth, "PanelCheckHeader", "医疗服务单位",
+                                 PanelCheckHeader, "SplitterCheck", SplitterCheck);
+    dxTLCheckOrg = NewOrgTree(this, "dxTLCheckOrg", PanelCheckSide, ImageList1, "dxTLCheckOrgColumn1", kOrgColumnWidth,
+                              dxTLCheckOrgColumn1);
     PanelCheck = NewPanel(this, "PanelCheck", tbCheck, TAlign::alClient);
 
     PanelLevel = NewPanel(this, "PanelLevel", PanelCheck, TAlign::alTop, 28);
@@ -125,8 +125,8 @@ void TfrmReview::CreateCheckTab()
     TPlacer inputs(8, 6);
     dxCEKnockOff = NewLabelledField<TdxCurrencyEdit>(this, PanelCheckButtons, inputs, "LbKnockOff", "剔除金额",
                                                      LbKnockOff, "dxCEKnockOff", 100, kInput);
-    edtReason = NewLabelledField<TEdit>(this, PanelCheckButtons, inputs, "LbReason", "原因", LbReason, "edtReason",
-                                        320, kInput);
+    edtReason = NewLabelledField<TEdit>(this, PanelCheckButtons, inputs, "LbReason", "原因", LbReason, "edtReason", 320,
+                                        kInput);
     btnKnockOff = NewButton<TButton>(this, PanelCheckButtons, "btnKnockOff", "剔除(&D)", inputs, 90);
     TPlacer buttons(8, 38);
     btnPass = NewButton<TButton>(this, PanelCheckButtons, "btnPass", "审核通过(&P)", buttons, 110);
@@ -171,10 +171,10 @@ void TfrmReview::CreateArchiveTab()
     TPlacer row(8, 10);
     dxDEArchive = NewLabelledField<TdxDateEdit>(this, PanelArchiveButtons, row, "LbArchiveDate", "截止填表日期",
                                                 LbArchiveDate, "dxDEArchive", 90, kInput);
-    btnArchive = NewButton<TButton>(this, PanelArchiveButtons, "btnArchive", "归档选中单据(&A)", row, 130,
-                                    kRightArchive);
-    btnArchiveAll = NewButton<TButton>(this, PanelArchiveButtons, "btnArchiveAll", "归档本机构截止日前单据(&L)",
-                                       row, 190, kRightArchive);
+    btnArchive =
+        NewButton<TButton>(this, PanelArchiveButtons, "btnArchive", "归档选中单据(&A)", row, 130, kRightArchive);
+    btnArchiveAll = NewButton<TButton>(this, PanelArchiveButtons, "btnArchiveAll", "归档本机构截止日前单据(&L)", row,
+                                       190, kRightArchive);
     btnArchiveExit = NewButton<TButton>(this, PanelArchiveButtons, "btnArchiveExit", "退出(&X)", row, 90);
     dxTLArchiveBill = NewBandedList(this, "dxTLArchiveBill", PanelArchive, kArchiveBillColumns);
     dxTLArchiveBill->SetEditing(true);

@@ -55,7 +55,8 @@ std::string PayableSql(const std::string& where)
            "(select count(*) from s_CbZyBxDj d where d.BillCode=z.BillCode and d.BillNo=z.BillNo) as Stays,"
            "(select round(isnull(sum(d.FreeFee),0),2) from s_CbZyBxDj d where d.BillCode=z.BillCode and "
            "d.BillNo=z.BillNo) as Amount from s_CbZyZdb z where not exists (select 1 from o_CbZyPayBill p where "
-           "p.BillCode=z.BillCode and p.BillNo=z.BillNo) and " + where + " order by z.BillCode,z.BillNo";
+           "p.BillCode=z.BillCode and p.BillNo=z.BillNo) and " +
+           where + " order by z.BillCode,z.BillNo";
 }
 
 TBatch BatchFrom(const TDataPacket& rows, size_t r)
@@ -108,7 +109,8 @@ std::vector<TPayableBill> PayableBills(IDataCtl& db, const std::string& orgCode)
     const TDataPacket rows = Rows(db, PayableSql("z.BillCode=" + QuotedStr(orgCode)));
     std::vector<TPayableBill> bills;
     for (size_t r = 0; r < rows.RowCount(); ++r)
-        bills.push_back({{TextAt(rows, r, 0), TextAt(rows, r, 1)}, TextAt(rows, r, 2), IntAt(rows, r, 3), CentsAt(rows, r, 4)});
+        bills.push_back(
+            {{TextAt(rows, r, 0), TextAt(rows, r, 1)}, TextAt(rows, r, 2), IntAt(rows, r, 3), CentsAt(rows, r, 4)});
     return bills;
 }
 
@@ -121,9 +123,9 @@ void SetBankAccount(IDataCtl& db, const TPayer& payer, const std::string& orgCod
     InTransaction(db, {}, [&] {
         if (Rows(db, "select 1 from p_Ylfwdw where OrgCode=" + QuotedStr(orgCode)).RowCount() == 0)
             throw ERefusal("没有机构" + orgCode + "！");
-        db.execSql("update p_Ylfwdw set BankName=" + QuotedStr(account.BankName) + ",BankAccountName=" +
-                   QuotedStr(account.AccountName) + ",BankAccountNo=" + QuotedStr(account.AccountNo) +
-                   " where OrgCode=" + QuotedStr(orgCode));
+        db.execSql("update p_Ylfwdw set BankName=" + QuotedStr(account.BankName) +
+                   ",BankAccountName=" + QuotedStr(account.AccountName) +
+                   ",BankAccountNo=" + QuotedStr(account.AccountNo) + " where OrgCode=" + QuotedStr(orgCode));
         return 0;
     });
 }
@@ -134,16 +136,20 @@ TMadeBatch MakeBatch(IDataCtl& db, const TPayer& payer, const std::string& orgCo
     if (bills.empty()) throw ERefusal("请选择要拨付的单据！");
     return InTransaction(db, {}, [&] {
         const TDataPacket org = Rows(db, "select OrgName,BankName,BankAccountName,BankAccountNo from p_Ylfwdw where "
-                                         "OrgCode=" + QuotedStr(orgCode));
+                                         "OrgCode=" +
+                                             QuotedStr(orgCode));
         if (org.RowCount() == 0) throw ERefusal("没有机构" + orgCode + "！");
         if (TextAt(org, 0, 3).empty()) throw ERefusal(TextAt(org, 0, 0) + "没有银行账户，请先设置拨付账户！");
         TMadeBatch made;
         std::vector<TPayableBill> payable;
         for (const TBillKey& bill : bills) {
-            const TDataPacket rows = Rows(db, PayableSql("z.BillCode=" + QuotedStr(orgCode) + " and z.BillCode=" +
-                                                         QuotedStr(bill.BillCode) + " and z.BillNo=" + SqlWholeNumber(bill.BillNo, "单据号")));
-            if (rows.RowCount() == 0) made.LeftOut.push_back(BillText(bill));
-            else payable.push_back({bill, "", IntAt(rows, 0, 3), CentsAt(rows, 0, 4)});
+            const TDataPacket rows =
+                Rows(db, PayableSql("z.BillCode=" + QuotedStr(orgCode) + " and z.BillCode=" + QuotedStr(bill.BillCode) +
+                                    " and z.BillNo=" + SqlWholeNumber(bill.BillNo, "单据号")));
+            if (rows.RowCount() == 0)
+                made.LeftOut.push_back(BillText(bill));
+            else
+                payable.push_back({bill, "", IntAt(rows, 0, 3), CentsAt(rows, 0, 4)});
         }
         if (payable.empty()) throw ERefusal("所选单据已不能拨付（未归档、不属于该机构或已在其他批次中）！");
         const TDataPacket next = Rows(db, "select isnull(max(BatchNo),0)+1 from o_CbZyPayBatch");
@@ -152,14 +158,17 @@ TMadeBatch MakeBatch(IDataCtl& db, const TPayer& payer, const std::string& orgCo
         made.Amount = std::round(made.Amount * 100.0) / 100.0;
         made.Bills = static_cast<int>(payable.size());
         const std::string batch = std::to_string(made.BatchNo);
-        db.execSql("insert into o_CbZyPayBatch(BatchNo,OrgCode,OrgName,BankName,BankAccountName,BankAccountNo,BillCount,"
-                   "Amount,Status,MakerCode,MakeTime) values(" + batch + "," + QuotedStr(orgCode) + "," +
-                   QuotedStr(TextAt(org, 0, 0)) + "," + QuotedStr(TextAt(org, 0, 1)) + "," + QuotedStr(TextAt(org, 0, 2)) +
-                   "," + QuotedStr(TextAt(org, 0, 3)) + "," + std::to_string(made.Bills) + "," + SqlMoney(made.Amount) +
-                   "," + QuotedStr(kStatusMade) + "," + QuotedStr(payer.UserCode) + "," + QuotedStr(ReviewTime()) + ")");
+        db.execSql(
+            "insert into o_CbZyPayBatch(BatchNo,OrgCode,OrgName,BankName,BankAccountName,BankAccountNo,BillCount,"
+            "Amount,Status,MakerCode,MakeTime) values(" +
+            batch + "," + QuotedStr(orgCode) + "," + QuotedStr(TextAt(org, 0, 0)) + "," + QuotedStr(TextAt(org, 0, 1)) +
+            "," + QuotedStr(TextAt(org, 0, 2)) + "," + QuotedStr(TextAt(org, 0, 3)) + "," + std::to_string(made.Bills) +
+            "," + SqlMoney(made.Amount) + "," + QuotedStr(kStatusMade) + "," + QuotedStr(payer.UserCode) + "," +
+            QuotedStr(ReviewTime()) + ")");
         for (const auto& bill : payable)
-            db.execSql("insert into o_CbZyPayBill(BillCode,BillNo,BatchNo,Amount) values(" + QuotedStr(bill.Key.BillCode) +
-                       "," + SqlWholeNumber(bill.Key.BillNo, "单据号") + "," + batch + "," + SqlMoney(bill.Amount) + ")");
+            db.execSql("insert into o_CbZyPayBill(BillCode,BillNo,BatchNo,Amount) values(" +
+                       QuotedStr(bill.Key.BillCode) + "," + SqlWholeNumber(bill.Key.BillNo, "单据号") + "," + batch +
+                       "," + SqlMoney(bill.Amount) + ")");
         return made;
     });
 }
@@ -170,9 +179,9 @@ void ConfirmBatch(IDataCtl& db, const TPayer& payer, int batchNo)
     InTransaction(db, {}, [&] {
         if (StatusNow(db, batchNo) != kStatusMade)
             throw ERefusal("第" + std::to_string(batchNo) + "批拨付已确认或已作废，不能再确认！");
-        db.execSql("update o_CbZyPayBatch set Status=" + QuotedStr(kStatusConfirmed) + ",ConfirmerCode=" +
-                   QuotedStr(payer.UserCode) + ",ConfirmTime=" + QuotedStr(ReviewTime()) + " where BatchNo=" +
-                   std::to_string(batchNo) + " and Status=" + QuotedStr(kStatusMade));
+        db.execSql("update o_CbZyPayBatch set Status=" + QuotedStr(kStatusConfirmed) +
+                   ",ConfirmerCode=" + QuotedStr(payer.UserCode) + ",ConfirmTime=" + QuotedStr(ReviewTime()) +
+                   " where BatchNo=" + std::to_string(batchNo) + " and Status=" + QuotedStr(kStatusMade));
         return 0;
     });
 }
@@ -184,8 +193,8 @@ void CancelBatch(IDataCtl& db, const TPayer& payer, int batchNo)
         if (StatusNow(db, batchNo) != kStatusMade)
             throw ERefusal("第" + std::to_string(batchNo) + "批拨付已确认或已作废，不能作废！");
         db.execSql("delete from o_CbZyPayBill where BatchNo=" + std::to_string(batchNo));
-        db.execSql("update o_CbZyPayBatch set Status=" + QuotedStr(kStatusCancelled) + " where BatchNo=" +
-                   std::to_string(batchNo) + " and Status=" + QuotedStr(kStatusMade));
+        db.execSql("update o_CbZyPayBatch set Status=" + QuotedStr(kStatusCancelled) +
+                   " where BatchNo=" + std::to_string(batchNo) + " and Status=" + QuotedStr(kStatusMade));
         return 0;
     });
 }
@@ -216,7 +225,8 @@ std::vector<TPaidBill> BatchBills(IDataCtl& db, int batchNo)
                 std::to_string(batchNo) + " order by p.BillCode,p.BillNo");
     std::vector<TPaidBill> bills;
     for (size_t r = 0; r < rows.RowCount(); ++r)
-        bills.push_back({{TextAt(rows, r, 0), TextAt(rows, r, 1)}, TextAt(rows, r, 2), IntAt(rows, r, 3), CentsAt(rows, r, 4)});
+        bills.push_back(
+            {{TextAt(rows, r, 0), TextAt(rows, r, 1)}, TextAt(rows, r, 2), IntAt(rows, r, 3), CentsAt(rows, r, 4)});
     return bills;
 }
 

@@ -23,8 +23,8 @@
 namespace pay {
 
 // The right numbers of the payment's commands (subsystem "3", the review's).
-inline constexpr int kRightMakeBatch = 15;      // making and cancelling a batch
-inline constexpr int kRightConfirmBatch = 16;   // confirming it paid
+inline constexpr int kRightMakeBatch = 15;     // making and cancelling a batch
+inline constexpr int kRightConfirmBatch = 16;  // confirming it paid
 
 inline constexpr const char* kStatusMade = "0";
 inline constexpr const char* kStatusConfirmed = "1";
@@ -37,7 +37,7 @@ public:
 
 struct TPayer {
     std::string UserCode;
-    std::string RightParam;   // the command rights text, as FuncStorage gives it
+    std::string RightParam;  // the command rights text, as FuncStorage gives it
 };
 
 // An archived bill not in a batch yet; Amount its stays' compensation (FreeFee), to the cent.
@@ -79,7 +79,7 @@ struct TBatch {
 };
 // The batches of the institution ("" for all), latest first.
 std::vector<TBatch> Batches(IDataCtl& db, const std::string& orgCode);
-TBatch BatchOf(IDataCtl& db, int batchNo);   // ERefusal when there is none
+TBatch BatchOf(IDataCtl& db, int batchNo);  // ERefusal when there is none
 
 // The payment list of a batch: its bills with their stays and amounts, by bill.
 struct TPaidBill {

@@ -3,10 +3,10 @@
 #include "common/Codes.h"
 #include "common/Display.h"
 #include "common/Query.h"
-#include "common/uModalDialog.h"
 #include "common/uBillingRights.h"
 #include "common/uGridFill.h"
 #include "common/uLayout.h"
+#include "common/uModalDialog.h"
 #include "common/uTransaction.h"
 #include "common/uWriteScopes.h"
 #include "main/uMainLayout.h"
@@ -127,10 +127,9 @@ size_t TfrmAddBill::AddToBill(const TSelectionCondition& condition)
     const std::optional<std::string> status = ReadBillStatus(bill);
     if (!status || !IsSubmittable(*status)) throw ENothingAdded(StatusRefusal(BillStatusName(status)));
     const size_t taken = CountStillDischargedAndUnbilled(condition);
-    if (taken == 0)
-        throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");
-    FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(bill.BillCode) + ",BillNo=" + bill.SqlBillNo() +
-           " where " + StillDischargedAndUnbilled(condition);
+    if (taken == 0) throw ENothingAdded("当前选择记录均已被制单或退单，没有可添加的记录！");
+    FSql = " update o_CbZyBxDj  set BillCode =" + QuotedStr(bill.BillCode) + ",BillNo=" + bill.SqlBillNo() + " where " +
+           StillDischargedAndUnbilled(condition);
     DataCtl->execSql(FSql);
     FSql = " update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee,o_CbZyZdb.CanFreeFee=a.CanFreeFee  from      ( select"
            " sum(TotalFee) as TotalFee,sum(CanFreeFee) as CanFreeFee        from o_CbZyBxDj a        where"

@@ -23,17 +23,17 @@ public:
     std::string InBillCode;
     std::string InBillNo;
 
-    TPanel* Panel1;                  // buttons
+    TPanel* Panel1;  // buttons
     TButton* btnSave;
     TButton* btnCancel;
     TPanel* Panel2;
-    TPanel* Panel3;                  // vertical caption strip
+    TPanel* Panel3;  // vertical caption strip
     TLabel* LbAdd;
     TPanel* Panel4;
     TdxTreeList* dxTLUp;
     TdxTreeListCheckColumn* dxTLUpCheck;
     TdxTreeListColumn* dxTLUpID;
-    TPanel* Panel15;                 // totals (TTickedTotals)
+    TPanel* Panel15;  // totals (TTickedTotals)
     TClientDataSet* CDSAdd;
 
     void FormShow(TObject* sender);
@@ -48,7 +48,7 @@ private:
     void BindEvents();
     void LoadList();
     TTickedList Ticks() const;
-    size_t AddToBill(const TSelectionCondition& condition);   // how many stays it took
+    size_t AddToBill(const TSelectionCondition& condition);  // how many stays it took
 
     std::string FSql;
     TLoginColors FColors;

@@ -2,8 +2,8 @@
 // all categories or of the focused one.
 #pragma once
 
-#include "dialogs/uFeeItems.h"
 #include "common/uRegistration.h"
+#include "dialogs/uFeeItems.h"
 #include "platform/ExtCtrls.h"
 
 class TfrmDjDetail : public TFeeItemsForm {

@@ -5,8 +5,8 @@
 #include "common/Codes.h"
 #include "common/Query.h"
 #include "common/uGridFill.h"
-#include "common/uRegistration.h"
 #include "common/uModalDialog.h"
+#include "common/uRegistration.h"
 #include "module/MHospTessel.h"
 #include "platform/SysUtils.h"
 
@@ -45,7 +45,7 @@ bool StruckOffAtSecondReview(const TdxTreeListNode& node, int twoFee)
 
 TfrmDjOld::TfrmDjOld(TComponent* owner) : TFeeItemsForm(owner, "历史明细", 911, 489)
 {
-    SetBorderStyle(TFormBorderStyle::bsSingle);   // with a minimise box
+    SetBorderStyle(TFormBorderStyle::bsSingle);  // with a minimise box
     BuildLayout();
     ArrangeAligned();
     OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -107,15 +107,16 @@ void TfrmDjOld::FormShow(TObject*)
 // (they stay in the working table when the bill is archived).
 void TfrmDjOld::ShowStrikeOffReasons()
 {
-    const auto rows = OpenRows(" select FeeNo,CheckLevel,Reason from o_CbZyBxDjZbReason where " +
-                               KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}) + " order by FeeNo,CheckLevel ");
+    const auto rows =
+        OpenRows(" select FeeNo,CheckLevel,Reason from o_CbZyBxDjZbReason where " +
+                 KeyCondition({InOrgCode, InCoopMedCode, InIDNo, InDiagNo}) + " order by FeeNo,CheckLevel ");
     std::map<int, std::string> reasons;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         const std::string reason = Trim(rows->FieldByName("Reason").AsString());
         if (reason.empty()) continue;
         std::string& tip = reasons[rows->FieldByName("FeeNo").AsInteger()];
-        tip += (tip.empty() ? "" : "\r\n") + std::string(rows->FieldByName("CheckLevel").AsInteger() == 1 ? "一审" : "二审") +
-               "剔除原因：" + reason;
+        tip += (tip.empty() ? "" : "\r\n") +
+               std::string(rows->FieldByName("CheckLevel").AsInteger() == 1 ? "一审" : "二审") + "剔除原因：" + reason;
     }
     const int feeNo = dxTLFeeInfoFeeNo->Index();
     dxTLFeeInfo->OnGetNodeHint = [reasons = std::move(reasons), feeNo](const TdxTreeListNode& node) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "dialogs/uFeeItems.h"
 #include "common/uRegistration.h"
+#include "dialogs/uFeeItems.h"
 #include "platform/ExtCtrls.h"
 
 class TfrmDjOld : public TFeeItemsForm {

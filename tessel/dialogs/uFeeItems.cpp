@@ -14,9 +14,18 @@ const TColumnDef kFeeTypeColumns[] = {
 };
 
 constexpr TColumnField kFeeItemFields[] = {
-    {"FeeNo", "FeeNo"},   {"ItemCode", "ItemCode"},     {"ItemName", "ItemName"}, {"IfPass", "IfPass"},
-    {"Unit", "Unit"},     {"Price", "Price"},           {"Num", "Num"},           {"Fee", "Fee"},
-    {"CanFee", "CanFreeFee"}, {"YyDate", "YyDate"},     {"InputDate", "InputDate"}, {"IsTp", "IsTp"},
+    {"FeeNo", "FeeNo"},
+    {"ItemCode", "ItemCode"},
+    {"ItemName", "ItemName"},
+    {"IfPass", "IfPass"},
+    {"Unit", "Unit"},
+    {"Price", "Price"},
+    {"Num", "Num"},
+    {"Fee", "Fee"},
+    {"CanFee", "CanFreeFee"},
+    {"YyDate", "YyDate"},
+    {"InputDate", "InputDate"},
+    {"IsTp", "IsTp"},
 };
 
 // The dialogs' own formats; the login's "DigitalFormat" is not applied here.
@@ -24,8 +33,7 @@ constexpr const char* kAmountFormat = "￥,0.0000;-￥,0.0000";
 constexpr const char* kFeeNoFormat = ",0;-,0";
 constexpr const char* kQuantityFormat = ",0.00;-,0.00";
 
-template <class TColumn>
-TColumn* Column(const TdxTreeList* list, const char* suffix)
+template <class TColumn> TColumn* Column(const TdxTreeList* list, const char* suffix)
 {
     return dynamic_cast<TColumn*>(ListColumn(list, suffix));
 }
@@ -73,18 +81,12 @@ TFeeItemsForm::TSides TFeeItemsForm::BuildSides(const std::string& leftHeaderNam
 std::vector<TColumnDef> TFeeItemsForm::FeeItemColumns()
 {
     return {
-        {K::Money, "FeeNo", "序号", 36, C, C},
-        {K::Text, "ItemCode", "项目编码", 57, L, C},
-        {K::Text, "ItemName", "项目名称", 92, L, C},
-        {K::Check, "IfPass", "是否补偿", 57, L, C},
-        {K::Text, "Unit", "单位", 32, C, C},
-        {K::Money, "Price", "单价", 73, R, C},
-        {K::Money, "Num", "数量", 46, R, C},
-        {K::Money, "Fee", "金额", 73, R, C},
-        {K::Money, "CanFee", "可报销金额", 76, R, C},
-        {K::Text, "YyDate", "用药时间", 66, L, C},
-        {K::Text, "InputDate", "录入时间", 68, L, C},
-        {K::Check, "IsTp", "是否特批", 67, L, C, 0, false},
+        {K::Money, "FeeNo", "序号", 36, C, C},        {K::Text, "ItemCode", "项目编码", 57, L, C},
+        {K::Text, "ItemName", "项目名称", 92, L, C},  {K::Check, "IfPass", "是否补偿", 57, L, C},
+        {K::Text, "Unit", "单位", 32, C, C},          {K::Money, "Price", "单价", 73, R, C},
+        {K::Money, "Num", "数量", 46, R, C},          {K::Money, "Fee", "金额", 73, R, C},
+        {K::Money, "CanFee", "可报销金额", 76, R, C}, {K::Text, "YyDate", "用药时间", 66, L, C},
+        {K::Text, "InputDate", "录入时间", 68, L, C}, {K::Check, "IsTp", "是否特批", 67, L, C, 0, false},
     };
 }
 
@@ -92,10 +94,10 @@ TdxTreeList* TFeeItemsForm::BuildFeeTypeList(TControl* parent)
 {
     dxTLFeeType = NewList(this, "dxTLFeeType", parent);
     dxTLFeeType->SetRowSelect(true);
-    dxTLFeeType->SetColumnMoving(true);   // resizable and movable
+    dxTLFeeType->SetColumnMoving(true);  // resizable and movable
     AddColumns(this, dxTLFeeType, kFeeTypeColumns);
     dxTLFeeTypeName = Column<TdxTreeListColumn>(dxTLFeeType, "Name");
-    dxTLFeeTypeFee = Column<TdxTreeListCurrencyColumn>(dxTLFeeType, "Fee");   // the grid's own money format
+    dxTLFeeTypeFee = Column<TdxTreeListCurrencyColumn>(dxTLFeeType, "Fee");  // the grid's own money format
     dxTLFeeType->OnClick = [this](TObject* sender) { dxTLFeeTypeClick(sender); };
     dxTLFeeType->OnCustomDrawCell = [this](TObject* sender, TdxCellDrawArgs& cell) {
         dxTLFeeTypeCustomDrawCell(sender, cell);
@@ -122,7 +124,8 @@ TdxTreeList* TFeeItemsForm::BuildFeeInfoList(TdxTreeList* list, std::span<const 
     dxTLFeeInfoIsTp = Column<TdxTreeListCheckColumn>(dxTLFeeInfo, "IsTp");
     // The amounts only this dialog shows take the same format as the others.
     for (const TColumnField& extra : extraFields)
-        if (auto* money = Column<TdxTreeListCurrencyColumn>(dxTLFeeInfo, extra.Column)) money->SetDisplayFormat(kAmountFormat);
+        if (auto* money = Column<TdxTreeListCurrencyColumn>(dxTLFeeInfo, extra.Column))
+            money->SetDisplayFormat(kAmountFormat);
     FItemFields.assign(std::begin(kFeeItemFields), std::end(kFeeItemFields));
     FItemFields.insert(FItemFields.end(), extraFields.begin(), extraFields.end());
     dxTLFeeInfo->OnCustomDrawCell = [this](TObject* sender, TdxCellDrawArgs& cell) {

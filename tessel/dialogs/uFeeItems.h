@@ -15,7 +15,6 @@
 #include "common/uRegistration.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
-#include "platform/StdCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxTL.h"
@@ -104,7 +103,7 @@ protected:
 private:
     struct TItemFilter {
         TRadioButton* Button;
-        std::optional<std::string> Filter;   // none: the focused category's items
+        std::optional<std::string> Filter;  // none: the focused category's items
     };
     std::string RegistrationWhere(const std::string& alias) const;
     void LoadFeeTypes(const std::string& from);

@@ -97,8 +97,8 @@ void TfrmPrint::OpenRegistration(const std::string& prefix)
 {
     FSql = " select HospitalName,CoopMedCode,PatientName,Sex,cast(Age as varchar(100))+AgeUnit as Age,"
            " PatientNo,HouseHolder,convert(varchar(10),InDate,126) as InDate,InHosCount,DoctorName,"
-           " (select Address from p_CbNhGrXx where " + prefix +
-           "_CbZyBxDj.CoopMedCode=p_CbNhGrXx.CoopMedCode and p_CbNhGrXx.isHouseHolder='1') as Address " +
+           " (select Address from p_CbNhGrXx where " +
+           prefix + "_CbZyBxDj.CoopMedCode=p_CbNhGrXx.CoopMedCode and p_CbNhGrXx.isHouseHolder='1') as Address " +
            " from " + prefix + "_CbZyBxDj " + " where " + KeyCondition(Key());
     CDSMain->SetData(FDataCtl->OpenSql(FSql));
 }
@@ -108,11 +108,10 @@ void TfrmPrint::OpenRegistration(const std::string& prefix)
 void TfrmPrint::OpenFeeItems(const std::string& prefix)
 {
     FSql = " select a.ItemName,b.Gg,a.Unit,a.Num,a.Price,a.Fee,convert(varchar(10),a.YyDate,126) as YyDate,"
-           " (case a.IfPass when '1' then '是' when '2' then '否' end) as IfPass  from " + prefix +
-           "_CbZyBxDjZb a left join p_BxXm b on a.ItemCode=b.ItemCode " + " where " + KeyCondition(Key()) +
-           "   and convert(varchar(10),YyDate,126) between " +
-           QuotedStr(DateToStr(dtpBegDate->Date())) + " and " + QuotedStr(DateToStr(dtpEndDate->Date())) +
-           " order by a.YyDate,a.FeeNo ";
+           " (case a.IfPass when '1' then '是' when '2' then '否' end) as IfPass  from " +
+           prefix + "_CbZyBxDjZb a left join p_BxXm b on a.ItemCode=b.ItemCode " + " where " + KeyCondition(Key()) +
+           "   and convert(varchar(10),YyDate,126) between " + QuotedStr(DateToStr(dtpBegDate->Date())) + " and " +
+           QuotedStr(DateToStr(dtpEndDate->Date())) + " order by a.YyDate,a.FeeNo ";
     CDSDetail->SetData(FDataCtl->OpenSql(FSql));
 }
 

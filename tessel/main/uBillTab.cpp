@@ -71,8 +71,8 @@ std::string BillListSql(const TBillTabSql& sql, const TBillKey& bill)
            sql.BeforeExpenseName +
            "(case ExpenseKind when '21' then '普通住院' when '22' then '单病种住院'     when '23' then"
            " '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as ExpenseName from " +
-           sql.ListRegistrations + "  where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" +
-           bill.SqlBillNo() + " order by OutDate ";
+           sql.ListRegistrations + "  where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo() +
+           " order by OutDate ";
 }
 
 std::string BillWriteDateSql(const TBillKey& bill)
@@ -135,18 +135,30 @@ std::string DeleteEmptiedBillSql(const TBillTabSql& sql, const TBillKey& bill)
 std::vector<TColumnField> BillListFields(const TBillTabSql& sql)
 {
     return {
-        {"CoopMedCode", "CoopMedCode"},   {"IDNo", "IDNo"},
-        {"PatientName", "PatientName"},   {"HouseHolder", "HouseHolder"},
-        {"Sex", "Sex"},                   {"Age", "Age"},
-        {"ExpKind", "ExpenseName"},       {"InDate", "InDate"},
-        {"IllCode", "IllCode"},           {"IllName", "IllName"},
-        {"TotalFee", "TotalFee"},         {"CanFreeFee", "CanFreeFee"},
-        {"FreeFee", "FreeFee"},           {"DoctName", "DoctorName"},
-        {"InputerCode", "InputerCode"},   {"InputerName", "InputerName"},
-        {"HospitalCode", "HospitalCode"}, {"HospitalName", "HospitalName"},
-        {sql.InterfaceColumn, "InterfaceIn"}, {"AreaCode", "AreaCode"},
-        {"OutDate", "OutDate"},           {"DayCount", "DayCount"},
-        {"PatientNo", "PatientNo"},       {"DiagNo", "DiagNo"},
+        {"CoopMedCode", "CoopMedCode"},
+        {"IDNo", "IDNo"},
+        {"PatientName", "PatientName"},
+        {"HouseHolder", "HouseHolder"},
+        {"Sex", "Sex"},
+        {"Age", "Age"},
+        {"ExpKind", "ExpenseName"},
+        {"InDate", "InDate"},
+        {"IllCode", "IllCode"},
+        {"IllName", "IllName"},
+        {"TotalFee", "TotalFee"},
+        {"CanFreeFee", "CanFreeFee"},
+        {"FreeFee", "FreeFee"},
+        {"DoctName", "DoctorName"},
+        {"InputerCode", "InputerCode"},
+        {"InputerName", "InputerName"},
+        {"HospitalCode", "HospitalCode"},
+        {"HospitalName", "HospitalName"},
+        {sql.InterfaceColumn, "InterfaceIn"},
+        {"AreaCode", "AreaCode"},
+        {"OutDate", "OutDate"},
+        {"DayCount", "DayCount"},
+        {"PatientNo", "PatientNo"},
+        {"DiagNo", "DiagNo"},
         {"OrgCode", "OrgCode"},
     };
 }
@@ -165,8 +177,8 @@ std::string SubmitBillSql(const TBillKey& bill)
 
 std::string BillStayOrgsSql(const TBillTabSql& sql, const TBillKey& bill)
 {
-    return std::string(" select distinct OrgCode from ") + sql.CancelRegistrations + " where BillCode=" +
-           QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
+    return std::string(" select distinct OrgCode from ") + sql.CancelRegistrations +
+           " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo();
 }
 
 std::string BillStayCountSql(const TBillKey& bill)

@@ -11,28 +11,28 @@
 #include "common/uGridFill.h"
 #include "common/uRegistration.h"
 #include "common/uTransaction.h"
+#include "main/uMainTab.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
-#include "main/uMainTab.h"
 #include "platform/dxEditors.h"
 #include "platform/dxTL.h"
 
 // The letter case and blanks of each tab's statements, its status and its question.
 struct TBillTabSql {
-    const char* Status;                // the bills listed: "1" made, "9" returned
-    const char* TreeBills;             // o_CbZyZdb as the tree statement writes it
-    const char* ListRegistrations;     // o_CbZyBxDj as the list statement writes it
-    const char* BeforeExpenseName;     // the blanks before "(case ExpenseKind"
-    const char* CancelRegistrations;   // the tables as the batch cancel writes them
+    const char* Status;               // the bills listed: "1" made, "9" returned
+    const char* TreeBills;            // o_CbZyZdb as the tree statement writes it
+    const char* ListRegistrations;    // o_CbZyBxDj as the list statement writes it
+    const char* BeforeExpenseName;    // the blanks before "(case ExpenseKind"
+    const char* CancelRegistrations;  // the tables as the batch cancel writes them
     const char* CancelBills;
     const char* CancelOneQuestion;
-    const char* UnlinkOneHead;         // the single cancel's update up to the review fields
-    TKeyBlanks KeyBlanks;              // of the single cancel's registration
-    const char* EmptiedBillNoGlue;     // before BillNo in the delete of an emptied bill
+    const char* UnlinkOneHead;      // the single cancel's update up to the review fields
+    TKeyBlanks KeyBlanks;           // of the single cancel's registration
+    const char* EmptiedBillNoGlue;  // before BillNo in the delete of an emptied bill
     bool QuoteEmptiedBillNo;
-    const char* InterfaceColumn;       // the list's check column "是否接口导入", after the list's name
+    const char* InterfaceColumn;  // the list's check column "是否接口导入", after the list's name
 };
 
 extern const TBillTabSql kSubmitTabSql;
@@ -78,10 +78,10 @@ struct TBillTabParts {
     TTabSheet* Sheet;
     TdxTreeList* Tree;
     TdxTreeList* List;
-    TdxTreeListColumn* RowNumber;   // the list's column "序"
-    TLabel* Caption;                // of the vertical caption strip
+    TdxTreeListColumn* RowNumber;  // the list's column "序"
+    TLabel* Caption;               // of the vertical caption strip
     TClientDataSet* Rows;
-    TPopupMenu* Menu;               // on the tree while a bill is focused
+    TPopupMenu* Menu;  // on the tree while a bill is focused
     TMenuItem* SubmitItem;
     TMenuItem* CancelItem;
     TButton* CancelOneButton;
@@ -127,7 +127,7 @@ private:
 
     const TBillTabSql& FStatements;
     const std::vector<TColumnField> FFields;
-    TShownBill FShown;   // of the focused bill node
+    TShownBill FShown;  // of the focused bill node
 };
 
 // Tab 4 shows, under the totals, the reason the review gave when it last returned the bill.

@@ -37,14 +37,16 @@ void TfrmMain::CreateTabs()
     CreateBillMakingTab();
     FTabs.push_back(std::make_unique<TBillMakingTab>(window, *static_cast<TBillMakingParts*>(this)));
     CreateSubmitTab();
-    FTabs.push_back(std::make_unique<TBillTab>(
-        window, TBillTabParts{tbUp, dxTLUpOrgInfo, dxTLUpBill, dxTLUpBillID, LbUpBill, CDSUpBill, pMUpBill, mUpSave,
-                              mUpCancel, btnUpCancel, btnUpAdd, edtUpBillNum, dxCEUpBillTotal, dxCEUpBillFee},
-        kSubmitTabSql));
+    FTabs.push_back(std::make_unique<TBillTab>(window,
+                                               TBillTabParts{tbUp, dxTLUpOrgInfo, dxTLUpBill, dxTLUpBillID, LbUpBill,
+                                                             CDSUpBill, pMUpBill, mUpSave, mUpCancel, btnUpCancel,
+                                                             btnUpAdd, edtUpBillNum, dxCEUpBillTotal, dxCEUpBillFee},
+                                               kSubmitTabSql));
     CreateReturnedTab();
     FTabs.push_back(std::make_unique<TReturnedTab>(
-        window, TBillTabParts{tbBack, dxTLBackOrg, dxTLBackBill, dxTLBackBillID, LbBack, CDSBack, pMBackBill, mBackUp,
-                              mBackDelete, btnBackCancel, btnBackAdd, edtBackNum, dxCEBackTotal, dxCEBackFreeFee},
+        window,
+        TBillTabParts{tbBack, dxTLBackOrg, dxTLBackBill, dxTLBackBillID, LbBack, CDSBack, pMBackBill, mBackUp,
+                      mBackDelete, btnBackCancel, btnBackAdd, edtBackNum, dxCEBackTotal, dxCEBackFreeFee},
         LbBackReason));
     CreateHistoryTab();
     FTabs.push_back(std::make_unique<THistoryTab>(window, *static_cast<THistoryParts*>(this)));

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/uLayout.h"
+#include "common/uSettlementSheet.h"
 #include "main/uMainTab.h"
 #include "platform/ComCtrls.h"
 #include "platform/DBClient.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
-#include "common/uSettlementSheet.h"
 #include "platform/RMReport.h"
 #include "platform/StdCtrls.h"
 #include "platform/dxEditors.h"
@@ -28,17 +28,17 @@
 struct TUnbilledParts {
     TClientDataSet* CDSBxDj;
     TTabSheet* TabSheet1;
-    TPanel* Panel2;                  // left: header and institution tree
-    TPanel* Panel4;                  // header "医疗机构"
+    TPanel* Panel2;  // left: header and institution tree
+    TPanel* Panel4;  // header "医疗机构"
     TdxTreeList* dxTLDjOrgInfo;
     TdxTreeListColumn* dxTLDjOrgInfoOrgCode;
     TSplitter* Splitter1;
-    TPanel* Panel1;                  // vertical caption strip
+    TPanel* Panel1;  // vertical caption strip
     TLabel* LbZyDjInfo;
     TdxTreeList* dxTLBxDjDetail;
     TdxTreeListColumn* dxTLBxDjDetailID;
-    TdxTreeListColumn* dxTLBxDjDetailIfInToday;    // hidden: "1" when admitted today
-    TdxTreeListColumn* dxTLBxDjDetailIfOutToday;   // hidden: "1" when discharged today
+    TdxTreeListColumn* dxTLBxDjDetailIfInToday;   // hidden: "1" when admitted today
+    TdxTreeListColumn* dxTLBxDjDetailIfOutToday;  // hidden: "1" when discharged today
 };
 
 // Tab 2: bill making; its totals row (TTickedTotals) is the add dialog's too.
@@ -50,15 +50,15 @@ struct TBillMakingParts : TTickedTotals {
     TMenuItem* mFeeInfo;
     TTabSheet* TabSheet3;
     TPanel* Panel3;
-    TPanel* Panel11;                 // bill fields and buttons
+    TPanel* Panel11;  // bill fields and buttons
     TPanel* Panel12;
-    TPanel* Panel13;                 // vertical caption strip
+    TPanel* Panel13;  // vertical caption strip
     TLabel* LbUp;
     TPanel* Panel14;
     TdxTreeList* dxTLUp;
     TdxTreeListCheckColumn* dxTLUpCheck;
     TdxTreeListColumn* dxTLUpID;
-    TPanel* Panel15;                 // totals
+    TPanel* Panel15;  // totals
     TLabel* LbWirte;
     TdxDateEdit* dxDEWirte;
     TLabel* LbPrincipal;
@@ -83,15 +83,15 @@ struct TSubmitParts {
     TMenuItem* N1;
     TTabSheet* tbUp;
     TPanel* Panel16;
-    TPanel* Panel18;                 // header "医疗服务单位"
+    TPanel* Panel18;  // header "医疗服务单位"
     TdxTreeList* dxTLUpOrgInfo;
     TdxTreeListColumn* dxTLUpOrgInfoColumn1;
     TSplitter* Splitter2;
     TPanel* Panel17;
-    TPanel* Panel19;                 // vertical caption strip
+    TPanel* Panel19;  // vertical caption strip
     TLabel* LbUpBill;
     TPanel* Panel20;
-    TPanel* Panel7;                  // list and totals
+    TPanel* Panel7;  // list and totals
     TdxTreeList* dxTLUpBill;
     TdxTreeListColumn* dxTLUpBillID;
     TPanel* PnlCount;
@@ -101,7 +101,7 @@ struct TSubmitParts {
     TdxCurrencyEdit* dxCEUpBillTotal;
     TLabel* LbUpBillFee;
     TdxCurrencyEdit* dxCEUpBillFee;
-    TPanel* Panel21;                 // buttons
+    TPanel* Panel21;  // buttons
     TButton* btnUpCancel;
     TButton* Button1;
     TButton* btnUpAdd;
@@ -117,16 +117,16 @@ struct TReturnedParts {
     TMenuItem* N2;
     TTabSheet* tbBack;
     TPanel* Panel22;
-    TPanel* Panel24;                 // header "医疗服务单位"
+    TPanel* Panel24;  // header "医疗服务单位"
     TdxTreeList* dxTLBackOrg;
     TdxTreeListColumn* dxTLBackOrgInfo;
     TSplitter* Splitter3;
     TPanel* Panel23;
     TPanel* Panel25;
-    TPanel* Panel26;                 // vertical caption strip
+    TPanel* Panel26;  // vertical caption strip
     TLabel* LbBack;
     TPanel* Panel27;
-    TPanel* Panel8;                  // list and totals
+    TPanel* Panel8;  // list and totals
     TdxTreeList* dxTLBackBill;
     TdxTreeListColumn* dxTLBackBillID;
     TPanel* Panel9;
@@ -136,8 +136,8 @@ struct TReturnedParts {
     TdxCurrencyEdit* dxCEBackTotal;
     TLabel* LbBackFreeFee;
     TdxCurrencyEdit* dxCEBackFreeFee;
-    TLabel* LbBackReason;            // "退单原因：" and the review's latest reason
-    TPanel* Panel6;                  // buttons
+    TLabel* LbBackReason;  // "退单原因：" and the review's latest reason
+    TPanel* Panel6;        // buttons
     TButton* btnBackCancel;
     TButton* Button2;
     TButton* btnBackAdd;
@@ -153,18 +153,18 @@ struct THistoryParts {
     TMenuItem* mFeeDetail;
     TTabSheet* TabSheet2;
     TPanel* Panel10;
-    TPanel* Panel28;                 // header "医疗服务单位"
+    TPanel* Panel28;  // header "医疗服务单位"
     TdxTreeList* dxTLOldOrg;
     TdxTreeListColumn* dxTreeListColumn1;
     TSplitter* Splitter4;
-    TPanel* Panel31;                 // vertical caption strip
+    TPanel* Panel31;  // vertical caption strip
     TLabel* LbOld;
     TPanel* Panel32;
     TPanel* Panel33;
     TPanel* Panel34;
     TdxTreeList* dxTLOldBill;
     TdxTreeListColumn* dxTLOldBillID;
-    TPanel* Panel35;                 // totals
+    TPanel* Panel35;  // totals
     TLabel* LbOldNum;
     TEdit* edtOldNum;
     TLabel* LbOldTotal;

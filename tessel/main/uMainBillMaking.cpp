@@ -16,10 +16,9 @@ namespace {
 std::vector<TColumnField> UpFields()
 {
     std::vector<TColumnField> fields = TickedListFields();
-    fields.insert(fields.end(), {{"ExpKind", "ExpenseName"},
-                                 {"LimitDef", "LimitDef"},
-                                 {"Ke", "Ke"},
-                                 {"ExpressionsID", "ExpressionsID"}});
+    fields.insert(
+        fields.end(),
+        {{"ExpKind", "ExpenseName"}, {"LimitDef", "LimitDef"}, {"Ke", "Ke"}, {"ExpressionsID", "ExpressionsID"}});
     return fields;
 }
 

@@ -26,10 +26,10 @@ std::string DischargedAfterSql(const TSelectionCondition& ticked, const std::str
 
 // A new bill as the clerk filled it in.
 struct TNewBill {
-    std::string BillCode;      // the billing institution's code and name
+    std::string BillCode;  // the billing institution's code and name
     std::string BillName;
     std::string BillNo;
-    std::string WriteDate;     // yyyy-mm-dd
+    std::string WriteDate;  // yyyy-mm-dd
     std::string Principal;
 };
 // The bill's row with the sums of `stays`, then the stays linked to it.
@@ -65,7 +65,7 @@ private:
     // Saving (uMainSave.cpp)
     std::string GetNextBillNo(const std::string& billCode);
     bool CheckBillFields();
-    bool FitTheirColumns();   // the bill's typed texts against their columns' widths
+    bool FitTheirColumns();  // the bill's typed texts against their columns' widths
     bool LeaveOutChangedMeanwhile(TSelectionCondition& condition, const std::string& sql, const std::string& question);
     size_t MakeBill(const TSelectionCondition& condition, std::string& billNo);
 

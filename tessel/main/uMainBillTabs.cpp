@@ -100,7 +100,7 @@ bool TBillTab::CheckBillStatus(const TBillKey& bill, const std::string& allowed)
     if (rows->RecordCount() == 0) return true;
     const std::string status = rows->FieldByName("CheckStatus").AsString();
     ShowRefusal(StatusRefusal(BillStatusName(status)));
-    RefreshBillTabs();   // whatever it became, the bill no longer belongs where the tree shows it
+    RefreshBillTabs();  // whatever it became, the bill no longer belongs where the tree shows it
     return false;
 }
 

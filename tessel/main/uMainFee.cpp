@@ -20,10 +20,7 @@ constexpr const char* kNotPrinted = "未打印审批表。";
 constexpr const char* kRefusedWithoutReason = "费用接口拒绝计算本次补偿金额，未说明原因。";
 
 // A refusal's message as the clerk sees it: never an empty box.
-std::string RefusalText(const std::string& message)
-{
-    return Trim(message).empty() ? kRefusedWithoutReason : message;
-}
+std::string RefusalText(const std::string& message) { return Trim(message).empty() ? kRefusedWithoutReason : message; }
 
 // Position of `c` in `s` counted from 1, 0 when absent.
 int Pos(char c, const std::string& s)
@@ -105,8 +102,8 @@ bool TMainPrinting::AskFeeLibrary(const TRegistrationKey& key)
 {
     const std::unique_ptr<TDynLib> library = LoadFeeLibrary();
     if (!library) {
-        FuncStorage->Alert(std::string("数据库中没有费用接口存储过程") + codes::kFeeProcedure + "，程序目录下也没有费用接口库" +
-                           kFeeLibraryFile + "，未能计算补偿金额，" + kNotPrinted);
+        FuncStorage->Alert(std::string("数据库中没有费用接口存储过程") + codes::kFeeProcedure +
+                           "，程序目录下也没有费用接口库" + kFeeLibraryFile + "，未能计算补偿金额，" + kNotPrinted);
         return false;
     }
     const auto getFreeFees = reinterpret_cast<TGetFreeFees>(library->Symbol(kFeeLibraryFunction));

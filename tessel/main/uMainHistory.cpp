@@ -22,28 +22,43 @@ constexpr int kType = 8;
 constexpr int kCheckStatus = 9;
 
 constexpr TColumnField kOldBillFields[] = {
-    {"CoopMedCode", "CoopMedCode"}, {"IDNo", "IDNo"},
-    {"DiagNo", "DiagNo"},           {"PatientName", "PatientName"},
-    {"HouseHolder", "HouseHolder"}, {"Sex", "Sex"},
-    {"Age", "Age"},                 {"ExpKind", "ExpenseName"},
-    {"OrgCode", "OrgCode"},         {"InDate", "InDate"},
-    {"IllCode", "IllCode"},         {"IllName", "IllName"},
-    {"TotalFee", "TotalFee"},       {"CanFreeFee", "CanFreeFee"},
-    {"FreeFee", "FreeFee"},         {"DoctName", "DoctorName"},
-    {"InputerCode", "InputerCode"}, {"InputerName", "InputerName"},
-    {"HospitalCode", "HospitalCode"}, {"HospitalName", "HospitalName"},
-    {"InterferIn", "InterfaceIn"},  {"AreaCode", "AreaCode"},
-    {"OutDate", "OutDate"},         {"DayCount", "DayCount"},
-    {"PatientNo", "PatientNo"},     {"ExpressionsID", "ExpressionsID"},
+    {"CoopMedCode", "CoopMedCode"},
+    {"IDNo", "IDNo"},
+    {"DiagNo", "DiagNo"},
+    {"PatientName", "PatientName"},
+    {"HouseHolder", "HouseHolder"},
+    {"Sex", "Sex"},
+    {"Age", "Age"},
+    {"ExpKind", "ExpenseName"},
+    {"OrgCode", "OrgCode"},
+    {"InDate", "InDate"},
+    {"IllCode", "IllCode"},
+    {"IllName", "IllName"},
+    {"TotalFee", "TotalFee"},
+    {"CanFreeFee", "CanFreeFee"},
+    {"FreeFee", "FreeFee"},
+    {"DoctName", "DoctorName"},
+    {"InputerCode", "InputerCode"},
+    {"InputerName", "InputerName"},
+    {"HospitalCode", "HospitalCode"},
+    {"HospitalName", "HospitalName"},
+    {"InterferIn", "InterfaceIn"},
+    {"AreaCode", "AreaCode"},
+    {"OutDate", "OutDate"},
+    {"DayCount", "DayCount"},
+    {"PatientNo", "PatientNo"},
+    {"ExpressionsID", "ExpressionsID"},
     {"LimitDef", "LimitDef"},
-    {"PayBatchNo", "PayBatchNo"},   {"PayDate", "PayDate"},
+    {"PayBatchNo", "PayBatchNo"},
+    {"PayDate", "PayDate"},
 };
 
 // The fill-in date with the status words, the amounts, the family and the status.
 void AddHistoryValues(TdxTreeListNode& bill, TClientDataSet& row)
 {
     const std::string status = row.FieldByName("CheckStatus").AsString();
-    bill.SetValues(kNodeCaption, row.FieldByName("WriteDate").AsString() + "【" + codes::CheckStatusWords(status) + "】");
+    bill.SetValues(kNodeCaption,
+                   row.FieldByName("WriteDate").AsString() + "【" + codes::CheckStatusWords(status) + "】");
     bill.SetValues(kFee, row.FieldByName("Fee").AsFloat());
     bill.SetValues(kCanFreeFee, row.FieldByName("CanFreeFee").AsFloat());
     bill.SetValues(kCheckFee1, row.FieldByName("CheckFee1").AsFloat());
@@ -85,7 +100,9 @@ std::string OldBillRegistrationsSql(const std::string& table, const TBillKey& bi
            "DoctorName,CheckOneFee,Checkone,InterfaceIn,AreaCode, (case when CheckerCode1 is null then '2' else '1'"
            " end) as isCheck,InputerCode,InputerName,  (case ExpenseKind when '21' then '普通住院' when '22' then"
            " '单病种住院'     when '23' then '正常分娩住院' when '29' then '其他住院' when '90' then '其他' end) as"
-           " ExpenseName,ExpressionsID,LimitDef," + PaidColumnsSql(table) + " from " + table + " where BillCode=" + QuotedStr(bill.BillCode) + " and BillNo=" + bill.SqlBillNo() + " order by OutDate ";
+           " ExpenseName,ExpressionsID,LimitDef," +
+           PaidColumnsSql(table) + " from " + table + " where BillCode=" + QuotedStr(bill.BillCode) +
+           " and BillNo=" + bill.SqlBillNo() + " order by OutDate ";
 }
 
 TTabSheet* THistoryTab::Sheet() const { return UI.TabSheet2; }
@@ -121,9 +138,11 @@ void THistoryTab::Refresh()
 void THistoryTab::RefreshInPlace()
 {
     const TdxTreeListNode* focused = UI.dxTLOldOrg->FocusedNode();
-    const std::optional<std::string> bill = IsBillNode(focused) ? std::optional(HistoryNodeKey(*focused)) : std::nullopt;
+    const std::optional<std::string> bill =
+        IsBillNode(focused) ? std::optional(HistoryNodeKey(*focused)) : std::nullopt;
     const TdxTreeListNode* row = UI.dxTLOldBill->FocusedNode();
-    const std::optional<TRegistrationKey> stay = row ? std::optional(RegistrationKeyOf(UI.dxTLOldBill, row)) : std::nullopt;
+    const std::optional<TRegistrationKey> stay =
+        row ? std::optional(RegistrationKeyOf(UI.dxTLOldBill, row)) : std::nullopt;
     Refresh();
     TdxTreeListNode* again = nullptr;
     UI.dxTLOldOrg->ForEachNode([&](TdxTreeListNode& n) {
@@ -132,7 +151,8 @@ void THistoryTab::RefreshInPlace()
     if (!again) return;
     UI.dxTLOldOrg->SetFocusedNode(again);
     for (int i = 0; stay && i < UI.dxTLOldBill->Count(); ++i)
-        if (RegistrationKeyOf(UI.dxTLOldBill, UI.dxTLOldBill->Items(i)) == *stay) UI.dxTLOldBill->SetFocusedNode(UI.dxTLOldBill->Items(i));
+        if (RegistrationKeyOf(UI.dxTLOldBill, UI.dxTLOldBill->Items(i)) == *stay)
+            UI.dxTLOldBill->SetFocusedNode(UI.dxTLOldBill->Items(i));
 }
 
 // The totals are the bill's own amounts, not sums over the rows.

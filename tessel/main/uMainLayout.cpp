@@ -109,8 +109,8 @@ struct TWidthChange {
 };
 
 const TWidthChange kBackBillWidths[]{
-    {"TotalFee", 66}, {"CanFreeFee", 75}, {"FreeFee", 69}, {"InputerCode", 0},
-    {"InputerName", 0}, {"DiagNo", 94}, {"OrgCode", 83},
+    {"TotalFee", 66},   {"CanFreeFee", 75}, {"FreeFee", 69}, {"InputerCode", 0},
+    {"InputerName", 0}, {"DiagNo", 94},     {"OrgCode", 83},
 };
 
 // The returned-bills list: the submit list with its own widths and check-column name.
@@ -162,8 +162,11 @@ void TfrmMain::CreateSharedComponents()
     ImageList1 = NewComponent<TImageList>(this, "ImageList1");
     ImageList1->SetSize(16, 16);
     ImageList1->SetCount(3);
-    for (auto [dataSet, name] : {std::pair{&CDSBxDj, "CDSBxDj"}, {&CDSUp, "CDSUp"}, {&CDSUpBill, "CDSUpBill"},
-                                 {&CDSBack, "CDSBack"}, {&CDSOld, "CDSOld"}})
+    for (auto [dataSet, name] : {std::pair{&CDSBxDj, "CDSBxDj"},
+                                 {&CDSUp, "CDSUp"},
+                                 {&CDSUpBill, "CDSUpBill"},
+                                 {&CDSBack, "CDSBack"},
+                                 {&CDSOld, "CDSOld"}})
         *dataSet = NewComponent<TClientDataSet>(this, name);
     NewSettlementSheetParts(this, *this);
 
@@ -176,7 +179,7 @@ void TfrmMain::CreateSharedComponents()
     mUpSave = NewMenuItem(this, pMUpBill, "mUpSave", "整批上报制单", 3);
     mUpCancel = NewMenuItem(this, pMUpBill, "mUpCancel", "整批取消制单", 4);
     N1 = NewMenuItem(this, pMUpBill, "N1", "整批数据上传");
-    N1->SetEnabled(false);   // no upload is configured
+    N1->SetEnabled(false);  // no upload is configured
 
     pMBackBill = NewComponent<TPopupMenu>(this, "pMBackBill");
     mBackUp = NewMenuItem(this, pMBackBill, "mBackUp", "整批上报制单", 6);
@@ -198,8 +201,8 @@ void TfrmMain::CreateUnbilledTab()
 {
     TabSheet1 = NewTab(this, PageControl1, "TabSheet1", "未制单病人查询");
     Panel2 = NewTreeSide(this, TabSheet1, "Panel2", 241, "Panel4", "医疗机构", Panel4, "Splitter1", Splitter1);
-    dxTLDjOrgInfo = NewOrgTree(this, "dxTLDjOrgInfo", Panel2, ImageList1, "dxTLDjOrgInfoOrgCode", 230,
-                               dxTLDjOrgInfoOrgCode);
+    dxTLDjOrgInfo =
+        NewOrgTree(this, "dxTLDjOrgInfo", Panel2, ImageList1, "dxTLDjOrgInfoOrgCode", 230, dxTLDjOrgInfoOrgCode);
     LbZyDjInfo = NewCaptionStrip(this, TabSheet1, "Panel1", Panel1, "LbZyDjInfo");
 
     dxTLBxDjDetail = NewList(this, "dxTLBxDjDetail", TabSheet1);
@@ -238,12 +241,11 @@ void TfrmMain::CreateBillMakingTab()
     dxTLUpID = dxTLUp->ColumnByName("dxTLUpID");
 
     TPlacer inputs(8, 10);
-    dxDEWirte = NewLabelledField<TdxDateEdit>(this, Panel11, inputs, "LbWirte", "填表日期", LbWirte, "dxDEWirte",
-                                              89, kInput);
+    dxDEWirte =
+        NewLabelledField<TdxDateEdit>(this, Panel11, inputs, "LbWirte", "填表日期", LbWirte, "dxDEWirte", 89, kInput);
     edtPrincipal = NewLabelledField<TEdit>(this, Panel11, inputs, "LbPrincipal", "责任签名", LbPrincipal,
                                            "edtPrincipal", 89, kInput);
-    edtOrgCode = NewLabelledField<TEdit>(this, Panel11, inputs, "LbOrg", "制单机构", LbOrg, "edtOrgCode", 91,
-                                         kInput);
+    edtOrgCode = NewLabelledField<TEdit>(this, Panel11, inputs, "LbOrg", "制单机构", LbOrg, "edtOrgCode", 91, kInput);
     edtOrgCode->SetEnabled(false);
     inputs.CloseGap();
     edtOrgName = NewComponent<TEdit>(this, "edtOrgName");
@@ -266,8 +268,7 @@ void TfrmMain::CreateBillMakingTab()
 namespace {
 
 // Where the builder of a bill tab puts a component, and the name it gives it.
-template <class T>
-struct TPart {
+template <class T> struct TPart {
     const char* Name;
     T* TfrmMain::*Member;
 };
@@ -287,7 +288,7 @@ struct TBillTabLayout {
     TPart<TdxTreeListColumn> TreeColumn;
     TPart<TSplitter> Splitter;
     TPart<TPanel> RightSide;
-    TPart<TPanel> CaptionHolder;   // Name "": the right side holds the caption strip itself
+    TPart<TPanel> CaptionHolder;  // Name "": the right side holds the caption strip itself
     TPart<TPanel> Strip;
     TPart<TLabel> StripLabel;
     TPart<TPanel> ListAndButtons;
@@ -295,7 +296,7 @@ struct TBillTabLayout {
     TPart<TPanel> ListPanel;
     TPart<TPanel> Totals;
     int TotalsHeight;
-    bool TotalsRaised;             // raised inner bevel, else the panel's default
+    bool TotalsRaised;  // raised inner bevel, else the panel's default
     int TotalsTop;
     TLabelledPart CountLabel;
     TPart<TEdit> Count;
@@ -304,9 +305,9 @@ struct TBillTabLayout {
     TLabelledPart CanFeeLabel;
     TPart<TdxCurrencyEdit> CanFee;
     TPart<TdxTreeList> List;
-    TdxTreeListColumn* TfrmMain::*RowNumber;   // the list's column "序", named list name + "ID"
+    TdxTreeListColumn* TfrmMain::*RowNumber;  // the list's column "序", named list name + "ID"
     std::vector<TColumnDef> (*Columns)();
-    bool QuietList;                // no Tab stop, hints shown
+    bool QuietList;  // no Tab stop, hints shown
     TPart<TButton> CancelButton;
     int CancelTag;
     TPart<TButton> UploadButton;
@@ -318,33 +319,77 @@ struct TBillTabLayout {
 std::vector<TColumnDef> UpBillColumns() { return kUpBillColumns; }
 
 const TBillTabLayout kSubmitTab{
-    {"tbUp", &TfrmMain::tbUp}, "上报制单",
-    {"Panel16", &TfrmMain::Panel16}, {"Panel18", &TfrmMain::Panel18},
-    {"dxTLUpOrgInfo", &TfrmMain::dxTLUpOrgInfo}, {"dxTLUpOrgInfoColumn1", &TfrmMain::dxTLUpOrgInfoColumn1},
-    {"Splitter2", &TfrmMain::Splitter2}, {"Panel17", &TfrmMain::Panel17}, {"", nullptr},
-    {"Panel19", &TfrmMain::Panel19}, {"LbUpBill", &TfrmMain::LbUpBill}, {"Panel20", &TfrmMain::Panel20},
-    {"Panel21", &TfrmMain::Panel21}, {"Panel7", &TfrmMain::Panel7}, {"PnlCount", &TfrmMain::PnlCount}, 22, true, 1,
-    {{"LbUpBillNum", &TfrmMain::LbUpBillNum}, "上报总人次"}, {"edtUpBillNum", &TfrmMain::edtUpBillNum},
-    {{"LbUpBillTotal", &TfrmMain::LbUpBillTotal}, "上报总费用"}, {"dxCEUpBillTotal", &TfrmMain::dxCEUpBillTotal},
-    {{"LbUpBillFee", &TfrmMain::LbUpBillFee}, "上报可报销费用"}, {"dxCEUpBillFee", &TfrmMain::dxCEUpBillFee},
-    {"dxTLUpBill", &TfrmMain::dxTLUpBill}, &TfrmMain::dxTLUpBillID, UpBillColumns, false,
-    {"btnUpCancel", &TfrmMain::btnUpCancel}, 4, {"Button1", &TfrmMain::Button1},
-    {"btnUpAdd", &TfrmMain::btnUpAdd}, 5, {"btnUpExit", &TfrmMain::btnUpExit},
+    {"tbUp", &TfrmMain::tbUp},
+    "上报制单",
+    {"Panel16", &TfrmMain::Panel16},
+    {"Panel18", &TfrmMain::Panel18},
+    {"dxTLUpOrgInfo", &TfrmMain::dxTLUpOrgInfo},
+    {"dxTLUpOrgInfoColumn1", &TfrmMain::dxTLUpOrgInfoColumn1},
+    {"Splitter2", &TfrmMain::Splitter2},
+    {"Panel17", &TfrmMain::Panel17},
+    {"", nullptr},
+    {"Panel19", &TfrmMain::Panel19},
+    {"LbUpBill", &TfrmMain::LbUpBill},
+    {"Panel20", &TfrmMain::Panel20},
+    {"Panel21", &TfrmMain::Panel21},
+    {"Panel7", &TfrmMain::Panel7},
+    {"PnlCount", &TfrmMain::PnlCount},
+    22,
+    true,
+    1,
+    {{"LbUpBillNum", &TfrmMain::LbUpBillNum}, "上报总人次"},
+    {"edtUpBillNum", &TfrmMain::edtUpBillNum},
+    {{"LbUpBillTotal", &TfrmMain::LbUpBillTotal}, "上报总费用"},
+    {"dxCEUpBillTotal", &TfrmMain::dxCEUpBillTotal},
+    {{"LbUpBillFee", &TfrmMain::LbUpBillFee}, "上报可报销费用"},
+    {"dxCEUpBillFee", &TfrmMain::dxCEUpBillFee},
+    {"dxTLUpBill", &TfrmMain::dxTLUpBill},
+    &TfrmMain::dxTLUpBillID,
+    UpBillColumns,
+    false,
+    {"btnUpCancel", &TfrmMain::btnUpCancel},
+    4,
+    {"Button1", &TfrmMain::Button1},
+    {"btnUpAdd", &TfrmMain::btnUpAdd},
+    5,
+    {"btnUpExit", &TfrmMain::btnUpExit},
 };
 
 const TBillTabLayout kReturnedTab{
-    {"tbBack", &TfrmMain::tbBack}, "退单制单",
-    {"Panel22", &TfrmMain::Panel22}, {"Panel24", &TfrmMain::Panel24},
-    {"dxTLBackOrg", &TfrmMain::dxTLBackOrg}, {"dxTLBackOrgInfo", &TfrmMain::dxTLBackOrgInfo},
-    {"Splitter3", &TfrmMain::Splitter3}, {"Panel23", &TfrmMain::Panel23}, {"Panel25", &TfrmMain::Panel25},
-    {"Panel26", &TfrmMain::Panel26}, {"LbBack", &TfrmMain::LbBack}, {"Panel27", &TfrmMain::Panel27},
-    {"Panel6", &TfrmMain::Panel6}, {"Panel8", &TfrmMain::Panel8}, {"Panel9", &TfrmMain::Panel9}, 24, false, 2,
-    {{"LbBackNum", &TfrmMain::LbBackNum}, "上报总人次"}, {"edtBackNum", &TfrmMain::edtBackNum},
-    {{"LbBackTotal", &TfrmMain::LbBackTotal}, "上报总费用"}, {"dxCEBackTotal", &TfrmMain::dxCEBackTotal},
-    {{"LbBackFreeFee", &TfrmMain::LbBackFreeFee}, "上报可报销费用"}, {"dxCEBackFreeFee", &TfrmMain::dxCEBackFreeFee},
-    {"dxTLBackBill", &TfrmMain::dxTLBackBill}, &TfrmMain::dxTLBackBillID, BackBillColumns, true,
-    {"btnBackCancel", &TfrmMain::btnBackCancel}, 7, {"Button2", &TfrmMain::Button2},
-    {"btnBackAdd", &TfrmMain::btnBackAdd}, 8, {"btnBackExit", &TfrmMain::btnBackExit},
+    {"tbBack", &TfrmMain::tbBack},
+    "退单制单",
+    {"Panel22", &TfrmMain::Panel22},
+    {"Panel24", &TfrmMain::Panel24},
+    {"dxTLBackOrg", &TfrmMain::dxTLBackOrg},
+    {"dxTLBackOrgInfo", &TfrmMain::dxTLBackOrgInfo},
+    {"Splitter3", &TfrmMain::Splitter3},
+    {"Panel23", &TfrmMain::Panel23},
+    {"Panel25", &TfrmMain::Panel25},
+    {"Panel26", &TfrmMain::Panel26},
+    {"LbBack", &TfrmMain::LbBack},
+    {"Panel27", &TfrmMain::Panel27},
+    {"Panel6", &TfrmMain::Panel6},
+    {"Panel8", &TfrmMain::Panel8},
+    {"Panel9", &TfrmMain::Panel9},
+    24,
+    false,
+    2,
+    {{"LbBackNum", &TfrmMain::LbBackNum}, "上报总人次"},
+    {"edtBackNum", &TfrmMain::edtBackNum},
+    {{"LbBackTotal", &TfrmMain::LbBackTotal}, "上报总费用"},
+    {"dxCEBackTotal", &TfrmMain::dxCEBackTotal},
+    {{"LbBackFreeFee", &TfrmMain::LbBackFreeFee}, "上报可报销费用"},
+    {"dxCEBackFreeFee", &TfrmMain::dxCEBackFreeFee},
+    {"dxTLBackBill", &TfrmMain::dxTLBackBill},
+    &TfrmMain::dxTLBackBillID,
+    BackBillColumns,
+    true,
+    {"btnBackCancel", &TfrmMain::btnBackCancel},
+    7,
+    {"Button2", &TfrmMain::Button2},
+    {"btnBackAdd", &TfrmMain::btnBackAdd},
+    8,
+    {"btnBackExit", &TfrmMain::btnBackExit},
 };
 
 // The upload commands have no handler: no upload is configured, and they say so.
@@ -355,8 +400,7 @@ void ShowNoUpload(TButton* button)
     button->SetShowHint(true);
 }
 
-template <class T>
-T* Keep(TfrmMain& form, const TPart<T>& part, T* component)
+template <class T> T* Keep(TfrmMain& form, const TPart<T>& part, T* component)
 {
     form.*part.Member = component;
     return component;
@@ -365,16 +409,18 @@ T* Keep(TfrmMain& form, const TPart<T>& part, T* component)
 void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
 {
     TTabSheet* sheet = Keep(form, t.Sheet, NewTab(&form, form.PageControl1, t.Sheet.Name, t.SheetCaption));
-    TPanel* side = Keep(form, t.TreeSide, NewTreeSide(&form, sheet, t.TreeSide.Name, kTreePanelWidth, t.TreeHeader.Name,
-                                                "医疗服务单位", form.*t.TreeHeader.Member, t.Splitter.Name,
-                                                form.*t.Splitter.Member));
-    Keep(form, t.Tree, NewOrgTree(&form, t.Tree.Name, side, form.ImageList1, t.TreeColumn.Name, kOrgColumnWidth,
-                            form.*t.TreeColumn.Member));
+    TPanel* side = Keep(form, t.TreeSide,
+                        NewTreeSide(&form, sheet, t.TreeSide.Name, kTreePanelWidth, t.TreeHeader.Name, "医疗服务单位",
+                                    form.*t.TreeHeader.Member, t.Splitter.Name, form.*t.Splitter.Member));
+    Keep(form, t.Tree,
+         NewOrgTree(&form, t.Tree.Name, side, form.ImageList1, t.TreeColumn.Name, kOrgColumnWidth,
+                    form.*t.TreeColumn.Member));
     TPanel* right = Keep(form, t.RightSide, NewPanel(&form, t.RightSide.Name, sheet, TAlign::alClient));
-    TPanel* captionHolder =
-        *t.CaptionHolder.Name ? Keep(form, t.CaptionHolder, NewPanel(&form, t.CaptionHolder.Name, right, TAlign::alClient))
-                              : right;
-    Keep(form, t.StripLabel, NewCaptionStrip(&form, captionHolder, t.Strip.Name, form.*t.Strip.Member, t.StripLabel.Name));
+    TPanel* captionHolder = *t.CaptionHolder.Name ? Keep(form, t.CaptionHolder,
+                                                         NewPanel(&form, t.CaptionHolder.Name, right, TAlign::alClient))
+                                                  : right;
+    Keep(form, t.StripLabel,
+         NewCaptionStrip(&form, captionHolder, t.Strip.Name, form.*t.Strip.Member, t.StripLabel.Name));
     TPanel* listAndButtons =
         Keep(form, t.ListAndButtons, NewPanel(&form, t.ListAndButtons.Name, captionHolder, TAlign::alClient));
     TPanel* buttonBar = Keep(form, t.Buttons, NewPanel(&form, t.Buttons.Name, listAndButtons, TAlign::alBottom, 50));
@@ -383,14 +429,15 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
     TPanel* totals = Keep(form, t.Totals, NewPanel(&form, t.Totals.Name, listPanel, TAlign::alBottom, t.TotalsHeight));
     if (t.TotalsRaised) totals->SetBevelInner(TBevelCut::bvRaised);
     TPlacer row(8, t.TotalsTop);
-    Keep(form, t.Count, NewLabelledField<TEdit>(&form, totals, row, t.CountLabel.Label.Name, t.CountLabel.Caption,
-                                          form.*t.CountLabel.Label.Member, t.Count.Name, 80, kDisplayOnly));
-    Keep(form, t.Total, NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.TotalLabel.Label.Name, t.TotalLabel.Caption,
-                                                    form.*t.TotalLabel.Label.Member, t.Total.Name, 110,
-                                                    kDisplayOnly));
-    Keep(form, t.CanFee, NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.CanFeeLabel.Label.Name,
-                                                     t.CanFeeLabel.Caption, form.*t.CanFeeLabel.Label.Member,
-                                                     t.CanFee.Name, 110, kDisplayOnly));
+    Keep(form, t.Count,
+         NewLabelledField<TEdit>(&form, totals, row, t.CountLabel.Label.Name, t.CountLabel.Caption,
+                                 form.*t.CountLabel.Label.Member, t.Count.Name, 80, kDisplayOnly));
+    Keep(form, t.Total,
+         NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.TotalLabel.Label.Name, t.TotalLabel.Caption,
+                                           form.*t.TotalLabel.Label.Member, t.Total.Name, 110, kDisplayOnly));
+    Keep(form, t.CanFee,
+         NewLabelledField<TdxCurrencyEdit>(&form, totals, row, t.CanFeeLabel.Label.Name, t.CanFeeLabel.Caption,
+                                           form.*t.CanFeeLabel.Label.Member, t.CanFee.Name, 110, kDisplayOnly));
 
     TdxTreeList* list = Keep(form, t.List, NewBandedList(&form, t.List.Name, listPanel, t.Columns()));
     list->SetRowSelect(true);
@@ -401,12 +448,13 @@ void CreateBillTab(TfrmMain& form, const TBillTabLayout& t)
     }
 
     TPlacer buttons(8, 12);
-    Keep(form, t.CancelButton, NewButton<TButton>(&form, buttonBar, t.CancelButton.Name, "单笔取消制单(&C)", buttons, 130,
-                                            t.CancelTag));
-    TButton* upload =
-        Keep(form, t.UploadButton, NewButton<TButton>(&form, buttonBar, t.UploadButton.Name, "单笔数据上传(&U)", buttons, 130));
+    Keep(form, t.CancelButton,
+         NewButton<TButton>(&form, buttonBar, t.CancelButton.Name, "单笔取消制单(&C)", buttons, 130, t.CancelTag));
+    TButton* upload = Keep(form, t.UploadButton,
+                           NewButton<TButton>(&form, buttonBar, t.UploadButton.Name, "单笔数据上传(&U)", buttons, 130));
     ShowNoUpload(upload);
-    Keep(form, t.AddButton, NewButton<TButton>(&form, buttonBar, t.AddButton.Name, "添加单据(&A)", buttons, 110, t.AddTag));
+    Keep(form, t.AddButton,
+         NewButton<TButton>(&form, buttonBar, t.AddButton.Name, "添加单据(&A)", buttons, 110, t.AddTag));
     Keep(form, t.ExitButton, NewButton<TButton>(&form, buttonBar, t.ExitButton.Name, "退出(&E)", buttons, 90));
 }
 
@@ -426,10 +474,10 @@ void TfrmMain::CreateReturnedTab()
 void TfrmMain::CreateHistoryTab()
 {
     TabSheet2 = NewTab(this, PageControl1, "TabSheet2", "历史制单查询");
-    Panel10 = NewTreeSide(this, TabSheet2, "Panel10", kTreePanelWidth, "Panel28", "医疗服务单位", Panel28,
-                          "Splitter4", Splitter4);
-    dxTLOldOrg = NewOrgTree(this, "dxTLOldOrg", Panel10, ImageList1, "dxTreeListColumn1", kOrgColumnWidth,
-                            dxTreeListColumn1);
+    Panel10 = NewTreeSide(this, TabSheet2, "Panel10", kTreePanelWidth, "Panel28", "医疗服务单位", Panel28, "Splitter4",
+                          Splitter4);
+    dxTLOldOrg =
+        NewOrgTree(this, "dxTLOldOrg", Panel10, ImageList1, "dxTreeListColumn1", kOrgColumnWidth, dxTreeListColumn1);
     LbOld = NewCaptionStrip(this, TabSheet2, "Panel31", Panel31, "LbOld");
     Panel32 = NewPanel(this, "Panel32", TabSheet2, TAlign::alClient);
     Panel33 = NewPanel(this, "Panel33", Panel32, TAlign::alBottom, 50);
@@ -437,8 +485,8 @@ void TfrmMain::CreateHistoryTab()
 
     Panel35 = NewPanel(this, "Panel35", Panel34, TAlign::alBottom, 24);
     TPlacer totals(8, 2);
-    edtOldNum = NewLabelledField<TEdit>(this, Panel35, totals, "LbOldNum", "总人次", LbOldNum, "edtOldNum", 80,
-                                        kDisplayOnly);
+    edtOldNum =
+        NewLabelledField<TEdit>(this, Panel35, totals, "LbOldNum", "总人次", LbOldNum, "edtOldNum", 80, kDisplayOnly);
     dxCEOldTotal = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldTotal", "总费用", LbOldTotal,
                                                      "dxCEOldTotal", 95, kDisplayOnly);
     dxCEOldCan = NewLabelledField<TdxCurrencyEdit>(this, Panel35, totals, "LbOldCan", "可报销费用", LbOldCan,

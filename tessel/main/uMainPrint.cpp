@@ -22,7 +22,8 @@ std::string KeyWhere(const TRegistrationKey& key, const TKeyBlanks& blanks = {})
 std::string MemberSum(const std::string& prefix, const char* column, const char* alias)
 {
     const std::string table = prefix + "_CbZyJsb";
-    const std::string sameMember = "        where a.CoopMedCode=" + table + ".CoopMedCode and a.IDNo=" + table + ".IDNo ";
+    const std::string sameMember =
+        "        where a.CoopMedCode=" + table + ".CoopMedCode and a.IDNo=" + table + ".IDNo ";
     return std::string(" (select sum(") + column + ") " + "  from (select sum(" + column + ") " + column +
            " from o_CbZyBxDj a " + sameMember + "        union all " + "        select sum(" + column +
            ") from s_CbZyBxDj a " + sameMember + ") a)" + alias;
@@ -34,9 +35,12 @@ std::string ReviewedColumns(const std::string& prefix, const TRegistrationKey& k
 {
     const std::string stay = " from " + prefix + "_CbZyBxDj " + KeyWhere(key);
     return " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not null then"
-           " CanFreeFee-CheckOneFee end" + stay + ") as StruckOffFee,"
+           " CanFreeFee-CheckOneFee end" +
+           stay +
+           ") as StruckOffFee,"
            " (select case when CheckerCode is not null then CheckFee when CheckerCode1 is not null then CheckOneFee"
-           " end" + stay + ") as CheckedFee ";
+           " end" +
+           stay + ") as CheckedFee ";
 }
 
 }  // namespace
@@ -56,8 +60,8 @@ std::string ApprovalSettlementSql(const std::string& prefix, const TRegistration
 void TMainPrinting::CheckFeeProcedure()
 {
     TClientDataSet found(nullptr);
-    found.SetData(DataCtl->OpenSql(std::string(" select name from SysObjects where name ='") + codes::kFeeProcedure +
-                                   "' "));
+    found.SetData(
+        DataCtl->OpenSql(std::string(" select name from SysObjects where name ='") + codes::kFeeProcedure + "' "));
     FFeeProcState = found.RecordCount() > 0 ? 1 : 2;
 }
 
@@ -88,10 +92,11 @@ void TMainPrinting::PrintApprovalForm(TdxTreeList* list, int type)
     OpenQueryInto(UI.CDSPrint, ApprovalSettlementSql(prefix, key, limitDef, expressionsName, FPrintInfo));
     if (!HasSettlement(UI, "审批表")) return;
     OpenSettledFees(UI, prefix, key);
-    OpenQueryInto(UI.CDSTmp,
-                  FLogin.ConnStyle == 1
-                      ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
-                      : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ");
+    OpenQueryInto(
+        UI.CDSTmp,
+        FLogin.ConnStyle == 1
+            ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
+            : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ");
     UI.RMReport2->ShowReport();
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/uChecks.h"
 #include "common/Codes.h"
 #include "common/Query.h"
+#include "common/uChecks.h"
 #include "common/uClerkInput.h"
 #include "common/uGridFill.h"
 #include "common/uTransaction.h"
@@ -47,8 +47,10 @@ std::string UnlessBilled(const TRegistrationKey& key)
 }
 
 // The stays that a change of the ticked ones leaves out, with what the clerk is told of them.
-constexpr const char* kChangedMeanwhileHead = " select OrgCode,CoopMedCode,IDNO,DiagNo,PatientName  from o_CbZyBxDj  where (";
-constexpr const char* kReadmittedMeanwhileHead = " select OrgCode,CoopMedCode,IDNo,DiagNo,PatientName  from o_CbZyBxDj  where (";
+constexpr const char* kChangedMeanwhileHead =
+    " select OrgCode,CoopMedCode,IDNO,DiagNo,PatientName  from o_CbZyBxDj  where (";
+constexpr const char* kReadmittedMeanwhileHead =
+    " select OrgCode,CoopMedCode,IDNo,DiagNo,PatientName  from o_CbZyBxDj  where (";
 
 }  // namespace
 
@@ -101,7 +103,6 @@ std::vector<std::string> UndoDischargeSqls(const TRegistrationKey& key)
         " delete from o_CbZyJsb " + KeyWhere(key) + UnlessBilled(key),
     };
 }
-
 
 std::string TBillMakingTab::GetNextBillNo(const std::string& billCode)
 {

@@ -14,7 +14,7 @@ struct TMainLogin {
     std::string AreaCode;
     std::string OrgCode;
     std::string OrgName;
-    int ConnStyle = 0;   // setup.ini's connStyle: 1 where the scheme's database serves many desks
+    int ConnStyle = 0;  // setup.ini's connStyle: 1 where the scheme's database serves many desks
     TLoginColors Colors;
 };
 

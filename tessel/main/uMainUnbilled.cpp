@@ -10,22 +10,34 @@
 
 namespace {
 
-constexpr TColor kAdmittedTodayColor = 0x004ECB5E;     // green
-constexpr TColor kDischargedTodayColor = 0x000080FF;   // orange
+constexpr TColor kAdmittedTodayColor = 0x004ECB5E;    // green
+constexpr TColor kDischargedTodayColor = 0x000080FF;  // orange
 
 constexpr TColumnField kBxDjDetailFields[] = {
-    {"Coop", "CoopMedCode"},        {"IDNo", "IDNo"},
-    {"Patient", "PatientName"},     {"House", "HouseHolder"},
-    {"Sex", "Sex"},                 {"Age", "Age"},
-    {"ExpKind", "ExpenseName"},     {"InDate", "InDate"},
-    {"OutDate", "OutDate"},         {"IsZy", "IfZy"},
-    {"IllCode", "IllCode"},         {"IllName", "IllName"},
-    {"TotalFee", "TotalFee"},       {"CanFree", "CanFreeFee"},
-    {"FreeFee", "FreeFee"},         {"DocName", "DoctorName"},
-    {"OrgCode", "HospitalCode"},    {"OrgName", "HospitalName"},
-    {"IsInterface", "InterfaceIn"}, {"InputCode", "InputerCode"},
-    {"InputName", "InputerName"},   {"IfInToday", "IfInToday"},
-    {"IfOutToday", "IfOutToday"},   {"DiagNo", "DiagNo"},
+    {"Coop", "CoopMedCode"},
+    {"IDNo", "IDNo"},
+    {"Patient", "PatientName"},
+    {"House", "HouseHolder"},
+    {"Sex", "Sex"},
+    {"Age", "Age"},
+    {"ExpKind", "ExpenseName"},
+    {"InDate", "InDate"},
+    {"OutDate", "OutDate"},
+    {"IsZy", "IfZy"},
+    {"IllCode", "IllCode"},
+    {"IllName", "IllName"},
+    {"TotalFee", "TotalFee"},
+    {"CanFree", "CanFreeFee"},
+    {"FreeFee", "FreeFee"},
+    {"DocName", "DoctorName"},
+    {"OrgCode", "HospitalCode"},
+    {"OrgName", "HospitalName"},
+    {"IsInterface", "InterfaceIn"},
+    {"InputCode", "InputerCode"},
+    {"InputName", "InputerName"},
+    {"IfInToday", "IfInToday"},
+    {"IfOutToday", "IfOutToday"},
+    {"DiagNo", "DiagNo"},
 };
 
 std::string BillAll() { return FuncStorage->CustomParam("isBillAll").AsString(); }
@@ -124,8 +136,8 @@ void TUnbilledTab::dxTLBxDjDetailDblClick(TObject*)
 {
     TdxTreeListNode* node = UI.dxTLBxDjDetail->FocusedNode();
     if (!node) return;
-    ShowDjDetail({FDjOrgCode, node->Strings(1), node->Strings(2),
-                  node->Strings(ColumnIndex(UI.dxTLBxDjDetail, "DiagNo"))});
+    ShowDjDetail(
+        {FDjOrgCode, node->Strings(1), node->Strings(2), node->Strings(ColumnIndex(UI.dxTLBxDjDetail, "DiagNo"))});
 }
 
 TTabSheet* TUnbilledTab::Sheet() const { return UI.TabSheet1; }
@@ -135,7 +147,9 @@ void TUnbilledTab::Bind()
     UI.dxTLDjOrgInfo->OnChangeNode = [this](TObject* s, TdxTreeListNode* o, TdxTreeListNode* n) {
         dxTLDjOrgInfoChangeNode(s, o, n);
     };
-    UI.dxTLBxDjDetail->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) { dxTLBxDjDetailCustomDrawCell(s, c); };
+    UI.dxTLBxDjDetail->OnCustomDrawCell = [this](TObject* s, TdxCellDrawArgs& c) {
+        dxTLBxDjDetailCustomDrawCell(s, c);
+    };
     UI.dxTLBxDjDetailID->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& c) { DrawRowNumber(c); };
     UI.dxTLBxDjDetail->OnDblClick = [this](TObject* s) { dxTLBxDjDetailDblClick(s); };
 }

@@ -27,5 +27,5 @@ public:
 
 private:
     TUnbilledParts& UI;
-    std::string FDjOrgCode;   // the focused institution's
+    std::string FDjOrgCode;  // the focused institution's
 };

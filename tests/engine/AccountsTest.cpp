@@ -83,10 +83,14 @@ TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
     EXPECT_EQ(login.User.IsBillAll, "2");
     EXPECT_EQ(login.User.RightCode, engine::kBillingRightCode);
     EXPECT_FALSE(login.User.Administrator);
-    EXPECT_EQ(Count("select count(*) from r_BillCheckList where RoleCode = 'CLERK' and OrgCode = '320102' and BillCheck = '1'"), 1);
+    EXPECT_EQ(
+        Count(
+            "select count(*) from r_BillCheckList where RoleCode = 'CLERK' and OrgCode = '320102' and BillCheck = '1'"),
+        1);
 
     const TRun users = Tool("user list");
-    EXPECT_NE(users.Out.find("2001      孙丽      320102   东山镇卫生院  CLERK  active"), std::string::npos) << users.Out;
+    EXPECT_NE(users.Out.find("2001      孙丽      320102   东山镇卫生院  CLERK  active"), std::string::npos)
+        << users.Out;
     EXPECT_NE(Tool("role list").Out.find("CLERK     收费员      1,2     2          320102"), std::string::npos);
     EXPECT_NE(Tool("org list").Out.find("320102   东山镇卫生院  3201"), std::string::npos);
 
@@ -94,7 +98,8 @@ TEST_F(AccountsTest, TheToolAddsInstitutionsRolesAndUsersWhoThenLogIn)
     EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Refused);
     EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
     EXPECT_EQ(Tool("user disable 2001").Status, 0);
-    EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Refused) << "a disabled user is refused as a wrong password is";
+    EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Refused)
+        << "a disabled user is refused as a wrong password is";
     EXPECT_NE(Tool("user list").Out.find("disabled"), std::string::npos);
     EXPECT_EQ(Tool("user enable 2001").Status, 0);
     EXPECT_EQ(Login("2001", "another-pass"), engine::LoginOutcome::Accepted);
@@ -126,7 +131,7 @@ TEST_F(AccountsTest, AnInstitutionsLevelPicksTheRuleItsStaysAreReckonedBy)
     const auto run = [&](const std::string& sql, std::initializer_list<Variant> values) {
         db.Conn().ExecNative(sql, std::span<const Variant>(values.begin(), values.size()));
     };
-    run("insert into SysObjects(name) values(?)", {"Pro_Zy_FeeInterFace"});   // the scheme's fee procedure
+    run("insert into SysObjects(name) values(?)", {"Pro_Zy_FeeInterFace"});  // the scheme's fee procedure
     run("insert into p_CbNhGrXx(CoopMedCode,IDNo,Name) values(?,?,?)", {"K1", 1, "参合人"});
     run("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)", {"01", "西药费", "1"});
     run("insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) values(?,?,?,?,?,?,?)",
@@ -135,10 +140,11 @@ TEST_F(AccountsTest, AnInstitutionsLevelPicksTheRuleItsStaysAreReckonedBy)
         "values(?,?,?,?,?,?,?,?,?)",
         {"320105", "K1", 1, 1, 1, "X1", "01", 1200, 1200});
     const auto amount = [&] {
-        const std::string answer = db.Conn()
-                                       .CallProcedure(" Pro_Zy_FeeInterFace @OrgCode='320105',@CoopMedCode='K1',@IDNo='1',"
-                                                      "@DiagNo='1',@Type='1',@Info=:Info OutPut ")
-                                       .AsString();
+        const std::string answer =
+            db.Conn()
+                .CallProcedure(" Pro_Zy_FeeInterFace @OrgCode='320105',@CoopMedCode='K1',@IDNo='1',"
+                               "@DiagNo='1',@Type='1',@Info=:Info OutPut ")
+                .AsString();
         return answer.substr(0, answer.find('#'));
     };
     EXPECT_EQ(amount(), "1&630.00") << "(1200 - 300) x 0.70 by the rule of level 2";
@@ -153,7 +159,7 @@ TEST_F(AccountsTest, AnInstitutionNobodyUsesIsRemovedAndOneInUseIsRefusedNamingI
 {
     AddClerk();
     accounts.AddOrg({"320109", "新设卫生院", "3201", ""});
-    const std::vector<engine::OrgInfo> listed = accounts.Orgs();   // what the administrator's list shows
+    const std::vector<engine::OrgInfo> listed = accounts.Orgs();  // what the administrator's list shows
 
     const TRun used = Tool("org remove 320102");
     EXPECT_NE(used.Status, 0);
@@ -188,7 +194,7 @@ std::string Repeated(const std::string& text, size_t times)
 TEST_F(AccountsTest, EachCommandRefusesBadInputClearlyAndWritesNothing)
 {
     AddClerk();
-    std::string manyRights;   // 61 numbers of three digits: 243 characters
+    std::string manyRights;  // 61 numbers of three digits: 243 characters
     for (int n = 100; n <= 160; ++n) manyRights += " " + std::to_string(n);
     struct Case {
         std::string Args, Input, Message;
@@ -262,7 +268,8 @@ TEST_F(AccountsTest, TheToolRenamesAndMovesUsersAndChangesRightsThatTheNextLogin
     const TRun rights = Tool("role rights CLERK 5 1,3");
     EXPECT_EQ(rights.Status, 0) << rights.Err;
     EXPECT_NE(rights.Err.find("role CLERK: rights 1,3,5"), std::string::npos) << rights.Err;
-    EXPECT_NE(Tool("user list").Out.find("2001      孙丽丽    320103   西河乡卫生院  CLERK"), std::string::npos) << Tool("user list").Out;
+    EXPECT_NE(Tool("user list").Out.find("2001      孙丽丽    320103   西河乡卫生院  CLERK"), std::string::npos)
+        << Tool("user list").Out;
     EXPECT_EQ(before.User.RightParam, "1,2") << "a session keeps what it logged in with";
 
     const engine::LoginResult after = accounts.LogIn("2001", "secret-2001", "desk-1");
@@ -325,7 +332,7 @@ TEST_F(AccountsTest, AnInstitutionTypedAnotherWayIsStoredAndLoggedInAsItsOwnCode
     EXPECT_EQ(codes("select OrgCode from h_User order by UserCode"), (std::vector<std::string>{"QX01", "QX01"}));
     EXPECT_EQ(codes("select OrgCode from r_BillCheckList"), std::vector<std::string>{"QX01"});
 
-    db.Conn().ExecNative("update h_User set OrgCode = 'qx01' where UserCode = '2001'");   // as an older program wrote it
+    db.Conn().ExecNative("update h_User set OrgCode = 'qx01' where UserCode = '2001'");  // as an older program wrote it
     const engine::LoginResult login = accounts.LogIn("2001", "secret-2001", "desk-1");
     ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
     EXPECT_EQ(login.User.OrgCode + " " + login.User.OrgName, "QX01 青溪乡卫生院");
@@ -342,21 +349,24 @@ TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsSta
     engine::Accounts second(*other);
     struct Case {
         const char* What;
-        std::function<void(engine::Accounts&, const std::string& value, const std::optional<std::string>& shown)> Change;
+        std::function<void(engine::Accounts&, const std::string& value, const std::optional<std::string>& shown)>
+            Change;
         std::string Shown, Theirs, Mine, Refusal;
         std::function<std::string()> Held;
     };
     const std::vector<Case> cases{
-        {"name", [](engine::Accounts& a, const std::string& v, const auto& s) { a.RenameUser("2001", v, s); }, "孙丽", "孙丽丽",
-         "孙莉", "用户“2001”的姓名已被其他管理员改为“孙丽丽”，本次未修改。", [&] { return accounts.Users().back().Name; }},
-        {"institution", [](engine::Accounts& a, const std::string& v, const auto& s) { a.MoveUser("2001", v, s); }, "320102",
-         "320103", "320104", "用户“2001”的所属机构已被其他管理员改为“320103”，本次未修改。",
+        {"name", [](engine::Accounts& a, const std::string& v, const auto& s) { a.RenameUser("2001", v, s); }, "孙丽",
+         "孙丽丽", "孙莉", "用户“2001”的姓名已被其他管理员改为“孙丽丽”，本次未修改。",
+         [&] { return accounts.Users().back().Name; }},
+        {"institution", [](engine::Accounts& a, const std::string& v, const auto& s) { a.MoveUser("2001", v, s); },
+         "320102", "320103", "320104", "用户“2001”的所属机构已被其他管理员改为“320103”，本次未修改。",
          [&] { return accounts.Users().back().OrgCode; }},
-        {"rights", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetRoleRights("CLERK", v, s); }, "1,2",
-         "1,2,5", "1,3", "角色“CLERK”的权限已被其他管理员改为“1,2,5”，本次未修改。",
+        {"rights", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetRoleRights("CLERK", v, s); },
+         "1,2", "1,2,5", "1,3", "角色“CLERK”的权限已被其他管理员改为“1,2,5”，本次未修改。",
          [&] { return accounts.Roles().back().Rights; }},
-        {"level", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetOrgLevel("320102", v, s); }, "1", "2",
-         "3", "机构“320102”的级别已被其他管理员改为“2”，本次未修改。", [&] { return accounts.Orgs().front().Level; }},
+        {"level", [](engine::Accounts& a, const std::string& v, const auto& s) { a.SetOrgLevel("320102", v, s); }, "1",
+         "2", "3", "机构“320102”的级别已被其他管理员改为“2”，本次未修改。",
+         [&] { return accounts.Orgs().front().Level; }},
     };
     for (const Case& c : cases) {
         c.Change(second, c.Theirs, c.Shown);
@@ -367,7 +377,7 @@ TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsSta
             EXPECT_EQ(std::string(e.what()), c.Refusal);
         }
         EXPECT_EQ(c.Held(), c.Theirs) << c.What;
-        c.Change(accounts, c.Mine, c.Theirs);   // seen anew
+        c.Change(accounts, c.Mine, c.Theirs);  // seen anew
         EXPECT_EQ(c.Held(), c.Mine) << c.What;
     }
 }
@@ -375,7 +385,8 @@ TEST_F(AccountsTest, AChangeOvertakenByAnotherAdministratorIsRefusedAndTheirsSta
 TEST_F(AccountsTest, TheOnlyAdministratorWhoCanLogInStaysOne)
 {
     accounts.AddFirstAdministrator({"admin", "管理员", "320101", {}}, "城关镇卫生院", "admin-pass");
-    EXPECT_THROW(accounts.AddFirstAdministrator({"admin2", "又一个", "320101", {}}, "", "admin-pass"), engine::EAccountError);
+    EXPECT_THROW(accounts.AddFirstAdministrator({"admin2", "又一个", "320101", {}}, "", "admin-pass"),
+                 engine::EAccountError);
     const TRun disable = Tool("user disable admin");
     EXPECT_NE(disable.Err.find("唯一能登录的系统管理员"), std::string::npos) << disable.Err;
     EXPECT_NE(Tool("user revoke admin --role ADMIN").Status, 0);
@@ -386,7 +397,8 @@ TEST_F(AccountsTest, FiveFailuresInARowLockACodeWhetherOrNotItHoldsAUser)
 {
     AddClerk();
     for (const std::string code : {"2001", "9999"}) {
-        for (int i = 1; i < engine::kFailuresBeforeLock; ++i) EXPECT_EQ(Login(code, "guess-" + std::to_string(i)), engine::LoginOutcome::Refused);
+        for (int i = 1; i < engine::kFailuresBeforeLock; ++i)
+            EXPECT_EQ(Login(code, "guess-" + std::to_string(i)), engine::LoginOutcome::Refused);
         EXPECT_EQ(Login(code, "guess-5"), engine::LoginOutcome::Locked) << code;
         EXPECT_EQ(Login(code, "secret-2001"), engine::LoginOutcome::Locked) << "the right password waits too";
     }
@@ -438,7 +450,7 @@ TEST_F(AccountsTest, EveryAttemptIsLoggedAndTheToolPrintsTheLog)
 TEST_F(AccountsTest, TheLogShowsControlCharactersTypedAtADeskEscaped)
 {
     const std::string code = "\x1b]0;pwned\x07\x1b[2J";
-    accounts.LogIn(code, "guess", "desk\xe2\x80\xae-1\xc2\x9b");   // a right-to-left override, a C1 CSI
+    accounts.LogIn(code, "guess", "desk\xe2\x80\xae-1\xc2\x9b");  // a right-to-left override, a C1 CSI
     const TRun printed = Tool("log logins");
     ASSERT_EQ(printed.Status, 0) << printed.Err;
     EXPECT_EQ(printed.Out.find_first_of("\x1b\x07"), std::string::npos) << printed.Out;
@@ -503,7 +515,8 @@ TEST_F(AccountsTest, ChangingTheOwnPasswordNeedsTheOldOneAndCountsAsAnAttempt)
     AddClerk();
     EXPECT_EQ(accounts.ChangeOwnPassword("2001", "wrong", "new-secret", "desk-1"), engine::LoginOutcome::Refused);
     EXPECT_THROW(accounts.ChangeOwnPassword("2001", "secret-2001", "2001", "desk-1"), engine::EAccountError);
-    EXPECT_EQ(accounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-1"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(accounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-1"),
+              engine::LoginOutcome::Accepted);
     EXPECT_EQ(Login("2001", "secret-2001"), engine::LoginOutcome::Refused);
     EXPECT_EQ(Login("2001", "new-secret"), engine::LoginOutcome::Accepted);
 }
@@ -523,7 +536,8 @@ void MakeVersion1(engine::Connection& db)
     db.ExecNative("create table h_User (UserCode text primary key, UserName text not null, PasswordHash text not null, "
                   "OrgCode text not null, OrgName text not null, AreaCode text not null, RightCode text not null, "
                   "IsBillAll text not null, RightParam text not null)");
-    db.ExecNative("insert into h_User values ('1001', '王建国', '$argon2id$...', '320101', '城关镇卫生院', '3201', '01', '1', '12345678')");
+    db.ExecNative(
+        "insert into h_User values ('1001', '王建国', '$argon2id$...', '320101', '城关镇卫生院', '3201', '01', '1', '12345678')");
     db.ExecNative(pg ? "update mhosp_schema set version = 1" : "PRAGMA user_version = 1");
 }
 
@@ -534,7 +548,8 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
     ASSERT_EQ(engine::SchemaUpgrades().front().ToVersion, 2);
     conn.Begin();
     for (const std::string& s : engine::SchemaUpgrades().front().Statements(conn.Kind())) conn.ExecNative(s);
-    conn.ExecNative(conn.Kind() == engine::EngineKind::Postgres ? "update mhosp_schema set version = 2" : "PRAGMA user_version = 2");
+    conn.ExecNative(conn.Kind() == engine::EngineKind::Postgres ? "update mhosp_schema set version = 2"
+                                                                : "PRAGMA user_version = 2");
     conn.Commit();
 
     EXPECT_EQ(conn.SchemaVersion(), 2);
@@ -550,14 +565,16 @@ TEST_F(AccountsTest, TheVersion2StepBringsAVersion1DatabaseToTheAccounts)
     // The same columns as a database made new.
     TempDir fresh;
     testdb::TTestDatabase made(fresh.File(""));
-    const std::string columns = conn.Kind() == engine::EngineKind::Postgres
-                                    ? "select table_name || '.' || column_name || ' ' || data_type from information_schema.columns "
-                                      "where table_name like 'h\\_%' order by 1"
-                                    : "select m.name || '.' || p.name || ' ' || p.type from sqlite_master m, pragma_table_info(m.name) p "
-                                      "where m.name like 'h\\_%' escape '\\' order by 1";
+    const std::string columns =
+        conn.Kind() == engine::EngineKind::Postgres
+            ? "select table_name || '.' || column_name || ' ' || data_type from information_schema.columns "
+              "where table_name like 'h\\_%' order by 1"
+            : "select m.name || '.' || p.name || ' ' || p.type from sqlite_master m, pragma_table_info(m.name) p "
+              "where m.name like 'h\\_%' escape '\\' order by 1";
     const TDataPacket upgraded = conn.QueryNative(columns), current = made.Conn().QueryNative(columns);
     ASSERT_EQ(upgraded.RowCount(), current.RowCount());
-    for (size_t r = 0; r < current.RowCount(); ++r) EXPECT_EQ(upgraded.Cell(r, 0).AsString(), current.Cell(r, 0).AsString());
+    for (size_t r = 0; r < current.RowCount(); ++r)
+        EXPECT_EQ(upgraded.Cell(r, 0).AsString(), current.Cell(r, 0).AsString());
 }
 
 using testdb::OpenAsDesk;
@@ -573,7 +590,8 @@ TEST_F(PgServerDesk, ADeskLogsInThroughTheServerFunctionsButCannotTouchUsersOrRi
     const engine::LoginResult login = deskAccounts.LogIn("2001", "secret-2001", "desk-9");
     ASSERT_EQ(login.Outcome, engine::LoginOutcome::Accepted);
     EXPECT_EQ(login.User.RightParam, "1,2");
-    EXPECT_EQ(deskAccounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-9"), engine::LoginOutcome::Accepted);
+    EXPECT_EQ(deskAccounts.ChangeOwnPassword("2001", "secret-2001", "new-secret", "desk-9"),
+              engine::LoginOutcome::Accepted);
     for (int i = 0; i < engine::kFailuresBeforeLock; ++i) deskAccounts.LogIn("2001", "guess", "desk-9");
     EXPECT_EQ(Login("2001", "new-secret"), engine::LoginOutcome::Locked) << "counted where the owner sees it";
 

@@ -41,8 +41,9 @@ protected:
 
 TEST_F(AdminTool, InitSaysTheSchemaIsReady)
 {
-    const std::string said = Db() + " holds the scheme's tables (version " + std::to_string(engine::kSchemaVersion) + ")";
-    for (int run = 0; run < 2; ++run) {   // a new file, then the same file again
+    const std::string said =
+        Db() + " holds the scheme's tables (version " + std::to_string(engine::kSchemaVersion) + ")";
+    for (int run = 0; run < 2; ++run) {  // a new file, then the same file again
         const TRun init = Run(Db() + " --init");
         EXPECT_EQ(init.Status, 0);
         EXPECT_NE(init.Err.find(said), std::string::npos) << init.Err;
@@ -137,8 +138,9 @@ TEST_F(AdminTool, RulesAreSetListedAndRefusedWithTheReason)
     const TRun again = Run(Db() + " rules remove 2026 1");
     EXPECT_EQ(again.Status, 1);
     EXPECT_NE(again.Err.find("没有2026年级别1的补偿方案。"), std::string::npos) << again.Err;
-    for (const char* bad : {"rules", "rules set 2026 1 --deductible 100 --ratio 0.8", "rules set 2026 1 --deductible x "
-                                                                                      "--ratio 0.8 --cap 1",
+    for (const char* bad : {"rules", "rules set 2026 1 --deductible 100 --ratio 0.8",
+                            "rules set 2026 1 --deductible x "
+                            "--ratio 0.8 --cap 1",
                             "rules set 2026 1 --ratio 0.8 --ratio 0.8 --cap 1", "rules remove 2026"})
         EXPECT_EQ(Run(Db() + " " + bad).Status, 2) << bad;
 }
@@ -177,7 +179,9 @@ TEST(AdminToolDesk, ADeskRoleGetsTheDesksSubsystemAndPinyinFillsTheCataloguesIni
     ASSERT_EQ(run("role add DESK --rights 21,22,23,24,25"), 0);
     ASSERT_EQ(run("role add CLERK --rights 1,2"), 0);
     ASSERT_EQ(run("-c \"insert into p_BxXm(ItemCode,ItemName) values('X0001','注射用头孢曲松钠')\""), 0);
-    ASSERT_EQ(run("-c \"insert into p_Jbzd(IllCode,IllName,PyCode) values('J18.9','肺炎',''),('I10','原发性高血压','GXY')\""), 0);
+    ASSERT_EQ(
+        run("-c \"insert into p_Jbzd(IllCode,IllName,PyCode) values('J18.9','肺炎',''),('I10','原发性高血压','GXY')\""),
+        0);
     ASSERT_EQ(run("pinyin"), 0);
     auto conn = engine::OpenConnection(db, engine::CreateSchema::No);
     const auto scalar = [&](const std::string& sql) { return conn->Query(sql).Cell(0, 0).AsString(); };

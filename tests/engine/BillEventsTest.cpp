@@ -17,8 +17,9 @@ using engine::EngineKind;
 TDataPacket VersionThreeObjects(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite)
-        return db.QueryNative("select type, name, sql from sqlite_master where name like 'tr_o_CbZyZdb%' or name like "
-                              "'tr_o_CbZyBxDj%' or name like '%ZdbEvent%' or name like '%ZbReason%' order by type, name");
+        return db.QueryNative(
+            "select type, name, sql from sqlite_master where name like 'tr_o_CbZyZdb%' or name like "
+            "'tr_o_CbZyBxDj%' or name like '%ZdbEvent%' or name like '%ZbReason%' order by type, name");
     return db.QueryNative(
         "select 'column', table_name || '.' || column_name, data_type || coalesce(character_maximum_length::text, '') "
         "|| is_nullable || coalesce(collation_name, '') from information_schema.columns where table_name in "
@@ -42,8 +43,8 @@ std::vector<std::string> Rows(const TDataPacket& p)
 void BackToVersionThree(engine::Connection& db)
 {
     if (db.Kind() == EngineKind::Sqlite) {
-        for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete", "tr_o_CbZyBxDj_Bill",
-                                    "tr_o_CbZyBxDjZb_KnockOff", "tr_o_CbZyBxDjZb_Cause"})
+        for (const char* trigger : {"tr_o_CbZyZdb_Insert", "tr_o_CbZyZdb_Status", "tr_o_CbZyZdb_Delete",
+                                    "tr_o_CbZyBxDj_Bill", "tr_o_CbZyBxDjZb_KnockOff", "tr_o_CbZyBxDjZb_Cause"})
             db.ExecNative(std::string("DROP TRIGGER ") + trigger);
         db.ExecNative("DROP TABLE o_CbZyZdbEvent");
         db.ExecNative("DROP TABLE o_CbZyBxDjZbReason");
@@ -98,7 +99,8 @@ TEST_F(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
 {
     for (const char* card : {"E1", "E2", "E3"})
         db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,CanFreeFee,OutDate) "
-                            " values('320101','") + card + "',1,1,100,80,'2024-03-08') ");
+                            " values('320101','") +
+                card + "',1,1,100,80,'2024-03-08') ");
     db.SetSessionUser("1001");
     db.Begin();
     db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
@@ -122,10 +124,10 @@ TEST_F(BillEvents, EveryChangeOfABillAndItsStaysIsAnEventOfTheConnectionsUser)
 
     const TDataPacket events = db.Query(" select Action,FromStatus,ToStatus,UserCode,CoopMedCode from o_CbZyZdbEvent "
                                         " order by EventNo ");
-    EXPECT_EQ(Rows(events), (std::vector<std::string>{
-                                "制单||1|1001||", "添加|1|1|1001|E1|", "添加|1|1|1001|E2|", "上报|1|2|1001||",
-                                "退单|2|9|2001||", "添加|9|9|1001|E3|", "移出|9|9|1001|E1|", "移出|9|9|1001|E2|",
-                                "移出|9|9|1001|E3|", "取消|9||1001||"}));
+    EXPECT_EQ(Rows(events),
+              (std::vector<std::string>{"制单||1|1001||", "添加|1|1|1001|E1|", "添加|1|1|1001|E2|", "上报|1|2|1001||",
+                                        "退单|2|9|2001||", "添加|9|9|1001|E3|", "移出|9|9|1001|E1|",
+                                        "移出|9|9|1001|E2|", "移出|9|9|1001|E3|", "取消|9||1001||"}));
     const TDataPacket times = db.Query(" select count(*) from o_CbZyZdbEvent where len(EventTime)=19 ");
     EXPECT_EQ(times.Cell(0, 0).AsInteger(), 10);
 }
@@ -136,7 +138,8 @@ TEST_F(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
 {
     for (const char* card : {"E1", "E2", "E3"})
         db.Exec(std::string(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,TotalFee,BillCode,BillNo) "
-                            " values('320101','") + card + "',1,1,100,'320101',1) ");
+                            " values('320101','") +
+                card + "',1,1,100,'320101',1) ");
     db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',1,'1') ");
     db.Exec(" insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',2,'2') ");
     db.Exec(" delete from o_CbZyZdbEvent ");
@@ -146,8 +149,7 @@ TEST_F(BillEvents, StaysMovedInOneStatementLeaveTheirEventsStayByStay)
 
     const TDataPacket events = db.Query(" select Action,BillNo,FromStatus,CoopMedCode from o_CbZyZdbEvent "
                                         " order by EventNo ");
-    EXPECT_EQ(Rows(events), (std::vector<std::string>{"移出|1|1|E2|", "添加|2|2|E2|", "移出|1|1|E3|",
-                                                      "添加|2|2|E3|"}));
+    EXPECT_EQ(Rows(events), (std::vector<std::string>{"移出|1|1|E2|", "添加|2|2|E2|", "移出|1|1|E3|", "添加|2|2|E3|"}));
 }
 
 // Whatever statement changes an amount struck off a fee item of a stay on a bill writes its event:
@@ -163,23 +165,22 @@ TEST_F(BillEvents, EveryAmountStruckOffAnItemIsAnEventWithItsLevelAndReason)
     for (const char* card : {"E1", "E9"})
         for (int feeNo : {1, 2})
             db.Exec(std::string(" insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CanFreeFee,"
-                                "KnockOffFee1,KnockOffFee) values('320101','") + card + "',1,1," +
-                    std::to_string(feeNo) + ",50,0,0) ");
+                                "KnockOffFee1,KnockOffFee) values('320101','") +
+                    card + "',1,1," + std::to_string(feeNo) + ",50,0,0) ");
     db.Exec(" delete from o_CbZyZdbEvent ");
     db.SetSessionUser("2001");
     db.Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason) "
             " values('320101','E1',1,1,1,1,'超量用药') ");
-    db.Exec(" update o_CbZyBxDjZb set KnockOffFee1=12.5 where FeeNo=1 ");   // E9 is on no bill
+    db.Exec(" update o_CbZyBxDjZb set KnockOffFee1=12.5 where FeeNo=1 ");  // E9 is on no bill
     db.Exec(" update o_CbZyBxDjZb set CanFreeFee=40, KnockOffFee1=KnockOffFee1 ");
-    db.Exec(" update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0) ");   // the first pass's carry
+    db.Exec(" update o_CbZyBxDjZb set KnockOffFee=isnull(KnockOffFee1,0) ");  // the first pass's carry
     db.Exec(" update o_CbZyBxDjZb set KnockOffFee1=0 where CoopMedCode='E1' ");
 
     const TDataPacket events = db.Query(" select Action,FromStatus,ToStatus,UserCode,CoopMedCode,FeeNo,CheckLevel,"
                                         " Str(Amount,15,2),Reason from o_CbZyZdbEvent order by EventNo ");
-    EXPECT_EQ(Rows(events), (std::vector<std::string>{
-                                "剔除|2|2|2001|E1|1|1|          12.50|超量用药|",
-                                "剔除|2|2|2001|E1|1|2|          12.50|超量用药|",
-                                "剔除|2|2|2001|E1|1|1|           0.00|超量用药|"}));
+    EXPECT_EQ(Rows(events), (std::vector<std::string>{"剔除|2|2|2001|E1|1|1|          12.50|超量用药|",
+                                                      "剔除|2|2|2001|E1|1|2|          12.50|超量用药|",
+                                                      "剔除|2|2|2001|E1|1|1|           0.00|超量用药|"}));
 }
 
 }  // namespace

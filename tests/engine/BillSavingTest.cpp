@@ -131,7 +131,7 @@ TEST(BillSaving, KilledInTheMiddleOfABillLeavesEarlierBillsIntact)
         auto db = engine::OpenDatabase(path, engine::CreateSchema::No);
         engine::TSqliteDataCtl ctl(db);
         for (int i = 0; i < 5; ++i) SaveBill(ctl, Registrations(1 + 3 * i, 3));
-        SaveBill(ctl, Registrations(16, 5), /*commit=*/false);   // inserted and updated, not committed
+        SaveBill(ctl, Registrations(16, 5), /*commit=*/false);  // inserted and updated, not committed
         char c = 'x';
         if (write(ready[1], &c, 1) != 1) _exit(2);
         pause();
@@ -152,7 +152,7 @@ TEST(BillSaving, KilledInTheMiddleOfABillLeavesEarlierBillsIntact)
     for (int b = 1; b <= 5; ++b)
         EXPECT_EQ(Scalar(*db, "select count(*) from o_CbZyBxDj where BillNo=" + std::to_string(b)).AsInteger(), 3);
     engine::TSqliteDataCtl ctl(db);
-    EXPECT_EQ(SaveBill(ctl, Registrations(16, 5)), 6);   // the lock died with the process
+    EXPECT_EQ(SaveBill(ctl, Registrations(16, 5)), 6);  // the lock died with the process
 }
 
 // mhosp-sql --backup while two clerks save bills: each copy is one consistent state, every

@@ -16,7 +16,8 @@ protected:
     void SetUp() override
     {
         for (const char* code : {"X001", "X002"})
-            db.Exec(std::string("insert into p_BxXm(ItemCode,ItemName,Price) values('") + code + "','药" + code + "',10)");
+            db.Exec(std::string("insert into p_BxXm(ItemCode,ItemName,Price) values('") + code + "','药" + code +
+                    "',10)");
         db.Exec("insert into p_Jbzd(IllCode,IllName) values('O80','顺产')");
     }
     std::vector<std::vector<std::string>> Listed() { return engine::CatalogueRulesList(db); }
@@ -27,8 +28,11 @@ protected:
 
 TEST_F(CatalogueRules, OneItemIsSetAndAFieldCleared)
 {
-    engine::SetCatalogueRules(db, {"X001", false, {{"ItemClass", "乙"}, {"ValidFrom", "2024-1-5"}, {"Cap1", "12.5"},
-                                                    {"MaxPerDay", "3"}, {"OrgLevels", "12"}}});
+    engine::SetCatalogueRules(
+        db,
+        {"X001",
+         false,
+         {{"ItemClass", "乙"}, {"ValidFrom", "2024-1-5"}, {"Cap1", "12.5"}, {"MaxPerDay", "3"}, {"OrgLevels", "12"}}});
     auto rows = Listed();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "X001");
@@ -43,7 +47,10 @@ TEST_F(CatalogueRules, OneItemIsSetAndAFieldCleared)
 
 TEST_F(CatalogueRules, BadInputIsRefusedWithItsFieldAndNothingWritten)
 {
-    struct Case { std::string Code; std::string Field, Value, Said; };
+    struct Case {
+        std::string Code;
+        std::string Field, Value, Said;
+    };
     for (const Case& c : {Case{"X001", "ItemClass", "丁", "ItemClass"}, Case{"X001", "Sex", "m", "Sex"},
                           Case{"X001", "AgeMin", "1.5", "应为整数"}, Case{"X001", "ValidTo", "2024-13-01", "应为日期"},
                           Case{"X001", "Cap1", "-1", "Cap1"}, Case{"X001", "Price", "1", "没有字段 Price"},
@@ -77,7 +84,8 @@ TEST_F(CatalogueRules, ACsvImportsAllOrNothingAndTheSecondTimeChangesNothing)
 
     std::istringstream diseases("IllCode,Sex,AgeMin,AgeMax\nO80,女,12,55\n");
     EXPECT_EQ(engine::ImportCatalogueCsv(db, diseases), 1);
-    EXPECT_EQ(Scalar(db, "select Sex + '/' + cast(AgeMin as varchar(3)) from p_Jbzd where IllCode='O80'").AsString(), "女/12");
+    EXPECT_EQ(Scalar(db, "select Sex + '/' + cast(AgeMin as varchar(3)) from p_Jbzd where IllCode='O80'").AsString(),
+              "女/12");
 }
 
 }  // namespace

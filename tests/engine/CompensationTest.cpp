@@ -20,7 +20,7 @@ namespace {
 struct TItem {
     std::string Code, Type;
     double Fee, CanFreeFee;
-    std::string Approval;   // o_CbZyBxTpb.Status, empty for none
+    std::string Approval;  // o_CbZyBxTpb.Status, empty for none
 };
 
 struct TStay {
@@ -39,10 +39,10 @@ const TItem kWesternMedicine{"X1", "01", 1200, 1200, ""};
 struct TCase {
     const char* Name;
     TStay Stay;
-    std::vector<TStay> Others;        // the member's other settled stays
-    compensation::Rule Rule;          // the stay's year and level
-    double Earlier;                   // what of the others counts
-    std::string Expected;             // the amount, or the refusal's reason (empty for the member's)
+    std::vector<TStay> Others;  // the member's other settled stays
+    compensation::Rule Rule;    // the stay's year and level
+    double Earlier;             // what of the others counts
+    std::string Expected;       // the amount, or the refusal's reason (empty for the member's)
     bool Member = true;
 };
 
@@ -53,23 +53,35 @@ const TCase kCases[] = {
     {"CapReachedByAnEarlierStayOfTheYear",
      {.DiagNo = 2, .Items = {kWesternMedicine}},
      {{.DiagNo = 1, .In = "2026-01-20", .Out = "2026-02-01", .FreeFee = 2500},
-      {.DiagNo = 3, .In = "2026-04-20", .Out = "2026-05-01", .FreeFee = 1000}},   // later: not counted
-     k2026Level1, 2500, "500.00"},
+      {.DiagNo = 3, .In = "2026-04-20", .Out = "2026-05-01", .FreeFee = 1000}},  // later: not counted
+     k2026Level1,
+     2500,
+     "500.00"},
     {"EarlierStaysInTheArchiveCountedOnce",
      {.DiagNo = 3, .Items = {kWesternMedicine}},
      {{.Family = "s", .DiagNo = 1, .In = "2026-01-02", .Out = "2026-01-10", .FreeFee = 1500},
       {.Family = "s", .DiagNo = 2, .In = "2026-02-02", .Out = "2026-02-10", .FreeFee = 1000},
-      {.DiagNo = 2, .In = "2026-02-02", .Out = "2026-02-10", .FreeFee = 1000}},   // its working copy
-     k2026Level1, 2500, "500.00"},
+      {.DiagNo = 2, .In = "2026-02-02", .Out = "2026-02-10", .FreeFee = 1000}},  // its working copy
+     k2026Level1,
+     2500,
+     "500.00"},
     {"AStayAcrossTheNewYearByTheRulesOfItsDischarge",
      {.DiagNo = 2, .In = "2025-12-28", .Out = "2026-01-05", .Items = {kWesternMedicine}},
      {{.DiagNo = 1, .In = "2025-10-20", .Out = "2025-11-01", .FreeFee = 2900}},
-     k2026Level1, 0, "850.00"},
+     k2026Level1,
+     0,
+     "850.00"},
     {"AStayOfTheYearBeforeAfterAnEarlierOne",
      {.DiagNo = 2, .In = "2025-12-01", .Out = "2025-12-05", .Items = {kWesternMedicine}},
      {{.DiagNo = 1, .In = "2025-10-20", .Out = "2025-11-01", .FreeFee = 2900}},
-     k2025Level1, 2900, "100.00"},
-    {"ACategoryNotReimbursed", {.Items = {{"X1", "01", 700, 700, ""}, {"M1", "08", 500, 500, ""}}}, {}, k2026Level1, 0,
+     k2025Level1,
+     2900,
+     "100.00"},
+    {"ACategoryNotReimbursed",
+     {.Items = {{"X1", "01", 700, 700, ""}, {"M1", "08", 500, 500, ""}}},
+     {},
+     k2026Level1,
+     0,
      "425.00"},
     {"ASpecialApproval",
      {.Items = {{"X1", "01", 700, 700, ""}, {"X2", "01", 400, 0, "3"}, {"X3", "01", 300, 0, "1"}}},
@@ -78,7 +90,11 @@ const TCase kCases[] = {
      0,
      "765.00"},
     {"AnArchivedStay", {.Family = "s", .Items = {kWesternMedicine}}, {}, k2026Level1, 0, "850.00"},
-    {"NoRulesForTheYear", {.In = "2024-06-01", .Out = "2024-06-05", .Items = {kWesternMedicine}}, {}, {}, 0,
+    {"NoRulesForTheYear",
+     {.In = "2024-06-01", .Out = "2024-06-05", .Items = {kWesternMedicine}},
+     {},
+     {},
+     0,
      compensation::NoRulesText(2024, "1")},
     {"MemberNotFound", {.Items = {kWesternMedicine}}, {}, {}, 0, "", false},
     {"StayNotSettled", {.Items = {kWesternMedicine}, .Settled = false}, {}, {}, 0, compensation::kNotSettledText},
@@ -88,17 +104,15 @@ std::string Card(const TCase& c) { return std::string("K") + std::to_string(&c -
 
 bool Accepted(const TCase& c) { return c.Member && c.Expected.find("不能计算") == std::string::npos; }
 
-std::string Reason(const TCase& c)
-{
-    return c.Member ? c.Expected : compensation::MemberNotFoundText(Card(c), "1");
-}
+std::string Reason(const TCase& c) { return c.Member ? c.Expected : compensation::MemberNotFoundText(Card(c), "1"); }
 
 // What the calculation answers for the case's own figures.
 std::string CalculatedAnswer(const TCase& c)
 {
     if (!Accepted(c)) return compensation::RefusalAnswer(Reason(c));
     std::vector<compensation::Item> items;
-    for (const TItem& i : c.Stay.Items) items.push_back({i.Type, i.Fee, i.CanFreeFee, i.Approval == "3", i.Type != "08"});
+    for (const TItem& i : c.Stay.Items)
+        items.push_back({i.Type, i.Fee, i.CanFreeFee, i.Approval == "3", i.Type != "08"});
     return compensation::Answer(compensation::Reckon(c.Rule, items, c.Earlier));
 }
 
@@ -106,7 +120,8 @@ class Compensation : public ::testing::TestWithParam<TCase> {
 protected:
     void SetUp() override
     {
-        for (const char* proc : {"Pro_Zy_FeeInterFace", "Pro_Zy_SFeeInterFace"}) Exec("insert into SysObjects(name) values(?)", {proc});
+        for (const char* proc : {"Pro_Zy_FeeInterFace", "Pro_Zy_SFeeInterFace"})
+            Exec("insert into SysObjects(name) values(?)", {proc});
         Exec("insert into p_Ylfwdw(OrgCode,OrgName,OrgLevel) values(?,?,?)", {"320101", "城关镇卫生院", "1"});
         Exec("insert into p_Ylfwdw(OrgCode,OrgName,OrgLevel) values(?,?,?)", {"320104", "县人民医院", "2"});
         Exec("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)", {"01", "西药费", "1"});
@@ -132,24 +147,29 @@ protected:
     {
         const std::string card = Card(GetParam()), p = s.Family;
         if (s.Settled)
-            Exec("insert into " + p + "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) "
-                 "values(?,?,?,?,?,?,?)", {s.Org, card, 1, s.DiagNo, s.In, s.Out, s.FreeFee});
+            Exec("insert into " + p +
+                     "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) "
+                     "values(?,?,?,?,?,?,?)",
+                 {s.Org, card, 1, s.DiagNo, s.In, s.Out, s.FreeFee});
         int feeNo = 0;
         for (const TItem& i : s.Items) {
-            Exec("insert into " + p + "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,FeeTypeCode,Fee,"
-                 "CanFreeFee) values(?,?,?,?,?,?,?,?,?)", {s.Org, card, 1, s.DiagNo, ++feeNo, i.Code, i.Type, i.Fee,
-                 i.CanFreeFee});
+            Exec("insert into " + p +
+                     "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,FeeTypeCode,Fee,"
+                     "CanFreeFee) values(?,?,?,?,?,?,?,?,?)",
+                 {s.Org, card, 1, s.DiagNo, ++feeNo, i.Code, i.Type, i.Fee, i.CanFreeFee});
             if (!i.Approval.empty())
-                Exec("insert into " + p + "_CbZyBxTpb values(?,?,?,?,?,?)", {s.Org, card, 1, s.DiagNo, i.Code, i.Approval});
+                Exec("insert into " + p + "_CbZyBxTpb values(?,?,?,?,?,?)",
+                     {s.Org, card, 1, s.DiagNo, i.Code, i.Approval});
         }
     }
 
     std::string ProcedureAnswer()
     {
         const TStay& s = GetParam().Stay;
-        return db->CallProcedure(std::string(" Pro_Zy_") + (s.Family == "s" ? "S" : "") + "FeeInterFace @OrgCode=" +
-                                 Q(s.Org) + ",@CoopMedCode=" + Q(Card(GetParam())) + ",@IDNo='1',@DiagNo=" +
-                                 Q(std::to_string(s.DiagNo)) + ",@Type='1',@Info=:Info OutPut ")
+        return db
+            ->CallProcedure(std::string(" Pro_Zy_") + (s.Family == "s" ? "S" : "") +
+                            "FeeInterFace @OrgCode=" + Q(s.Org) + ",@CoopMedCode=" + Q(Card(GetParam())) +
+                            ",@IDNo='1',@DiagNo=" + Q(std::to_string(s.DiagNo)) + ",@Type='1',@Info=:Info OutPut ")
             .AsString();
     }
 
@@ -173,8 +193,7 @@ TEST_P(Compensation, TheProcedureAndTheLibraryAnswerAsTheCalculation)
     char* message = nullptr;
     double amount = -1;
     wchar_t* note = nullptr;
-    const uint8_t accepted =
-        getFreeFees(org.c_str(), card.c_str(), "1", diagNo.c_str(), &message, &amount, &note, 1);
+    const uint8_t accepted = getFreeFees(org.c_str(), card.c_str(), "1", diagNo.c_str(), &message, &amount, &note, 1);
     if (Accepted(c)) {
         EXPECT_EQ(accepted, 1);
         EXPECT_EQ(compensation::MoneyText(amount), c.Expected);
@@ -196,7 +215,7 @@ TEST(CompensationCalculation, PrintsTheReckoningAndSharesTheAmountOverTheCategor
     EXPECT_EQ(compensation::PrintText(r), "可报销费用1033.33元，起付线200.00元，补偿比例72.5%，本次补偿500.00元；"
                                           "封顶线3000.00元，本年此前已补偿2500.00元，尚余0.00元。");
     ASSERT_EQ(r.Categories.size(), 3u);
-    EXPECT_DOUBLE_EQ(r.Categories[0].Free, 338.71);   // 500 x 700 / 1033.33
+    EXPECT_DOUBLE_EQ(r.Categories[0].Free, 338.71);  // 500 x 700 / 1033.33
     EXPECT_DOUBLE_EQ(r.Categories[1].Free, 161.29) << "the last reimbursed category takes the rest";
     EXPECT_DOUBLE_EQ(r.Categories[2].Free, 0);
     // Halves of a cent round away from zero: (1000.01 - 0) x 0.5 = 500.005.
@@ -232,10 +251,9 @@ TEST(CompensationRules, AreSetReplacedListedAndRefusedWhenOutOfRange)
     EXPECT_EQ(rules[0].Year, 2025);
     EXPECT_EQ(rules[1].Deductible, 150);
     EXPECT_EQ(rules[1].Ratio, 0.8);
-    for (const engine::CompensationRule& bad : {engine::CompensationRule{2026, "1", 100, 1.5, 1},
-                                                engine::CompensationRule{2026, "", 100, 0.5, 1},
-                                                engine::CompensationRule{99, "1", 100, 0.5, 1},
-                                                engine::CompensationRule{2026, "1", -1, 0.5, 1}})
+    for (const engine::CompensationRule& bad :
+         {engine::CompensationRule{2026, "1", 100, 1.5, 1}, engine::CompensationRule{2026, "", 100, 0.5, 1},
+          engine::CompensationRule{99, "1", 100, 0.5, 1}, engine::CompensationRule{2026, "1", -1, 0.5, 1}})
         EXPECT_THROW(engine::SetCompensationRule(test.Conn(), bad), engine::ECompensationRuleError);
     EXPECT_EQ(engine::CompensationRules(test.Conn()).size(), 2u);
 }
@@ -252,16 +270,23 @@ TEST(CompensationRules, AreAddedChangedAndRemovedAsListedAndNotWhereAnotherAdmin
     ASSERT_EQ(listed, (std::vector{rule2025, rule2026}));
 
     engine::ChangeCompensationRule(db, listed[1], {2026, "1", 150, 0.8, 60000});
-    engine::ChangeCompensationRule(db, listed[0], {2024, "2", 300, 0.7, 60000});   // another year
+    engine::ChangeCompensationRule(db, listed[0], {2024, "2", 300, 0.7, 60000});  // another year
     const std::vector<engine::CompensationRule> changed = engine::CompensationRules(db);
-    ASSERT_EQ(changed, (std::vector<engine::CompensationRule>{{2024, "2", 300, 0.7, 60000}, {2026, "1", 150, 0.8, 60000}}));
+    ASSERT_EQ(changed,
+              (std::vector<engine::CompensationRule>{{2024, "2", 300, 0.7, 60000}, {2026, "1", 150, 0.8, 60000}}));
 
     // What each write saw is no longer so: listed[1] was changed, listed[0] moved to 2024.
     const std::function<void()> overtaken[] = {
-        [&] { engine::ChangeCompensationRule(db, listed[1], {2026, "1", 200, 0.8, 60000}); },
+        [&] {
+            engine::ChangeCompensationRule(db, listed[1], {2026, "1", 200, 0.8, 60000});
+        },
         [&] { engine::RemoveCompensationRule(db, listed[0]); },
-        [&] { engine::AddCompensationRule(db, {2024, "2", 1, 0.5, 1}); },
-        [&] { engine::ChangeCompensationRule(db, changed[1], {2024, "2", 1, 0.5, 1}); },   // onto another rule
+        [&] {
+            engine::AddCompensationRule(db, {2024, "2", 1, 0.5, 1});
+        },
+        [&] {
+            engine::ChangeCompensationRule(db, changed[1], {2024, "2", 1, 0.5, 1});
+        },  // onto another rule
     };
     for (const auto& write : overtaken) EXPECT_THROW(write(), engine::ECompensationRuleOvertaken);
     EXPECT_THROW(engine::ChangeCompensationRule(db, changed[1], {2026, "1", 1, 2, 1}), engine::ECompensationRuleError);
@@ -276,7 +301,7 @@ void BackToVersion2(engine::Connection& db)
 {
     db.ExecNative("DROP TABLE p_ZyBcFa");
     db.ExecNative("ALTER TABLE p_Ylfwdw DROP COLUMN OrgLevel");
-    for (const char* later : {"BankName", "BankAccountName", "BankAccountNo"})   // version 15's
+    for (const char* later : {"BankName", "BankAccountName", "BankAccountNo"})  // version 15's
         db.ExecNative(std::string("ALTER TABLE p_Ylfwdw DROP COLUMN ") + later);
     db.ExecNative("ALTER TABLE p_Fylb DROP COLUMN IfBc");
 }
@@ -291,7 +316,8 @@ TEST(CompensationUpgrade, Version3KeepsTheRowsReimbursesEveryCategoryAndReckonsB
     db.ExecNative("insert into p_Fylb values('01','西药费')");
     db.ExecNative("insert into SysObjects(name) values('Pro_Zy_FeeInterFace')");
     db.ExecNative("insert into p_CbNhGrXx(CoopMedCode,IDNo) values('U1',1)");
-    db.ExecNative("insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate) values('320101','U1',1,1,'2026-03-08')");
+    db.ExecNative(
+        "insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate) values('320101','U1',1,1,'2026-03-08')");
 
     const auto& steps = engine::SchemaUpgrades();
     const auto step = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ToVersion == 3; });

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "compensation/Compensation.h"
 #include "StatementForms.h"
+#include "compensation/Compensation.h"
 #include "engine/Schema.h"
 
 using namespace enginetest;
@@ -47,15 +47,16 @@ TEST_F(DataCtlTest, NewFileGetsSchemaAndVersion)
 TEST_F(DataCtlTest, ValuesComeWithTheirKinds)
 {
     TDataPacket p = ctl->OpenSql("select InDate, OutDate, IDNo, TotalFee, PatientName, Str(TotalFee,15,2) as S, "
-                                 "sum(TotalFee) over () as Total, 1 as One from o_CbZyBxDj" + std::string(" where PatientNo='ZY0000103'"));
+                                 "sum(TotalFee) over () as Total, 1 as One from o_CbZyBxDj" +
+                                 std::string(" where PatientNo='ZY0000103'"));
     ASSERT_EQ(p.RowCount(), 1u);
     EXPECT_EQ(p.Fields[0].Kind, TVarKind::Date);
     EXPECT_EQ(p.Cell(0, 0).Kind(), TVarKind::Date);
     EXPECT_EQ(p.Cell(0, 0).AsString(), TodayText());
-    EXPECT_EQ(p.Cell(0, 1).Kind(), TVarKind::Null);   // still in hospital
+    EXPECT_EQ(p.Cell(0, 1).Kind(), TVarKind::Null);  // still in hospital
     EXPECT_EQ(p.Fields[1].Kind, TVarKind::Date);
     EXPECT_EQ(p.Cell(0, 2).Kind(), TVarKind::Integer);
-    EXPECT_EQ(p.Cell(0, 3).Kind(), TVarKind::Float);   // money declared DECIMAL, stored as 88
+    EXPECT_EQ(p.Cell(0, 3).Kind(), TVarKind::Float);  // money declared DECIMAL, stored as 88
     EXPECT_EQ(p.Cell(0, 4).AsString(), "李秀英");
     EXPECT_EQ(p.Cell(0, 5).AsString(), "          88.00");
     EXPECT_EQ(p.Fields[7].Kind, TVarKind::Integer);
@@ -72,7 +73,7 @@ TEST_F(DataCtlTest, ConvertToCharacters)
 {
     struct {
         const char* Call;
-        const char* Out;   // nullptr: NULL
+        const char* Out;  // nullptr: NULL
     } cases[] = {
         {"tsql_convert('varchar',10,'2024-03-05',126)", "2024-03-05"},
         {"tsql_convert('varchar',19,'2024-03-05 10:11:12',126)", "2024-03-05T10:11:12"},
@@ -80,7 +81,7 @@ TEST_F(DataCtlTest, ConvertToCharacters)
         {"tsql_convert('varchar',0,'2024-03-05 10:11:12.123',121)", "2024-03-05 10:11:12.123"},
         {"tsql_convert('varchar',0,'2024-03-05T10:11:12',126)", "2024-03-05T10:11:12"},
         {"tsql_convert('varchar',30,'2024-03-05 10:11:12',23)", "2024-03-05"},
-        {"tsql_convert('VarChar',10,'2024-03-05',126)", nullptr},   // not a type it knows
+        {"tsql_convert('VarChar',10,'2024-03-05',126)", nullptr},  // not a type it knows
         {"tsql_convert('varchar',5,'not a date',126)", "not a"},
         {"tsql_convert('nvarchar',2,'张三丰')", "张三"},
         {"tsql_convert('varchar',0,'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二')",
@@ -141,9 +142,11 @@ TEST_F(DataCtlTest, UnbilledListTakesItsOrderFromAnIndex)
 
 TEST_F(DataCtlTest, TextComparesWithoutCaseAndTrailingBlanks)
 {
-    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyBxDj where CoopMedCode='320101000001  ' and PatientName='李秀英 '").RowCount(), 2u);
+    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyBxDj where CoopMedCode='320101000001  ' and PatientName='李秀英 '")
+                  .RowCount(),
+              2u);
     EXPECT_EQ(ctl->OpenSql("select * from p_ZyBxGs where ExpressionsId='gs01'").RowCount(), 1u);
-    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyZdb where BillNo='5'").RowCount(), 1u);   // BillNo compares as a number
+    EXPECT_EQ(ctl->OpenSql("select * from o_CbZyZdb where BillNo='5'").RowCount(), 1u);  // BillNo compares as a number
 }
 
 TEST_F(DataCtlTest, FailingStatementCarriesMessageAndText)
@@ -170,8 +173,8 @@ TEST_F(DataCtlTest, AStatementHoldingANulIsRefusedWhole)
 {
     const std::string smuggled("select 1\0; delete from o_CbZyZdb", 33);
     const std::string bills = Scalar(*db, "select count(*) from o_CbZyZdb").AsString();
-    for (auto run : {+[](engine::TSqliteDataCtl& c, const std::string& s) { c.execSql(s); },
-                     +[](engine::TSqliteDataCtl& c, const std::string& s) { c.OpenSql(s); }}) {
+    for (auto run : {+[](engine::TSqliteDataCtl&c, const std::string&s) { c.execSql(s); },
+                     +[](engine::TSqliteDataCtl&c, const std::string&s) { c.OpenSql(s); }}) {
         try {
             run(*ctl, smuggled);
             FAIL() << "no error";
@@ -206,13 +209,13 @@ TEST_F(DataCtlTest, AStatementWaitingForAnotherWriterSaysTheDatabaseIsBusy)
 
 TEST_F(DataCtlTest, RollbackUndoesEverySharedStatement)
 {
-    auto second = std::make_shared<engine::TSqliteDataCtl>(db);   // the window shown again: same connection
+    auto second = std::make_shared<engine::TSqliteDataCtl>(db);  // the window shown again: same connection
     ctl->BeginTran();
     second->execSql(" update o_cbzyzdb    set CheckStatus='2'  where BillCode='320101'   and BillNo=5");
     EXPECT_EQ(Scalar(*db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "2");
     ctl->RollbackTran();
     EXPECT_EQ(Scalar(*db, "select CheckStatus from o_CbZyZdb where BillNo=5").AsString(), "1");
-    EXPECT_NO_THROW(ctl->RollbackTran());   // nothing open: nothing to undo
+    EXPECT_NO_THROW(ctl->RollbackTran());  // nothing open: nothing to undo
     ctl->BeginTran();
     EXPECT_THROW(second->BeginTran(), EDatabaseError);
     ctl->CommitTran();
@@ -222,8 +225,8 @@ TEST_F(DataCtlTest, FeeProcedureAnswersThroughExecProcWithItsRefusals)
 {
     Variant answer = ctl->ExecProc(kFeeCall);
     EXPECT_EQ(answer.AsString(), std::string("0&") + compensation::kNoLevelText) << "the fixture sets no levels";
-    std::string none = " Pro_Zy_FeeInterFace @OrgCode=" + Q(R3.Org) + ",@CoopMedCode=" + Q(R3.Card) + ",@IDNo=" +
-                       Q(R3.IDNo) + ",@DiagNo=" + Q(R3.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
+    std::string none = " Pro_Zy_FeeInterFace @OrgCode=" + Q(R3.Org) + ",@CoopMedCode=" + Q(R3.Card) +
+                       ",@IDNo=" + Q(R3.IDNo) + ",@DiagNo=" + Q(R3.DiagNo) + ",@Type='1',@Info=:Info OutPut ";
     EXPECT_EQ(ctl->ExecProc(none).AsString().substr(0, 2), "0&");
 }
 
@@ -232,7 +235,7 @@ TEST_F(DataCtlTest, ProcedureTheDatabaseDoesNotHoldNamesIt)
     std::string archive = kFeeCall;
     archive.replace(archive.find("Pro_Zy_"), 7, "Pro_Zy_S");
     try {
-        ctl->ExecProc(archive);   // registered with the engine, but not in this database's SysObjects
+        ctl->ExecProc(archive);  // registered with the engine, but not in this database's SysObjects
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
         EXPECT_NE(e.Message().find("Pro_Zy_SFeeInterFace"), std::string::npos) << e.Message();

@@ -22,8 +22,8 @@ protected:
 
 TEST_F(DemoData, TheLoginInstitutionHasBillsInEveryStatusInBothFamilies)
 {
-    const TDataPacket statuses =
-        db->Query(" select CheckStatus from o_CbZyZdb where BillCode='320101' group by CheckStatus order by CheckStatus ");
+    const TDataPacket statuses = db->Query(
+        " select CheckStatus from o_CbZyZdb where BillCode='320101' group by CheckStatus order by CheckStatus ");
     std::string all;
     for (size_t i = 0; i < statuses.RowCount(); ++i) all += Text(statuses, i, "CheckStatus");
     EXPECT_EQ(all, "12349");
@@ -40,23 +40,27 @@ TEST_F(DemoData, AStaysReimbursableFeesAreOneAmountOnEveryListFormAndReckoning)
                                      " i.DiagNo=r.DiagNo";
         const std::pair<const char*, std::string> broken[] = {
             {"the registration is not its items' sum",
-             " select count(*) from " + family + "_CbZyBxDj r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
-             " from " + family + "_CbZyBxDjZb i" + sameStay + "))>0.005 "},
-            {"the settlement is not the registration",
-             " select count(*) from " + family + "_CbZyJsb i, " + family + "_CbZyBxDj r" + sameStay +
-             " and abs(i.CanFreeFee-r.CanFreeFee)>0.005 "},
+             " select count(*) from " + family +
+                 "_CbZyBxDj r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
+                 " from " +
+                 family + "_CbZyBxDjZb i" + sameStay + "))>0.005 "},
+            {"the settlement is not the registration", " select count(*) from " + family + "_CbZyJsb i, " + family +
+                                                           "_CbZyBxDj r" + sameStay +
+                                                           " and abs(i.CanFreeFee-r.CanFreeFee)>0.005 "},
             {"a category's settlement is not its items' sum",
-             " select count(*) from " + family + "_CbZyJsMxb r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
-             " from " + family + "_CbZyBxDjZb i" + sameStay + " and i.FeeTypeCode=r.FeeTypeCode))>0.005 "},
+             " select count(*) from " + family +
+                 "_CbZyJsMxb r where abs(r.CanFreeFee-(select isnull(sum(i.CanFreeFee),0)"
+                 " from " +
+                 family + "_CbZyBxDjZb i" + sameStay + " and i.FeeTypeCode=r.FeeTypeCode))>0.005 "},
             {"an item's 是/否 is not whether it counts",
              " select count(*) from " + family + "_CbZyBxDjZb where (IfPass='1') <> (CanFreeFee>0) "},
             {"a specially approved item does not count in full",
              " select count(*) from " + family + "_CbZyBxDjZb i, " + family + "_CbZyBxTpb r" + sameStay +
-             " and i.ItemCode=r.ItemCode and r.Status='3' and abs(i.CanFreeFee-i.Fee)>0.005 "},
+                 " and i.ItemCode=r.ItemCode and r.Status='3' and abs(i.CanFreeFee-i.Fee)>0.005 "},
             {"an item of a category not reimbursed counts without an approval",
              " select count(*) from " + family + "_CbZyBxDjZb r where CanFreeFee>0 and FeeTypeCode='" +
-             engine::kDemoNotReimbursedType + "' and not exists (select 1 from " + family + "_CbZyBxTpb i" +
-             sameStay + " and i.ItemCode=r.ItemCode and i.Status='3') "},
+                 engine::kDemoNotReimbursedType + "' and not exists (select 1 from " + family + "_CbZyBxTpb i" +
+                 sameStay + " and i.ItemCode=r.ItemCode and i.Status='3') "},
         };
         for (const auto& [what, sql] : broken) EXPECT_EQ(Scalar(*db, sql).AsInteger(), 0) << family << ": " << what;
     }
@@ -73,12 +77,17 @@ TEST_F(DemoData, AStaysReimbursableFeesAreOneAmountOnEveryListFormAndReckoning)
 TEST_F(DemoData, EachStaysFormulaIsThatOfItsCategory)
 {
     for (const char* family : {"o", "s"}) {
-        EXPECT_EQ(Scalar(*db, std::string(" select count(*) from ") + family + "_CbZyBxDj where ExpressionsID<>'GS99' and"
-                              " ExpressionsID <> (case ExpenseKind when '22' then 'GS02' when '23' then 'GS03' else 'GS01' end) ")
-                      .AsInteger(),
-                  0)
+        EXPECT_EQ(
+            Scalar(
+                *db,
+                std::string(" select count(*) from ") + family +
+                    "_CbZyBxDj where ExpressionsID<>'GS99' and"
+                    " ExpressionsID <> (case ExpenseKind when '22' then 'GS02' when '23' then 'GS03' else 'GS01' end) ")
+                .AsInteger(),
+            0)
             << family;
-        EXPECT_EQ(Scalar(*db, std::string(" select count(*) from ") + family + "_CbZyBxDj where Sex='男' and ExpenseKind='23' ")
+        EXPECT_EQ(Scalar(*db, std::string(" select count(*) from ") + family +
+                                  "_CbZyBxDj where Sex='男' and ExpenseKind='23' ")
                       .AsInteger(),
                   0)
             << family;
@@ -105,7 +114,8 @@ TEST_F(DemoData, EachReviewIsSignedByItsReviewer)
     for (const std::string family : {"o", "s"})
         for (const auto& [level, who] : levels) {
             const std::string code = std::string("CheckerCode") + level, name = std::string("CheckerName") + level;
-            EXPECT_GT(Scalar(*db, " select count(*) from " + family + "_CbZyBxDj where " + code + " is not null ").AsInteger(),
+            EXPECT_GT(Scalar(*db, " select count(*) from " + family + "_CbZyBxDj where " + code + " is not null ")
+                          .AsInteger(),
                       0)
                 << family << code;
             EXPECT_EQ(Scalar(*db, " select count(*) from " + family + "_CbZyBxDj where " + code + "<>'" + who.UserCode +
@@ -125,9 +135,12 @@ TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
     int withAmount = 0;
     for (const char* family : {"o", "s"}) {
         const TDataPacket stays = db->Query(std::string(" select OrgCode,CoopMedCode,IDNo,DiagNo,FreeFee,(select "
-                                                        "sum(m.FreeFee) from ") + family + "_CbZyJsMxb m where "
+                                                        "sum(m.FreeFee) from ") +
+                                            family +
+                                            "_CbZyJsMxb m where "
                                             "m.OrgCode=j.OrgCode and m.CoopMedCode=j.CoopMedCode and m.IDNo=j.IDNo and "
-                                            "m.DiagNo=j.DiagNo) as Shares from " + family + "_CbZyJsb j ");
+                                            "m.DiagNo=j.DiagNo) as Shares from " +
+                                            family + "_CbZyJsb j ");
         ASSERT_GT(stays.RowCount(), 0u);
         for (size_t i = 0; i < stays.RowCount(); ++i) {
             const compensation::StayKey key{Text(stays, i, "OrgCode"), Text(stays, i, "CoopMedCode"),
@@ -136,9 +149,9 @@ TEST_F(DemoData, EverySettlementIsTheSchemesReckoningOfItsStay)
             const std::string answer = compensation::AnswerForStay(select, key, family);
             ASSERT_EQ(answer.substr(0, answer.find('#')), "1&" + freeFee) << family << " " << key.CoopMedCode;
             EXPECT_EQ(db->CallProcedure(std::string(" Pro_Zy_") + (family == std::string("s") ? "S" : "") +
-                                        "FeeInterFace @OrgCode=" + Q(key.OrgCode) + ",@CoopMedCode=" +
-                                        Q(key.CoopMedCode) + ",@IDNo=" + Q(key.IDNo) + ",@DiagNo=" + Q(key.DiagNo) +
-                                        ",@Type='1',@Info=:Info OutPut ")
+                                        "FeeInterFace @OrgCode=" + Q(key.OrgCode) +
+                                        ",@CoopMedCode=" + Q(key.CoopMedCode) + ",@IDNo=" + Q(key.IDNo) +
+                                        ",@DiagNo=" + Q(key.DiagNo) + ",@Type='1',@Info=:Info OutPut ")
                           .AsString(),
                       answer)
                 << "the engine's procedure";
@@ -164,17 +177,21 @@ TEST(DemoDesk, TheDesksStaysAreInHospitalWaitingAndSettledToday)
     engine::SeedDemoData(test.Conn());
     engine::Connection& db = test.Conn();
     const std::string today = engine::IsoDateText(Date());
-    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj where PatientNo like 'ZD%' and OutDate is null ").AsInteger(), 2);
-    EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyCyDj c join o_CbZyBxDj r on r.OrgCode=c.OrgCode and"
-                         " r.CoopMedCode=c.CoopMedCode and r.IDNo=c.IDNo and r.DiagNo=c.DiagNo where r.PatientNo like 'ZD%' ")
-                  .AsInteger(),
-              1);
+    EXPECT_EQ(
+        Scalar(db, " select count(*) from o_CbZyBxDj where PatientNo like 'ZD%' and OutDate is null ").AsInteger(), 2);
+    EXPECT_EQ(
+        Scalar(db, " select count(*) from o_CbZyCyDj c join o_CbZyBxDj r on r.OrgCode=c.OrgCode and"
+                   " r.CoopMedCode=c.CoopMedCode and r.IDNo=c.IDNo and r.DiagNo=c.DiagNo where r.PatientNo like 'ZD%' ")
+            .AsInteger(),
+        1);
     EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj where PatientNo like 'ZD%' and JsDate='" + today +
-                             "' and BillNo is null ").AsInteger(),
+                             "' and BillNo is null ")
+                  .AsInteger(),
               1);
     EXPECT_EQ(Scalar(db, " select count(*) from o_CbZyBxDj r where r.PatientNo like 'ZD%' and r.TotalFee<>(select"
                          " sum(i.Fee) from o_CbZyBxDjZb i where i.OrgCode=r.OrgCode and i.CoopMedCode=r.CoopMedCode and"
-                         " i.IDNo=r.IDNo and i.DiagNo=r.DiagNo) ").AsInteger(),
+                         " i.IDNo=r.IDNo and i.DiagNo=r.DiagNo) ")
+                  .AsInteger(),
               0);
 }
 

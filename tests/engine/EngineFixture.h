@@ -16,7 +16,7 @@
 
 namespace enginetest {
 
-std::string TodayText();               // yyyy-mm-dd, local time
+std::string TodayText();  // yyyy-mm-dd, local time
 
 // A temporary directory removed with the object.
 class TempDir {
@@ -37,8 +37,7 @@ Variant Cell(const TDataPacket& p, size_t row, const std::string& field);
 std::string Text(const TDataPacket& p, size_t row, const std::string& field);
 // Runs `body` in a child process; returns its pid. The child exits 0 when body returns, 1 with
 // the message on standard error when it throws.
-template <class F>
-pid_t Child(F body)
+template <class F> pid_t Child(F body)
 {
     pid_t pid = fork();
     if (pid == 0) {

@@ -9,7 +9,7 @@ using namespace enginetest;
 
 namespace {
 
-constexpr int kTerms = 70;   // more than a flat chain may hold (64)
+constexpr int kTerms = 70;  // more than a flat chain may hold (64)
 
 // (column=probe) or (column=-1001) or ...: the probe among keys that match nothing.
 std::string ChainOn(const std::string& column, const std::string& probe)
@@ -22,7 +22,8 @@ std::string ChainOn(const std::string& column, const std::string& probe)
 // The given keys among keys that match nothing, as the module writes them.
 std::string ConditionWith(std::vector<RegKey> keys)
 {
-    for (int i = static_cast<int>(keys.size()); i < kTerms; ++i) keys.push_back({"320101", "9" + std::to_string(i), "1", "1"});
+    for (int i = static_cast<int>(keys.size()); i < kTerms; ++i)
+        keys.push_back({"320101", "9" + std::to_string(i), "1", "1"});
     return Condition(keys);
 }
 
@@ -57,20 +58,58 @@ protected:
 TEST_F(KeyRowsTest, BoundRowsFindWhatTheirLiteralsFound)
 {
     db->ExecSqlite("create table Kinds(Txt varchar(20) collate TSQL, Num integer, Re real, Nu numeric, Untyped)");
-    for (const char* value : {"5", "'5'", "5.0", "' 5'", "'05'", "'abc'", "'ABC  '", "null", "''", "-5",
-                              "9223372036854775807", "-9223372036854775808", "'it''s'", "'5.0'", "0.1",
-                              "0.30000000000000004", "2.2250738585072011e-308", "1.7976931348623157e308", "4.9e-324",
-                              "123456789012345678901234567890", "-0.0"})
+    for (const char* value : {"5",
+                              "'5'",
+                              "5.0",
+                              "' 5'",
+                              "'05'",
+                              "'abc'",
+                              "'ABC  '",
+                              "null",
+                              "''",
+                              "-5",
+                              "9223372036854775807",
+                              "-9223372036854775808",
+                              "'it''s'",
+                              "'5.0'",
+                              "0.1",
+                              "0.30000000000000004",
+                              "2.2250738585072011e-308",
+                              "1.7976931348623157e308",
+                              "4.9e-324",
+                              "123456789012345678901234567890",
+                              "-0.0"})
         db->ExecSqlite(std::string("insert into Kinds values(") + value + "," + value + "," + value + "," + value +
                        "," + value + ")");
-    const std::pair<const char*, bool> probes[] = {   // the literal, and whether it is bound
-        {"5", true},           {"'5'", true},   {"-5", true},   {"'05'", true},          {"' 5'", true},
-        {"'abc'", true},       {"'ABC'", true}, {"''", true},   {"'it''s'", true},       {"0005", true},
-        {"9223372036854775807", true},          {"-9223372036854775808", true},          {"'5.0'", true},
-        {"5.0", true},         {"5.", true},    {".5e1", true}, {"-5e0", true},           {"0.1", true},
-        {"0.30000000000000004", true},          {"2.2250738585072011e-308", true},        {"4.9e-324", true},
-        {"1.7976931348623157e308", true},       {"123456789012345678901234567890", true}, {"0.0", true},
-        {"-0.0", true},        {"9223372036854775808", true},                             {"0x5", false},
+    const std::pair<const char*, bool> probes[] = {
+        // the literal, and whether it is bound
+        {"5", true},
+        {"'5'", true},
+        {"-5", true},
+        {"'05'", true},
+        {"' 5'", true},
+        {"'abc'", true},
+        {"'ABC'", true},
+        {"''", true},
+        {"'it''s'", true},
+        {"0005", true},
+        {"9223372036854775807", true},
+        {"-9223372036854775808", true},
+        {"'5.0'", true},
+        {"5.0", true},
+        {"5.", true},
+        {".5e1", true},
+        {"-5e0", true},
+        {"0.1", true},
+        {"0.30000000000000004", true},
+        {"2.2250738585072011e-308", true},
+        {"4.9e-324", true},
+        {"1.7976931348623157e308", true},
+        {"123456789012345678901234567890", true},
+        {"0.0", true},
+        {"-0.0", true},
+        {"9223372036854775808", true},
+        {"0x5", false},
     };
     for (const char* column : {"Txt", "Num", "Re", "Nu", "Untyped"})
         for (const auto& [probe, bound] : probes) {
@@ -83,10 +122,12 @@ TEST_F(KeyRowsTest, BoundRowsFindWhatTheirLiteralsFound)
 // The list is scanned once, and the registrations looked up by their key for each of its rows.
 TEST_F(KeyRowsTest, TheListIsTheOuterLoopAndTheTableIsLookedUpByItsKey)
 {
-    TDataPacket plan = db->QuerySqlite("explain query plan " + db->Translate(UpdateBilledRegistrations("320101", "9", ConditionWith({R1}))));
+    TDataPacket plan = db->QuerySqlite("explain query plan " +
+                                       db->Translate(UpdateBilledRegistrations("320101", "9", ConditionWith({R1}))));
     const std::string lines = Column(plan, 3);
     const size_t scan = lines.find("SCAN tsql_v VIRTUAL TABLE");
-    const size_t search = lines.find("SEARCH tsql_k USING COVERING INDEX sqlite_autoindex_o_CbZyBxDj_1 (OrgCode=? AND CoopMedCode=? AND IDNo=? AND DiagNo=?)");
+    const size_t search = lines.find(
+        "SEARCH tsql_k USING COVERING INDEX sqlite_autoindex_o_CbZyBxDj_1 (OrgCode=? AND CoopMedCode=? AND IDNo=? AND DiagNo=?)");
     EXPECT_NE(scan, std::string::npos) << lines;
     EXPECT_NE(search, std::string::npos) << lines;
     EXPECT_LT(scan, search) << lines;
@@ -103,10 +144,11 @@ TEST_F(KeyRowsTest, ListsOfOneShapeShareTheirTextAndEachReadsItsOwnRows)
         EXPECT_EQ(Scalar(*db, two).AsInteger(), 2);
         EXPECT_EQ(Scalar(*db, one).AsInteger(), 1);
     }
-    db->Exec(" update o_CbZyBxDj set DoctorName='甲' where " + ConditionWith({R1}) + "; update o_CbZyBxDj set DoctorName='乙' where " +
-             ConditionWith({R2, R3}));
-    EXPECT_EQ(Column(db->QuerySqlite("select DoctorName from o_CbZyBxDj where OrgCode='320101' and CoopMedCode='320101000001' "
-                                     "and IDNo*10+DiagNo in (12,21,22) order by IDNo, DiagNo")),
+    db->Exec(" update o_CbZyBxDj set DoctorName='甲' where " + ConditionWith({R1}) +
+             "; update o_CbZyBxDj set DoctorName='乙' where " + ConditionWith({R2, R3}));
+    EXPECT_EQ(Column(db->QuerySqlite(
+                  "select DoctorName from o_CbZyBxDj where OrgCode='320101' and CoopMedCode='320101000001' "
+                  "and IDNo*10+DiagNo in (12,21,22) order by IDNo, DiagNo")),
               "甲;乙;乙;");
 }
 

@@ -1,8 +1,8 @@
 // What the server engine does beyond the statements: clerks saving at once in four processes,
 // the server stopped in the middle of a save, refusals at connection, and the result columns'
 // names. These run on the test server only ("pg.PgServer*").
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +168,7 @@ TEST(PgServer, AnIdleDesksFirstChangeAfterARestartOfTheServerGoesThrough)
 TEST(PgServer, AServerStoppedInTheMiddleOfASaveLeavesNoPartOfTheBillAndSaysSo)
 {
     OwnServer server;
-    auto db = engine::OpenPgDatabase(server.Url("scheme"));   // created with its schema
+    auto db = engine::OpenPgDatabase(server.Url("scheme"));  // created with its schema
     InsertDischarged(*db, 6);
     engine::TEngineDataCtl ctl(db);
     SaveBill(ctl, {Stay(1), Stay(2)});
@@ -191,7 +191,7 @@ TEST(PgServer, AServerStoppedInTheMiddleOfASaveLeavesNoPartOfTheBillAndSaysSo)
         EXPECT_EQ(e.Message().rfind(engine::kServerUnreachableText, 0), 0u) << e.Message();
     }
 
-    server.Resume();   // the next action connects again
+    server.Resume();  // the next action connects again
     EXPECT_EQ(Count(*db, " select count(*) from o_CbZyZdb "), 1) << "bill 2 is not there at all";
     EXPECT_EQ(Count(*db, " select count(*) from o_CbZyBxDj where BillNo is not null "), 2);
     SaveBill(ctl, {Stay(3), Stay(4)});
@@ -204,7 +204,9 @@ TEST(PgServer, AServerThatCannotBeReachedOrAPasswordInTheUrlIsRefusedClearly)
         engine::OpenConnection("postgresql://clerk@127.0.0.1:1/scheme");
         ADD_FAILURE() << "connected to nothing";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message().rfind(std::string(engine::kServerUnreachableText) + "\npostgresql://clerk@127.0.0.1:1/scheme: ", 0), 0u)
+        EXPECT_EQ(e.Message().rfind(
+                      std::string(engine::kServerUnreachableText) + "\npostgresql://clerk@127.0.0.1:1/scheme: ", 0),
+                  0u)
             << e.Message();
     }
     for (const char* url : {"postgresql://clerk:secret@127.0.0.1:1/scheme", "postgres://127.0.0.1/scheme?password=x"})
@@ -263,7 +265,7 @@ TEST(PgServer, QuotedTextsStayTextsWhateverTheDatabaseOrRoleSaysOfBackslashes)
         // And again after the connection was lost and made anew.
         const int64_t backend = Count(*clerk, "select pg_backend_pid()");
         test.Conn().ExecNative("select pg_terminate_backend(" + std::to_string(backend) + ", 5000)");
-        expectTheTextStored();   // the first statement already on a new session
+        expectTheTextStored();  // the first statement already on a new session
         EXPECT_NE(Count(*clerk, "select pg_backend_pid()"), backend);
     }
 }
@@ -297,7 +299,7 @@ TEST(PgServer, TheServersNoticesReachNoStandardError)
     dup2(file, 2);
     {
         testdb::TTestDatabase test(dir.File(""));
-        test.Conn().ExecNative("create table if not exists p_Ylfwdw (OrgCode text)");   // exists: a notice
+        test.Conn().ExecNative("create table if not exists p_Ylfwdw (OrgCode text)");  // exists: a notice
     }
     std::fflush(stderr);
     dup2(saved, 2);
@@ -387,7 +389,7 @@ TEST(PgServer, KeyListsAreBoundArraysLookedUpByIndexAndConvertIsInlined)
     testdb::TTestDatabase test(dir.File(""));
     auto& db = dynamic_cast<engine::PgDatabase&>(test.Conn());
     InsertDischarged(db, 2000);
-    const RegKey odd{kOrg, "C\"9\\'x", "1", "1"};   // quotes and a backslash in the array's text
+    const RegKey odd{kOrg, "C\"9\\'x", "1", "1"};  // quotes and a backslash in the array's text
     db.ExecNative("insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee,CanFreeFee) "
                   "values ('320101', 'C\"9\\''x', 1, 1, '2024-03-05', 7, 7)");
     db.ExecNative("ANALYZE");
@@ -400,7 +402,8 @@ TEST(PgServer, KeyListsAreBoundArraysLookedUpByIndexAndConvertIsInlined)
     EXPECT_LT(bound.Text.size(), 500u) << "no key in the text";
     const std::string update = PlanText(db, UpdateBilledRegistrations(kOrg, "1", condition));
     EXPECT_NE(update.find("Tid Scan on public.o_cbzybxdj"), std::string::npos) << update;
-    EXPECT_LT(update.find("Function Scan on tsql_v"), update.find("Index Scan using")) << "keys outside, look-ups inside";
+    EXPECT_LT(update.find("Function Scan on tsql_v"), update.find("Index Scan using"))
+        << "keys outside, look-ups inside";
     EXPECT_NE(update.find("Index Scan using"), std::string::npos) << update;
     EXPECT_EQ(update.find("Seq Scan"), std::string::npos) << update;
 
@@ -573,11 +576,12 @@ TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
     TempDir dir;
     testdb::TTestDatabase test(dir.File(""));
     InsertFixture(test.Conn());
-    EXPECT_EQ(Count(*test.OpenAnother(),
-                    " select count(*) from pg_settings i, pg_settings w where i.name='idle_in_transaction_session_timeout'"
-                    " and w.name='lock_timeout' and cast(i.setting as int) > 0"
-                    " and cast(i.setting as int) <= cast(w.setting as int) "),
-              1);
+    EXPECT_EQ(
+        Count(*test.OpenAnother(),
+              " select count(*) from pg_settings i, pg_settings w where i.name='idle_in_transaction_session_timeout'"
+              " and w.name='lock_timeout' and cast(i.setting as int) > 0"
+              " and cast(i.setting as int) <= cast(w.setting as int) "),
+        1);
     test.Conn().SetBusyTimeout(std::chrono::milliseconds(100));
     for (const std::vector<std::string>& scopes : {std::vector<std::string>{}, kOrgScope}) {
         SCOPED_TRACE(testing::PrintToString(scopes));
@@ -591,8 +595,10 @@ TEST(PgServer, AFrozenDesksTransactionEndsAfterTheIdleLimitAndTheDeskIsTold)
         test.Conn().Commit();
         // Whether it wakes to a statement or to its commit, it is told the change did not happen.
         try {
-            if (scopes.empty()) frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
-            else frozen->Commit();
+            if (scopes.empty())
+                frozen->Exec(" update p_Ylfwdw set OrgName='丙' where OrgCode='320101' ");
+            else
+                frozen->Commit();
             ADD_FAILURE() << "the frozen desk's change went on";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Summary(), engine::kConnectionLostText) << e.Message();

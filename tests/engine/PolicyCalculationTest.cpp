@@ -45,8 +45,9 @@ TEST(PolicyCalculation, PrintsEveryLayerWithItsReckoning)
     stay.IllCode = "K35";
     stay.HouseholdCategory.clear();
     const compensation::Reckoning fixed = compensation::ReckonStayOfYear(policycases::CountyPolicy(), stay, {});
-    EXPECT_NE(compensation::PrintText(fixed).find("单病种定额（K35）3000.00元，个人定额自付600.00元，本次补偿2400.00元"),
-              std::string::npos);
+    EXPECT_NE(
+        compensation::PrintText(fixed).find("单病种定额（K35）3000.00元，个人定额自付600.00元，本次补偿2400.00元"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(RewriteRules, IsNullBecomesIfNull)
         {"select isnull(Fee,0) from t", "select ifnull(Fee,0) from t"},
         {"select ISNULL (Fee,0) from t", "select ifnull (Fee,0) from t"},
         {"select 'isnull(x)' from t where a isnull", "select 'isnull(x)' from t where a isnull"},
-        {"(case isnull(c.Status,'') when '' then 2 else 1 end)", "(case ifnull(c.Status,'') when '' then 2 else 1 end)"},
+        {"(case isnull(c.Status,'') when '' then 2 else 1 end)",
+         "(case ifnull(c.Status,'') when '' then 2 else 1 end)"},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply(c.In), c.Out) << c.In;
 }
@@ -60,9 +61,9 @@ TEST(RewriteRules, PlusBetweenTextsConcatenates)
         {"cast(Age as varchar(100))+AgeUnit as Age", "cast(Age as varchar(100))||AgeUnit as Age"},
         {"'(' + OrgCode + ')' + a.PatientName", "'(' || OrgCode || ')' || a.PatientName"},
         {"Str(Fee,15,2)+'元'", "Str(Fee,15,2)||'元'"},
-        {"a.Fee+a.CanFreeFee", "a.Fee+a.CanFreeFee"},            // numbers stay sums
+        {"a.Fee+a.CanFreeFee", "a.Fee+a.CanFreeFee"},  // numbers stay sums
         {"cast(Age as int)+1", "cast(Age as int)+1"},
-        {"Age+AgeUnit", "Age+AgeUnit"},                           // Age is a number
+        {"Age+AgeUnit", "Age+AgeUnit"},  // Age is a number
         {"select 'a'+'b' where x='c+d'", "select 'a'||'b' where x='c+d'"},
         {"1e+5+2", "1e+5+2"},
         // isnull takes its first argument's type
@@ -99,7 +100,8 @@ TEST(RewriteRules, DateColumnsCompareAsTheirDates)
         // Targets of set, lists of columns and values, and order stay as they are.
         {" update t  set OutDate=null,DayCount=null,InDate = OutDate where InDate='2024-03-01'",
          " update t  set OutDate=null,DayCount=null,InDate = tsql_date(OutDate) where tsql_date(InDate)='2024-03-01'"},
-        {"insert into t(InDate,OutDate) values ('2024-03-01',null)", "insert into t(InDate,OutDate) values ('2024-03-01',null)"},
+        {"insert into t(InDate,OutDate) values ('2024-03-01',null)",
+         "insert into t(InDate,OutDate) values ('2024-03-01',null)"},
         {"select InDate, convert(varchar(10),OutDate,126) from t where OutDate is not null order by OutDate desc",
          "select InDate, tsql_convert('varchar',10,OutDate,126) from t where OutDate is not null order by OutDate desc"},
         {"select 'InDate=1' from t", "select 'InDate=1' from t"},
@@ -110,7 +112,7 @@ TEST(RewriteRules, DateColumnsCompareAsTheirDates)
 TEST(RewriteRules, LongOrChainsBecomeBalanced)
 {
     const RewriteCase cases[] = {
-        {"where a=1 or b=2", "where a=1 or b=2"},                 // short chains stay
+        {"where a=1 or b=2", "where a=1 or b=2"},  // short chains stay
         {"where a=1 or b=2 or c=3 or d=4 or e=5", "where ((a=1 or b=2) or (c=3 or (d=4 or e=5)))"},
         {"where (t1) or (t2) or (t3) or (t4) or (t5) and z is null",
          "where (((t1) or (t2)) or ((t3) or ((t4) or (t5) and z is null)))"},
@@ -121,7 +123,7 @@ TEST(RewriteRules, LongOrChainsBecomeBalanced)
          "(OrgCode='2' and IDNo=-3) or (orgcode = 'or' and IDNo=4)",
          " where (OrgCode in ('1','2','or') and IDNo in (1,2,-3,4) and (OrgCode,IDNo) in "
          "(values ('1',1),('1',2),('2',1),('2',-3),('or',4)))"},
-        {" where (a=1 and b=2) or (a=1) or (a=2 and b=3) or (a=3 and b=4) or (a=4 and b=5)",   // shapes differ
+        {" where (a=1 and b=2) or (a=1) or (a=2 and b=3) or (a=3 and b=4) or (a=4 and b=5)",  // shapes differ
          " where (((a=1 and b=2) or (a=1)) or ((a=2 and b=3) or ((a=3 and b=4) or (a=4 and b=5))))"},
         {"select case when a or b or c or d or e then 1 end, f or g",
          "select case when ((a or b) or (c or (d or e))) then 1 end, f or g"},
@@ -136,16 +138,19 @@ TEST(RewriteRules, LongOrChainsBecomeBalanced)
 // In a statement on one table, a long key list is looked up row by row through the table's key.
 TEST(RewriteRules, KeyListsOfOneTableJoinTheTable)
 {
-    const std::string terms = "(a=1 and b='x') or (a=2 and b='y') or (a=3 and b='z') or (a=4 and b='w') or (a=-5 and b='v')";
-    const std::string join = "(rowid in (select tsql_k.rowid from (values (1,'x'),(2,'y'),(3,'z'),(4,'w'),(-5,'v')) tsql_v "
-                             "join T tsql_k on tsql_k.a=tsql_v.column1 and tsql_k.b=tsql_v.column2))";
+    const std::string terms =
+        "(a=1 and b='x') or (a=2 and b='y') or (a=3 and b='z') or (a=4 and b='w') or (a=-5 and b='v')";
+    const std::string join =
+        "(rowid in (select tsql_k.rowid from (values (1,'x'),(2,'y'),(3,'z'),(4,'w'),(-5,'v')) tsql_v "
+        "join T tsql_k on tsql_k.a=tsql_v.column1 and tsql_k.b=tsql_v.column2))";
     const std::string lists = "(a in (1,2,3,4,-5) and b in ('x','y','z','w','v') and (a,b) in "
                               "(values (1,'x'),(2,'y'),(3,'z'),(4,'w'),(-5,'v')))";
     const std::pair<std::string, std::string> cases[] = {
         {" select count(*) as Cnt from T where (" + terms + ") and c is null",
          " select count(*) as Cnt from T where (" + join + ") and c is null"},
         {" update T  set c =1 where " + terms, " update T  set c =1 where " + join},
-        {" insert into U(c) select sum(a) from T x where " + terms, " insert into U(c) select sum(a) from T x where " + join},
+        {" insert into U(c) select sum(a) from T x where " + terms,
+         " insert into U(c) select sum(a) from T x where " + join},
         {" select 1 from U where k in (select a from T where " + terms + ")",
          " select 1 from U where k in (select a from T where " + join + ")"},
         // more than one table, or columns qualified: the lists
@@ -165,9 +170,12 @@ std::string RowsOf(const engine::Translation& translation)
             const engine::KeyValue& v = rows.Values[i];
             text += i % rows.Columns ? "," : i ? ";" : "";
             const std::string digits = rows.Texts.substr(v.TextOffset, v.TextLength);
-            if (v.Kind == engine::KeyKind::Text) text += "'" + digits + "'";
-            else if (v.Kind == engine::KeyKind::Real) text += (v.Negative ? "r-" : "r") + digits;
-            else text += std::to_string(v.Integer);
+            if (v.Kind == engine::KeyKind::Text)
+                text += "'" + digits + "'";
+            else if (v.Kind == engine::KeyKind::Real)
+                text += (v.Negative ? "r-" : "r") + digits;
+            else
+                text += std::to_string(v.Integer);
         }
         text += "\n";
     }
@@ -181,8 +189,8 @@ TEST(RewriteRules, KeyListsOfOneTableLeaveTheTextAsBoundRows)
     auto terms = [](std::string_view a, std::string_view b) {
         std::string t;
         for (int i = 0; i < 5; ++i)
-            t += std::string(i ? " or " : "") + "(a=" + (i ? std::to_string(i) : std::string(a)) + " and b=" +
-                 (i ? "'k" + std::to_string(i) + "'" : std::string(b)) + ")";
+            t += std::string(i ? " or " : "") + "(a=" + (i ? std::to_string(i) : std::string(a)) +
+                 " and b=" + (i ? "'k" + std::to_string(i) + "'" : std::string(b)) + ")";
         return t;
     };
     const std::string plain = terms("0", "'k0'");
@@ -203,10 +211,12 @@ TEST(RewriteRules, KeyListsOfOneTableLeaveTheTextAsBoundRows)
         {" select count(*) as Cnt from T where (" + plain + ") and c is null",
          " select count(*) as Cnt from T where (" + join(1) + ") and c is null", rows},
         {" update T  set c =1 where " + plain, " update T  set c =1 where " + join(1), rows},
-        {" insert into U(c) select sum(a) from T x where " + plain, " insert into U(c) select sum(a) from T x where " + join(1), rows},
+        {" insert into U(c) select sum(a) from T x where " + plain,
+         " insert into U(c) select sum(a) from T x where " + join(1), rows},
         {" select 1 from U where k in (select a from T where " + plain + ") and j in (select a from T where " +
              terms("-7", "'k0'") + ")",
-         " select 1 from U where k in (select a from T where " + join(1) + ") and j in (select a from T where " + join(2) + ")",
+         " select 1 from U where k in (select a from T where " + join(1) + ") and j in (select a from T where " +
+             join(2) + ")",
          rows + "-7,'k0';1,'k1';2,'k2';3,'k3';4,'k4'\n"},
         // literals as SQLite reads them
         {" delete from T where " + terms("-9223372036854775808", "'it''s'"), " delete from T where " + join(1),
@@ -278,12 +288,12 @@ TEST(RewriteRules, EachDialectHasItsNamedRulesOverTheSameTokens)
 {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(RuleNames(engine::Dialect::Sqlite),
-              (V{"RenameIsNull", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation", "UnqualifySetTargets", "DatesAsDates",
-                 "BalanceOrChains", "TopToLimit"}));
+              (V{"RenameIsNull", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation", "UnqualifySetTargets",
+                 "DatesAsDates", "BalanceOrChains", "TopToLimit"}));
     EXPECT_EQ(RuleNames(engine::Dialect::Postgres),
-              (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation", "UnqualifySetTargets",
-                 "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce", "OrChainsToValues",
-                 "TopToLimit"}));
+              (V{"IsNullToCoalesce", "ConvertToCast", "ConvertTypeArgument", "DateDiffDays", "TextConcatenation",
+                 "UnqualifySetTargets", "QuoteNumbersBesideText", "CaseBlindLike", "NullsSortLow", "ConstantCallsOnce",
+                 "OrChainsToValues", "TopToLimit"}));
 }
 
 // The statement's own select only; a union, a top in a subquery or a word top stay as they are.
@@ -353,7 +363,8 @@ TEST(RewriteRules, PostgresDialect)
         {"select getdate(), left(PatientName, len(getdate())), max(getdate()), left(rtrim(getdate()),10) from t",
          "select (select getdate()), left(PatientName, (select len(getdate()))), max((select getdate())), "
          "(select left(rtrim(getdate()),10)) from t"},
-        {"select 'getdate()', getdate (), x.getdate from t", "select 'getdate()', (select getdate ()), x.getdate from t"},
+        {"select 'getdate()', getdate (), x.getdate from t",
+         "select 'getdate()', (select getdate ()), x.getdate from t"},
         // OrChainsToValues: chains of key terms become a row-value list; others stay
         {"where a=1 or b=2 or c=3 or d=4 or e=5", "where a=1 or b=2 or c=3 or d=4 or e=5"},
         {" where (OrgCode='1' and IDNo=1) or (OrgCode='1' and IDNo=2) or (OrgCode='2' and IDNo=1) or "
@@ -384,9 +395,10 @@ TEST(RewriteRules, PostgresKeyListsOfOneTableAreBoundAsArrays)
     ASSERT_EQ(bound.Rows.size(), 1u);
     EXPECT_EQ(bound.Rows[0].RowCount(), 5u);
     const std::string unbound[] = {
-        " select count(*) from o_CbZyBxDj where (" + keys + " or (OrgCode='3' and IDNo=1.5))",     // a real beside integers
-        " select count(*) from o_CbZyBxDj where (" + keys + " or (OrgCode=3 and IDNo='6'))",        // a text for a number
-        " select count(*) from o_CbZyBxDj r join o_CbZyZdb z on 1=1 where (" + keys + ")",          // two tables
+        " select count(*) from o_CbZyBxDj where (" + keys +
+            " or (OrgCode='3' and IDNo=1.5))",                                                // a real beside integers
+        " select count(*) from o_CbZyBxDj where (" + keys + " or (OrgCode=3 and IDNo='6'))",  // a text for a number
+        " select count(*) from o_CbZyBxDj r join o_CbZyZdb z on 1=1 where (" + keys + ")",    // two tables
         " delete from o_CbZyBxDj where (" + keys + "); delete from o_CbZyJsb where (" + keys + ")",  // two statements
     };
     for (const std::string& sql : unbound) {
@@ -405,13 +417,13 @@ TEST(TSqlFunctions, Str)
     } cases[] = {
         {1350.5, 15, 2, "        1350.50"},
         {0, 15, 2, "           0.00"},
-        {-12.345, 10, 2, "    -12.35"},   // half away from zero
-        {2.675, 6, 2, "  2.68"},          // the decimal value decides, not its binary neighbour
+        {-12.345, 10, 2, "    -12.35"},  // half away from zero
+        {2.675, 6, 2, "  2.68"},         // the decimal value decides, not its binary neighbour
         {1.005, 6, 2, "  1.01"},
         {123.45, 6, 1, " 123.5"},
-        {1234.5678, 6, 2, "1234.6"},      // decimals given up to fit
+        {1234.5678, 6, 2, "1234.6"},  // decimals given up to fit
         {12345.6, 5, 2, "12346"},
-        {123456, 5, 0, "*****"},          // integer part too wide
+        {123456, 5, 0, "*****"},  // integer part too wide
         {123.45, 2, 2, "**"},
         {7, 10, 0, "         7"},
         {9.99999, 8, 4, " 10.0000"},
@@ -447,7 +459,8 @@ std::string StrOfTenThousandths(int64_t amount, int width, int decimals)
             text += "." + std::string(static_cast<size_t>(d) - fraction.size(), '0') + fraction;
         }
         if (amount < 0 && rounded != 0) text = "-" + text;
-        if (static_cast<int>(text.size()) <= width) return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+        if (static_cast<int>(text.size()) <= width)
+            return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
     }
     return std::string(static_cast<size_t>(width), '*');
 }
@@ -472,13 +485,22 @@ TEST(TSqlFunctions, StrOfAmountsRoundsTheirDecimalValue)
 TEST(TSqlFunctions, StrShowsFifteenSignificantDigitsAsPrintfRoundsThem)
 {
     std::mt19937_64 random(29);
-    std::vector<double> values = {1, 9.999999999999995, 99999999999999.95, 999999999999999.4, 999999999999999.5,
-                                  123456789012345.5, 123456789012344.5, 1e14, 0.5, 1e15, 1e20};
+    std::vector<double> values = {1,
+                                  9.999999999999995,
+                                  99999999999999.95,
+                                  999999999999999.4,
+                                  999999999999999.5,
+                                  123456789012345.5,
+                                  123456789012344.5,
+                                  1e14,
+                                  0.5,
+                                  1e15,
+                                  1e20};
     for (int i = 0; i < 300000; ++i) {
         const double unit = std::ldexp(1.0, static_cast<int>(random() % 50));
         values.push_back(unit + static_cast<double>(random() % (uint64_t{1} << 52)) * unit / 4503599627370496.0);
     }
-    for (int i = 0; i < 20000; ++i)   // ties at the fifteenth digit
+    for (int i = 0; i < 20000; ++i)  // ties at the fifteenth digit
         values.push_back(static_cast<double>(100000000000000 + random() % 900000000000000) + 0.5);
     for (double value : values) {
         char printed[40];
@@ -490,7 +512,8 @@ TEST(TSqlFunctions, StrShowsFifteenSignificantDigitsAsPrintfRoundsThem)
         if (exponent >= 14) expected += std::string(static_cast<size_t>(exponent - 14), '0');
         if (decimals > 0)
             expected += "." + (exponent >= 0 ? digits.substr(static_cast<size_t>(exponent) + 1)
-                                             : std::string(static_cast<size_t>(-exponent - 1), '0') + digits.substr(0, 15 + exponent + 1));
+                                             : std::string(static_cast<size_t>(-exponent - 1), '0') +
+                                                   digits.substr(0, 15 + exponent + 1));
         const std::string shown = engine::FormatTSqlStr(value, 40, decimals);
         ASSERT_EQ(shown.substr(shown.find_first_not_of(' ')), expected) << printed;
         ASSERT_EQ(engine::FormatTSqlStr(-value, 41, decimals), std::string(40 - expected.size(), ' ') + "-" + expected)
@@ -513,13 +536,16 @@ std::string StrOfPrintedDigits(double value, int width, int decimals)
         if (keep < digits.size() && digits[keep] >= '5') {
             size_t k = keep;
             while (k > 0 && kept[k - 1] == '9') kept[--k] = '0';
-            if (k == 0) kept.insert(kept.begin(), '1');
-            else ++kept[k - 1];
+            if (k == 0)
+                kept.insert(kept.begin(), '1');
+            else
+                ++kept[k - 1];
         }
         std::string text = kept.substr(0, kept.size() - static_cast<size_t>(d));
         if (d > 0) text += "." + kept.substr(kept.size() - static_cast<size_t>(d));
         if (value < 0) text = "-" + text;
-        if (static_cast<int>(text.size()) <= width) return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+        if (static_cast<int>(text.size()) <= width)
+            return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
     }
     return std::string(static_cast<size_t>(width), '*');
 }
@@ -530,7 +556,7 @@ TEST(TSqlFunctions, StrRoundsAnyDoubleAsItsPrintedDigits)
     for (int i = 0; i < 300000; ++i) {
         const double unit = std::ldexp(1.0, static_cast<int>(random() % 50));
         double value = unit + static_cast<double>(random() % (uint64_t{1} << 52)) * unit / 4503599627370496.0;
-        if (i % 3 == 0) value = std::round(value * 100) / 100 + (i % 2 ? 0.005 : 0.0);   // on and at halves of cents
+        if (i % 3 == 0) value = std::round(value * 100) / 100 + (i % 2 ? 0.005 : 0.0);  // on and at halves of cents
         if (i % 2) value = -value;
         const int width = 1 + static_cast<int>(random() % 24), decimals = static_cast<int>(random() % 8);
         ASSERT_EQ(engine::FormatTSqlStr(value, width, decimals), StrOfPrintedDigits(value, width, decimals))
@@ -555,7 +581,7 @@ TEST(TSqlFunctions, TextComparisonLikeSqlServer)
     EXPECT_EQ(cmp("王建国", "王建国 "), 0);
     EXPECT_LT(cmp("ab", "abc"), 0);
     EXPECT_GT(cmp("b", "A"), 0);
-    EXPECT_NE(cmp(" a", "a"), 0);   // leading blanks count
+    EXPECT_NE(cmp(" a", "a"), 0);  // leading blanks count
 }
 
 }  // namespace

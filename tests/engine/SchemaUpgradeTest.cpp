@@ -39,7 +39,8 @@ std::vector<std::string> VersionOneTables()
 std::string RowText(const TDataPacket& p, size_t row)
 {
     std::string text;
-    for (size_t f = 0; f < p.FieldCount(); ++f) text += (f ? "|" : "") + (p.Cell(row, f).IsNull() ? "NULL" : p.Cell(row, f).AsString());
+    for (size_t f = 0; f < p.FieldCount(); ++f)
+        text += (f ? "|" : "") + (p.Cell(row, f).IsNull() ? "NULL" : p.Cell(row, f).AsString());
     return text;
 }
 
@@ -70,17 +71,18 @@ std::map<std::string, std::string> ColumnsOf(engine::Connection& db, const std::
 // must agree on.
 std::vector<std::string> SchemaShape(engine::Connection& db)
 {
-    const char* sql = db.Kind() == engine::EngineKind::Sqlite
-        ? "select lower(m.name) || '.' || lower(p.name) || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || p.pk "
-          "from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table' and m.name <> 'h_User' "
-          "union all select 'index ' || lower(name) from sqlite_master where type = 'index' order by 1"
-        : "select lower(table_name) || '.' || lower(column_name) || ' ' || data_type || ' ' || "
-          "coalesce(character_maximum_length::text, '') || ' ' || is_nullable || ' ' || coalesce(collation_name, '') "
-          "from information_schema.columns where table_schema = 'public' and table_name <> 'h_user' "
-          "union all select 'index ' || lower(indexname) from pg_indexes where schemaname = 'public' "
-          "union all select 'function ' || p.oid::regprocedure::text || ' ' || p.provolatile::text || ' ' || "
-          "md5(p.prosrc) from pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' "
-          "union all select 'trigger ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal order by 1";
+    const char* sql =
+        db.Kind() == engine::EngineKind::Sqlite
+            ? "select lower(m.name) || '.' || lower(p.name) || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || p.pk "
+              "from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table' and m.name <> 'h_User' "
+              "union all select 'index ' || lower(name) from sqlite_master where type = 'index' order by 1"
+            : "select lower(table_name) || '.' || lower(column_name) || ' ' || data_type || ' ' || "
+              "coalesce(character_maximum_length::text, '') || ' ' || is_nullable || ' ' || coalesce(collation_name, '') "
+              "from information_schema.columns where table_schema = 'public' and table_name <> 'h_user' "
+              "union all select 'index ' || lower(indexname) from pg_indexes where schemaname = 'public' "
+              "union all select 'function ' || p.oid::regprocedure::text || ' ' || p.provolatile::text || ' ' || "
+              "md5(p.prosrc) from pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' "
+              "union all select 'trigger ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal order by 1";
     const TDataPacket p = db.QueryNative(sql);
     std::vector<std::string> shape;
     for (size_t r = 0; r < p.RowCount(); ++r) shape.push_back(p.Cell(r, 0).AsString());
@@ -180,11 +182,12 @@ TEST_F(SchemaUpgrade, AStepFailingInItsLastStatementLeavesTheVersionBeforeIt)
     std::vector<engine::UpgradeStep> cases(std::begin(kTestSteps), std::end(kTestSteps));
     for (const engine::UpgradeStep& s : engine::SchemaUpgrades()) cases.push_back(s);
     for (const engine::UpgradeStep& step : cases) {
-        if (step.Statements(Conn().Kind()).empty()) continue;   // nothing to do on this engine, nothing to fail
+        if (step.Statements(Conn().Kind()).empty()) continue;  // nothing to do on this engine, nothing to fail
         SCOPED_TRACE("step " + std::to_string(step.ToVersion));
         SetUp();
         const bool own = step.Statements == &TestStepTwo;
-        engine::UpgradeSchema(Conn(), own ? std::span<const engine::UpgradeStep>(kTestSteps) : engine::SchemaUpgrades(), step.ToVersion - 1);
+        engine::UpgradeSchema(Conn(), own ? std::span<const engine::UpgradeStep>(kTestSteps) : engine::SchemaUpgrades(),
+                              step.ToVersion - 1);
         const std::vector<std::string> shape = SchemaShape(Conn());
         const TRows rows = VersionOneRows(Conn(), columns);
         g_faultyStep = step.Statements;
@@ -215,7 +218,8 @@ TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersG
         engine::UpgradeSchema(Conn(), kTestSteps, 2);
         ADD_FAILURE() << "the earlier backup was overwritten";
     } catch (const EDatabaseError& e) {
-        EXPECT_NE(e.Message().find("\"" + backup + "\" of an earlier upgrade exists"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("\"" + backup + "\" of an earlier upgrade exists"), std::string::npos)
+            << e.Message();
     }
     EXPECT_EQ(Conn().SchemaVersion(), 1);
     std::stringstream kept;
@@ -224,12 +228,12 @@ TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersG
     std::filesystem::remove(backup);
 
     const std::string killed = backup + ".partial-Kd83hQ", live = backup + ".partial-Lv2x9P";
-    const std::string older = backup + ".Xb71Qa";   // as an earlier program named its copy
+    const std::string older = backup + ".Xb71Qa";  // as an earlier program named its copy
     for (const std::string& f : {killed, live, older}) std::ofstream(f) << "half a copy";
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t writer = fork();
-    if (writer == 0) {   // holds its copy's lock until it is killed
+    if (writer == 0) {  // holds its copy's lock until it is killed
         const int fd = open(live.c_str(), O_RDONLY);
         flock(fd, LOCK_EX);
         (void)!write(ready[1], "1", 1);
@@ -249,7 +253,8 @@ TEST_F(SchemaUpgrade, AnEarlierBackupIsNeverOverwrittenAndCopiesOfKilledWritersG
     EXPECT_EQ(engine::CheckBackup(backup).SchemaVersion, 1);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir.File(""))))
-        if (entry.path().filename().string().starts_with("scheme.db.v1")) beside.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().starts_with("scheme.db.v1"))
+            beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"scheme.db.v1.bak", "scheme.db.v1.bak.partial-Lv2x9P"}));
 }

@@ -22,9 +22,9 @@ struct TUser {
     const char* Code;
     const char* Name;
 };
-const TUser kUsers[] = {{"c1", "clinic clerk of 320101"}, {"c2", "restricted clerk"}, {"v1", "viewer"},
-                        {"2001", "first reviewer"},        {"2002", "second reviewer"},  {"a1", "administrator"},
-                        {"", "nobody"}};
+const TUser kUsers[] = {
+    {"c1", "clinic clerk of 320101"}, {"c2", "restricted clerk"}, {"v1", "viewer"}, {"2001", "first reviewer"},
+    {"2002", "second reviewer"},      {"a1", "administrator"},    {"", "nobody"}};
 
 // A statement and, per kind of user, whether the server lets it write ('Y') or not ('N').
 struct TCase {
@@ -34,7 +34,8 @@ struct TCase {
 
 const TCase kCases[] = {
     // Bills: made "1" by a clinic for its institutions only.
-    {"insert into o_CbZyZdb(BillCode,BillNo,CheckStatus,Fee,CanFreeFee,CheckFee1,CheckFee) values('320101',9,'1',0,0,0,0)", "YYNNNNN"},
+    {"insert into o_CbZyZdb(BillCode,BillNo,CheckStatus,Fee,CanFreeFee,CheckFee1,CheckFee) values('320101',9,'1',0,0,0,0)",
+     "YYNNNNN"},
     {"insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320101',9,'3')", "NNNNNNN"},
     {"insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320102',9,'1')", "NYNNNNN"},
     {"insert into o_CbZyZdb(BillCode,BillNo,CheckStatus) values('320103',9,'1')", "NNNNNNN"},
@@ -94,29 +95,30 @@ class PgServerRights : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* sql : {
-                 "insert into p_Ylfwdw(OrgCode,OrgName,OrgLevel) values('320101','城关镇卫生院','1'),"
-                 "('320102','东山镇卫生院','1'),('320103','西山镇卫生院','1')",
-                 "insert into p_ZyBcFa values(2024,'1',100,0.85,80000)",
-                 "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus,Fee,CheckFee1,CheckFee) values "
-                 "('320101',1,'1',100,0,0),('320101',2,'2',100,0,0),('320101',3,'3',100,90,0),('320101',4,'4',100,90,80)",
-                 "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee,BillCode,BillNo) values "
-                 "('320101','A1',1,1,'2024-03-08',100,'320101',1),('320101','A2',1,1,'2024-03-08',100,'320101',2),"
-                 "('320101','A3',1,1,'2024-03-08',100,'320101',3),('320101','A4',1,1,'2024-03-08',100,'320101',4)",
-                 "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee) values "
-                 "('320101','U1',1,1,'2024-03-08',100),('320102','U2',1,1,'2024-03-08',100),"
-                 "('320103','U3',1,1,'2024-03-08',100)",
-                 "insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CanFreeFee,KnockOffFee1,KnockOffFee) "
-                 "values('320101','A2',1,1,1,50,0,0),('320101','A3',1,1,1,50,0,0)",
-             })
+        for (
+            const char* sql : {
+                "insert into p_Ylfwdw(OrgCode,OrgName,OrgLevel) values('320101','城关镇卫生院','1'),"
+                "('320102','东山镇卫生院','1'),('320103','西山镇卫生院','1')",
+                "insert into p_ZyBcFa values(2024,'1',100,0.85,80000)",
+                "insert into o_CbZyZdb(BillCode,BillNo,CheckStatus,Fee,CheckFee1,CheckFee) values "
+                "('320101',1,'1',100,0,0),('320101',2,'2',100,0,0),('320101',3,'3',100,90,0),('320101',4,'4',100,90,80)",
+                "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee,BillCode,BillNo) values "
+                "('320101','A1',1,1,'2024-03-08',100,'320101',1),('320101','A2',1,1,'2024-03-08',100,'320101',2),"
+                "('320101','A3',1,1,'2024-03-08',100,'320101',3),('320101','A4',1,1,'2024-03-08',100,'320101',4)",
+                "insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,OutDate,TotalFee) values "
+                "('320101','U1',1,1,'2024-03-08',100),('320102','U2',1,1,'2024-03-08',100),"
+                "('320103','U3',1,1,'2024-03-08',100)",
+                "insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CanFreeFee,KnockOffFee1,KnockOffFee) "
+                "values('320101','A2',1,1,1,50,0,0),('320101','A3',1,1,1,50,0,0)",
+            })
             db.Conn().ExecNative(sql);
         accounts.AddRole({"CLERK", "收费员", "1,2,3,4,5,6,7,8", "2", {"320101"}});
         accounts.AddRole({"RESTRICTED", "限定机构收费员", "1,2,3,4,5,6,7,8", "2", {"320101", "320102"}});
         accounts.AddRole({"VIEWER", "查看员", "", "1", {}});
         accounts.AddRole({"FIRST", "一级审核员", "11,13", "1", {}});
         accounts.AddRole({"SECOND", "二级审核员", "12,13,14", "1", {}});
-        const std::map<std::string, std::string> roles = {{"c1", "CLERK"}, {"c2", "RESTRICTED"}, {"v1", "VIEWER"},
-                                                          {"2001", "FIRST"}, {"2002", "SECOND"}, {"a1", "ADMIN"}};
+        const std::map<std::string, std::string> roles = {{"c1", "CLERK"},   {"c2", "RESTRICTED"}, {"v1", "VIEWER"},
+                                                          {"2001", "FIRST"}, {"2002", "SECOND"},   {"a1", "ADMIN"}};
         for (const auto& [code, role] : roles) accounts.AddUser({code, code, "320101", {role}}, "secret-pass-" + code);
         for (const auto& [code, role] : roles) {
             auto desk = testdb::OpenAsDesk(db);
@@ -130,11 +132,13 @@ protected:
     std::string State()
     {
         std::string all;
-        for (const char* table : {"o_CbZyZdb", "o_CbZyBxDj", "o_CbZyBxDjZb", "s_CbZyZdb", "p_ZyBcFa", "p_Ylfwdw", "h_Role",
-                                  "h_User", "o_CbZyZdbEvent", "o_CbZyBxDjZbReason", "h_Session", "mhosp_scope"})
+        for (const char* table :
+             {"o_CbZyZdb", "o_CbZyBxDj", "o_CbZyBxDjZb", "s_CbZyZdb", "p_ZyBcFa", "p_Ylfwdw", "h_Role", "h_User",
+              "o_CbZyZdbEvent", "o_CbZyBxDjZbReason", "h_Session", "mhosp_scope"})
             all += db.Conn()
-                       .QueryNative(std::string("select coalesce(md5(string_agg(t::text, ',' order by t::text)), '') from ") +
-                                    table + " t")
+                       .QueryNative(
+                           std::string("select coalesce(md5(string_agg(t::text, ',' order by t::text)), '') from ") +
+                           table + " t")
                        .Cell(0, 0)
                        .AsString();
         return all;
@@ -146,7 +150,8 @@ protected:
         PGconn* conn = PQconnectdb(testdb::DeskUrl(db).c_str());
         EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
         const char* values[] = {code.empty() ? "" : tokens[code].c_str()};
-        PQclear(PQexecParams(conn, "select set_config('mhosp.session', $1, false)", 1, nullptr, values, nullptr, nullptr, 0));
+        PQclear(PQexecParams(conn, "select set_config('mhosp.session', $1, false)", 1, nullptr, values, nullptr,
+                             nullptr, 0));
         return conn;
     }
 
@@ -231,7 +236,7 @@ TEST_F(PgServerRights, ADisabledRoleGivesTheServersChecksNothingUntilItIsEnabled
 
 TEST_F(PgServerRights, AUserReadsTheStaysOfTheirInstitutionsOnly)
 {
-    const char* expected[] = {"1", "2", "3", "3", "3", "1", "0"};   // of U1, U2, U3
+    const char* expected[] = {"1", "2", "3", "3", "3", "1", "0"};  // of U1, U2, U3
     for (size_t u = 0; u < std::size(kUsers); ++u) {
         PGconn* conn = RawDesk(kUsers[u].Code);
         PGresult* r = PQexec(conn, "select count(*) from o_CbZyBxDj where CoopMedCode in ('U1', 'U2', 'U3')");
@@ -247,8 +252,10 @@ TEST_F(PgServerRights, AUserReadsTheStaysOfTheirInstitutionsOnly)
 TEST_F(PgServerRights, AnEventNamesTheSessionsUserAndNoTemporaryTableTakesIt)
 {
     PGconn* conn = RawDesk("2001");
-    for (const char* sql : {"create temporary table o_CbZyZdbEvent (like public.o_CbZyZdbEvent)", "select set_config('mhosp.user', '2002', false)",
-                            "update o_CbZyZdb set CheckStatus='3', CheckFee1=Fee where BillCode='320101' and BillNo=2"}) {
+    for (const char* sql :
+         {"create temporary table o_CbZyZdbEvent (like public.o_CbZyZdbEvent)",
+          "select set_config('mhosp.user', '2002', false)",
+          "update o_CbZyZdb set CheckStatus='3', CheckFee1=Fee where BillCode='320101' and BillNo=2"}) {
         PGresult* r = PQexec(conn, sql);
         EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << sql << ": " << PQresultErrorMessage(r);
         PQclear(r);
@@ -285,7 +292,8 @@ TEST_F(PgServerRights, TheLoginSaltTellsNoSpellingOfACodeFromAnUnknownOne)
 // A flood of logins from one source checks and writes only its allowance a minute.
 TEST_F(PgServerRights, ALoginFloodWritesOnlyItsAllowanceAMinute)
 {
-    const int logged = static_cast<int>(db.Conn().QueryNative("select count(*) from h_LoginLog").Cell(0, 0).AsInteger());
+    const int logged =
+        static_cast<int>(db.Conn().QueryNative("select count(*) from h_LoginLog").Cell(0, 0).AsInteger());
     PGconn* conn = RawDesk("");
     for (int i = 0; i < 200; ++i) {
         const std::string code = "flood" + std::to_string(i);
@@ -295,7 +303,11 @@ TEST_F(PgServerRights, ALoginFloodWritesOnlyItsAllowanceAMinute)
     PQfinish(conn);
     const int now = static_cast<int>(db.Conn().QueryNative("select count(*) from h_LoginLog").Cell(0, 0).AsInteger());
     EXPECT_LE(now - logged, 30);
-    EXPECT_LE(db.Conn().QueryNative("select count(*) from h_LoginLock where UserCode COLLATE \"C\" like 'flood%'").Cell(0, 0).AsInteger(), 30);
+    EXPECT_LE(db.Conn()
+                  .QueryNative("select count(*) from h_LoginLock where UserCode COLLATE \"C\" like 'flood%'")
+                  .Cell(0, 0)
+                  .AsInteger(),
+              30);
 }
 
 // The database's advisory lock held by hand stops nobody's save; a scope's row cannot be held.

@@ -15,7 +15,10 @@ using nlohmann::json;
 
 class DecisionExport : public xt::TExchangeTest {};
 
-bool HasCode(const json& codeable) { return codeable.contains("coding") && !codeable["coding"].empty() && codeable["coding"][0].contains("code"); }
+bool HasCode(const json& codeable)
+{
+    return codeable.contains("coding") && !codeable["coding"].empty() && codeable["coding"][0].contains("code");
+}
 
 double Sum(const json& adjudications, const std::string& code)
 {
@@ -28,7 +31,8 @@ double Sum(const json& adjudications, const std::string& code)
 TEST_F(DecisionExport, TheDemosArchivedBillsAreWellFormedClaimResponsesWithTheBillsSums)
 {
     engine::SeedDemoData(db_->Conn());
-    const TDataPacket org = db_->Conn().Query(" select top 1 OrgCode, count(*) from s_CbZyBxDj group by OrgCode order by 2 desc");
+    const TDataPacket org =
+        db_->Conn().Query(" select top 1 OrgCode, count(*) from s_CbZyBxDj group by OrgCode order by 2 desc");
     ASSERT_EQ(org.RowCount(), 1u);
     const std::string orgCode = org.Cell(0, 0).AsString();
     const std::string path = (dir_ / "decisions.json").string();
@@ -41,8 +45,8 @@ TEST_F(DecisionExport, TheDemosArchivedBillsAreWellFormedClaimResponsesWithTheBi
     const std::set<std::string> statuses{"active", "cancelled", "draft", "entered-in-error"};
     const std::set<std::string> uses{"claim", "preauthorization", "predetermination"};
     const std::set<std::string> outcomes{"queued", "complete", "error", "partial"};
-    const std::set<std::string> categories{"submitted", "copay", "eligible", "deductible", "unallocdeduct",
-                                           "eligpercent", "tax", "benefit", "struckoff"};
+    const std::set<std::string> categories{"submitted",   "copay", "eligible", "deductible", "unallocdeduct",
+                                           "eligpercent", "tax",   "benefit",  "struckoff"};
     for (const auto& entry : bundle["entry"]) {
         const json& r = entry["resource"];
         SCOPED_TRACE(r.dump().substr(0, 200));
@@ -56,7 +60,8 @@ TEST_F(DecisionExport, TheDemosArchivedBillsAreWellFormedClaimResponsesWithTheBi
         for (const auto& item : r["item"]) {
             EXPECT_GT(item["itemSequence"].get<int>(), 0);
             ASSERT_FALSE(item["adjudication"].empty());
-            for (const auto& a : item["adjudication"]) EXPECT_TRUE(categories.count(a["category"]["coding"][0]["code"]));
+            for (const auto& a : item["adjudication"])
+                EXPECT_TRUE(categories.count(a["category"]["coding"][0]["code"]));
             submitted += Sum(item["adjudication"], "submitted");
         }
         // The bill's sums: the lines add up to the stay's total; the benefit is its compensation.

@@ -12,11 +12,10 @@ namespace {
 const char* kHeader = "医疗证号,个人序号,姓名,性别,出生日期,身份证号,与户主关系,户主姓名,家庭住址,家庭属性,参合年度\n";
 
 // Two families of 2026: C100 with three members, C200 with one.
-const char* k2026 =
-    "C100,1,张大山,男,1960-03-02,320101196003021234,户主,张大山,东山镇东街村3组,01,2026\n"
-    "C100,2,李秀兰,女,1962-07-15,32010119620715232X,配偶,张大山,东山镇东街村3组,01,2026\n"
-    "C100,3,张小明,男,1990-01-09,,子,张大山,东山镇东街村3组,01,2026\n"
-    "C200,1,王小二,男,1985-11-30,,户主,王小二,\"西山村,5组\",低保户,2026\n";
+const char* k2026 = "C100,1,张大山,男,1960-03-02,320101196003021234,户主,张大山,东山镇东街村3组,01,2026\n"
+                    "C100,2,李秀兰,女,1962-07-15,32010119620715232X,配偶,张大山,东山镇东街村3组,01,2026\n"
+                    "C100,3,张小明,男,1990-01-09,,子,张大山,东山镇东街村3组,01,2026\n"
+                    "C200,1,王小二,男,1985-11-30,,户主,王小二,\"西山村,5组\",低保户,2026\n";
 
 class MemberImport : public xt::TExchangeTest {
 protected:
@@ -57,14 +56,16 @@ TEST_F(MemberImport, AListInGbkOrUtf8ReadsTheSameAndTwiceChangesNothing)
     const auto counts = Import(Write("gbk.csv", ToGbk(std::string(kHeader) + k2026)));
     EXPECT_EQ(counts, (exchange::TMemberImportCounts{2, 4, 0, 0, 4, 0}));
     const std::string fromGbk = Register();
-    EXPECT_NE(fromGbk.find("C100|2|李秀兰|女|1962-07-15|32010119620715232X|配偶|2|东山镇东街村3组|01|"), std::string::npos)
+    EXPECT_NE(fromGbk.find("C100|2|李秀兰|女|1962-07-15|32010119620715232X|配偶|2|东山镇东街村3组|01|"),
+              std::string::npos)
         << fromGbk;
     EXPECT_NE(fromGbk.find("C200|1|王小二|男|1985-11-30||户主|1|西山村,5组|02|"), std::string::npos) << fromGbk;
 
     // The same list in UTF-8 with a BOM, and the GBK one stated: nothing changes.
     EXPECT_EQ(Import(Write("utf8.csv", "\xEF\xBB\xBF" + std::string(kHeader) + k2026)),
               (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
-    EXPECT_EQ(Import((dir_ / "gbk.csv").string(), exchange::TEncoding::Gbk), (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
+    EXPECT_EQ(Import((dir_ / "gbk.csv").string(), exchange::TEncoding::Gbk),
+              (exchange::TMemberImportCounts{2, 0, 0, 4, 0, 0}));
     EXPECT_EQ(Register(), fromGbk);
     EXPECT_EQ(Report("gbk.csv"), "\xEF\xBB\xBF代码,位置,原因\n");
 }
@@ -73,13 +74,15 @@ TEST_F(MemberImport, ANewYearsListUpdatesMovedMembersAndDeletesNoOne)
 {
     Import(Write("2026.csv", std::string(kHeader) + k2026));
     // 2027: C100 moved and became 五保户... 低保户; 张小明 left out; C200 as it was.
-    const auto counts = Import(Write("2027.csv", std::string(kHeader) +
-        "C100,1,张大山,男,1960-03-02,320101196003021234,户主,张大山,东山镇南街村1组,02,2027\n"
-        "C100,2,李秀兰,女,1962-07-15,32010119620715232X,配偶,张大山,东山镇南街村1组,02,2027\n"
-        "C200,1,王小二,男,1985-11-30,,户主,王小二,\"西山村,5组\",02,2027\n"));
+    const auto counts = Import(
+        Write("2027.csv", std::string(kHeader) +
+                              "C100,1,张大山,男,1960-03-02,320101196003021234,户主,张大山,东山镇南街村1组,02,2027\n"
+                              "C100,2,李秀兰,女,1962-07-15,32010119620715232X,配偶,张大山,东山镇南街村1组,02,2027\n"
+                              "C200,1,王小二,男,1985-11-30,,户主,王小二,\"西山村,5组\",02,2027\n"));
     EXPECT_EQ(counts, (exchange::TMemberImportCounts{2, 0, 3, 0, 3, 0}));
     const std::string after = Register();
-    EXPECT_NE(after.find("C100|1|张大山|男|1960-03-02|320101196003021234|户主|1|东山镇南街村1组|02|"), std::string::npos);
+    EXPECT_NE(after.find("C100|1|张大山|男|1960-03-02|320101196003021234|户主|1|东山镇南街村1组|02|"),
+              std::string::npos);
     EXPECT_NE(after.find("C100|3|张小明|男|1990-01-09||子|2|东山镇东街村3组|01|"), std::string::npos) << after;
     EXPECT_NE(after.find("C100|3|2026|"), std::string::npos);
     EXPECT_EQ(after.find("C100|3|2027|"), std::string::npos);
@@ -90,7 +93,7 @@ TEST_F(MemberImport, ARefusedFamilyIsReportedWithItsCodeAndTheOthersGoIn)
 {
     struct Case {
         const char* name;
-        std::string badRow;   // the second row of family C300
+        std::string badRow;  // the second row of family C300
         const char* code;
     };
     const Case cases[] = {
@@ -107,7 +110,8 @@ TEST_F(MemberImport, ARefusedFamilyIsReportedWithItsCodeAndTheOthersGoIn)
         const auto counts = Import(path);
         EXPECT_EQ(counts.RefusedFamilies, 1);
         EXPECT_EQ(counts.Families, 2);
-        EXPECT_EQ(db_->Conn().Query(" select count(*) from p_CbNhGrXx where CoopMedCode='C300'").Cell(0, 0).AsInteger(), 0);
+        EXPECT_EQ(db_->Conn().Query(" select count(*) from p_CbNhGrXx where CoopMedCode='C300'").Cell(0, 0).AsInteger(),
+                  0);
         const std::string report = Report("bad.csv");
         EXPECT_NE(report.find(std::string(c.code) + ",第7行（医疗证号C300）,"), std::string::npos) << report;
     }
@@ -116,8 +120,9 @@ TEST_F(MemberImport, ARefusedFamilyIsReportedWithItsCodeAndTheOthersGoIn)
 TEST_F(MemberImport, AFileCutInTheMiddleOfALineIsRefusedWithItsLineBeforeAnyWrite)
 {
     const std::string whole = std::string(kHeader) + k2026;
-    for (const std::string& cut : std::vector<std::string>{whole.substr(0, whole.size() - 6),                          // in the last field
-                                  whole.substr(0, whole.find("西山村") + 4)}) {               // inside a quote
+    for (const std::string& cut :
+         std::vector<std::string>{whole.substr(0, whole.size() - 6),             // in the last field
+                                  whole.substr(0, whole.find("西山村") + 4)}) {  // inside a quote
         try {
             Import(Write("cut.csv", cut));
             ADD_FAILURE() << "a cut file went in";

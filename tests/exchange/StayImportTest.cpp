@@ -1,8 +1,8 @@
 // Stays from a hospital's system as a CSV set: through the desk's admission, fee lines and
 // settlement, the hospital's own lines kept beside; the same set twice; one bad stay among
 // good ones; an unmapped item refusing the set before anything is written.
-#include "ExchangeTestSupport.h"
 #include "exchange/StayImport.h"
+#include "ExchangeTestSupport.h"
 
 namespace {
 
@@ -45,24 +45,26 @@ class StayImport : public xt::TExchangeTest {
 protected:
     StayImport()
     {
-        for (const char* sql : {
-                 " insert into p_Ylfwdw(OrgCode,OrgName,AreaCode,OrgLevel) values('320101','城关镇卫生院','3201','1') ",
-                 " insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(2026,'1',100,0.8,80000) ",
-                 " insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('01','西药费','1') ",
-                 " insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('04','检查费','1') ",
-                 " insert into p_BxXm(ItemCode,ItemName,Unit,Price,FeeTypeCode) values('X0001','注射用头孢曲松钠','支',12.5,'01') ",
-                 " insert into p_BxXm(ItemCode,ItemName,Unit,Price,FeeTypeCode) values('J0001','血常规','次',20,'04') ",
-                 " insert into p_Jbzd(IllCode,IllName) values('J18.9','肺炎') ",
-                 " insert into p_Jbzd(IllCode,IllName) values('I10','原发性高血压') ",
-                 " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C100',1,'张大山','男','1960-05-01','1') ",
-                 " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C100',2,'李秀兰','女','1962-08-15','2') ",
-                 " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C300',1,'周强','男','1968-05-05','1') ",
-                 " insert into p_CbNhCbNd values('C100',1,2026) ", " insert into p_CbNhCbNd values('C100',2,2026) "})
+        for (
+            const char* sql :
+            {" insert into p_Ylfwdw(OrgCode,OrgName,AreaCode,OrgLevel) values('320101','城关镇卫生院','3201','1') ",
+             " insert into p_ZyBcFa(BcYear,OrgLevel,Deductible,Ratio,Cap) values(2026,'1',100,0.8,80000) ",
+             " insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('01','西药费','1') ",
+             " insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('04','检查费','1') ",
+             " insert into p_BxXm(ItemCode,ItemName,Unit,Price,FeeTypeCode) values('X0001','注射用头孢曲松钠','支',12.5,'01') ",
+             " insert into p_BxXm(ItemCode,ItemName,Unit,Price,FeeTypeCode) values('J0001','血常规','次',20,'04') ",
+             " insert into p_Jbzd(IllCode,IllName) values('J18.9','肺炎') ",
+             " insert into p_Jbzd(IllCode,IllName) values('I10','原发性高血压') ",
+             " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C100',1,'张大山','男','1960-05-01','1') ",
+             " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C100',2,'李秀兰','女','1962-08-15','2') ",
+             " insert into p_CbNhGrXx(CoopMedCode,IDNo,Name,Sex,BirthDay,isHouseHolder) values('C300',1,'周强','男','1968-05-05','1') ",
+             " insert into p_CbNhCbNd values('C100',1,2026) ", " insert into p_CbNhCbNd values('C100',2,2026) "})
             db_->Conn().Exec(sql);
         exchange::MapItem(*data_, "320101", "H-01", "X0001");
         exchange::MapItem(*data_, "320101", "H-02", "J0001");
     }
-    exchange::TStayImportCounts Import(const std::string& stays, const std::string& fees, const std::string& settlements)
+    exchange::TStayImportCounts Import(const std::string& stays, const std::string& fees,
+                                       const std::string& settlements)
     {
         return exchange::ImportStays(*data_, Write("stays.csv", kStaysHeader + stays),
                                      Write("fees.csv", kFeesHeader + fees),
@@ -72,14 +74,15 @@ protected:
     // The desk's rows of every stay, one line each, in key order.
     std::string Stays()
     {
-        return Rows({" select OrgCode,CoopMedCode,IDNo,DiagNo,PatientNo,convert(varchar(10),InDate,126),"
-                     "convert(varchar(10),OutDate,126),IllName,Str(TotalFee,15,2),Str(FreeFee,15,2) from o_CbZyBxDj"
-                     " order by 1,2,3,4",
-                     " select a.CoopMedCode,a.IDNo,a.DiagNo,a.FeeNo,a.ItemCode,Str(a.Fee,15,2),"
-                     "convert(varchar(10),a.YyDate,126),b.HisItemCode,b.HisItemName,Str(b.HisPrice,15,2) from"
-                     " o_CbZyBxDjZb a left join o_CbZyBxDjZbHis b on b.OrgCode=a.OrgCode and b.CoopMedCode=a.CoopMedCode"
-                     " and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo and b.FeeNo=a.FeeNo order by 1,2,3,4",
-                     " select CoopMedCode,IDNo,DiagNo,Str(Fee,15,2),Str(FreeFee,15,2) from o_CbZyJsb order by 1,2,3"});
+        return Rows(
+            {" select OrgCode,CoopMedCode,IDNo,DiagNo,PatientNo,convert(varchar(10),InDate,126),"
+             "convert(varchar(10),OutDate,126),IllName,Str(TotalFee,15,2),Str(FreeFee,15,2) from o_CbZyBxDj"
+             " order by 1,2,3,4",
+             " select a.CoopMedCode,a.IDNo,a.DiagNo,a.FeeNo,a.ItemCode,Str(a.Fee,15,2),"
+             "convert(varchar(10),a.YyDate,126),b.HisItemCode,b.HisItemName,Str(b.HisPrice,15,2) from"
+             " o_CbZyBxDjZb a left join o_CbZyBxDjZbHis b on b.OrgCode=a.OrgCode and b.CoopMedCode=a.CoopMedCode"
+             " and b.IDNo=a.IDNo and b.DiagNo=a.DiagNo and b.FeeNo=a.FeeNo order by 1,2,3,4",
+             " select CoopMedCode,IDNo,DiagNo,Str(Fee,15,2),Str(FreeFee,15,2) from o_CbZyJsb order by 1,2,3"});
     }
 };
 
@@ -91,7 +94,7 @@ TEST_F(StayImport, ACsvSetGoesInThroughTheDeskWithTheHospitalsLinesAndTwiceChang
     EXPECT_NE(rows.find("320101|C100|2|1|ZY2|2026-12-20||原发性高血压|25.00|"), std::string::npos) << rows;
     EXPECT_NE(rows.find("C100|1|1|1|X0001|50.00|2026-11-03|H-01|头孢曲松钠针|12.50|"), std::string::npos) << rows;
     EXPECT_NE(rows.find("C100|1|1|2|J0001|20.00|2026-11-04|H-02|血常规检查|20.00|"), std::string::npos) << rows;
-    EXPECT_NE(rows.find("C100|1|1|70.00|"), std::string::npos) << rows;   // the settlement of ZY1
+    EXPECT_NE(rows.find("C100|1|1|70.00|"), std::string::npos) << rows;  // the settlement of ZY1
 
     EXPECT_EQ(Import(kStays, kFees, kSettlements), (exchange::TStayImportCounts{0, 2, 0}));
     EXPECT_EQ(Stays(), rows);
@@ -102,16 +105,20 @@ TEST_F(StayImport, AFhirBundleOfTheSameStaysGivesTheSameRowsAndTwiceChangesNothi
 {
     Import(kStays, kFees, kSettlements);
     const std::string fromCsv = Stays();
-    for (const char* t : {"o_CbZyJsMxb", "o_CbZyJsb", "o_CbZyJsEvent", "o_CbZyBxDjZbHis", "o_CbZyBxDjZb", "o_CbZyCyDj", "o_CbZyBxDj"})
+    for (const char* t :
+         {"o_CbZyJsMxb", "o_CbZyJsb", "o_CbZyJsEvent", "o_CbZyBxDjZbHis", "o_CbZyBxDjZb", "o_CbZyCyDj", "o_CbZyBxDj"})
         db_->Conn().Exec(std::string(" delete from ") + t);
     const std::string bundle = Write("claims.json", kBundle);
-    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)), (exchange::TStayImportCounts{2, 0, 0}));
+    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)),
+              (exchange::TStayImportCounts{2, 0, 0}));
     EXPECT_EQ(Stays(), fromCsv);
-    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)), (exchange::TStayImportCounts{0, 2, 0}));
+    EXPECT_EQ(exchange::ImportFhirStays(*data_, bundle, EncodeDate(2027, 1, 3)),
+              (exchange::TStayImportCounts{0, 2, 0}));
     EXPECT_EQ(Stays(), fromCsv);
     const std::string whole = kBundle;
-    EXPECT_THROW(exchange::ImportFhirStays(*data_, Write("cut.json", whole.substr(0, whole.size() / 2)), EncodeDate(2027, 1, 3)),
-                 exchange::EFileRefused);
+    EXPECT_THROW(
+        exchange::ImportFhirStays(*data_, Write("cut.json", whole.substr(0, whole.size() / 2)), EncodeDate(2027, 1, 3)),
+        exchange::EFileRefused);
 }
 
 TEST_F(StayImport, OneBadStayIsReportedWithItsCodeAndTheOthersGoIn)
@@ -134,19 +141,22 @@ TEST_F(StayImport, OneBadStayIsReportedWithItsCodeAndTheOthersGoIn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* t : {"o_CbZyJsMxb", "o_CbZyJsb", "o_CbZyJsEvent", "o_CbZyBxDjZbHis", "o_CbZyBxDjZb", "o_CbZyCyDj", "o_CbZyBxDj"})
+        for (const char* t : {"o_CbZyJsMxb", "o_CbZyJsb", "o_CbZyJsEvent", "o_CbZyBxDjZbHis", "o_CbZyBxDjZb",
+                              "o_CbZyCyDj", "o_CbZyBxDj"})
             db_->Conn().Exec(std::string(" delete from ") + t);
         const auto counts = Import(kStays + c.stay, kFees + c.fee, kSettlements);
         EXPECT_EQ(counts, (exchange::TStayImportCounts{2, 0, 1}));
         EXPECT_NE(Report("stays.csv").find(c.code + ",第4行（住院号"), std::string::npos) << Report("stays.csv");
-        EXPECT_EQ(db_->Conn().Query(" select count(*) from o_CbZyBxDj where PatientNo='ZY9'").Cell(0, 0).AsInteger(), 0);
+        EXPECT_EQ(db_->Conn().Query(" select count(*) from o_CbZyBxDj where PatientNo='ZY9'").Cell(0, 0).AsInteger(),
+                  0);
     }
 }
 
 TEST_F(StayImport, AnUnmappedItemRefusesTheSetBeforeAnyWriteListingIt)
 {
     try {
-        Import(kStays, std::string(kFees) + "320101,ZY2,2026-12-20,H-77,一次性输液器,2.5,1,2.5,2026-12-21\n", kSettlements);
+        Import(kStays, std::string(kFees) + "320101,ZY2,2026-12-20,H-77,一次性输液器,2.5,1,2.5,2026-12-21\n",
+               kSettlements);
         ADD_FAILURE() << "an unmapped set went in";
     } catch (const exchange::EUnmappedItems& e) {
         EXPECT_NE(e.Details().find("320101 H-77 一次性输液器"), std::string::npos) << e.Details();

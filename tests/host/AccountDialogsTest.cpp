@@ -59,7 +59,8 @@ void Tick(QWidget* form, const char* list, const QStringList& codes)
     ASSERT_TRUE(l) << list;
     for (int i = 0; i < l->count(); ++i)
         for (const QString& code : codes)
-            if (l->item(i)->text().startsWith(QLatin1Char('(') + code + QLatin1Char(')'))) l->item(i)->setCheckState(Qt::Checked);
+            if (l->item(i)->text().startsWith(QLatin1Char('(') + code + QLatin1Char(')')))
+                l->item(i)->setCheckState(Qt::Checked);
 }
 
 void Choose(QWidget* form, const char* box, const QString& code)
@@ -140,8 +141,10 @@ std::set<QString> EnabledCommands(Shell& shell)
     std::set<QString> enabled;
     for (const char* name : {"btnSave", "btnBack", "btnUpCancel", "btnUpAdd", "btnBackCancel", "btnBackAdd"}) {
         auto* button = shell.findChild<QPushButton*>(QString::fromLatin1(name));
-        if (!button) ADD_FAILURE() << name;
-        else if (button->isEnabled()) enabled.insert(QString::fromLatin1(name));
+        if (!button)
+            ADD_FAILURE() << name;
+        else if (button->isEnabled())
+            enabled.insert(QString::fromLatin1(name));
     }
     return enabled;
 }
@@ -284,14 +287,15 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
         ClickRow(dialog, "users", QStringLiteral("1003"));
         WhenModalOpens([](QWidget* form) {
             EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("userName"))->text(), QStringLiteral("赵文华"));
-            RefusedThenAccepted(form, "userName", QStringLiteral(" "), QStringLiteral("姓名不能为空。"), QStringLiteral("赵文"),
-                                "dialog-rename-user.png");
+            RefusedThenAccepted(form, "userName", QStringLiteral(" "), QStringLiteral("姓名不能为空。"),
+                                QStringLiteral("赵文"), "dialog-rename-user.png");
         });
         Click(dialog, "renameUser");
         EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文"));
 
         WhenModalOpens([](QWidget* form) {
-            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgCode"))->currentData().toString(), QStringLiteral("320101"));
+            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgCode"))->currentData().toString(),
+                      QStringLiteral("320101"));
             Choose(form, "orgCode", QStringLiteral("320102"));
             Click(form, "ok");
         });
@@ -300,11 +304,13 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
 
         // Another administrator renames the clerk while this one's form is open.
         WhenModalOpens([&](QWidget* form) {
-            RefusedAsOvertaken(form, "userName", [&] { engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华"); },
-                               QStringLiteral("赵小文"), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
+            RefusedAsOvertaken(
+                form, "userName", [&] { engine::Accounts(*otherAdministrator).RenameUser("1003", "赵文华"); },
+                QStringLiteral("赵小文"), QStringLiteral("用户“1003”的姓名已被其他管理员改为“赵文华”，本次未修改。"));
         });
         Click(dialog, "renameUser");
-        EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文华")) << "the other's change stays";
+        EXPECT_EQ(Cell(dialog, "users", QStringLiteral("1003"), 1), QStringLiteral("赵文华"))
+            << "the other's change stays";
 
         ClickRow(dialog, "roles", QStringLiteral("R03"));
         WhenModalOpens([](QWidget* form) {
@@ -322,7 +328,8 @@ TEST(AccountChanges, TheAdministratorRenamesMovesAndRegrantsAClerkWhoseNextLogin
     EXPECT_EQ(program.Driver().Boxes().back().Text, "角色“R03”的权限已修改，其用户下次登录时生效。");
     const TDataPacket held = otherAdministrator->QueryNative(
         "select u.UserName, u.OrgCode, r.RightParam from h_User u, h_Role r where u.UserCode = '1003' and r.RoleCode = 'R03'");
-    EXPECT_EQ(held.Cell(0, 0).AsString() + " " + held.Cell(0, 1).AsString() + " " + held.Cell(0, 2).AsString(), "赵文华 320102 1,2");
+    EXPECT_EQ(held.Cell(0, 0).AsString() + " " + held.Cell(0, 1).AsString() + " " + held.Cell(0, 2).AsString(),
+              "赵文华 320102 1,2");
 
     const auto after = LogInThroughDialog(program, QStringLiteral("1003"), QStringLiteral("demo1003"));
     ASSERT_TRUE(after);
@@ -366,7 +373,9 @@ TEST(RoleDisabling, AClerkWhoseOnlyRoleIsDisabledLogsInWithoutItsRightsUntilItIs
     EXPECT_EQ(disabled->RightParam, "");
     Shell& emptyShell = program.StartShell(*disabled);
     EXPECT_EQ(emptyShell.findChild<QTreeWidget*>(QStringLiteral("functions"))->topLevelItemCount(), 0);
-    EXPECT_TRUE(emptyShell.findChild<QLabel*>(QStringLiteral("welcome"))->text().contains(QStringLiteral("用户1002的角色没有授予任何功能模块")));
+    EXPECT_TRUE(emptyShell.findChild<QLabel*>(QStringLiteral("welcome"))
+                    ->text()
+                    .contains(QStringLiteral("用户1002的角色没有授予任何功能模块")));
 
     EXPECT_EQ(toggle("enableRole", "R02"), "角色“R02”已启用，其用户下次登录时生效。");
     const auto enabled = LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002"));
@@ -384,7 +393,8 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
     HostProgram program{empty.Options()};
     program.Accounts().AddFirstAdministrator({"admin", "周明", "320100", {}}, "县合作医疗管理办公室", "first-admin");
     Shell& shell = LogInAndStartShell(program, QStringLiteral("admin"), QStringLiteral("first-admin"));
-    const auto otherAdministrator = engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
+    const auto otherAdministrator =
+        engine::OpenConnection(empty.Options().Database.toStdString(), engine::CreateSchema::No);
 
     engine::Connection& db = program.Db();
     engine::SetCompensationRule(db, {2026, "1", 200, 0.85, 3000});
@@ -408,7 +418,8 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
         // Another administrator sets the level while this one's form is open.
         ClickRow(dialog, "orgs", QStringLiteral("320105"));
         WhenModalOpens([&](QWidget* form) {
-            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgLevel"))->currentData().toString(), QStringLiteral("1"));
+            EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("orgLevel"))->currentData().toString(),
+                      QStringLiteral("1"));
             engine::Accounts(*otherAdministrator).SetOrgLevel("320105", "3");
             Choose(form, "orgLevel", QStringLiteral("2"));
             Click(form, "ok");
@@ -419,7 +430,8 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
         EXPECT_EQ(Cell(dialog, "orgs", QStringLiteral("320105"), 3), QStringLiteral("3")) << "the other's change stays";
 
         WhenModalOpens([](QWidget* form) {
-            EXPECT_EQ(Choices(form, "orgLevel"), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}))
+            EXPECT_EQ(Choices(form, "orgLevel"),
+                      (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}))
                 << "its own level, without rules, stays among them";
             Choose(form, "orgLevel", QStringLiteral("2"));
             SavePicture(form, "dialog-org-level.png");
@@ -440,10 +452,10 @@ TEST(InstitutionLevels, AnInstitutionAddedWithItsLevelIsReckonedByTheRuleOfThatL
     SystemCommand(shell, "manageUsers")->trigger();
     std::vector<std::string> boxes;
     for (const ShownBox& b : program.Driver().Boxes()) boxes.push_back(b.Text);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"确认删除机构“320109”吗？", "机构“320109”已删除。", "确认删除机构“320100”吗？",
-                                               "机构“320100”仍有用户 1，不能删除。"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"确认删除机构“320109”吗？", "机构“320109”已删除。",
+                                               "确认删除机构“320100”吗？", "机构“320100”仍有用户 1，不能删除。"}));
 
-    db.Exec(" insert into SysObjects(name) values('Pro_Zy_FeeInterFace') ");   // the scheme's fee procedure
+    db.Exec(" insert into SysObjects(name) values('Pro_Zy_FeeInterFace') ");  // the scheme's fee procedure
     db.Exec(" insert into p_CbNhGrXx(CoopMedCode,IDNo,Name) values('K1',1,'参合人') ");
     db.Exec(" insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values('01','西药费','1') ");
     db.Exec(" insert into o_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,InDate,OutDate,FreeFee) "

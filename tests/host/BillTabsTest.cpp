@@ -61,7 +61,7 @@ protected:
     }
     void ClickRow(QTreeView& list, int row)
     {
-        list.scrollTo(list.model()->index(row, 10));   // the columns are as wide as their values
+        list.scrollTo(list.model()->index(row, 10));  // the columns are as wide as their values
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 10)).center());
     }
     // Right-clicks the focused node of the tree and chooses the menu entry `entry`.
@@ -142,8 +142,9 @@ TEST_F(HostBillTabs, TheClerkCancelsOneRegistrationOfAReturnedBill)
     EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "确认对当前记录进行取消制单操作吗？")));
     EXPECT_THAT(program.Driver().Boxes(), Contains(Field(&ShownBox::Text, "取消制单成功！")));
     EXPECT_EQ(list->model()->rowCount(), rows - 1);
-    EXPECT_EQ(Scalar(" select count(*) from o_CbZyBxDj where CoopMedCode='" + card.toStdString() + "' and BillNo=" + billNo),
-              "0");
+    EXPECT_EQ(
+        Scalar(" select count(*) from o_CbZyBxDj where CoopMedCode='" + card.toStdString() + "' and BillNo=" + billNo),
+        "0");
     EXPECT_EQ(Scalar(" select CheckStatus from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo), "9");
     EXPECT_EQ(Scalar(" select Str(Fee,12,2) from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo),
               Scalar(" select Str(sum(TotalFee),12,2) from o_CbZyBxDj where BillCode='320101' and BillNo=" + billNo));
@@ -175,7 +176,7 @@ TEST_F(HostBillTabs, TheAddDialogAddsATickedStayToTheFocusedBill)
         count = dialog->findChild<QLineEdit*>(QStringLiteral("edtUpNum"))->text();
         SavePicture(*dialog, QStringLiteral("dialog-add-bill.png"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
-        if (dialog->isVisible()) dialog->close();   // a failed save leaves it open
+        if (dialog->isVisible()) dialog->close();  // a failed save leaves it open
     });
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnUpAdd")), Qt::LeftButton);
 

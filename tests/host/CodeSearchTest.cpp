@@ -48,14 +48,17 @@ protected:
 
     DemoDatabase demo;
     HostProgram program{demo.Options()};
-    HostCodeSearch search{std::make_shared<engine::TSqliteDataCtl>(engine::OpenDatabase(demo.Options().Database.toStdString()))};
+    HostCodeSearch search{
+        std::make_shared<engine::TSqliteDataCtl>(engine::OpenDatabase(demo.Options().Database.toStdString()))};
     QStringList headers;
     int shownRows = -1;
 };
 
 TEST_F(CodeSearch, TheChosenRowGivesItsValuesByCaption)
 {
-    EXPECT_EQ(search.Statement(), " select OrgCode as 医疗服务单位代码,OrgName as 医疗服务单位名称 from p_ylfwdw where  OrgCode like '3201%'");
+    EXPECT_EQ(
+        search.Statement(),
+        " select OrgCode as 医疗服务单位代码,OrgName as 医疗服务单位名称 from p_ylfwdw where  OrgCode like '3201%'");
     SearchFor(QStringLiteral("东山"));
     EXPECT_EQ(headers, (QStringList{QStringLiteral("医疗服务单位代码"), QStringLiteral("医疗服务单位名称")}));
     EXPECT_EQ(shownRows, 1);
@@ -66,7 +69,7 @@ TEST_F(CodeSearch, TheChosenRowGivesItsValuesByCaption)
 TEST_F(CodeSearch, TheConditionOfTheModuleLimitsTheRows)
 {
     SearchFor(QStringLiteral("卫生院"));
-    EXPECT_EQ(shownRows, 3);   // 320101..320103; the 3202 clinics lie outside the area
+    EXPECT_EQ(shownRows, 3);  // 320101..320103; the 3202 clinics lie outside the area
 }
 
 TEST_F(CodeSearch, SearchTextNeverReachesTheDatabase)

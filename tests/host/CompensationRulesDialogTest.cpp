@@ -23,7 +23,7 @@ namespace ht {
 namespace {
 
 constexpr const char* kCaption = "补偿方案";
-const engine::CompensationRule kNew{1999, "1", 80, 0.8, 20000};   // a year the demo has no rules for
+const engine::CompensationRule kNew{1999, "1", 80, 0.8, 20000};  // a year the demo has no rules for
 
 void Click(QWidget* parent, const char* name)
 {
@@ -46,7 +46,10 @@ void Fill(QWidget* form, const std::vector<std::pair<const char*, QString>>& val
 
 QString RedLine(QWidget* form) { return form->findChild<QLabel*>(QStringLiteral("message"))->text(); }
 
-QString Field(QWidget* form, const char* field) { return form->findChild<QLineEdit*>(QString::fromLatin1(field))->text(); }
+QString Field(QWidget* form, const char* field)
+{
+    return form->findChild<QLineEdit*>(QString::fromLatin1(field))->text();
+}
 
 // The table's rows as the administrator reads them.
 std::vector<QStringList> Shown(QWidget* dialog)
@@ -119,14 +122,17 @@ TEST_F(CompensationRulesDialog, TheAdministratorAddsChangesAndRemovesARuleAndBad
         ASSERT_FALSE(before.empty());
         const std::vector<QStringList> shown = Shown(dialog);
         ASSERT_EQ(shown.size(), before.size());
-        EXPECT_EQ(shown.front(), (QStringList{QString::number(before.front().Year), QString::fromStdString(before.front().Level),
-                                              QString::number(before.front().Deductible, 'f', 2),
-                                              QString::number(before.front().Ratio), QString::number(before.front().Cap, 'f', 2)}));
+        EXPECT_EQ(shown.front(),
+                  (QStringList{QString::number(before.front().Year), QString::fromStdString(before.front().Level),
+                               QString::number(before.front().Deductible, 'f', 2),
+                               QString::number(before.front().Ratio), QString::number(before.front().Cap, 'f', 2)}));
 
         WhenModalOpens([&](QWidget* form) {
-            const std::vector<std::pair<const char*, QString>> valid = {
-                {"year", QStringLiteral("1999")}, {"level", QStringLiteral("1")}, {"deductible", QStringLiteral("80")},
-                {"ratio", QStringLiteral("0.8")}, {"cap", QStringLiteral("20000")}};
+            const std::vector<std::pair<const char*, QString>> valid = {{"year", QStringLiteral("1999")},
+                                                                        {"level", QStringLiteral("1")},
+                                                                        {"deductible", QStringLiteral("80")},
+                                                                        {"ratio", QStringLiteral("0.8")},
+                                                                        {"cap", QStringLiteral("20000")}};
             const struct {
                 std::vector<std::pair<const char*, QString>> Typed;
                 const char* Said;
@@ -139,7 +145,8 @@ TEST_F(CompensationRulesDialog, TheAdministratorAddsChangesAndRemovesARuleAndBad
                 {{{"deductible", QStringLiteral("-80")}}, "起付线不能为负数。"},
                 {{{"ratio", QStringLiteral("80")}}, "补偿比例应在0到1之间（如0.85）。"},
                 {{{"cap", QString()}}, "封顶线应为数字。"},
-                {{{"year", QString::number(before.front().Year)}, {"level", QString::fromStdString(before.front().Level)}},
+                {{{"year", QString::number(before.front().Year)},
+                  {"level", QString::fromStdString(before.front().Level)}},
                  "的补偿方案已有，请在列表中选中后修改。"},
             };
             for (const auto& r : refused) {
@@ -155,8 +162,9 @@ TEST_F(CompensationRulesDialog, TheAdministratorAddsChangesAndRemovesARuleAndBad
         });
         Click(dialog, "addRule");
         EXPECT_EQ(RuleOf(program.Db(), 1999, "1"), kNew);
-        EXPECT_EQ(Shown(dialog).front(), (QStringList{QStringLiteral("1999"), QStringLiteral("1"), QStringLiteral("80.00"),
-                                                      QStringLiteral("0.8"), QStringLiteral("20000.00")}));
+        EXPECT_EQ(Shown(dialog).front(),
+                  (QStringList{QStringLiteral("1999"), QStringLiteral("1"), QStringLiteral("80.00"),
+                               QStringLiteral("0.8"), QStringLiteral("20000.00")}));
 
         SelectRule(dialog, 1999, QStringLiteral("1"));
         WhenModalOpens([&](QWidget* form) {
@@ -164,7 +172,8 @@ TEST_F(CompensationRulesDialog, TheAdministratorAddsChangesAndRemovesARuleAndBad
             EXPECT_EQ(Field(form, "deductible"), QStringLiteral("80"));
             EXPECT_EQ(Field(form, "ratio"), QStringLiteral("0.8"));
             EXPECT_EQ(Field(form, "cap"), QStringLiteral("20000"));
-            Fill(form, {{"level", QStringLiteral("2")}, {"ratio", QStringLiteral("0.75")}, {"cap", QStringLiteral("25000")}});
+            Fill(form,
+                 {{"level", QStringLiteral("2")}, {"ratio", QStringLiteral("0.75")}, {"cap", QStringLiteral("25000")}});
             Click(form, "ok");
         });
         Click(dialog, "changeRule");
@@ -195,14 +204,16 @@ TEST_F(CompensationRulesDialog, ARuleAnotherAdministratorChangedOrRemovedSinceTh
         });
         Click(dialog, "changeRule");
         EXPECT_EQ(RuleOf(program.Db(), 1999, "1"), (engine::CompensationRule{1999, "1", 90, 0.8, 20000}));
-        EXPECT_EQ(Shown(dialog).front().mid(0, 3), (QStringList{QStringLiteral("1999"), QStringLiteral("1"), QStringLiteral("90.00")}))
+        EXPECT_EQ(Shown(dialog).front().mid(0, 3),
+                  (QStringList{QStringLiteral("1999"), QStringLiteral("1"), QStringLiteral("90.00")}))
             << "the list shows the other's change";
 
         SelectRule(dialog, 1999, QStringLiteral("1"));
         engine::RemoveCompensationRule(other, *RuleOf(other, 1999, "1"));
-        engine::SetCompensationRule(other, {1999, "1", 95, 0.8, 20000});   // and added again
+        engine::SetCompensationRule(other, {1999, "1", 95, 0.8, 20000});  // and added again
         Click(dialog, "removeRule");
-        EXPECT_EQ(RuleOf(program.Db(), 1999, "1"), (engine::CompensationRule{1999, "1", 95, 0.8, 20000})) << "not removed";
+        EXPECT_EQ(RuleOf(program.Db(), 1999, "1"), (engine::CompensationRule{1999, "1", 95, 0.8, 20000}))
+            << "not removed";
 
         engine::RemoveCompensationRule(other, *RuleOf(other, 1999, "1"));
         SelectRule(dialog, 1999, QStringLiteral("1"));
@@ -213,8 +224,11 @@ TEST_F(CompensationRulesDialog, ARuleAnotherAdministratorChangedOrRemovedSinceTh
 
         // Added by the other while this form was open.
         WhenModalOpens([&](QWidget* form) {
-            Fill(form, {{"year", QStringLiteral("1999")}, {"level", QStringLiteral("1")}, {"deductible", QStringLiteral("80")},
-                        {"ratio", QStringLiteral("0.8")}, {"cap", QStringLiteral("20000")}});
+            Fill(form, {{"year", QStringLiteral("1999")},
+                        {"level", QStringLiteral("1")},
+                        {"deductible", QStringLiteral("80")},
+                        {"ratio", QStringLiteral("0.8")},
+                        {"cap", QStringLiteral("20000")}});
             engine::SetCompensationRule(other, {1999, "1", 70, 0.8, 20000});
             Click(form, "ok");
         });
@@ -232,7 +246,8 @@ TEST_F(CompensationRulesDialog, IsAnAdministratorsCommandBesideUserAdministratio
 {
     Shell& admin = LogIn(program, "1001");
     QStringList names;
-    for (QAction* a : admin.SystemMenu()->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    for (QAction* a : admin.SystemMenu()->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(names.indexOf(QStringLiteral("compensationRules")), names.indexOf(QStringLiteral("manageUsers")) + 1)
         << names.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(names.indexOf(QStringLiteral("-")), names.indexOf(QStringLiteral("compensationRules")) + 1);

@@ -103,7 +103,8 @@ TEST(Connection, TheLoginsConnectionSettingsTestAnotherDatabaseKeepItAndLogInToI
     ASSERT_TRUE(user);
     EXPECT_EQ(user->UserName, "孙丽") << "logged in to the database chosen";
     EXPECT_EQ(program.Target(), otherFile.toStdString());
-    EXPECT_EQ(QSettings().value(QString::fromLatin1(kDatabaseSetting)).toString(), otherFile) << "kept for the next start";
+    EXPECT_EQ(QSettings().value(QString::fromLatin1(kDatabaseSetting)).toString(), otherFile)
+        << "kept for the next start";
     QSettings().remove(QString::fromLatin1(kDatabaseSetting));
 }
 
@@ -118,10 +119,11 @@ TEST(Connection, AServerIsNamedByItsFieldsAndOneThatRefusesIsNotKept)
     ConnectionDialog dialog(QStringLiteral("postgresql://scheme_desk@127.0.0.1:5432/scheme"));
     EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("serverChoice"))->isChecked());
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("user"))->text(), QStringLiteral("scheme_desk"));
-    dialog.findChild<QSpinBox*>(QStringLiteral("port"))->setValue(1);   // nobody listens there
+    dialog.findChild<QSpinBox*>(QStringLiteral("port"))->setValue(1);  // nobody listens there
     dialog.show();
     Click(&dialog, "save");
-    EXPECT_TRUE(RedLine(&dialog).startsWith(QString::fromUtf8(engine::kServerUnreachableText))) << RedLine(&dialog).toStdString();
+    EXPECT_TRUE(RedLine(&dialog).startsWith(QString::fromUtf8(engine::kServerUnreachableText)))
+        << RedLine(&dialog).toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.Target().isEmpty());
     Type(&dialog, "database", QString());

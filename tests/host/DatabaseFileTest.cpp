@@ -41,7 +41,7 @@ void WriteBytes(const std::string& path, const std::string& bytes, std::streamof
 struct TFileCase {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    std::string Refusal;   // a piece of the message's first line; "" when the file opens
+    std::string Refusal;  // a piece of the message's first line; "" when the file opens
 };
 
 class DatabaseFile : public ::testing::TestWithParam<TFileCase> {
@@ -77,22 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFileCase{"Sound", [](const std::string& p) { MakeSchemeFile(p); }, ""},
         TFileCase{"MissingAndNotToBeCreated", [](const std::string&) {}, "不存在。请检查路径；新建数据库：mhosp-sql "},
-        TFileCase{"Empty", [](const std::string& p) { WriteBytes(p, ""); }, "是空文件，其中没有合作医疗数据库。建立数据库：mhosp-sql "},
+        TFileCase{"Empty", [](const std::string& p) { WriteBytes(p, ""); },
+                  "是空文件，其中没有合作医疗数据库。建立数据库：mhosp-sql "},
         TFileCase{"NotADatabase", [](const std::string& p) { WriteBytes(p, "[system]\nconnStyle=1\n"); },
                   "不是完好的数据库（已损坏，或不是数据库文件），请从备份恢复。"},
         // Pages of the tables overwritten: SQLite's quick_check finds them.
         TFileCase{"DamagedPages",
                   [](const std::string& p) {
                       MakeSchemeFile(p);
-                      for (std::streamoff page = 2; page < 12; ++page) WriteBytes(p, std::string(4096, '\x5a'), page * 4096);
+                      for (std::streamoff page = 2; page < 12; ++page)
+                          WriteBytes(p, std::string(4096, '\x5a'), page * 4096);
                   },
                   "不是完好的数据库（已损坏，或不是数据库文件），请从备份恢复。"},
         TFileCase{"OlderSchema", [](const std::string& p) { MakeSchemeFile(p, "PRAGMA user_version = 0"); },
                   "数据库的版本为 0，本程序的版本为 " + std::to_string(engine::kSchemaVersion)},
-        TFileCase{"NewerSchema", [](const std::string& p) { MakeSchemeFile(p, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str()); },
+        TFileCase{"NewerSchema",
+                  [](const std::string& p) {
+                      MakeSchemeFile(p,
+                                     ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str());
+                  },
                   "数据库的版本为 " + std::to_string(engine::kSchemaVersion + 1) + "，本程序的版本为 " +
                       std::to_string(engine::kSchemaVersion) + "：数据库比本程序新，请使用新版程序。"},
-        TFileCase{"NoSchemeTables", [](const std::string& p) {
+        TFileCase{"NoSchemeTables",
+                  [](const std::string& p) {
                       auto db = engine::OpenDatabase(p, engine::CreateSchema::IfNew);
                       db->ExecSqlite("DROP TABLE o_CbZyBxDj");
                   },
@@ -129,7 +136,7 @@ public:
     }
     ~TUnwritableFile()
     {
-        if (immutable_) SetImmutable(false);   // else the folder cannot be removed
+        if (immutable_) SetImmutable(false);  // else the folder cannot be removed
     }
     TUnwritableFile(const TUnwritableFile&) = delete;
     TUnwritableFile& operator=(const TUnwritableFile&) = delete;
@@ -208,7 +215,7 @@ TEST(DatabaseFileOpen, AFileLockedByAnotherWriterStillOpens)
     MakeSchemeFile(path);
     HostOptions options;
     options.Database = QString::fromStdString(path);
-    HostProgram{options};   // the host's own table made
+    HostProgram{options};  // the host's own table made
     auto writer = engine::OpenDatabase(path, engine::CreateSchema::No);
     writer->Begin();
     HostProgram program(options);

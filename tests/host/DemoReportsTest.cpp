@@ -23,7 +23,8 @@
 namespace ht {
 namespace {
 
-QString Tool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+QString Tool(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -36,7 +37,8 @@ QString Tool(const QString& program, const QStringList& arguments, const QProces
 // The PDF's text with the blanks taken out (pdftotext spaces CJK text as it likes).
 QString TextOf(const QString& pdf)
 {
-    return Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(QRegularExpression(QStringLiteral("\\s")));
+    return Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+        .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 int PagesOf(const QString& pdf)
@@ -87,8 +89,8 @@ protected:
     std::string KeyCondition(Shell& shell, const std::string& alias = "")
     {
         return " where " + alias + "OrgCode=" + QuotedStr(FocusedValue(shell, "OrgCode")) + " and " + alias +
-               "CoopMedCode=" + QuotedStr(FocusedValue(shell, "CoopMedCode")) + " and " + alias + "IDNo=" +
-               FocusedValue(shell, "IDNo") + " and " + alias + "DiagNo=" + FocusedValue(shell, "DiagNo");
+               "CoopMedCode=" + QuotedStr(FocusedValue(shell, "CoopMedCode")) + " and " + alias +
+               "IDNo=" + FocusedValue(shell, "IDNo") + " and " + alias + "DiagNo=" + FocusedValue(shell, "DiagNo");
     }
 
     // The scheme's reckoning of the focused stay, read as the fee library reads it.
@@ -119,9 +121,10 @@ protected:
             if (kind == "approval") shown.push_back(peers::Qs(compensation::PrintText(r)));
             return shown;
         }
-        return {Money(Amount("select sum(a.Fee) from o_CbZyBxDjZb a" + KeyCondition(shell, "a.") +
-                             " and convert(varchar(10),a.YyDate,126) between " +
-                             QuotedStr(FocusedValue(shell, "InDate")) + " and " + QuotedStr(FocusedValue(shell, "OutDate"))))};
+        return {
+            Money(Amount("select sum(a.Fee) from o_CbZyBxDjZb a" + KeyCondition(shell, "a.") +
+                         " and convert(varchar(10),a.YyDate,126) between " + QuotedStr(FocusedValue(shell, "InDate")) +
+                         " and " + QuotedStr(FocusedValue(shell, "OutDate"))))};
     }
 
     // The first row of the bill-making list whose stay is compensated (above the line).
@@ -153,12 +156,14 @@ TEST_F(DemoReports, EachTemplatePrintsTheFocusedStayToAReadablePdf)
         const QString text = TextOf(pdf);
         EXPECT_TRUE(text.contains(QString::fromUtf8(doc.Title))) << text.toStdString();
         EXPECT_TRUE(text.contains(peers::Qs(FocusedValue(shell, "PatientName"))));
-        for (const QString& amount : Amounts(shell, doc.Kind)) EXPECT_TRUE(text.contains(amount)) << amount.toStdString();
+        for (const QString& amount : Amounts(shell, doc.Kind))
+            EXPECT_TRUE(text.contains(amount)) << amount.toStdString();
         const int pages = PagesOf(pdf);
         EXPECT_GE(pages, 1);
         EXPECT_TRUE(text.contains(QStringLiteral("共%1页").arg(pages)));
-        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
-                                          pdf, QStringLiteral(MHOSP_SCREENSHOT_DIR "/report-") + QString::fromLatin1(doc.Kind)});
+        Tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"), pdf,
+              QStringLiteral(MHOSP_SCREENSHOT_DIR "/report-") + QString::fromLatin1(doc.Kind)});
     }
 }
 
@@ -210,8 +215,9 @@ TEST(ReportCommandLine, PrintsToPdfWithoutADisplay)
     env.insert(QStringLiteral("MHOSP_PASSWORD"), QStringLiteral("demo1001"));
     const QString pdf = folder.filePath(QStringLiteral("结算单.pdf"));
     Tool(QCoreApplication::applicationDirPath() + QStringLiteral("/mhosp-host"),
-         {QStringLiteral("--db"), folder.filePath(QStringLiteral("demo.db")), QStringLiteral("--demo"), QStringLiteral("--user"),
-          QStringLiteral("1001"), QStringLiteral("--report"), QStringLiteral("settlement"), QStringLiteral("--pdf"), pdf},
+         {QStringLiteral("--db"), folder.filePath(QStringLiteral("demo.db")), QStringLiteral("--demo"),
+          QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"), QStringLiteral("settlement"),
+          QStringLiteral("--pdf"), pdf},
          env);
     EXPECT_EQ(PagesOf(pdf), 1);
     EXPECT_TRUE(TextOf(pdf).contains(QStringLiteral("出院结算单")));

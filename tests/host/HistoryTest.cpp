@@ -64,7 +64,8 @@ protected:
     {
         const QString caption = QString::fromStdString(
             Scalar(" select convert(varchar(10),WriteDate,126) from s_CbZyZdb where BillCode='320101' and BillNo=" +
-                   billNo) + "【二审】");
+                   billNo) +
+            "【二审】");
         const QModelIndex series = tree->model()->index(0, 0);
         std::vector<QModelIndex> rows;
         for (int r = 0; r < tree->model()->rowCount(series); ++r)
@@ -138,7 +139,8 @@ TEST_F(HostHistory, F5ReloadsAndKeepsTheFocusedBillAndStay)
     const int rows = list->model()->rowCount();
     ASSERT_GT(rows, 0);
     Click(list, list->model()->index(rows - 1, 10));
-    const QString stay = list->model()->index(rows - 1, 2).data().toString() + list->model()->index(rows - 1, 3).data().toString();
+    const QString stay =
+        list->model()->index(rows - 1, 2).data().toString() + list->model()->index(rows - 1, 3).data().toString();
     const QString bill = twins.back().data(Qt::ToolTipRole).toString();
 
     tree->setFocus();
@@ -148,7 +150,9 @@ TEST_F(HostHistory, F5ReloadsAndKeepsTheFocusedBillAndStay)
     EXPECT_EQ(list->model()->rowCount(), rows);
     const QModelIndex current = list->currentIndex();
     EXPECT_EQ(current.row(), rows - 1);
-    EXPECT_EQ(list->model()->index(current.row(), 2).data().toString() + list->model()->index(current.row(), 3).data().toString(), stay);
+    EXPECT_EQ(list->model()->index(current.row(), 2).data().toString() +
+                  list->model()->index(current.row(), 3).data().toString(),
+              stay);
     EXPECT_EQ(shell->findChild<QLineEdit*>(QStringLiteral("edtOldNum"))->text(), QString::number(rows));
 }
 
@@ -163,9 +167,10 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     const QString card = QString::fromStdString(Scalar(
         " select a.CoopMedCode from s_CbZyBxDjZb a,s_CbZyBxDj b where a.OrgCode=b.OrgCode and"
         " a.CoopMedCode=b.CoopMedCode and a.IDNo=b.IDNo and a.DiagNo=b.DiagNo and b.BillCode='320101' and b.BillNo=" +
-        billNo + " group by a.CoopMedCode,a.IDNo,a.DiagNo order by sum(case when a.KnockOffFee>0 then 1 else 0 end)"
-                 " desc, (select count(*) from s_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
-                 " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.Status='3') desc, a.CoopMedCode "));
+        billNo +
+        " group by a.CoopMedCode,a.IDNo,a.DiagNo order by sum(case when a.KnockOffFee>0 then 1 else 0 end)"
+        " desc, (select count(*) from s_CbZyBxTpb t where t.OrgCode=a.OrgCode and t.CoopMedCode=a.CoopMedCode"
+        " and t.IDNo=a.IDNo and t.DiagNo=a.DiagNo and t.Status='3') desc, a.CoopMedCode "));
     QModelIndex row;
     for (int r = 0; r < list->model()->rowCount(); ++r)
         for (int c = 0; c < list->model()->columnCount(); ++c)
@@ -177,9 +182,10 @@ TEST_F(HostHistory, ADoubleClickedRowShowsItsItemsWithBothReviewsAndThePassFilte
     bool bothReviews = false, tickInTheFixedBand = false;
     // The second review's reason for the stay's first item, which the reviewer wrote beside the amount.
     program.Db().Exec(" delete from o_CbZyBxDjZbReason where CoopMedCode='" + card.toStdString() + "' ");
-    program.Db().Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason) select "
-                      "OrgCode,CoopMedCode,IDNo,DiagNo,min(FeeNo),2,'超出限定用量' from s_CbZyBxDjZb where CoopMedCode='" +
-                      card.toStdString() + "' group by OrgCode,CoopMedCode,IDNo,DiagNo ");
+    program.Db().Exec(
+        " insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason) select "
+        "OrgCode,CoopMedCode,IDNo,DiagNo,min(FeeNo),2,'超出限定用量' from s_CbZyBxDjZb where CoopMedCode='" +
+        card.toStdString() + "' group by OrgCode,CoopMedCode,IDNo,DiagNo ");
     QString tipOfFirst;
     WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();

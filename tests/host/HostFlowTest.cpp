@@ -10,20 +10,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "engine/Database.h"
 #include "HostTestSupport.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
+#include "engine/Database.h"
 
 namespace ht {
 namespace {
@@ -134,7 +134,8 @@ TEST_F(HostFlow, TheClerkSavesTwoTickedRowsAsOneBill)
     EXPECT_EQ(model.rowCount(), before - 2);
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(first)));
     EXPECT_THAT(KeysOfList(model), ::testing::Not(Contains(second)));
-    EXPECT_EQ(Scalar(" select count(*) from o_CbZyZdb where BillCode='320101'"), std::to_string(std::stoi(billsBefore) + 1));
+    EXPECT_EQ(Scalar(" select count(*) from o_CbZyZdb where BillCode='320101'"),
+              std::to_string(std::stoi(billsBefore) + 1));
     const std::string bill = BillOf(first);
     EXPECT_THAT(bill, ::testing::StartsWith("320101/"));
     EXPECT_EQ(BillOf(second), bill);
@@ -177,7 +178,8 @@ TEST_F(HostFlow, AltSPressesTheSaveButtonAndNoMenuOfTheHostTakesTheKey)
     });
     QTest::keyClick(list, Qt::Key_S, Qt::AltModifier);
     // A button pressed by its key shows itself pressed for a moment first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Driver().Boxes().empty(); }, 2000)) << "the save button was not pressed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Driver().Boxes().empty(); }, 2000))
+        << "the save button was not pressed";
     EXPECT_FALSE(menuOpened) << "a menu of the host took the key";
     if (!program.Driver().Boxes().empty()) {
         EXPECT_EQ(program.Driver().Boxes().back().Text, "没有要制单的记录，请打勾选择！");
@@ -201,7 +203,7 @@ TEST_F(HostFlow, TheOperatorAndInstitutionStayInTheStatusBarAfterTheSystemMenu)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
         opened = true;
-        QTest::keyClick(menu, Qt::Key_Down);   // each entry passed over tells the bar its tip
+        QTest::keyClick(menu, Qt::Key_Down);  // each entry passed over tells the bar its tip
         QTest::keyClick(menu, Qt::Key_Down);
         menu->close();
     });
@@ -226,7 +228,8 @@ TEST_F(HostFlow, TheListsPopupMenuTicksEveryRow)
     });
     const QPoint beyondTheFixedBand(list->viewport()->width() - 20, 10);
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, beyondTheFixedBand);
-    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, beyondTheFixedBand, list->viewport()->mapToGlobal(beyondTheFixedBand));
+    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, beyondTheFixedBand,
+                              list->viewport()->mapToGlobal(beyondTheFixedBand));
     QApplication::sendEvent(list->viewport(), &menuKey);
 
     EXPECT_EQ(list->model()->index(rows - 1, 0).data(Qt::CheckStateRole), Qt::Checked);
@@ -238,7 +241,7 @@ TEST_F(HostFlow, ClicksAndArrowKeysMoveTheFocusedRowAndItsColour)
     Shell& shell = LogInAndOpen(QStringLiteral("1001"));
     auto* list = shell.findChild<QTreeView*>(QStringLiteral("dxTLUp"));
     const QAbstractItemModel& m = *list->model();
-    list->scrollTo(m.index(2, 10));   // the columns are as wide as their values: this one may lie beyond the screen
+    list->scrollTo(m.index(2, 10));  // the columns are as wide as their values: this one may lie beyond the screen
     const QRect third = list->visualRect(m.index(2, 10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
     const QColor focusedColour = m.index(2, 10).data(Qt::BackgroundRole).value<QBrush>().color();
@@ -278,7 +281,7 @@ TEST_F(HostFlow, ADoubleClickedRowOpensItsDetailsInAModalWindow)
     WhenModalOpens([&](QWidget* dialog) {
         title = dialog->windowTitle();
         modal = dialog->isModal();
-        dialog->close();   // the close box ends the modal loop
+        dialog->close();  // the close box ends the modal loop
     });
     list->scrollTo(list->model()->index(0, 10));
     const QRect row = list->visualRect(list->model()->index(0, 10));
@@ -310,13 +313,14 @@ TEST(ShellWithoutModule, SaysThatNoRoleGrantsTheUserAModule)
 
     auto* tree = shell.findChild<QTreeWidget*>(QStringLiteral("functions"));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    const QString why = QStringLiteral("用户admin的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。");
+    const QString why = QStringLiteral(
+        "用户admin的角色没有授予任何功能模块，功能树为空。请管理员在“系统 → 用户管理”中为该用户授予角色。");
     auto* welcome = shell.findChild<QLabel*>(QStringLiteral("welcome"));
     ASSERT_TRUE(welcome);
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(welcome->text(), QStringLiteral("请在左侧的功能树中选择功能。\n\n") + why);
     try {
-        shell.OpenFunction({});   // as --screenshot and --report open their module
+        shell.OpenFunction({});  // as --screenshot and --report open their module
         ADD_FAILURE() << "opened a module";
     } catch (const Exception& e) {
         EXPECT_EQ(QString::fromStdString(e.Message()), why);

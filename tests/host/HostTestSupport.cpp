@@ -98,7 +98,7 @@ void OpenFunction(Shell& shell, const QString& caption)
     const auto items = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(items.size(), 1) << caption.toStdString();
     const QRect r = tree->visualItemRect(items.front());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());   // a double click follows a press
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());  // a double click follows a press
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
 }
 
@@ -124,10 +124,7 @@ void TypeText(QWidget* widget, const QString& text)
     for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-int AnswerYes(const ShownBox& box)
-{
-    return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
-}
+int AnswerYes(const ShownBox& box) { return (box.Flags & 0x0F) == MB_YESNO ? IDYES : IDOK; }
 
 Shell& LogInAndStartShell(HostProgram& program, const QString& code, const QString& password)
 {

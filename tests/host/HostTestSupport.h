@@ -13,7 +13,9 @@
 
 class QAction;
 class QTreeView;
-namespace testdb { class TTestDatabase; }
+namespace testdb {
+class TTestDatabase;
+}
 
 namespace ht {
 
@@ -38,13 +40,13 @@ public:
     DemoScheme();
     ~DemoScheme();
     HostOptions Options();
-    const QString& Target() const { return target_; }   // what another connection opens
+    const QString& Target() const { return target_; }  // what another connection opens
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<testdb::TTestDatabase> server_;
     QString target_;
-    QString desk_;   // the desks' role's URL, on the server
+    QString desk_;  // the desks' role's URL, on the server
     bool seeded_ = false;
 };
 

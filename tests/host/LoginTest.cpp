@@ -54,8 +54,8 @@ TEST_F(Login, TheRightPasswordFillsTheUserFromTheTable)
 TEST_F(Login, TheUserTableHoldsSaltsAndKeyHashesAndNoPassword)
 {
     const TDataPacket rows = program.Db().QueryNative("select * from h_User");
-    ASSERT_EQ(rows.RowCount(), std::size(engine::kDemoUsers) + std::size(engine::kDemoReviewers) +
-                                  std::size(engine::kDemoDeskUsers));
+    ASSERT_EQ(rows.RowCount(),
+              std::size(engine::kDemoUsers) + std::size(engine::kDemoReviewers) + std::size(engine::kDemoDeskUsers));
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const std::string code = rows.Cell(r, 0).AsString();
         for (size_t f = 0; f < rows.FieldCount(); ++f)

@@ -53,15 +53,29 @@ protected:
 class WatchingDataCtl : public IDataCtl {
 public:
     WatchingDataCtl(std::shared_ptr<IDataCtl> inner, std::function<void(const std::string&)> seen)
-        : inner_(std::move(inner)), seen_(std::move(seen)) {}
-    TDataPacket OpenSql(const std::string& sql) override { seen_(sql); return inner_->OpenSql(sql); }
+        : inner_(std::move(inner)), seen_(std::move(seen))
+    {
+    }
+    TDataPacket OpenSql(const std::string& sql) override
+    {
+        seen_(sql);
+        return inner_->OpenSql(sql);
+    }
     void CloseSql() override { inner_->CloseSql(); }
-    void execSql(const std::string& sql) override { seen_(sql); inner_->execSql(sql); }
+    void execSql(const std::string& sql) override
+    {
+        seen_(sql);
+        inner_->execSql(sql);
+    }
     void BeginTran() override { inner_->BeginTran(); }
     void BeginTranFor(const std::vector<std::string>& scopes) override { inner_->BeginTranFor(scopes); }
     void CommitTran() override { inner_->CommitTran(); }
     void RollbackTran() override { inner_->RollbackTran(); }
-    Variant ExecProc(const std::string& call) override { seen_(call); return inner_->ExecProc(call); }
+    Variant ExecProc(const std::string& call) override
+    {
+        seen_(call);
+        return inner_->ExecProc(call);
+    }
 
 private:
     std::shared_ptr<IDataCtl> inner_;

@@ -6,8 +6,8 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -70,7 +70,7 @@ protected:
 
     DemoDatabase demo;
     HostProgram program{demo.Options()};
-    QStringList previews;   // "title pages" of every preview shown
+    QStringList previews;  // "title pages" of every preview shown
 };
 
 TEST_F(HostPrinting, TheFeeListDialogOpensOnTheFocusedStaysDatesAndPrintsBothForms)
@@ -121,7 +121,8 @@ TEST_F(HostPrinting, TheBillMakingTabsButtonsPrintTheFocusedStay)
     ClickRow(*list, list->model()->index(0, 10));
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnOutFee")), Qt::LeftButton);
     QTest::mouseClick(shell.findChild<QPushButton*>(QStringLiteral("btnFeeGs")), Qt::LeftButton);
-    EXPECT_EQ(previews, (QStringList{QStringLiteral("打印预览 - 出院结算单 1"), QStringLiteral("打印预览 - 住院补偿审批表 1")}));
+    EXPECT_EQ(previews,
+              (QStringList{QStringLiteral("打印预览 - 出院结算单 1"), QStringLiteral("打印预览 - 住院补偿审批表 1")}));
     ExpectNoBoxes();
 }
 
@@ -140,7 +141,8 @@ TEST_F(HostPrinting, TheHistoryTabsMenuReprintsTheFocusedStay)
     ASSERT_GT(list->model()->rowCount(), 0);
     ClickRow(*list, list->model()->index(0, 10));
     for (const char* entry : {"补打出院结算表", "补打审批表"}) ChooseFromPopup(*list, QString::fromUtf8(entry));
-    EXPECT_EQ(previews, (QStringList{QStringLiteral("打印预览 - 出院结算单 1"), QStringLiteral("打印预览 - 住院补偿审批表 1")}));
+    EXPECT_EQ(previews,
+              (QStringList{QStringLiteral("打印预览 - 出院结算单 1"), QStringLiteral("打印预览 - 住院补偿审批表 1")}));
     ExpectNoBoxes();
 }
 

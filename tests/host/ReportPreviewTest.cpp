@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <pugixml.hpp>
@@ -21,10 +21,10 @@
 #include "platform/Forms.h"
 #include "platform/RMReport.h"
 #include "platform/SysUtils.h"
+#include "qt/peers/Look.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportPreview.h"
 #include "qt/report/ReportSpreadsheet.h"
-#include "qt/peers/Look.h"
 #include "services/QtUiDriver.h"
 
 namespace {
@@ -44,8 +44,9 @@ TDataPacket Registration()
 TDataPacket Items(int count)
 {
     TDataPacket p;
-    p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
-                {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
+    p.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text},     {"Unit", TVarKind::Text},
+                {"Num", TVarKind::Float},     {"Price", TVarKind::Float}, {"Fee", TVarKind::Float},
+                {"YyDate", TVarKind::Text},   {"IfPass", TVarKind::Text}};
     for (int i = 0; i < count; ++i) {
         const double num = 1 + i % 3, price = 1200.5 + i % 4;
         const std::string day = "2024-03-0" + std::to_string(1 + i / 40);
@@ -80,7 +81,7 @@ struct SheetCell {
     double Number = 0;
     std::string Format;
 };
-using CellAt = std::pair<int, int>;   // row, column, from 0
+using CellAt = std::pair<int, int>;  // row, column, from 0
 
 CellAt CellOfRef(const std::string& ref)
 {
@@ -116,8 +117,10 @@ public:
                 SheetCell cell;
                 const std::string value = c.child_value("v");
                 if (value.empty()) continue;
-                if (std::string(c.attribute("t").value()) == "s") cell.Text = shared.at(std::stoul(value));
-                else cell.IsNumber = true, cell.Number = std::stod(value), cell.Text = value;
+                if (std::string(c.attribute("t").value()) == "s")
+                    cell.Text = shared.at(std::stoul(value));
+                else
+                    cell.IsNumber = true, cell.Number = std::stod(value), cell.Text = value;
                 cell.Format = formats.at(c.attribute("s").as_uint());
                 cells_[CellOfRef(c.attribute("r").value())] = cell;
             }
@@ -211,7 +214,10 @@ TEST_F(FeeListPreview, FindsThePatientsNameOnTheNextPageAndBackWithTheHitMarked)
     preview.show();
     ASSERT_GE(preview.PageCount(), 2);
     const auto hitText = [&] {
-        return report->PreparedReport().Pages[static_cast<size_t>(preview.PageIndex())].Items[static_cast<size_t>(preview.HitItem())].Text;
+        return report->PreparedReport()
+            .Pages[static_cast<size_t>(preview.PageIndex())]
+            .Items[static_cast<size_t>(preview.HitItem())]
+            .Text;
     };
     auto* find = preview.findChild<QLineEdit*>(QStringLiteral("findText"));
     ASSERT_TRUE(find);
@@ -237,7 +243,7 @@ TEST_F(FeeListPreview, ASavedReportLoadsBackPageForPage)
     const QString file = folder.filePath(QStringLiteral("清单.rmp"));
     preview.SaveReport(file);
 
-    detail->SetData(Items(3));   // the report built anew over other data
+    detail->SetData(Items(3));  // the report built anew over other data
     report->PrepareReport();
     ASSERT_NE(report->PreparedReport().Pages.size(), saved.Pages.size());
     preview.LoadReport(file);
@@ -251,8 +257,8 @@ TEST_F(FeeListPreview, ASavedReportLoadsBackPageForPage)
         ASSERT_EQ(loaded.Pages[p].Items.size(), saved.Pages[p].Items.size());
         for (size_t i = 0; i < saved.Pages[p].Items.size(); ++i) {
             const TRMPageItem &a = loaded.Pages[p].Items[i], &b = saved.Pages[p].Items[i];
-            EXPECT_TRUE(a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Font == b.Font && a.Frame == b.Frame &&
-                        a.Band == b.Band && a.HAlign == b.HAlign)
+            EXPECT_TRUE(a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Font == b.Font &&
+                        a.Frame == b.Frame && a.Band == b.Band && a.HAlign == b.HAlign)
                 << "page " << p + 1 << " item " << i;
         }
     }
@@ -285,7 +291,8 @@ TEST_F(FeeListPreview, ASavedReportOfASizeNoPaperHasIsRefused)
     for (const Case& c : cases) {
         QFile file(folder.filePath(QStringLiteral("huge.rmp")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(R"({"format": "mhosp-prepared-report", "version": 1, "name": "x", "pages": [)") + c.Page + "]}");
+        file.write(QByteArray(R"({"format": "mhosp-prepared-report", "version": 1, "name": "x", "pages": [)") + c.Page +
+                   "]}");
         file.close();
         try {
             preview.LoadReport(file.fileName());
@@ -321,7 +328,7 @@ TEST_F(FeeListPreview, ExportsAPdfWhoseTextReadsBack)
     EXPECT_TRUE(text.contains(QStringLiteral("张三丰")));
     EXPECT_TRUE(text.contains(QStringLiteral("住院病人每日费用清单")));
     EXPECT_TRUE(text.contains(QStringLiteral("静脉输液120")));
-    EXPECT_TRUE(text.contains(QStringLiteral("2,401.00")));   // 2 × 1200.50 in the money format
+    EXPECT_TRUE(text.contains(QStringLiteral("2,401.00")));  // 2 × 1200.50 in the money format
     EXPECT_TRUE(text.remove(QLatin1Char(' ')).contains(QStringLiteral("第1页共%1页").arg(preview.PageCount())));
     EXPECT_THROW(preview.ExportPdf(folder.filePath(QStringLiteral("no/such/folder/x.pdf"))), Exception);
 }
@@ -343,10 +350,12 @@ TEST_F(FeeListPreview, ExportsASpreadsheetWithTheItemsAsRowsAndTheAmountsAsNumbe
     report::ReportPreview preview(*report);
     const QString xlsx = folder.filePath(QStringLiteral("清单.xlsx"));
     preview.ExportSpreadsheet(xlsx);
-    const QString strings = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    const QString strings =
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
     EXPECT_TRUE(strings.contains(QStringLiteral("静脉输液12")));
     EXPECT_TRUE(strings.contains(QStringLiteral("张三丰")));
-    const QString sheet = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    const QString sheet =
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
     EXPECT_TRUE(sheet.contains(QStringLiteral("<v>2401</v>")));
     EXPECT_THROW(preview.ExportSpreadsheet(folder.filePath(QStringLiteral("no/such/folder/x.xlsx"))), Exception);
 }
@@ -360,7 +369,7 @@ TEST_F(FeeListPreview, ExportedFilesAreForTheirOwnerAloneAsTheDatabaseIs)
     const QString pdf = folder.filePath(QStringLiteral("清单.pdf"));
     const QString xlsx = folder.filePath(QStringLiteral("清单.xlsx"));
     const QString rmp = folder.filePath(QStringLiteral("清单.rmp")), newRmp = folder.filePath(QStringLiteral("新.rmp"));
-    for (const QString& file : {xlsx, rmp}) {   // older exports, readable by others
+    for (const QString& file : {xlsx, rmp}) {  // older exports, readable by others
         QFile older(file);
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
         older.close();
@@ -387,9 +396,10 @@ TEST_F(FeeListPreview, ExportsTheSpreadsheetAsThePageLooks)
     const std::string savedMoney = ReportMoneyFormat();
     SetReportMoneyFormat(",0.00;-,0.00");
     TDataPacket items;
-    items.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text}, {"Unit", TVarKind::Text}, {"Num", TVarKind::Float},
-                    {"Price", TVarKind::Float}, {"Fee", TVarKind::Float}, {"YyDate", TVarKind::Text}, {"IfPass", TVarKind::Text}};
-    for (double fee : {10.1, 20.2, 64.1, 1234.5})   // the first three one day: 94.39999999999999 in binary
+    items.Fields = {{"ItemName", TVarKind::Text}, {"Gg", TVarKind::Text},     {"Unit", TVarKind::Text},
+                    {"Num", TVarKind::Float},     {"Price", TVarKind::Float}, {"Fee", TVarKind::Float},
+                    {"YyDate", TVarKind::Text},   {"IfPass", TVarKind::Text}};
+    for (double fee : {10.1, 20.2, 64.1, 1234.5})  // the first three one day: 94.39999999999999 in binary
         for (Variant v : {Variant("项目"), Variant(""), Variant("次"), Variant(1.0), Variant(fee), Variant(fee),
                           Variant(fee > 1000 ? "2024-03-02" : "2024-03-01"), Variant("是")})
             items.Append(v);
@@ -440,13 +450,27 @@ TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
     auto* report = NewComponent<TRMReport>(&form, "RMReport2");
     auto* print = NewComponent<TClientDataSet>(&form, "CDSPrint");
     TDataPacket settlement;
-    const std::pair<const char*, Variant> fields[] = {
-        {"CoopMedCode", "320101000123"}, {"HospitalName", "城关镇卫生院"}, {"HouseHolder", "张大山"},
-        {"PatientName", "张三丰"}, {"Sex", "男"}, {"BirthDay", "1968-05-06"}, {"RelationName", "本人"},
-        {"Address", "东街村12号"}, {"InDate", "2024-03-01"}, {"OutDate", "2024-03-08"}, {"DayCount", 7},
-        {"PatientNo", "ZY2024001"}, {"IllName", "高血压"}, {"InHosCount", 1}, {"Fee", 1234.5},
-        {"CanFreeFee", 1000.0}, {"FreeFee", 600.25}, {"MzFee", 0.0}, {"HosFee", 1234.5},
-        {"HomeProperty", "一般农户"}, {"JsDate", "2024-03-08"}};
+    const std::pair<const char*, Variant> fields[] = {{"CoopMedCode", "320101000123"},
+                                                      {"HospitalName", "城关镇卫生院"},
+                                                      {"HouseHolder", "张大山"},
+                                                      {"PatientName", "张三丰"},
+                                                      {"Sex", "男"},
+                                                      {"BirthDay", "1968-05-06"},
+                                                      {"RelationName", "本人"},
+                                                      {"Address", "东街村12号"},
+                                                      {"InDate", "2024-03-01"},
+                                                      {"OutDate", "2024-03-08"},
+                                                      {"DayCount", 7},
+                                                      {"PatientNo", "ZY2024001"},
+                                                      {"IllName", "高血压"},
+                                                      {"InHosCount", 1},
+                                                      {"Fee", 1234.5},
+                                                      {"CanFreeFee", 1000.0},
+                                                      {"FreeFee", 600.25},
+                                                      {"MzFee", 0.0},
+                                                      {"HosFee", 1234.5},
+                                                      {"HomeProperty", "一般农户"},
+                                                      {"JsDate", "2024-03-08"}};
     for (const auto& [name, value] : fields)
         settlement.Fields.push_back({name, value.Kind() == TVarKind::Text ? TVarKind::Text : value.Kind()});
     for (const auto& [name, value] : fields) settlement.Append(value);
@@ -460,8 +484,10 @@ TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
         const size_t n = std::stoul(name.substr(name.size() - 2));
         if (n > 4) return;
         const std::string base = name.substr(0, name.size() - 2);
-        if (base == "FTYPE") value = categories[n - 1];
-        else value = 100.0 * static_cast<double>(n) + 0.1;
+        if (base == "FTYPE")
+            value = categories[n - 1];
+        else
+            value = 100.0 * static_cast<double>(n) + 0.1;
     };
     const std::string savedMoney = ReportMoneyFormat();
     SetReportMoneyFormat("0.00");
@@ -473,8 +499,11 @@ TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
     report::ReportPreview(*report).ExportSpreadsheet(xlsx);
     const Sheet sheet(xlsx);
 
-    for (const auto& [label, value] : {std::pair{"患者姓名", "张三丰"}, {"合作医疗证号", "320101000123"},
-                                       {"性别", "男"}, {"家庭住址", "东街村12号"}, {"疾病诊断", "高血压"}}) {
+    for (const auto& [label, value] : {std::pair{"患者姓名", "张三丰"},
+                                       {"合作医疗证号", "320101000123"},
+                                       {"性别", "男"},
+                                       {"家庭住址", "东街村12号"},
+                                       {"疾病诊断", "高血压"}}) {
         const auto at = sheet.Find(label);
         ASSERT_TRUE(at) << label;
         EXPECT_EQ(sheet.At(sheet.RightOf(*at)).Text, value) << label;
@@ -503,7 +532,7 @@ TEST(SettlementSheetSpreadsheet, EachTextInTheCellItsPositionGives)
 TEST(SavedReportSpreadsheet, WhatLiesOffThePaperIsLeftOut)
 {
     TRMPreparedReport saved;
-    TRMPage& page = saved.Pages.emplace_back();   // A4
+    TRMPage& page = saved.Pages.emplace_back();  // A4
     const auto text = [&](const char* t, double left, double top, double width) {
         TRMPageItem& item = page.Items.emplace_back();
         item.Text = t;
@@ -536,7 +565,7 @@ TEST(SavedReportSpreadsheet, ATextThatLooksLikeAnEscapeReadsBackAsWritten)
         {"_x004_ _xZZZZ_ x0041_ _x0041", "_x004_ _xZZZZ_ x0041_ _x0041"},
         {"姓名\0张三"s, "姓名_x0000_张三"},
         {"_x0041\0!"s, "_x005F_x0041_x0000_!"},
-        {"_x0041\x01", "_x005F_x0041\x01"},   // libxlsxwriter writes the \x01 as _x0001_
+        {"_x0041\x01", "_x005F_x0041\x01"},  // libxlsxwriter writes the \x01 as _x0001_
     };
     for (const auto& [text, written] : cases) EXPECT_EQ(report::SheetText(text), written) << text;
 
@@ -561,7 +590,7 @@ TEST(SavedReportSpreadsheet, AFramedBoxIsWrittenByItsEdges)
         item.Left = left, item.Top = top, item.Width = width, item.Height = height;
         item.Frame = frAll;
     };
-    text("", 0, 0, 100, 50);   // the box: the texts beside and below it give it 5 x 5 cells
+    text("", 0, 0, 100, 50);  // the box: the texts beside and below it give it 5 x 5 cells
     text("甲", 120, 10, 10, 10);
     text("乙", 120, 30, 10, 10);
     text("丙", 20, 60, 10, 10);
@@ -571,14 +600,17 @@ TEST(SavedReportSpreadsheet, AFramedBoxIsWrittenByItsEdges)
     report::WriteSpreadsheet(saved, peers::Std(xlsx));
     const auto part = [&](const char* name) {
         auto doc = std::make_unique<pugi::xml_document>();
-        doc->load_string(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QString::fromLatin1(name)}).toStdString().c_str());
+        doc->load_string(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QString::fromLatin1(name)})
+                             .toStdString()
+                             .c_str());
         return doc;
     };
     const auto styles = part("xl/styles.xml"), sheet = part("xl/worksheets/sheet1.xml");
-    std::vector<std::string> borders;   // "ltrb" of each border, by its index
+    std::vector<std::string> borders;  // "ltrb" of each border, by its index
     for (const pugi::xml_node b : styles->child("styleSheet").child("borders").children("border")) {
         std::string sides;
-        for (const char* side : {"left", "top", "right", "bottom"}) sides += b.child(side).attribute("style") ? side[0] : '-';
+        for (const char* side : {"left", "top", "right", "bottom"})
+            sides += b.child(side).attribute("style") ? side[0] : '-';
         borders.push_back(sides);
     }
     std::vector<int> borderOf;
@@ -594,10 +626,12 @@ TEST(SavedReportSpreadsheet, AFramedBoxIsWrittenByItsEdges)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
             if (r > 0 && r < 4 && c > 0 && c < 4) continue;
-            edges[{r, c}] = std::string(1, c == 0 ? 'l' : '-') + (r == 0 ? 't' : '-') + (c == 4 ? 'r' : '-') + (r == 4 ? 'b' : '-');
+            edges[{r, c}] =
+                std::string(1, c == 0 ? 'l' : '-') + (r == 0 ? 't' : '-') + (c == 4 ? 'r' : '-') + (r == 4 ? 'b' : '-');
         }
     EXPECT_EQ(box, edges);
-    const auto merged = sheet->child("worksheet").child("mergeCells").find_child_by_attribute("mergeCell", "ref", "A1:E5");
+    const auto merged =
+        sheet->child("worksheet").child("mergeCells").find_child_by_attribute("mergeCell", "ref", "A1:E5");
     EXPECT_TRUE(merged) << "the box is one merged range";
 }
 
@@ -615,7 +649,7 @@ TEST_F(FeeListPreview, ShowReportOpensAModalPreviewThroughTheHostsDriver)
         modal = preview->isModal();
         preview->Action(QStringLiteral("close"))->trigger();
     });
-    report->ShowReport();   // returns when the user closes the preview
+    report->ShowReport();  // returns when the user closes the preview
     Application->SetDriver(nullptr);
     EXPECT_EQ(title, QStringLiteral("打印预览 - 住院每日费用清单"));
     EXPECT_TRUE(modal);

@@ -73,8 +73,7 @@ public:
             captions << QString::fromStdString(shell_->Module(i).Descriptor().FunctionCaption);
         return captions;
     }
-    template <class T>
-    T* Widget(const char* name)
+    template <class T> T* Widget(const char* name)
     {
         auto* w = shell_->findChild<T*>(QString::fromLatin1(name));
         if (!w) ADD_FAILURE() << "no widget " << name;
@@ -179,7 +178,7 @@ public:
     }
 
     QStringList Previews;
-    QString LookFor;              // a text the next preview is searched for
+    QString LookFor;  // a text the next preview is searched for
     bool FoundInPreview = false;
 
 private:
@@ -211,7 +210,8 @@ std::string SaveAndSubmit(TDesk& clerk, const std::string& card)
     clerk.TickRow("dxTLUp", row);
     clerk.Click("btnSave");
     const std::string billNo = clerk.Scalar(" select max(BillNo) from o_CbZyZdb where BillCode='320101' ");
-    EXPECT_EQ(clerk.Scalar(" select count(*) from o_CbZyBxDj where CoopMedCode='" + card + "' and BillNo=" + billNo), "1");
+    EXPECT_EQ(clerk.Scalar(" select count(*) from o_CbZyBxDj where CoopMedCode='" + card + "' and BillNo=" + billNo),
+              "1");
     clerk.ChooseTab(QStringLiteral("上报制单"));
     clerk.ClickBill("dxTLUpOrgInfo", billNo);
     clerk.ChooseFromMenu("dxTLUpOrgInfo", QStringLiteral("整批上报制单"), true);
@@ -222,9 +222,10 @@ std::string SaveAndSubmit(TDesk& clerk, const std::string& card)
 // The stay's rows of `table` in `family` ("o", "s") as the bill holds them.
 std::string OfTheBill(const char* family, const std::string& card, const std::string& billNo)
 {
-    return std::string(" exists (select 1 from ") + family + "_CbZyBxDj r where r.OrgCode=b.OrgCode and"
-           " r.CoopMedCode=b.CoopMedCode and r.IDNo=b.IDNo and r.DiagNo=b.DiagNo and r.CoopMedCode='" + card +
-           "' and r.BillCode='320101' and r.BillNo=" + billNo + ") ";
+    return std::string(" exists (select 1 from ") + family +
+           "_CbZyBxDj r where r.OrgCode=b.OrgCode and"
+           " r.CoopMedCode=b.CoopMedCode and r.IDNo=b.IDNo and r.DiagNo=b.DiagNo and r.CoopMedCode='" +
+           card + "' and r.BillCode='320101' and r.BillNo=" + billNo + ") ";
 }
 
 std::string FeeNoToStrike(TDesk& desk, const std::string& card, const std::string& billNo)
@@ -243,7 +244,8 @@ std::pair<std::string, std::string> MemberToAdmit(TDesk& desk)
     DecodeDate(Date(), year, month, day);
     const TDataPacket p = desk.Db().Query(
         " select top 1 m.CoopMedCode,m.IDNo from p_CbNhGrXx m where m.CoopMedCode like '320101%' and exists (select 1"
-        " from p_CbNhCbNd c where c.CoopMedCode=m.CoopMedCode and c.IDNo=m.IDNo and c.CbYear=" + std::to_string(year) +
+        " from p_CbNhCbNd c where c.CoopMedCode=m.CoopMedCode and c.IDNo=m.IDNo and c.CbYear=" +
+        std::to_string(year) +
         ") and not exists (select 1 from o_CbZyBxDj r where r.CoopMedCode=m.CoopMedCode and r.BillNo is null"
         " and (r.OutDate is not null or r.IDNo=m.IDNo))"
         " order by m.CoopMedCode,m.IDNo ");
@@ -271,31 +273,31 @@ TEST(StayLife, TheDeskAdmitsRecordsAndSettlesAndTheClerkBillsTheStay)
         desk.Type("edtPatientNo", QStringLiteral("ZY9001"));
         desk.Type("edtDept", QStringLiteral("内科"));
         desk.Type("edtDoctor", QStringLiteral("李明"));
-        desk.Type("edtIll", QStringLiteral("FY"));   // 肺炎 and the others whose initials begin so
+        desk.Type("edtIll", QStringLiteral("FY"));  // 肺炎 and the others whose initials begin so
         const int pneumonia = desk.RowWith("dxTLIll", "IllName", "肺炎");
         ASSERT_GE(pneumonia, 0);
         desk.ClickRow("dxTLIll", pneumonia, 0);
         SaveShellPicture(desk.Window(), QStringLiteral("desk-admission.png"));
         desk.Click("btnAdmit");
-        const std::string stay = " from o_CbZyBxDj where OrgCode='320101' and CoopMedCode='" + card + "' and IDNo=" +
-                                 idNo + " and PatientNo='ZY9001' ";
+        const std::string stay = " from o_CbZyBxDj where OrgCode='320101' and CoopMedCode='" + card +
+                                 "' and IDNo=" + idNo + " and PatientNo='ZY9001' ";
         ASSERT_EQ(desk.Scalar(" select IllName" + stay), "肺炎") << desk.BoxTexts().back();
 
         desk.ChooseTab(QStringLiteral("在院病人"));
         desk.ClickRow("dxTLInHosp", desk.RowWith("dxTLInHosp", "PatientNo", "ZY9001"));
         desk.Click("btnToFee");
-        desk.Type("edtItem", QStringLiteral("ZSYTB"));   // 注射用头孢曲松钠 by its initials
+        desk.Type("edtItem", QStringLiteral("ZSYTB"));  // 注射用头孢曲松钠 by its initials
         ASSERT_EQ(desk.List("dxTLItem")->Items(0)->Strings(0), "X0001");
         desk.Type("dxCENum", QStringLiteral("10"));
         desk.Click("btnAddFee");
-        desk.Type("edtItem", QStringLiteral("J0003"));   // 彩色多普勒超声 by its code
+        desk.Type("edtItem", QStringLiteral("J0003"));  // 彩色多普勒超声 by its code
         desk.Type("dxCENum", QStringLiteral("1"));
         desk.Click("btnAddFee");
         SaveShellPicture(desk.Window(), QStringLiteral("desk-fees.png"));
         EXPECT_EQ(desk.Scalar(" select Str(TotalFee,15,2)" + stay), "         245.00");
 
         desk.ChooseTab(QStringLiteral("出院结算"));
-        desk.LookFor = QStringLiteral("123.25");   // (245 - 100) x 0.85: the demo's rule of level 1
+        desk.LookFor = QStringLiteral("123.25");  // (245 - 100) x 0.85: the demo's rule of level 1
         desk.Click("btnSettle");
         freeFee = desk.Scalar(" select Str(FreeFee,15,2)" + stay);
         EXPECT_EQ(freeFee, "         123.25") << desk.BoxTexts().back();
@@ -327,8 +329,8 @@ TEST(HostScopes, AClerkSavesBesideAnotherInstitutionsOpenChangeAndWaitsOnlyForHi
     clerk.Db().SetBusyTimeout(std::chrono::milliseconds(100));
     const std::string otherOrg = clerk.Scalar(" select min(OrgCode) from p_Ylfwdw where OrgCode<>'320101' ");
     auto other = engine::OpenConnection(scheme.Target().toStdString(), engine::CreateSchema::No);
-    std::string ticked;   // a refused save keeps its ticks
-    const auto save = [&] {   // "0" once the stay is on a bill
+    std::string ticked;      // a refused save keeps its ticks
+    const auto save = [&] {  // "0" once the stay is on a bill
         const std::string card = StayToBill(clerk);
         clerk.ChooseTab(QStringLiteral("报销制单"));
         const int row = clerk.RowWith("dxTLUp", "CoopMedCode", card);
@@ -345,8 +347,10 @@ TEST(HostScopes, AClerkSavesBesideAnotherInstitutionsOpenChangeAndWaitsOnlyForHi
     other->Begin({"org:" + otherOrg});
     other->Exec(" update o_CbZyBxDj set PatientName=PatientName where OrgCode='" + otherOrg + "' ");
     EXPECT_EQ(save(), server ? "0" : "1");
-    if (server) EXPECT_EQ(clerk.BoxTexts().back().rfind("制单成功！", 0), 0u) << clerk.BoxTexts().back();
-    else EXPECT_EQ(clerk.BoxTexts().back(), busy);
+    if (server)
+        EXPECT_EQ(clerk.BoxTexts().back().rfind("制单成功！", 0), 0u) << clerk.BoxTexts().back();
+    else
+        EXPECT_EQ(clerk.BoxTexts().back(), busy);
     other->Commit();
 
     other->Begin({"org:320101"});
@@ -389,11 +393,14 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
         TDesk second(scheme, QStringLiteral("2002"), kReview);
         second.ClickBill("dxTLCheckOrg", billNo);
         second.Click("btnPass");
-        EXPECT_EQ(second.Scalar(" select CheckStatus from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo), "4");
+        EXPECT_EQ(second.Scalar(" select CheckStatus from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo),
+                  "4");
         const std::string expected = second.Scalar(" select Str(CanFreeFee-10,15,2) from o_CbZyZdb where "
-                                                   "BillCode='320101' and BillNo=" + billNo);
-        EXPECT_EQ(second.Scalar(" select Str(CheckFee,15,2) from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo),
-                  expected);
+                                                   "BillCode='320101' and BillNo=" +
+                                                   billNo);
+        EXPECT_EQ(
+            second.Scalar(" select Str(CheckFee,15,2) from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo),
+            expected);
         second.ChooseTab(QStringLiteral("审核归档"));
         second.ClickBill("dxTLArchiveOrg", billNo);
         ASSERT_EQ(second.Widget<QTreeView>("dxTLArchiveBill")->model()->rowCount(), 1);
@@ -401,13 +408,14 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
         SaveShellPicture(second.Window(), QStringLiteral("review-archive.png"));
         second.Click("btnArchive");
         EXPECT_EQ(second.Scalar(" select count(*) from o_CbZyZdb where BillCode='320101' and BillNo=" + billNo), "0");
-        EXPECT_EQ(second.Scalar(" select count(*) from s_CbZyBxDj where CoopMedCode='" + card + "' and BillNo=" + billNo),
-                  "1");
-        const std::string story = second.Scalar(
-            " select count(*) from o_CbZyZdbEvent where BillCode='320101' and BillNo=" + billNo +
-            " and ((Action='制单' and UserCode='1001') or (Action='上报' and UserCode='1001') or"
-            " (Action='审核' and ToStatus='3' and UserCode='2001') or (Action='审核' and ToStatus='4' and"
-            " UserCode='2002') or (Action='归档' and UserCode='2002')) ");
+        EXPECT_EQ(
+            second.Scalar(" select count(*) from s_CbZyBxDj where CoopMedCode='" + card + "' and BillNo=" + billNo),
+            "1");
+        const std::string story =
+            second.Scalar(" select count(*) from o_CbZyZdbEvent where BillCode='320101' and BillNo=" + billNo +
+                          " and ((Action='制单' and UserCode='1001') or (Action='上报' and UserCode='1001') or"
+                          " (Action='审核' and ToStatus='3' and UserCode='2001') or (Action='审核' and ToStatus='4' and"
+                          " UserCode='2002') or (Action='归档' and UserCode='2002')) ");
         EXPECT_EQ(story, "5");
     }
     {
@@ -424,7 +432,7 @@ TEST(ReviewCycle, ABillGoesFromTheClerkThroughBothReviewsIntoTheArchiveAndTheHis
         ASSERT_GE(row, 0);
         const QString struckName = QString::fromStdString(clerk.Scalar(
             " select ItemName from s_CbZyBxDjZb b where" + OfTheBill("s", card, billNo) + " and FeeNo=" + feeNo));
-        const TColor review = LoadDisplaySettings().Colors[6];   // "Color-7"
+        const TColor review = LoadDisplaySettings().Colors[6];  // "Color-7"
         const QColor reviewColour(review & 0xFF, (review >> 8) & 0xFF, (review >> 16) & 0xFF);
         std::vector<QColor> struck;
         WhenModalOpens([&](QWidget* dialog) {
@@ -458,7 +466,8 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         WhenModalOpens([&](QWidget* dialog) {
             SavePicture(*dialog, QStringLiteral("dialog-return-reason.png"));
             auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("edtReason"));
-            EXPECT_EQ(dialog->focusWidget(), reason) << "the reason is focused: what the reviewer types first goes there";
+            EXPECT_EQ(dialog->focusWidget(), reason)
+                << "the reason is focused: what the reviewer types first goes there";
             TypeText(reason, QStringLiteral("缺出院小结"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         });
@@ -494,7 +503,8 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
     {
         TDesk first(scheme, QStringLiteral("2001"), kReview);
         first.ClickBill("dxTLCheckOrg", billNo);
-        EXPECT_EQ(first.Widget<QTreeView>("dxTLCheckBill")->model()->rowCount(), 2) << "back in the queue, with both stays";
+        EXPECT_EQ(first.Widget<QTreeView>("dxTLCheckBill")->model()->rowCount(), 2)
+            << "back in the queue, with both stays";
         // An amount struck off is a step of the story too.
         const int stay = first.RowWith("dxTLCheckBill", "CoopMedCode", card);
         ASSERT_GE(stay, 0);
@@ -506,7 +516,8 @@ TEST(ReviewCycle, AReturnedBillShowsItsReasonToTheClerkWhoAddsAStayAndResubmits)
         first.Type("edtReason", QStringLiteral("重复收费"));
         first.Click("btnKnockOff");
         EXPECT_EQ(first.Scalar(" select Action+' '+ltrim(Str(Amount,15,2))+' '+Reason from o_CbZyZdbEvent where"
-                               " BillCode='320101' and CheckLevel=1 and BillNo=" + billNo),
+                               " BillCode='320101' and CheckLevel=1 and BillNo=" +
+                               billNo),
                   "剔除 5.00 重复收费");
         WhenModalOpens([&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("单据日志 - 320101/") + QString::fromStdString(billNo));

@@ -38,7 +38,7 @@ TEST(LoginTiming, AnUnknownUserCostsAsMuchAsAWrongPassword)
         EXPECT_NE(program.Accounts().LogIn(code, "wrong", "test").Outcome, engine::LoginOutcome::Accepted);
         fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     };
-    for (int i = 0; i < 4; ++i) {   // taken in turns, so that a busy machine slows both alike
+    for (int i = 0; i < 4; ++i) {  // taken in turns, so that a busy machine slows both alike
         time("1001", wrongPassword);
         time("9999", unknownUser);
     }
@@ -65,7 +65,8 @@ TEST(PrivateFiles, TheDefaultDataFolderIsTheUsersAlone)
 TEST(MessageBoxes, AHugeMessageShowsItsHeadWithTheWholeTextInTheDetails)
 {
     std::string statement = " update o_CbZyBxDj set BillCode='320101',BillNo=2 where ";
-    while (statement.size() < 800000) statement += "(OrgCode='320101' and CoopMedCode='C0001' and IDNo=1 and DiagNo=1) or ";
+    while (statement.size() < 800000)
+        statement += "(OrgCode='320101' and CoopMedCode='C0001' and IDNo=1 and DiagNo=1) or ";
     const std::string text = "制单失败！\r\ndatabase or disk is full\nSQL: " + statement;
     QtUiDriver driver;
     QString shown, details;
@@ -81,7 +82,8 @@ TEST(MessageBoxes, AHugeMessageShowsItsHeadWithTheWholeTextInTheDetails)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(driver.MessageBox(text, "错误", MB_OK | MB_ICONERROR, {}), IDOK);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("制单失败！\ndatabase or disk is full\nSQL:  update o_CbZyBxDj"))) << shown.left(80).toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("制单失败！\ndatabase or disk is full\nSQL:  update o_CbZyBxDj")))
+        << shown.left(80).toStdString();
     EXPECT_LE(shown.size(), 700);
     EXPECT_LT(height, 600);
     EXPECT_EQ(details.size(), QString::fromStdString(text).remove(QLatin1Char('\r')).size());
@@ -102,7 +104,8 @@ protected:
     {
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         else
             for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
                 env.remove(QString::fromLatin1(name));
@@ -123,15 +126,19 @@ TEST_F(Screenshot, AMissingDatabaseIsNotCreatedAndTheRunFails)
 {
     const QString missing = demo.Folder.filePath(QStringLiteral("missing.db"));
     EXPECT_EQ(Run(missing), 1);
-    EXPECT_TRUE(err.contains(QStringLiteral("确认: 数据库文件“") + missing + QStringLiteral("”不存在"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("确认: 数据库文件“") + missing + QStringLiteral("”不存在")))
+        << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("”不存在。请检查路径；新建数据库：mhosp-sql "))) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_F(Screenshot, AStartUpErrorGoesToStandardErrorAndFailsTheRun)
 {
-    { HostProgram{demo.Options()}; }
-    engine::OpenDatabase(demo.Options().Database.toStdString(), engine::CreateSchema::No)->ExecSqlite("DROP TABLE p_Ylfwdw");
+    {
+        HostProgram{demo.Options()};
+    }
+    engine::OpenDatabase(demo.Options().Database.toStdString(), engine::CreateSchema::No)
+        ->ExecSqlite("DROP TABLE p_Ylfwdw");
     EXPECT_EQ(Run(demo.Options().Database), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("p_Ylfwdw"))) << err.toStdString();
 }
@@ -154,20 +161,24 @@ TEST_F(Screenshot, WithoutADisplayTheHelpAndAPictureRunWithoutNoise)
     EXPECT_TRUE(out.simplified().contains(QStringLiteral("created only with --demo, or when you answer Yes")))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("created if new")));
-    { HostProgram{demo.Options()}; }
+    {
+        HostProgram{demo.Options()};
+    }
     const mode_t oldMask = umask(022);
     EXPECT_EQ(Run(demo.Options().Database, false), 0) << err.toStdString();
     umask(oldMask);
     EXPECT_TRUE(QFileInfo::exists(picture));
     EXPECT_EQ(err, QString());
-    struct stat info {};   // mended: the window's data was readable by every user of the machine
+    struct stat info {};  // mended: the window's data was readable by every user of the machine
     ASSERT_EQ(stat(picture.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Screenshot, ASoundStartUpWritesThePictureAndSucceeds)
 {
-    { HostProgram{demo.Options()}; }
+    {
+        HostProgram{demo.Options()};
+    }
     EXPECT_EQ(Run(demo.Options().Database), 0) << err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(picture));
 }

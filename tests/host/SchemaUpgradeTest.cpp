@@ -25,10 +25,10 @@ std::vector<std::string> ExtraStep(engine::EngineKind)
 
 struct TAnswerCase {
     const char* Name;
-    const char* User;               // nullptr: asked before the login, on version 1
-    int Answer;                     // to the question, when it comes
+    const char* User;  // nullptr: asked before the login, on version 1
+    int Answer;        // to the question, when it comes
     bool Upgraded;
-    std::vector<std::string> Boxes; // their texts, in order; "{backup}" stands for the backup's path
+    std::vector<std::string> Boxes;  // their texts, in order; "{backup}" stands for the backup's path
 };
 
 class UpgradeAtLogin : public ::testing::TestWithParam<TAnswerCase> {
@@ -116,15 +116,22 @@ TEST_P(UpgradeAtLogin, AsksAnAdministratorAndRefusesAClerk)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgradeAtLogin,
     ::testing::Values(
-        TAnswerCase{"BeforeTheLoginYes", nullptr, IDYES, true,
+        TAnswerCase{"BeforeTheLoginYes",
+                    nullptr,
+                    IDYES,
+                    true,
                     {"数据库版本为 {N}，需要升级到 {M}。是否现在升级？",
                      "数据库已升级到版本 {M}，升级前的数据库保存在“{backup}”。"}},
         TAnswerCase{"BeforeTheLoginNo", nullptr, IDNO, false, {"数据库版本为 {N}，需要升级到 {M}。是否现在升级？"}},
-        TAnswerCase{"AdministratorSaysYes", "1001", IDYES, true,
+        TAnswerCase{"AdministratorSaysYes",
+                    "1001",
+                    IDYES,
+                    true,
                     {"数据库版本为 {N}，需要升级到 {M}。是否现在升级？",
                      "数据库已升级到版本 {M}，升级前的数据库保存在“{backup}”。"}},
         TAnswerCase{"AdministratorSaysNo", "1001", IDNO, false, {"数据库版本为 {N}，需要升级到 {M}。是否现在升级？"}},
-        TAnswerCase{"ClerkIsRefused", "1003", 0, false, {"数据库版本为 {N}，需要升级到 {M}，请由管理员升级后再使用。"}}),
+        TAnswerCase{
+            "ClerkIsRefused", "1003", 0, false, {"数据库版本为 {N}，需要升级到 {M}，请由管理员升级后再使用。"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -6,30 +6,30 @@
 #include <functional>
 #include <set>
 
-#include <QApplication>
-#include <QDialog>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QTableWidget>
-#include <QListWidget>
-#include <QLabel>
-#include <QComboBox>
+#include <QApplication>
 #include <QCollator>
-#include <QDate>
-#include <QDir>
+#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
-#include <QMenu>
-#include <QTemporaryDir>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -56,10 +56,9 @@ QRect Screen() { return QApplication::primaryScreen()->availableGeometry(); }
 
 void ExpectInsideTheScreen(QWidget& window, const char* what)
 {
-    EXPECT_TRUE(Screen().contains(window.frameGeometry())) << what << ": " << window.frameGeometry().x() << ","
-                                                           << window.frameGeometry().y() << " "
-                                                           << window.frameGeometry().width() << "×"
-                                                           << window.frameGeometry().height();
+    EXPECT_TRUE(Screen().contains(window.frameGeometry()))
+        << what << ": " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "×" << window.frameGeometry().height();
 }
 
 // Paints every cell of the list, a screen at a time, and returns the card numbers, dates and
@@ -77,7 +76,8 @@ std::string KeyValuesCut(QTreeView& list)
             if (list.isColumnHidden(c)) continue;
             list.scrollTo(m.index(row, c));
             list.viewport()->grab();
-            if (auto* fixed = list.findChild<QTreeView*>(list.objectName() + QStringLiteral(".fixed"))) fixed->viewport()->grab();
+            if (auto* fixed = list.findChild<QTreeView*>(list.objectName() + QStringLiteral(".fixed")))
+                fixed->viewport()->grab();
         }
     peers::SetElisionWatcher({});
     cut.removeDuplicates();
@@ -86,8 +86,9 @@ std::string KeyValuesCut(QTreeView& list)
 
 bool ShowsSomething(const QWidget* w)
 {
-    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w);
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w);
 }
 
 // The visible labels, buttons, fields, choices and lists of the window, not those inside another.
@@ -97,7 +98,8 @@ std::vector<const QWidget*> ShownParts(const QWidget& window)
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || !ShowsSomething(w)) continue;
         bool inner = false;
-        for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget()) inner = inner || ShowsSomething(p);
+        for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget())
+            inner = inner || ShowsSomething(p);
         if (!inner) parts.push_back(w);
     }
     return parts;
@@ -123,8 +125,9 @@ std::string TextsCut(QWidget& window)
                 cut << NameOf(parts[i]) + QStringLiteral(" covers ") + NameOf(parts[j]);
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty()) continue;
-        const QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
-                                               : label->sizeHint();
+        const QSize needed = label->wordWrap()
+                                 ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                                 : label->sizeHint();
         if (needed.width() > label->width() || needed.height() > label->height()) cut << label->text();
     }
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
@@ -152,8 +155,10 @@ std::vector<QWidget*> FieldsAsRead(QWidget& window)
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
         auto* line = qobject_cast<QLineEdit*>(w);
-        const bool inner = qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget());
-        if ((line && !line->isReadOnly() && !inner) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        const bool inner =
+            qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        if ((line && !line->isReadOnly() && !inner) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
             fields.push_back(w);
     }
     std::stable_sort(fields.begin(), fields.end(), [&](QWidget* a, QWidget* b) {
@@ -194,7 +199,7 @@ class Screens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings().remove(QStringLiteral("lists"));   // each test starts from the designed layouts
+        QSettings().remove(QStringLiteral("lists"));  // each test starts from the designed layouts
         QSettings().remove(QStringLiteral("shell"));
         Start(demo.Options());
     }
@@ -250,7 +255,7 @@ protected:
     {
         QString shown;
         bool closedByEsc = true;
-        QWidget* const over = QApplication::activeModalWidget();   // a dialog opened from another
+        QWidget* const over = QApplication::activeModalWidget();  // a dialog opened from another
         WhenModalOpens([&](QWidget* dialog) {
             shown = dialog->windowTitle();
             ExpectInsideTheScreen(*dialog, qPrintable(shown));
@@ -321,7 +326,8 @@ TEST_F(Screens, TheReviewWindowFitsTheScreenAndNoCardNumberDateOrAmountIsCut)
         SCOPED_TRACE(name);
         QTreeView* list = List(name);
         ASSERT_TRUE(list);
-        if (std::string_view(name) == "dxTLCheckFee") Click(*List("dxTLCheckBill"), List("dxTLCheckBill")->model()->index(0, 0));
+        if (std::string_view(name) == "dxTLCheckFee")
+            Click(*List("dxTLCheckBill"), List("dxTLCheckBill")->model()->index(0, 0));
         EXPECT_GT(list->model()->rowCount(), 0);
         EXPECT_EQ(KeyValuesCut(*list), "");
     }
@@ -392,14 +398,17 @@ TEST_F(Screens, AHeaderClickSortsNamesByPinyinAndTheNextStartKeepsThatOrder)
 
     const auto names = [&] {
         QStringList shown;
-        for (int r = 0; r < List("dxTLUp")->model()->rowCount(); ++r) shown << List("dxTLUp")->model()->index(r, name).data().toString();
+        for (int r = 0; r < List("dxTLUp")->model()->rowCount(); ++r)
+            shown << List("dxTLUp")->model()->index(r, name).data().toString();
         return shown;
     };
     const QStringList sorted = names();
-    EXPECT_GE(list->header()->sectionSize(name), list->header()->sectionSizeHint(name)) << "room for the arrow beside 患者姓名";
+    EXPECT_GE(list->header()->sectionSize(name), list->header()->sectionSizeHint(name))
+        << "room for the arrow beside 患者姓名";
     QCollator pinyin{QLocale(QLocale::Chinese, QLocale::China)};
     for (int r = 1; r < sorted.size(); ++r)
-        EXPECT_LE(pinyin.compare(sorted[r - 1], sorted[r]), 0) << sorted[r - 1].toStdString() << " before " << sorted[r].toStdString();
+        EXPECT_LE(pinyin.compare(sorted[r - 1], sorted[r]), 0)
+            << sorted[r - 1].toStdString() << " before " << sorted[r].toStdString();
     QStringList byCodePoint = sorted;
     byCodePoint.sort();
     EXPECT_NE(sorted, byCodePoint) << "the demo's names tell pinyin from code points";
@@ -422,9 +431,11 @@ TEST_F(Screens, ABillNodesTipNamesItsNumberDateStatusAndSums)
     const QString tip = bill.data(Qt::ToolTipRole).toString();
     EXPECT_EQ(bill.data().toString().toStdString(), Scalar(" select convert(varchar(10),WriteDate,126)" + latest))
         << "the node's text stays the date";
-    EXPECT_TRUE(tip.startsWith(QStringLiteral("单据号 %1\n填表日期 ").arg(QString::fromStdString(billNo)))) << tip.toStdString();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("单据号 %1\n填表日期 ").arg(QString::fromStdString(billNo))))
+        << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("状态 制单"))) << tip.toStdString();
-    EXPECT_TRUE(tip.contains(QStringLiteral("总费用 ")) && tip.contains(QStringLiteral("可报销费用 "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("总费用 ")) && tip.contains(QStringLiteral("可报销费用 ")))
+        << tip.toStdString();
 }
 
 TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
@@ -433,7 +444,9 @@ TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
         auto* total = shell->findChild<QLineEdit*>(QString::fromLatin1(name));
         ASSERT_TRUE(total) << name;
         EXPECT_TRUE(total->isEnabled() && total->isReadOnly()) << name;
-        EXPECT_EQ(total->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Active, QPalette::Text)) << name;
+        EXPECT_EQ(total->palette().color(QPalette::Text),
+                  QApplication::palette().color(QPalette::Active, QPalette::Text))
+            << name;
         EXPECT_EQ(total->focusPolicy(), Qt::NoFocus) << name;
     }
 }
@@ -441,37 +454,44 @@ TEST_F(Screens, TotalsAreReadOnlyButNotGreyed)
 TEST_F(Screens, BothDetailDialogsAndTheOthersFitTheScreenShowTheirItemsWholeAndCloseWithEsc)
 {
     QTreeView* up = List("dxTLUp");
-    InDialog(QStringLiteral("明细信息"), [&] { DoubleClick(*up, up->model()->index(0, 10)); }, [](QWidget& dialog) {
-        auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
-        ASSERT_TRUE(items);
-        EXPECT_GT(items->model()->rowCount(), 0);
-        EXPECT_EQ(KeyValuesCut(*items), "");
-        EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeType"))), "");
-        EXPECT_TRUE(items->header()->sectionsMovable()) << "the detail's grids are resizable and movable";
-        items->scrollTo(items->model()->index(0, 0));
-        SavePicture(dialog, QStringLiteral("screen1366-dialog-detail.png"));
-    });
+    InDialog(
+        QStringLiteral("明细信息"), [&] { DoubleClick(*up, up->model()->index(0, 10)); },
+        [](QWidget& dialog) {
+            auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+            ASSERT_TRUE(items);
+            EXPECT_GT(items->model()->rowCount(), 0);
+            EXPECT_EQ(KeyValuesCut(*items), "");
+            EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeType"))), "");
+            EXPECT_TRUE(items->header()->sectionsMovable()) << "the detail's grids are resizable and movable";
+            items->scrollTo(items->model()->index(0, 0));
+            SavePicture(dialog, QStringLiteral("screen1366-dialog-detail.png"));
+        });
     Click(*up, up->model()->index(0, 10));
-    InDialog(QStringLiteral("打印费用清单"), [&] {
-        QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnFeeInfo")), Qt::LeftButton);
-    }, [](QWidget&) {});
+    InDialog(
+        QStringLiteral("打印费用清单"),
+        [&] { QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnFeeInfo")), Qt::LeftButton); },
+        [](QWidget&) {});
 
     ChooseTab(QStringLiteral("上报制单"));
     FocusFirstBill(*List("dxTLUpOrgInfo"));
-    InDialog(QStringLiteral("添加制单"), [&] {
-        QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnUpAdd")), Qt::LeftButton);
-    }, [](QWidget& dialog) { EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLUp"))), ""); });
+    InDialog(
+        QStringLiteral("添加制单"),
+        [&] { QTest::mouseClick(shell->findChild<QPushButton*>(QStringLiteral("btnUpAdd")), Qt::LeftButton); },
+        [](QWidget& dialog) { EXPECT_EQ(KeyValuesCut(*dialog.findChild<QTreeView*>(QStringLiteral("dxTLUp"))), ""); });
 
     ChooseTab(QStringLiteral("历史制单查询"));
     FocusFirstBill(*List("dxTLOldOrg"));
     QTreeView* old = List("dxTLOldBill");
-    InDialog(QStringLiteral("历史明细"), [&] { DoubleClick(*old, old->model()->index(0, 10)); }, [](QWidget& dialog) {
-        auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
-        EXPECT_LE(items->header()->length(), items->width()) << "the review's columns are in view, not beyond a scroll";
-        EXPECT_EQ(KeyValuesCut(*items), "");
-        items->scrollTo(items->model()->index(0, 0));
-        SavePicture(dialog, QStringLiteral("screen1366-dialog-history-detail.png"));
-    });
+    InDialog(
+        QStringLiteral("历史明细"), [&] { DoubleClick(*old, old->model()->index(0, 10)); },
+        [](QWidget& dialog) {
+            auto* items = dialog.findChild<QTreeView*>(QStringLiteral("dxTLFeeInfo"));
+            EXPECT_LE(items->header()->length(), items->width())
+                << "the review's columns are in view, not beyond a scroll";
+            EXPECT_EQ(KeyValuesCut(*items), "");
+            items->scrollTo(items->model()->index(0, 0));
+            SavePicture(dialog, QStringLiteral("screen1366-dialog-history-detail.png"));
+        });
 }
 
 TEST_F(Screens, AWidenedColumnAndTheWindowsPlaceAreKeptForTheNextStart)
@@ -480,7 +500,7 @@ TEST_F(Screens, AWidenedColumnAndTheWindowsPlaceAreKeptForTheNextStart)
     const int card = ColumnCaptioned(*List("dxTLUp")->model(), QStringLiteral("合作医疗证号"));
     const int illName = ColumnCaptioned(*List("dxTLUp")->model(), QStringLiteral("疾病名称"));
     const int widened = header->sectionSize(illName) + 57;
-    header->resizeSection(illName, widened);   // what the user's drag of the header's edge ends in
+    header->resizeSection(illName, widened);  // what the user's drag of the header's edge ends in
     const int cardWidth = header->sectionSize(card);
     shell->setGeometry(shell->geometry().adjusted(10, 10, -20, -20));
     const QRect place = shell->geometry();
@@ -554,12 +574,14 @@ TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
     const int total = ColumnCaptioned(model, QStringLiteral("总费用"));
     ASSERT_GT(rows, 0);
     QTemporaryDir folder;
-    const QString xlsx = folder.filePath(QStringLiteral("报销制单.xlsx")), csv = folder.filePath(QStringLiteral("报销制单.csv"));
+    const QString xlsx = folder.filePath(QStringLiteral("报销制单.xlsx")),
+                  csv = folder.filePath(QStringLiteral("报销制单.csv"));
     peers::ExportList(model.List(), *list, xlsx);
     peers::ExportList(model.List(), *list, csv);
 
     // The spreadsheet: the captions, then a row per stay whose 总费用 is a number, as the list holds it.
-    const QString sheet = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    const QString sheet =
+        RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
     EXPECT_EQ(sheet.count(QStringLiteral("<row ")), rows + 1);
     int shownColumn = 0;
     for (int visual = 0; visual < list->header()->visualIndex(total); ++visual) {
@@ -572,7 +594,8 @@ TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
         const auto match = cell.match(sheet);
         ASSERT_TRUE(match.hasMatch()) << "row " << r;
         EXPECT_FALSE(match.captured(1).contains(QStringLiteral("t=\""))) << "a number, not a text: " << r;
-        EXPECT_DOUBLE_EQ(match.captured(2).toDouble(), QString::fromStdString(model.List().Items(r)->Strings(total)).trimmed().toDouble());
+        EXPECT_DOUBLE_EQ(match.captured(2).toDouble(),
+                         QString::fromStdString(model.List().Items(r)->Strings(total)).trimmed().toDouble());
     }
 
     // The CSV: UTF-8 with its mark, the captions and a line per stay.
@@ -583,7 +606,8 @@ TEST_F(Screens, TheBillMakingListExportsEveryRowWithItsAmountsAsNumbers)
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), rows + 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("合作医疗证号")));
-    EXPECT_TRUE(lines[1].contains(model.index(0, ColumnCaptioned(model, QStringLiteral("合作医疗证号"))).data().toString()));
+    EXPECT_TRUE(
+        lines[1].contains(model.index(0, ColumnCaptioned(model, QStringLiteral("合作医疗证号"))).data().toString()));
 }
 
 TEST_F(Screens, ExportProposesTheTabsCaptionAndTheDayInTheDocumentsOrElseTheHomeFolder)
@@ -610,12 +634,15 @@ TEST_F(Screens, ExportProposesTheTabsCaptionAndTheDayInTheDocumentsOrElseTheHome
             menu->close();
         });
         const QPoint onTheHeader(list->header()->viewport()->width() / 2, list->header()->height() / 2);
-        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, onTheHeader, list->header()->viewport()->mapToGlobal(onTheHeader));
+        QContextMenuEvent menuKey(QContextMenuEvent::Mouse, onTheHeader,
+                                  list->header()->viewport()->mapToGlobal(onTheHeader));
         QApplication::sendEvent(list->header()->viewport(), &menuKey);
         return shown;
     };
-    const QString name = QStringLiteral("历史制单查询-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xlsx");
-    EXPECT_EQ(proposed(), QDir(home.path()).absolutePath() + QLatin1Char('/') + name) << "no documents folder: the home folder";
+    const QString name =
+        QStringLiteral("历史制单查询-") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".xlsx");
+    EXPECT_EQ(proposed(), QDir(home.path()).absolutePath() + QLatin1Char('/') + name)
+        << "no documents folder: the home folder";
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
     EXPECT_EQ(proposed(), QDir(home.path()).absoluteFilePath(QStringLiteral("Documents")) + QLatin1Char('/') + name);
     qputenv("HOME", realHome);
@@ -625,9 +652,11 @@ TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
 {
     QTreeView* list = List("dxTLUp");
     const int rows = list->model()->rowCount();
-    const QString card = list->model()->index(0, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString();
+    const QString card =
+        list->model()->index(0, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString();
     // Another clerk bills the stay meanwhile.
-    program->Db().Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=9999 where CoopMedCode='" + card.toStdString() + "'");
+    program->Db().Exec(" update o_CbZyBxDj set BillCode='320101',BillNo=9999 where CoopMedCode='" + card.toStdString() +
+                       "'");
     EXPECT_EQ(list->model()->rowCount(), rows) << "nothing reloads by itself";
 
     list->setFocus();
@@ -635,7 +664,9 @@ TEST_F(Screens, F5ReloadsTheTabInFrontFromTheSharedDatabase)
 
     EXPECT_LT(list->model()->rowCount(), rows);
     for (int r = 0; r < list->model()->rowCount(); ++r)
-        EXPECT_NE(list->model()->index(r, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString(), card);
+        EXPECT_NE(
+            list->model()->index(r, ColumnCaptioned(*list->model(), QStringLiteral("合作医疗证号"))).data().toString(),
+            card);
 }
 
 TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
@@ -646,80 +677,99 @@ TEST_F(Screens, TheAccountDialogsFitTheScreenAndCutNoText)
             if (picture) SavePicture(dialog, QString::fromLatin1(picture));
         };
     };
-    InDialog(QStringLiteral("修改密码"), [&] { SystemCommand(*shell, "changePassword")->trigger(); },
-             noTextCut("screen1366-dialog-change-password.png"));
-    InDialog(QStringLiteral("用户管理"), [&] { SystemCommand(*shell, "manageUsers")->trigger(); }, [&](QWidget& admin) {
-        noTextCut("screen1366-dialog-user-admin.png")(admin);
-        auto* users = admin.findChild<QTableWidget*>(QStringLiteral("users"));
-        auto* roles = admin.findChild<QTableWidget*>(QStringLiteral("roles"));
-        auto* orgs = admin.findChild<QTableWidget*>(QStringLiteral("orgs"));
-        users->selectRow(0);
-        roles->selectRow(0);
-        orgs->selectRow(0);
-        const QString user = users->item(0, 0)->text();
-        const QString role = roles->item(0, 0)->text();
-        const QString org = orgs->item(0, 0)->text();
-        const struct {
-            const char* Command;
-            QString Title;
-            const char* Picture;
-        } forms[] = {
-            {"addUser", QStringLiteral("新增用户"), "screen1366-dialog-add-user.png"},
-            {"renameUser", QStringLiteral("修改姓名 - ") + user, "screen1366-dialog-rename-user.png"},
-            {"moveUser", QStringLiteral("调整机构 - ") + user, "screen1366-dialog-move-user.png"},
-            {"resetPassword", QStringLiteral("重置密码 - ") + user, nullptr},
-            {"grantRoles", QStringLiteral("授予角色 - ") + user, nullptr},
-            {"addRole", QStringLiteral("新增角色"), "screen1366-dialog-add-role.png"},
-            {"setRights", QStringLiteral("修改权限 - ") + role, "screen1366-dialog-role-rights.png"},
-            {"grantOrgs", QStringLiteral("授予机构 - ") + role, nullptr},
-            {"addOrg", QStringLiteral("新增机构"), "screen1366-dialog-add-org.png"},
-            {"setOrgLevel", QStringLiteral("修改级别 - ") + org, "screen1366-dialog-org-level.png"},
-        };
-        for (const auto& f : forms)
-            InDialog(f.Title, [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QString::fromLatin1(f.Command)), Qt::LeftButton); },
-                     noTextCut(f.Picture));
-        // The red line of a refused entry: its longest message, whole.
-        InDialog(QStringLiteral("新增用户"), [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QStringLiteral("addUser")), Qt::LeftButton); },
-                 [&](QWidget& form) {
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("userCode")), QStringLiteral("a very long code for one"));
-                     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-                     QApplication::processEvents();
-                     EXPECT_THAT(form.findChild<QLabel*>(QStringLiteral("message"))->text().toStdString(), ::testing::HasSubstr("不合格"));
-                     noTextCut("screen1366-dialog-add-user-refused.png")(form);
-                 });
-    });
+    InDialog(
+        QStringLiteral("修改密码"), [&] { SystemCommand(*shell, "changePassword")->trigger(); },
+        noTextCut("screen1366-dialog-change-password.png"));
+    InDialog(
+        QStringLiteral("用户管理"), [&] { SystemCommand(*shell, "manageUsers")->trigger(); },
+        [&](QWidget& admin) {
+            noTextCut("screen1366-dialog-user-admin.png")(admin);
+            auto* users = admin.findChild<QTableWidget*>(QStringLiteral("users"));
+            auto* roles = admin.findChild<QTableWidget*>(QStringLiteral("roles"));
+            auto* orgs = admin.findChild<QTableWidget*>(QStringLiteral("orgs"));
+            users->selectRow(0);
+            roles->selectRow(0);
+            orgs->selectRow(0);
+            const QString user = users->item(0, 0)->text();
+            const QString role = roles->item(0, 0)->text();
+            const QString org = orgs->item(0, 0)->text();
+            const struct {
+                const char* Command;
+                QString Title;
+                const char* Picture;
+            } forms[] = {
+                {"addUser", QStringLiteral("新增用户"), "screen1366-dialog-add-user.png"},
+                {"renameUser", QStringLiteral("修改姓名 - ") + user, "screen1366-dialog-rename-user.png"},
+                {"moveUser", QStringLiteral("调整机构 - ") + user, "screen1366-dialog-move-user.png"},
+                {"resetPassword", QStringLiteral("重置密码 - ") + user, nullptr},
+                {"grantRoles", QStringLiteral("授予角色 - ") + user, nullptr},
+                {"addRole", QStringLiteral("新增角色"), "screen1366-dialog-add-role.png"},
+                {"setRights", QStringLiteral("修改权限 - ") + role, "screen1366-dialog-role-rights.png"},
+                {"grantOrgs", QStringLiteral("授予机构 - ") + role, nullptr},
+                {"addOrg", QStringLiteral("新增机构"), "screen1366-dialog-add-org.png"},
+                {"setOrgLevel", QStringLiteral("修改级别 - ") + org, "screen1366-dialog-org-level.png"},
+            };
+            for (const auto& f : forms)
+                InDialog(
+                    f.Title,
+                    [&] {
+                        QTest::mouseClick(admin.findChild<QPushButton*>(QString::fromLatin1(f.Command)),
+                                          Qt::LeftButton);
+                    },
+                    noTextCut(f.Picture));
+            // The red line of a refused entry: its longest message, whole.
+            InDialog(
+                QStringLiteral("新增用户"),
+                [&] { QTest::mouseClick(admin.findChild<QPushButton*>(QStringLiteral("addUser")), Qt::LeftButton); },
+                [&](QWidget& form) {
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("userCode")),
+                             QStringLiteral("a very long code for one"));
+                    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                    QApplication::processEvents();
+                    EXPECT_THAT(form.findChild<QLabel*>(QStringLiteral("message"))->text().toStdString(),
+                                ::testing::HasSubstr("不合格"));
+                    noTextCut("screen1366-dialog-add-user-refused.png")(form);
+                });
+        });
 }
 
 TEST_F(Screens, TheCompensationRulesDialogAndItsFormsFitTheScreenAndCutNoText)
 {
-    InDialog(QStringLiteral("补偿方案"), [&] { SystemCommand(*shell, "compensationRules")->trigger(); }, [&](QWidget& rules) {
-        EXPECT_EQ(TextsCut(rules), "");
-        SavePicture(rules, QStringLiteral("screen1366-dialog-compensation-rules.png"));
-        auto* table = rules.findChild<QTableWidget*>(QStringLiteral("rules"));
-        ASSERT_GT(table->rowCount(), 0);
-        table->selectRow(0);
-        const QString changed = QStringLiteral("修改补偿方案 - ") + table->item(0, 0)->text() + QStringLiteral("年级别") +
-                                table->item(0, 1)->text();
-        InDialog(changed, [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("changeRule")), Qt::LeftButton); },
-                 [&](QWidget& form) {
-                     EXPECT_EQ(TextsCut(form), "");
-                     SavePicture(form, QStringLiteral("screen1366-dialog-change-rule.png"));
-                 });
-        // The red line of a refused rule, whole.
-        InDialog(QStringLiteral("新增补偿方案"), [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("addRule")), Qt::LeftButton); },
-                 [&](QWidget& form) {
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("year")), QStringLiteral("1999"));
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("level")), QStringLiteral("1"));
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("deductible")), QStringLiteral("100"));
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("ratio")), QStringLiteral("85"));
-                     TypeText(form.findChild<QLineEdit*>(QStringLiteral("cap")), QStringLiteral("80000"));
-                     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-                     QApplication::processEvents();
-                     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("补偿比例应在0到1之间（如0.85）。"));
-                     EXPECT_EQ(TextsCut(form), "");
-                     SavePicture(form, QStringLiteral("screen1366-dialog-add-rule-refused.png"));
-                 });
-    });
+    InDialog(
+        QStringLiteral("补偿方案"), [&] { SystemCommand(*shell, "compensationRules")->trigger(); },
+        [&](QWidget& rules) {
+            EXPECT_EQ(TextsCut(rules), "");
+            SavePicture(rules, QStringLiteral("screen1366-dialog-compensation-rules.png"));
+            auto* table = rules.findChild<QTableWidget*>(QStringLiteral("rules"));
+            ASSERT_GT(table->rowCount(), 0);
+            table->selectRow(0);
+            const QString changed = QStringLiteral("修改补偿方案 - ") + table->item(0, 0)->text() +
+                                    QStringLiteral("年级别") + table->item(0, 1)->text();
+            InDialog(
+                changed,
+                [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("changeRule")), Qt::LeftButton); },
+                [&](QWidget& form) {
+                    EXPECT_EQ(TextsCut(form), "");
+                    SavePicture(form, QStringLiteral("screen1366-dialog-change-rule.png"));
+                });
+            // The red line of a refused rule, whole.
+            InDialog(
+                QStringLiteral("新增补偿方案"),
+                [&] { QTest::mouseClick(rules.findChild<QPushButton*>(QStringLiteral("addRule")), Qt::LeftButton); },
+                [&](QWidget& form) {
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("year")), QStringLiteral("1999"));
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("level")), QStringLiteral("1"));
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("deductible")), QStringLiteral("100"));
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("ratio")), QStringLiteral("85"));
+                    TypeText(form.findChild<QLineEdit*>(QStringLiteral("cap")), QStringLiteral("80000"));
+                    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                    QApplication::processEvents();
+                    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("message"))->text(),
+                              QStringLiteral("补偿比例应在0到1之间（如0.85）。"));
+                    EXPECT_EQ(TextsCut(form), "");
+                    SavePicture(form, QStringLiteral("screen1366-dialog-add-rule-refused.png"));
+                });
+        });
 }
 
 TEST(FirstAdministratorScreen, TheDialogFitsTheScreenAndCutsNoText)

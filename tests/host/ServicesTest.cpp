@@ -20,17 +20,18 @@ TEST(LoginParameters, ComeFromTheUserRowAndTheHostSettings)
     QSettings().setValue(QStringLiteral("display/Color-1"), QStringLiteral("#ff0000"));
     QSettings().setValue(QStringLiteral("display/DigitalFormat"), QStringLiteral("0.00"));
     const HostUser user{"1002", "李秀英", "320101", "城关镇卫生院", "3201", "02", "2", "12345678"};
-    HostFuncStorage storage(std::make_shared<LoginSession>(LoginSession{user, LoginParameters(user, LoadDisplaySettings())}));
+    HostFuncStorage storage(
+        std::make_shared<LoginSession>(LoginSession{user, LoginParameters(user, LoadDisplaySettings())}));
 
     EXPECT_EQ(storage.UserID(), "1002");
     EXPECT_EQ(storage.UserName(), "李秀英");
     EXPECT_EQ(storage.RightParam(), "12345678");
-    const std::pair<const char*, const char*> texts[] = {{"AreaCode", "3201"}, {"OrgCode", "320101"},
+    const std::pair<const char*, const char*> texts[] = {{"AreaCode", "3201"},        {"OrgCode", "320101"},
                                                          {"OrgName", "城关镇卫生院"}, {"isBillAll", "2"},
-                                                         {"RightCode", "02"}, {"DigitalFormat", "0.00"}};
+                                                         {"RightCode", "02"},         {"DigitalFormat", "0.00"}};
     for (const auto& [key, value] : texts) EXPECT_EQ(storage.CustomParam(key).AsString(), value) << key;
     EXPECT_EQ(storage.CustomParam("Color-1").AsInteger(), RGB(255, 0, 0));
-    EXPECT_GT(storage.CustomParam("Color-5").AsInteger(), 0);   // a default for every colour
+    EXPECT_GT(storage.CustomParam("Color-5").AsInteger(), 0);  // a default for every colour
     EXPECT_TRUE(storage.CustomParam("NoSuchKey").IsNull());
     QSettings().remove(QStringLiteral("display"));
 }

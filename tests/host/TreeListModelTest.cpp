@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <QAbstractItemModelTester>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -84,16 +84,20 @@ TEST_F(TreeListView, EveryRoleComesFromTheCellLook)
     AddRow("甲", "1234.5");
     AddRow("乙", "");
     list->OnCustomDrawCell = [](TObject*, TdxCellDrawArgs& cell) {
-        if (cell.Node->Index() == 1) { cell.Color = RGB(255, 0, 0); cell.FontColor = clWindow; }
+        if (cell.Node->Index() == 1) {
+            cell.Color = RGB(255, 0, 0);
+            cell.FontColor = clWindow;
+        }
     };
     fee->SetDisplayFormat(",0.00;-,0.00");
     model->ForgetLooks();
     EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1,234.50"));
     EXPECT_EQ(model->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 240));
-    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());   // clNone: the grid's default
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());  // clNone: the grid's default
     EXPECT_EQ(model->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
-    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(), view->palette().color(QPalette::Base));
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              view->palette().color(QPalette::Base));
     EXPECT_EQ(model->index(0, 1).data(Qt::CheckStateRole), Qt::Unchecked);
     EXPECT_FALSE(model->index(0, 0).data(Qt::CheckStateRole).isValid());
     EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("选择"));
@@ -142,7 +146,7 @@ TEST_F(TreeListView, APopupMenuDetachedAndAttachedAgainOpensOnce)
     list->SetPopupMenu(menu);
     ASSERT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
 
-    QTimer chooser;   // chooses the item of every menu that opens
+    QTimer chooser;  // chooses the item of every menu that opens
     QObject::connect(&chooser, &QTimer::timeout, [] {
         if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             shown->actions().front()->trigger();
@@ -194,8 +198,13 @@ TEST_F(TreeListView, TheCsvExportShowsFormulaTextsAsTextAndKeepsAmountsAndRowsWh
 {
     fee->SetDisplayFormat(",0.00;-,0.00");
     const std::pair<const char*, const char*> rows[] = {
-        {"=HYPERLINK(\"http://x\",\"点此\")", "-12.5"}, {"+1+cmd|' /C calc'!A0", "1234"}, {"-2+3", "0"},
-        {"@SUM(A1)", "-1234.5"}, {"\t=1", "5"}, {"张三\r李四", "6"}, {"王五", "-1+1"},
+        {"=HYPERLINK(\"http://x\",\"点此\")", "-12.5"},
+        {"+1+cmd|' /C calc'!A0", "1234"},
+        {"-2+3", "0"},
+        {"@SUM(A1)", "-1234.5"},
+        {"\t=1", "5"},
+        {"张三\r李四", "6"},
+        {"王五", "-1+1"},
     };
     for (const auto& [who, money] : rows) AddRow(who, money);
     QTemporaryDir folder;
@@ -206,17 +215,21 @@ TEST_F(TreeListView, TheCsvExportShowsFormulaTextsAsTextAndKeepsAmountsAndRowsWh
     umask(oldMask);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), (QStringList{
-                         QStringLiteral("姓名,选择,费用"),
-                         QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"点此\"\")\",,-12.50"),
-                         QStringLiteral("'+1+cmd|' /C calc'!A0,,\"1,234.00\""),
-                         QStringLiteral("'-2+3,,0.00"),
-                         QStringLiteral("'@SUM(A1),,\"-1,234.50\""),
-                         QStringLiteral("'\t=1,,5.00"),
-                         QStringLiteral("\"张三\r李四\",,6.00"),
-                         QStringLiteral("王五,,'-1+1"),
-                     }.join(QLatin1Char('\n')).toStdString()));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(),
+              (QStringList{
+                  QStringLiteral("姓名,选择,费用"),
+                  QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"点此\"\")\",,-12.50"),
+                  QStringLiteral("'+1+cmd|' /C calc'!A0,,\"1,234.00\""),
+                  QStringLiteral("'-2+3,,0.00"),
+                  QStringLiteral("'@SUM(A1),,\"-1,234.50\""),
+                  QStringLiteral("'\t=1,,5.00"),
+                  QStringLiteral("\"张三\r李四\",,6.00"),
+                  QStringLiteral("王五,,'-1+1"),
+              }
+                   .join(QLatin1Char('\n'))
+                   .toStdString()));
     // Mended: both were written 0644, readable by every user of the machine.
     for (const QString& name : {QStringLiteral("名单.csv"), QStringLiteral("名单.xlsx")}) {
         struct stat info {};

@@ -25,8 +25,8 @@ struct SeenAtStatement {
     bool WindowPainted = false;
     bool Busy = false;
     QStringList Tabs;
-    QString WriteDate;   // the bill's "填表日期"
-    int RowsShown = 0;   // in the module's longest list
+    QString WriteDate;  // the bill's "填表日期"
+    int RowsShown = 0;  // in the module's longest list
 };
 
 // On the run's engine: SQLite, or the test server as pg.WindowStart.*.
@@ -70,15 +70,17 @@ TEST_F(WindowStart, IsPaintedBeforeItsFirstStatementAndLoadsTheListsUnderTheBusy
     ASSERT_FALSE(seen.empty());
     const SeenAtStatement& first = seen.front();
     EXPECT_TRUE(first.WindowPainted) << "the first statement came before the window was painted: " << first.Sql;
-    EXPECT_EQ(first.Tabs, (QStringList{QStringLiteral("未制单病人查询"), QStringLiteral("报销制单"), QStringLiteral("上报制单"),
-                                       QStringLiteral("退单制单"), QStringLiteral("历史制单查询")}));
+    EXPECT_EQ(first.Tabs,
+              (QStringList{QStringLiteral("未制单病人查询"), QStringLiteral("报销制单"), QStringLiteral("上报制单"),
+                           QStringLiteral("退单制单"), QStringLiteral("历史制单查询")}));
     EXPECT_EQ(first.RowsShown, 0);
     EXPECT_EQ(first.WriteDate, QString()) << "a date that is not yet the form's";
     EXPECT_EQ(shell.windowTitle(), QStringLiteral("合作医疗管理系统"));
     for (const SeenAtStatement& s : seen) EXPECT_TRUE(s.Busy) << "no busy cursor during: " << s.Sql;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the lists loaded";
     EXPECT_GT(LongestModuleList(shell), 0);
-    EXPECT_EQ(shell.findChild<QDateEdit*>(QStringLiteral("dxDEWirte"))->text(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(shell.findChild<QDateEdit*>(QStringLiteral("dxDEWirte"))->text(),
+              QDate::currentDate().toString(Qt::ISODate));
     EXPECT_TRUE(program.Driver().Boxes().empty());
     EXPECT_EQ(engine::PasswordKeyDerivations() - derivationsBefore, 1u) << "from the login to the lists shown";
 }
@@ -89,9 +91,12 @@ TEST_F(WindowStart, EachLoginDerivesThePasswordKeyOnce)
         const char* What;
         std::function<bool()> LogIn;
     } logins[] = {
-        {"the dialog, accepted", [&] { return LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002")).has_value(); }},
-        {"the dialog, refused", [&] { return LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("wrong")).has_value(); }},
-        {"the dialog, unknown code", [&] { return LogInThroughDialog(program, QStringLiteral("9999"), QStringLiteral("demo9999")).has_value(); }},
+        {"the dialog, accepted",
+         [&] { return LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("demo1002")).has_value(); }},
+        {"the dialog, refused",
+         [&] { return LogInThroughDialog(program, QStringLiteral("1002"), QStringLiteral("wrong")).has_value(); }},
+        {"the dialog, unknown code",
+         [&] { return LogInThroughDialog(program, QStringLiteral("9999"), QStringLiteral("demo9999")).has_value(); }},
         {"scripted, accepted", [&] { return ScriptedLogin(program.Accounts(), "1001", "demo1001").has_value(); }},
     };
     for (const auto& login : logins) {

@@ -15,22 +15,34 @@ int ThisYear()
     return year;
 }
 
-void AddMember(engine::Connection& db, const std::string& card, int idNo, const std::string& name, const std::string& sex,
-               const std::string& birthDay, bool head, int enrolledUpTo)
+void AddMember(engine::Connection& db, const std::string& card, int idNo, const std::string& name,
+               const std::string& sex, const std::string& birthDay, bool head, int enrolledUpTo)
 {
-    InsertRow(db, "p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", idNo}, {"Name", name}, {"Sex", sex},
-                             {"BirthDay", birthDay}, {"RelationName", head ? "户主" : "配偶"},
-                             {"isHouseHolder", head ? "1" : "2"}, {"Address", head ? "城关镇东街村3组" : ""},
-                             {"HomeProperty", ""}});
+    InsertRow(db, "p_CbNhGrXx",
+              {{"CoopMedCode", card},
+               {"IDNo", idNo},
+               {"Name", name},
+               {"Sex", sex},
+               {"BirthDay", birthDay},
+               {"RelationName", head ? "户主" : "配偶"},
+               {"isHouseHolder", head ? "1" : "2"},
+               {"Address", head ? "城关镇东街村3组" : ""},
+               {"HomeProperty", ""}});
     for (int year = ThisYear() - 1; year <= enrolledUpTo; ++year)
         InsertRow(db, "p_CbNhCbNd", {{"CoopMedCode", card}, {"IDNo", idNo}, {"CbYear", year}});
 }
 
-void AddItem(engine::Connection& db, const std::string& code, const std::string& name, const std::string& unit, double price,
-             const std::string& type)
+void AddItem(engine::Connection& db, const std::string& code, const std::string& name, const std::string& unit,
+             double price, const std::string& type)
 {
-    InsertRow(db, "p_BxXm", {{"ItemCode", code}, {"ItemName", name}, {"Gg", ""}, {"Unit", unit}, {"Price", price},
-                         {"FeeTypeCode", type}, {"PyCode", pinyin::Initials(name)}});
+    InsertRow(db, "p_BxXm",
+              {{"ItemCode", code},
+               {"ItemName", name},
+               {"Gg", ""},
+               {"Unit", unit},
+               {"Price", price},
+               {"FeeTypeCode", type},
+               {"PyCode", pinyin::Initials(name)}});
 }
 
 }  // namespace
@@ -40,10 +52,13 @@ TDate DaysAgo(int days) { return TDate{Date().Days - days}; }
 
 void InsertDeskFixture(engine::Connection& db, double cap)
 {
-    InsertRow(db, "p_Ylfwdw", {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
-    InsertRow(db, "p_Ylfwdw", {{"OrgCode", "320102"}, {"OrgName", "东山镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    InsertRow(db, "p_Ylfwdw",
+              {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    InsertRow(db, "p_Ylfwdw",
+              {{"OrgCode", "320102"}, {"OrgName", "东山镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
     for (int year : {ThisYear() - 1, ThisYear()})
-        InsertRow(db, "p_ZyBcFa", {{"BcYear", year}, {"OrgLevel", "1"}, {"Deductible", 100.0}, {"Ratio", 0.8}, {"Cap", cap}});
+        InsertRow(db, "p_ZyBcFa",
+                  {{"BcYear", year}, {"OrgLevel", "1"}, {"Deductible", 100.0}, {"Ratio", 0.8}, {"Cap", cap}});
     for (auto [code, name, bc] : {std::tuple{"01", "西药费", "1"}, {"04", "检查费", "1"}, {"08", "材料费", "2"}})
         InsertRow(db, "p_Fylb", {{"FeeTypeCode", code}, {"FeeTypeName", name}, {"IfBc", bc}});
     AddMember(db, "C100", 1, "张大山", "男", "1960-05-01", true, ThisYear());

@@ -22,8 +22,8 @@ protected:
     std::string Written()
     {
         std::string rows;
-        for (const char* table : {"o_CbZyBxDj", "o_CbZyBxDjZb", "o_CbZyBxTpb", "o_CbZyJsb", "o_CbZyJsMxb", "o_CbZyCyDj",
-                                  "o_CbZyJsEvent"})
+        for (const char* table :
+             {"o_CbZyBxDj", "o_CbZyBxDjZb", "o_CbZyBxTpb", "o_CbZyJsb", "o_CbZyJsMxb", "o_CbZyCyDj", "o_CbZyJsEvent"})
             rows += std::string(table) + "=" + Db.Scalar(std::string(" select count(*) from ") + table) + " ";
         return rows + "fees=" + Db.Scalar(" select isnull(sum(TotalFee),0) from o_CbZyBxDj ");
     }
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(Desk, AStayFromAdmissionToItsPrintedSettlement)
 {
-    Admit("C100", "1", "ZY001", DaysAgo(5), "FY");   // 肺炎 by its pinyin initials
+    Admit("C100", "1", "ZY001", DaysAgo(5), "FY");  // 肺炎 by its pinyin initials
     ASSERT_TRUE(Func->Alerts.empty()) << Func->Alerts.front();
     const TRegistrationKey stay = StayOf(Db, "C100");
     EXPECT_EQ(stay.DiagNo, "1");
@@ -51,7 +51,7 @@ TEST_F(Desk, AStayFromAdmissionToItsPrintedSettlement)
 
     // Discharge and settlement: 70 reimbursable, below the line of 100, so nothing is paid;
     // one more line brings it over the line.
-    RecordItem("X0002", 10, DaysAgo(2));   // 86.00
+    RecordItem("X0002", 10, DaysAgo(2));  // 86.00
     Choose("dxTLInHosp", "C100");
     Find<TPageControl>("PageControl1")->SetActivePage(Find<TTabSheet>("tbSettle"));
     TypeDate("dxDEOutDate", DaysAgo(1));
@@ -114,7 +114,7 @@ struct TRefusedAdmission {
     const char* Name;
     const char* Card;
     const char* IDNo;
-    int DaysBefore;           // the admission date, from today (-1: tomorrow)
+    int DaysBefore;  // the admission date, from today (-1: tomorrow)
     const char* PatientNo;
     const char* Message;
 };
@@ -125,7 +125,8 @@ TEST_F(Desk, RefusedAdmissionsSayWhyAndWriteNothing)
     desk::Admit(*Data, Clerk(), {"C100", "2", DaysAgo(2), "ZY900", "", "", "J18.9"}, Today());
     const TRefusedAdmission cases[] = {
         {"not enrolled this year", "C200", "1", 1, "ZY901", ""},
-        {"in hospital already", "C100", "2", 1, "ZY902", "李秀兰正在城关镇卫生院住院（住院号ZY900），不能重复登记入院！"},
+        {"in hospital already", "C100", "2", 1, "ZY902",
+         "李秀兰正在城关镇卫生院住院（住院号ZY900），不能重复登记入院！"},
         {"admitted tomorrow", "C100", "1", -1, "ZY903", "入院日期不能晚于今天！"},
         {"hospital number used this year", "C100", "1", 1, "ZY900", ""},
     };
@@ -174,15 +175,17 @@ TEST_F(Desk, RefusedLinesAndSettlementsSayWhyAndWriteNothing)
         EXPECT_EQ(Written(), before);
         if (*c.Message) {
             EXPECT_EQ(Func->Alerts.front(), c.Message);
-        }
-        else EXPECT_EQ(Func->Alerts.front(), "费用日期应在" + DateToStr(DaysAgo(3)) + "至" + DateToStr(Today()) + "之间！");
+        } else
+            EXPECT_EQ(Func->Alerts.front(),
+                      "费用日期应在" + DateToStr(DaysAgo(3)) + "至" + DateToStr(Today()) + "之间！");
     }
     desk::RecordFee(*Data, Clerk(), stay, {"X0001", 1, DaysAgo(1)}, Today());
     Choose("dxTLInHosp", "C100");
     Find<TPageControl>("PageControl1")->SetActivePage(Find<TTabSheet>("tbSettle"));
-    for (const auto& [days, message] : {std::pair{4, "出院日期不能早于入院日期" + DateToStr(DaysAgo(3)) + "！"},
-                                        {-1, std::string("出院日期不能晚于今天！")},
-                                        {2, "有费用日期（" + DateToStr(DaysAgo(1)) + "）晚于出院日期，请先核对费用！"}}) {
+    for (const auto& [days, message] :
+         {std::pair{4, "出院日期不能早于入院日期" + DateToStr(DaysAgo(3)) + "！"},
+          {-1, std::string("出院日期不能晚于今天！")},
+          {2, "有费用日期（" + DateToStr(DaysAgo(1)) + "）晚于出院日期，请先核对费用！"}}) {
         const std::string before = Written();
         Func->Alerts.clear();
         TypeDate("dxDEOutDate", DaysAgo(days));

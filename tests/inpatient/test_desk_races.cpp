@@ -62,7 +62,8 @@ TEST_F(DeskRaces, AnAdmissionOvertakenByAnotherDeskIsRefusedWithItsReason)
     EXPECT_EQ(Func->Alerts.front(), "张大山正在东山镇卫生院住院（住院号DS200），不能重复登记入院！");
     EXPECT_EQ(Count(Db, " select count(*) from o_CbZyBxDj "), 1);
     EXPECT_THROW(Db.Exec(" insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,InDate) values('320101','C100',1,9,"
-                         "'" + DateToStr(Today()) + "')"),
+                         "'" +
+                         DateToStr(Today()) + "')"),
                  std::exception);
     ExpectDeskInvariants(Db);
 }
@@ -71,9 +72,9 @@ TEST_F(DeskRaces, AnItemRecordedWhileTheStayIsBeingSettledIsCountedOrRefused)
 {
     Admit("C100", "1", "ZY300", DaysAgo(2), "I10");
     const TRegistrationKey stay = StayOf(Db, "C100");
-    desk::RecordFee(*Data, Clerk(), stay, {"X0002", 20, DaysAgo(1)}, Today());   // 172.00
+    desk::RecordFee(*Data, Clerk(), stay, {"X0002", 20, DaysAgo(1)}, Today());  // 172.00
     ShowSettlementOf("C100");
-    desk::RecordFee(*AnotherDesk(), Clerk(), stay, {"J0001", 1, Today()}, Today());   // after the clerk looked
+    desk::RecordFee(*AnotherDesk(), Clerk(), stay, {"J0001", 1, Today()}, Today());  // after the clerk looked
     Ui.Answers.push_back(IDYES);
     Click("btnSettle");
     ASSERT_EQ(Func->Alerts.size(), 1u);
@@ -95,20 +96,38 @@ TEST_F(DeskRaces, AnItemRecordedWhileTheStayIsBeingSettledIsCountedOrRefused)
 // discharged later but settled first leaves this one only what the cap has left.
 TEST_F(DeskRaces, TheYearsCapCountsEveryOtherSettledStayOfTheMember)
 {
-    AddRegistration(Db, {.OrgCode = "320102", .CoopMedCode = "C100", .IDNo = 1, .DiagNo = 1, .PatientName = "张大山",
-                         .InDate = DateToStr(DaysAgo(1)), .OutDate = DateToStr(Today()), .TotalFee = 100000,
-                         .CanFreeFee = 100000, .FreeFee = 79990});
-    Db.Insert("o_CbZyJsb", {{"OrgCode", "320102"}, {"CoopMedCode", "C100"}, {"IDNo", 1}, {"DiagNo", 1},
-                            {"InDate", DateToStr(DaysAgo(1))}, {"OutDate", DateToStr(Today())}, {"FreeFee", 79990.0}});
-    Db.Insert("o_CbZyJsMxb", {{"OrgCode", "320102"}, {"CoopMedCode", "C100"}, {"IDNo", 1}, {"DiagNo", 1},
-                              {"FeeTypeCode", "04"}, {"Fee", 0.0}, {"CanFreeFee", 0.0}, {"FreeFee", 79990.0}});
+    AddRegistration(Db, {.OrgCode = "320102",
+                         .CoopMedCode = "C100",
+                         .IDNo = 1,
+                         .DiagNo = 1,
+                         .PatientName = "张大山",
+                         .InDate = DateToStr(DaysAgo(1)),
+                         .OutDate = DateToStr(Today()),
+                         .TotalFee = 100000,
+                         .CanFreeFee = 100000,
+                         .FreeFee = 79990});
+    Db.Insert("o_CbZyJsb", {{"OrgCode", "320102"},
+                            {"CoopMedCode", "C100"},
+                            {"IDNo", 1},
+                            {"DiagNo", 1},
+                            {"InDate", DateToStr(DaysAgo(1))},
+                            {"OutDate", DateToStr(Today())},
+                            {"FreeFee", 79990.0}});
+    Db.Insert("o_CbZyJsMxb", {{"OrgCode", "320102"},
+                              {"CoopMedCode", "C100"},
+                              {"IDNo", 1},
+                              {"DiagNo", 1},
+                              {"FeeTypeCode", "04"},
+                              {"Fee", 0.0},
+                              {"CanFreeFee", 0.0},
+                              {"FreeFee", 79990.0}});
     // A legacy stay settled elsewhere keeps no stay open: this desk admits the member.
     Db.Exec(" update o_CbZyBxDj set JsDate=OutDate ");
     Admit("C100", "1", "ZY400", DaysAgo(3), "I10");
     ASSERT_TRUE(Func->Alerts.empty()) << Func->Alerts.front();
     const TRegistrationKey stay = StayOf(Db, "C100");
     EXPECT_EQ(stay.DiagNo, "2");
-    desk::RecordFee(*Data, Clerk(), stay, {"J0001", 60, DaysAgo(2)}, Today());   // 1,200.00
+    desk::RecordFee(*Data, Clerk(), stay, {"J0001", 60, DaysAgo(2)}, Today());  // 1,200.00
     const desk::TSettlement settled =
         desk::Settle(*AnotherDesk(), Clerk(), stay, DaysAgo(1), desk::ReadStaySums(*Data, stay), Today());
     EXPECT_DOUBLE_EQ(settled.FreeFee, 10.0) << "(1200 - 100) x 0.8 = 880, the cap leaves 10";
@@ -130,8 +149,8 @@ TEST_F(DeskRaces, ASettlementCancelledWhileAClerkBillsItLeavesOneOfThem)
     auto billing = AnotherDesk();
     billing->BeginTranFor({"org:320101"});
     billing->execSql(" insert into o_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,CheckFee,"
-                     "CheckStatus,PrincipalName) values('320101',1,'城关镇卫生院','" + DateToStr(Today()) +
-                     "',125,125,0,0,'1','王建国')");
+                     "CheckStatus,PrincipalName) values('320101',1,'城关镇卫生院','" +
+                     DateToStr(Today()) + "',125,125,0,0,'1','王建国')");
     billing->execSql(" update o_CbZyBxDj  set BillCode ='320101',BillNo=1 where " + StillDischargedAndUnbilled(ticked));
     billing->CommitTran();
     Ui.Answers.push_back(IDYES);

@@ -57,14 +57,15 @@ protected:
     std::string BillRow(int billNo)
     {
         return RowText(env.Db, " select Str(Fee,8,2),Str(CanFreeFee,8,2),CheckStatus from o_CbZyZdb where"
-                               " BillCode='320101' and BillNo=" + std::to_string(billNo));
+                               " BillCode='320101' and BillNo=" +
+                                   std::to_string(billNo));
     }
     void ExpectSumsOfItsRegistrations(int billNo)
     {
         const std::string key = " BillCode='320101' and BillNo=" + std::to_string(billNo);
-        EXPECT_EQ(RowText(env.Db, " select Str(Fee,12,2),Str(CanFreeFee,12,2) from o_CbZyZdb where" + key),
-                  RowText(env.Db, " select Str(sum(TotalFee),12,2),Str(sum(CanFreeFee),12,2) from o_CbZyBxDj where" +
-                                      key));
+        EXPECT_EQ(
+            RowText(env.Db, " select Str(Fee,12,2),Str(CanFreeFee,12,2) from o_CbZyZdb where" + key),
+            RowText(env.Db, " select Str(sum(TotalFee),12,2),Str(sum(CanFreeFee),12,2) from o_CbZyBxDj where" + key));
     }
 
     TModuleEnv env;
@@ -186,7 +187,8 @@ TEST_P(AddToBill, WhenNothingCanBeAddedNothingIsWrittenAndTheUserIsTold)
     const TCase cases[] = {
         {" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='U1' ",
          "当前选择记录均已被制单或退单，没有可添加的记录！"},
-        {" update o_CbZyBxDj set OutDate=null where CoopMedCode='U1' ", "当前选择记录均已被制单或退单，没有可添加的记录！"},
+        {" update o_CbZyBxDj set OutDate=null where CoopMedCode='U1' ",
+         "当前选择记录均已被制单或退单，没有可添加的记录！"},
         {" update o_CbZyZdb set CheckStatus='3' where BillNo=1 ", "该单据现在状态为:一级审核"},
         {" delete from o_CbZyZdb where BillNo=1 ", "该单据现在状态为:取消"},
     };
@@ -221,10 +223,10 @@ TEST_P(AddToBill, AFailureInsideTheTransactionRollsBackAndKeepsTheDialogWithItsT
         {7, "execSql: update o_CbZyZdb set o_CbZyZdb.Fee=a.TotalFee"},
         {8, "CommitTran"}};
     for (const auto& [step, call] : failing) {
-        const int k = step;   // a lambda may not capture a structured binding (clang)
+        const int k = step;  // a lambda may not capture a structured binding (clang)
         SCOPED_TRACE(call);
         env.Func->Alerts.clear();
-        tab.FocusRow("A1");   // the list reloaded after the dialog
+        tab.FocusRow("A1");  // the list reloaded after the dialog
         const std::string before = Snapshot(env.Db);
         Add([&](TAddDialog& d) {
             d.Tick("U1");
@@ -236,7 +238,8 @@ TEST_P(AddToBill, AFailureInsideTheTransactionRollsBackAndKeepsTheDialogWithItsT
         });
         ASSERT_EQ(env.Func->Alerts.size(), 1u);
         EXPECT_EQ(env.Func->Alerts[0].rfind(std::string("添加制单失败！\r\nscripted failure of call ") +
-                                                std::to_string(env.Data->FailAt) + ": " + call, 0),
+                                                std::to_string(env.Data->FailAt) + ": " + call,
+                                            0),
                   0u)
             << env.Func->Alerts[0];
         EXPECT_EQ(Snapshot(env.Db), before);

@@ -46,18 +46,20 @@ protected:
     std::string SumsOf(int billNo)
     {
         return RowText(env.Db, " select Str(Fee,8,2),Str(CanFreeFee,8,2) from o_CbZyZdb where BillCode='320101'"
-                               " and BillNo=" + std::to_string(billNo));
+                               " and BillNo=" +
+                                   std::to_string(billNo));
     }
     std::string ReviewOf(const std::string& card)
     {
         return RowText(env.Db, " select CheckerCode1,CheckerName1,CheckOneFee,convert(varchar(10),CheckDate1,126),"
                                "Checkone,CheckerCode,CheckerName,CheckFee,convert(varchar(10),CheckDate,126),"
-                               "CheckRemark from o_CbZyBxDj where CoopMedCode='" + card + "'");
+                               "CheckRemark from o_CbZyBxDj where CoopMedCode='" +
+                                   card + "'");
     }
     std::string KnockOffsOf(const std::string& card)
     {
-        return RowsText(env.Db, " select FeeNo,KnockOffFee1,KnockOffFee from o_CbZyBxDjZb where CoopMedCode='" +
-                                    card + "' order by FeeNo ");
+        return RowsText(env.Db, " select FeeNo,KnockOffFee1,KnockOffFee from o_CbZyBxDjZb where CoopMedCode='" + card +
+                                    "' order by FeeNo ");
     }
     size_t Mark() const { return env.Data->Calls.size(); }
     std::vector<int> RefreshedSince(size_t from) { return RefreshersFrom(env.Data->Calls, from); }
@@ -114,7 +116,8 @@ TEST_P(BillLife, SubmittingABillSetsStatusTwoAndReloadsOnlyItsOwnTreeAndTheHisto
     EXPECT_EQ(BillOf("A1"), "320101|1") << "registrations stay on their bill";
     EXPECT_EQ(ReviewOf("A1"), "r1|审一|90|2024-02-25|ok|r2|审二|85|2024-02-26|备注");
     EXPECT_EQ(RefreshedSince(click), Expect({GetParam().OwnTab, 5}));
-    EXPECT_EQ(tab.TreeLines(), (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #2"}));
+    EXPECT_EQ(tab.TreeLines(),
+              (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #2"}));
 }
 
 TEST_P(BillLife, WithConnStyleOneAMadeOrReturnedBillPassesTheCheck)
@@ -168,8 +171,8 @@ TEST_P(BillLife, ABillNumberThatIsNoWholeNumberIsRefusedInOneBox)
 {
     const std::string refused = "单据号“1.5”不是整数，不能用于查询！";
     for (const char* connStyle : {"0", "1"}) {
-        for (const std::string command : {GetParam().SubmitItem, GetParam().CancelItem, GetParam().CancelButton,
-                                          GetParam().AddButton}) {
+        for (const std::string command :
+             {GetParam().SubmitItem, GetParam().CancelItem, GetParam().CancelButton, GetParam().AddButton}) {
             SCOPED_TRACE(std::string(connStyle) + " " + command);
             TOwnWindow own(GetParam(), connStyle);
             TModuleEnv& local = own.Env;
@@ -180,8 +183,10 @@ TEST_P(BillLife, ABillNumberThatIsNoWholeNumberIsRefusedInOneBox)
             bool dialogShown = false;
             local.Ui.OnModal = [&](TCustomForm&) { dialogShown = true; };
             local.Ui.Answers = {IDYES};
-            if (command.rfind("btn", 0) == 0) own.User.Click(command);
-            else own.User.Choose(command);
+            if (command.rfind("btn", 0) == 0)
+                own.User.Click(command);
+            else
+                own.User.Choose(command);
             EXPECT_TRUE(local.Func->Alerts.empty());
             EXPECT_EQ(local.Ui.Errors, std::vector<std::string>{refused});
             EXPECT_FALSE(dialogShown);
@@ -195,8 +200,8 @@ TEST_P(BillLife, ABillNumberThatIsNoWholeNumberIsRefusedInOneBox)
 TEST_P(BillLife, ABillTakenByTheReviewOrDeletedMeanwhileIsNotSubmittedWhateverTheConnStyle)
 {
     for (const char* connStyle : {"0", "1"}) {
-        for (const char* change : {" update o_CbZyZdb set CheckStatus='3' where BillNo=1 ",
-                                   " delete from o_CbZyZdb where BillNo=1 "}) {
+        for (const char* change :
+             {" update o_CbZyZdb set CheckStatus='3' where BillNo=1 ", " delete from o_CbZyZdb where BillNo=1 "}) {
             SCOPED_TRACE(std::string(connStyle) + change);
             TOwnWindow own(GetParam(), connStyle);
             TModuleEnv& local = own.Env;
@@ -276,16 +281,18 @@ TEST_P(BillLife, SubmitAndCancelActOnlyOnTheBillTheUserSaw)
         {"the number freed and taken again, same day", 3,
          " delete from o_CbZyZdb where BillCode='320101' and BillNo=3; insert into o_CbZyZdb(BillCode,BillNo,BillName,"
          "WriteDate,Fee,CanFreeFee,CheckFee1,CheckFee,CheckStatus,PrincipalName) values ('320101',3,'城关镇卫生院',"
-         "'2024-03-01',120,100,0,0,'" + s + "','李四'); update o_CbZyBxDj set BillCode='320101',BillNo=3 "
-         "where CoopMedCode='U1' "},
+         "'2024-03-01',120,100,0,0,'" +
+             s +
+             "','李四'); update o_CbZyBxDj set BillCode='320101',BillNo=3 "
+             "where CoopMedCode='U1' "},
         {"the number taken again on another day", 3,
          " update o_CbZyZdb set WriteDate='2024-03-10' where BillCode='320101' and BillNo=3 "},
         {"a stay added", 1, " update o_CbZyBxDj set BillCode='320101',BillNo=1 where CoopMedCode='U1' "},
         {"an amount changed", 1, " update o_CbZyBxDj set TotalFee=260 where CoopMedCode='A2' "},
     };
     for (const TCase& c : cases) {
-        for (const char* (*control)(const TBillTabCase&) :
-             {+[](const TBillTabCase& t) { return t.SubmitItem; }, +[](const TBillTabCase& t) { return t.CancelItem; }}) {
+        for (const char* (*control)(const TBillTabCase&) : {+[](const TBillTabCase& t) { return t.SubmitItem; },
+                                                            +[](const TBillTabCase& t) { return t.CancelItem; }}) {
             SCOPED_TRACE(std::string(c.What) + ", " + control(GetParam()));
             TOwnWindow own(GetParam());
             TModuleEnv& local = own.Env;
@@ -310,7 +317,7 @@ TEST_P(BillLife, SubmitAndCancelActOnlyOnTheBillTheUserSaw)
 TEST_P(BillLife, CancellingOneOfSeveralKeepsTheBillWithLowerSumsAndClearsTheRegistrationsReview)
 {
     Start();
-    const size_t click = Mark() + 2;   // after focusing the bill and the row
+    const size_t click = Mark() + 2;  // after focusing the bill and the row
     CancelOne(1, "A1");
     ExpectBox(0, GetParam().CancelOneQuestion, "确认", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(env.Func->Hints, (std::vector<std::string>{"取消制单成功！"}));
@@ -335,7 +342,8 @@ TEST_P(BillLife, CancellingTheLastRegistrationDeletesTheBillAndRebuildsTheTree)
     EXPECT_EQ(StatusOf(2), "");
     EXPECT_EQ(BillOf("B1"), "-|-");
     EXPECT_EQ(RefreshedSince(click), (std::vector<int>{GetParam().OwnTab, 1, 2}));
-    EXPECT_EQ(tab.TreeLines(), (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #1"}));
+    EXPECT_EQ(tab.TreeLines(),
+              (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #1"}));
     EXPECT_EQ(tab.List()->Count(), 0);
 }
 
@@ -343,8 +351,8 @@ TEST_P(BillLife, CancellingTheLastRegistrationDeletesTheBillAndRebuildsTheTree)
 // waits for their clerks rather than overtaking them.
 TEST_P(BillLife, ACancelNamesTheScopesOfTheBillAndOfTheStaysItFrees)
 {
-    AddRegistration(env.Db, {.OrgCode = "320102", .CoopMedCode = "F1", .OutDate = "2024-02-10", .BillCode = "320101",
-                             .BillNo = 1});
+    AddRegistration(
+        env.Db, {.OrgCode = "320102", .CoopMedCode = "F1", .OutDate = "2024-02-10", .BillCode = "320101", .BillNo = 1});
     Start();
     CancelOne(1, "F1");
     EXPECT_EQ(BillOf("F1"), "-|-");
@@ -352,8 +360,8 @@ TEST_P(BillLife, ACancelNamesTheScopesOfTheBillAndOfTheStaysItFrees)
     CancelBill(2);
     EXPECT_EQ(StatusOf(2), "");
     EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101"}));
-    AddRegistration(env.Db, {.OrgCode = "320102", .CoopMedCode = "F2", .OutDate = "2024-02-10", .BillCode = "320101",
-                             .BillNo = 1});
+    AddRegistration(
+        env.Db, {.OrgCode = "320102", .CoopMedCode = "F2", .OutDate = "2024-02-10", .BillCode = "320101", .BillNo = 1});
     CancelBill(1);
     EXPECT_EQ(env.Data->TranScopes.back(), (std::vector<std::string>{"org:320101", "org:320102"}));
 }
@@ -388,11 +396,12 @@ TEST_P(BillLife, ASingleCancelOfABillThatMovedOnOrOfARegistrationThatLeftItWrite
 {
     struct TCase {
         const char* Change;
-        const char* Alert;     // "" : the status box
+        const char* Alert;  // "" : the status box
     };
     const TCase cases[] = {
         {" update o_CbZyZdb set CheckStatus='2' where BillNo=1 ", ""},
-        {" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='A1' ", "当前记录已不在此单据中，未取消制单！"},
+        {" update o_CbZyBxDj set BillCode='320101',BillNo=2 where CoopMedCode='A1' ",
+         "当前记录已不在此单据中，未取消制单！"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Change);

@@ -16,7 +16,7 @@ TEST_F(BillMakingTab, ListsEveryDischargedStayWithoutABill)
     env.Show();
     std::vector<std::string> cards = ColumnTexts(tab.List(), "dxTLUpCoopMedCode");
     std::sort(cards.begin(), cards.end());
-    EXPECT_EQ(cards, (std::vector<std::string>{"C001", "C002", "C101"}));   // not C003 (in hospital), not C004 (billed)
+    EXPECT_EQ(cards, (std::vector<std::string>{"C001", "C002", "C101"}));  // not C003 (in hospital), not C004 (billed)
     TdxTreeListNode* row = tab.Row("C002");
     EXPECT_EQ(row->Strings(ColumnOf(tab.List(), "dxTLUpOrgCode")), "320101");
     EXPECT_EQ(row->Strings(ColumnOf(tab.List(), "dxTLUpTotalFee")), "         250.50");
@@ -32,8 +32,9 @@ TEST_F(BillMakingTab, GrantedInstitutionsOnlyWithIsBillAll2)
     env.Db.Insert("r_UserRights", {{"UserCode", "u01"}, {"RoleCode", "R1"}});
     env.Db.Insert("r_RoleItem", {{"RoleCode", "R1"}, {"SubSysCode", "1"}, {"RightCode", "01"}, {"IsBillAll", "2"}});
     env.Db.Insert("r_SubSysInfo", {{"SubSysCode", "1"}});
-    env.Db.Insert("r_BillCheckList", {{"RoleCode", "R1"}, {"RightCode", "01"}, {"SubSysCode", "1"},
-                                      {"OrgCode", "320102"}, {"BillCheck", "1"}});
+    env.Db.Insert(
+        "r_BillCheckList",
+        {{"RoleCode", "R1"}, {"RightCode", "01"}, {"SubSysCode", "1"}, {"OrgCode", "320102"}, {"BillCheck", "1"}});
     env.Show();
     EXPECT_EQ(ColumnTexts(tab.List(), "dxTLUpCoopMedCode"), (std::vector<std::string>{"C101"}));
 }
@@ -114,10 +115,10 @@ TEST_F(CodeSearchKeys, ALetterOpensTheSearchInTheGivenOrderAndTakesTheChoice)
 {
     EXPECT_EQ(box->KeyDown('A'), 'A');
     EXPECT_EQ(env.Code->Calls,
-              (std::vector<std::string>{"Init", "Table=p_ylfwdw", "Where= OrgCode like '32''01%'", "OrderBy=",
-                                        "FieldList=OrgCode as 医疗服务单位代码,OrgName as 医疗服务单位名称",
-                                        "CustomField=OrgCode", "CodeType=SRM", "Code=A", "SetPosition(0,-2,18)",
-                                        "Show", "GetCodeValue(医疗服务单位代码)", "GetCodeValue(医疗服务单位名称)"}));
+              (std::vector<std::string>{"Init", "Table=p_ylfwdw", "Where= OrgCode like '32''01%'",
+                                        "OrderBy=", "FieldList=OrgCode as 医疗服务单位代码,OrgName as 医疗服务单位名称",
+                                        "CustomField=OrgCode", "CodeType=SRM", "Code=A", "SetPosition(0,-2,18)", "Show",
+                                        "GetCodeValue(医疗服务单位代码)", "GetCodeValue(医疗服务单位名称)"}));
     EXPECT_EQ(box->Text(), "320102");
     EXPECT_EQ(env.Find<TEdit>("edtOrgName")->Text(), "东风乡卫生院");
     EXPECT_TRUE(box->Focused());
@@ -128,7 +129,7 @@ TEST_F(CodeSearchKeys, DeleteAndBackspaceAreSwallowedAndModifiersDoNothing)
     EXPECT_EQ(box->KeyDown(VK_DELETE), 0);
     EXPECT_EQ(box->KeyDown(VK_BACK), 0);
     for (uint16_t key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE}) EXPECT_EQ(box->KeyDown(key), key);
-    box->KeyDown(VK_RETURN);   // the box holds the login's code
+    box->KeyDown(VK_RETURN);  // the box holds the login's code
     EXPECT_TRUE(env.Code->Calls.empty());
     EXPECT_EQ(box->Text(), "320101");
 }

@@ -21,8 +21,8 @@ protected:
 
 TEST_P(BillTab, TheTreeShowsTheSeriesFirstAndItsBillsByNumberDescending)
 {
-    EXPECT_EQ(tab.TreeLines(), (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3",
-                                                         "  2024-02-20 #2", "  2024-02-20 #1"}));
+    EXPECT_EQ(tab.TreeLines(), (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #2",
+                                                         "  2024-02-20 #1"}));
     TdxTreeListNode* series = tab.Tree()->TopNode();
     EXPECT_EQ(series->Strings(1), "1");
     EXPECT_EQ(series->Strings(2), "320101");
@@ -128,7 +128,8 @@ TEST_P(BillTab, OnlyBillsOfTheTabsStatusAreListed)
     tab.Click(GetParam().Name == std::string("SubmitTab") ? "btnUpExit" : "btnBackExit");
     EXPECT_FALSE(env.Window().Visible()) << "exit hides the window";
     env.Show();
-    EXPECT_EQ(tab.TreeLines(), (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #1"}));
+    EXPECT_EQ(tab.TreeLines(),
+              (std::vector<std::string>{"(320101)城关镇卫生院", "  2024-03-01 #3", "  2024-02-20 #1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, BillTab, ::testing::Values(kSubmitTab, kReturnedTab), CaseName);

@@ -10,8 +10,8 @@ namespace mt {
 
 // The two bill tabs as a user finds them: their controls by name, their status and texts.
 struct TBillTabCase {
-    const char* Name;            // "SubmitTab", "ReturnedTab"
-    const char* Status;          // of the bills it lists
+    const char* Name;    // "SubmitTab", "ReturnedTab"
+    const char* Status;  // of the bills it lists
     const char* Sheet;
     const char* Tree;
     const char* List;
@@ -24,15 +24,39 @@ struct TBillTabCase {
     const char* CancelButton;
     const char* AddButton;
     const char* CancelOneQuestion;
-    int OwnTab;                  // the tab number its refresher shows as (TabOf)
+    int OwnTab;  // the tab number its refresher shows as (TabOf)
 };
 
-inline const TBillTabCase kSubmitTab{"SubmitTab",   "1",           "tbUp",        "dxTLUpOrgInfo", "dxTLUpBill",
-                                     "edtUpBillNum", "dxCEUpBillTotal", "dxCEUpBillFee", "pMUpBill", "mUpSave",
-                                     "mUpCancel",   "btnUpCancel", "btnUpAdd",    "您确认对当前记录进行取消制单操作吗？", 3};
-inline const TBillTabCase kReturnedTab{"ReturnedTab", "9",           "tbBack",      "dxTLBackOrg",   "dxTLBackBill",
-                                       "edtBackNum",  "dxCEBackTotal", "dxCEBackFreeFee", "pMBackBill", "mBackUp",
-                                       "mBackDelete", "btnBackCancel", "btnBackAdd", "确认对当前记录进行取消制单操作吗？", 4};
+inline const TBillTabCase kSubmitTab{"SubmitTab",
+                                     "1",
+                                     "tbUp",
+                                     "dxTLUpOrgInfo",
+                                     "dxTLUpBill",
+                                     "edtUpBillNum",
+                                     "dxCEUpBillTotal",
+                                     "dxCEUpBillFee",
+                                     "pMUpBill",
+                                     "mUpSave",
+                                     "mUpCancel",
+                                     "btnUpCancel",
+                                     "btnUpAdd",
+                                     "您确认对当前记录进行取消制单操作吗？",
+                                     3};
+inline const TBillTabCase kReturnedTab{"ReturnedTab",
+                                       "9",
+                                       "tbBack",
+                                       "dxTLBackOrg",
+                                       "dxTLBackBill",
+                                       "edtBackNum",
+                                       "dxCEBackTotal",
+                                       "dxCEBackFreeFee",
+                                       "pMBackBill",
+                                       "mBackUp",
+                                       "mBackDelete",
+                                       "btnBackCancel",
+                                       "btnBackAdd",
+                                       "确认对当前记录进行取消制单操作吗？",
+                                       4};
 
 inline void PrintTo(const TBillTabCase& c, std::ostream* os) { *os << c.Name; }
 inline std::string CaseName(const ::testing::TestParamInfo<TBillTabCase>& info) { return info.param.Name; }
@@ -41,9 +65,16 @@ inline std::string CaseName(const ::testing::TestParamInfo<TBillTabCase>& info) 
 inline void AddBill(TFixtureDb& db, const std::string& billCode, int billNo, const std::string& status,
                     const std::string& writeDate, double fee, double canFee)
 {
-    db.Insert("o_CbZyZdb", {{"BillCode", billCode}, {"BillNo", billNo}, {"BillName", "城关镇卫生院"},
-                            {"WriteDate", writeDate}, {"Fee", fee}, {"CanFreeFee", canFee}, {"CheckFee1", 0.0},
-                            {"CheckFee", 0.0}, {"CheckStatus", status}, {"PrincipalName", "张三"}});
+    db.Insert("o_CbZyZdb", {{"BillCode", billCode},
+                            {"BillNo", billNo},
+                            {"BillName", "城关镇卫生院"},
+                            {"WriteDate", writeDate},
+                            {"Fee", fee},
+                            {"CanFreeFee", canFee},
+                            {"CheckFee1", 0.0},
+                            {"CheckFee", 0.0},
+                            {"CheckStatus", status},
+                            {"PrincipalName", "张三"}});
 }
 
 // The fixture of the bill tabs, with the tab's status `s` for the bills it should list:
@@ -60,18 +91,32 @@ inline void InsertBillTabFixture(TFixtureDb& db, const std::string& s)
     AddBill(db, "320101", 3, s, "2024-03-01", 0, 0);
     AddBill(db, "320101", 4, "2", "2024-03-02", 50, 40);
     AddBill(db, "320102", 5, s, "2024-03-03", 100, 80);
-    AddRegistration(db, {.CoopMedCode = "A1", .PatientName = "甲一", .OutDate = "2024-02-10", .BillCode = "320101",
+    AddRegistration(
+        db, {.CoopMedCode = "A1", .PatientName = "甲一", .OutDate = "2024-02-10", .BillCode = "320101", .BillNo = 1});
+    AddRegistration(db, {.CoopMedCode = "A2",
+                         .PatientName = "甲二",
+                         .OutDate = "2024-02-12",
+                         .TotalFee = 250.5,
+                         .CanFreeFee = 200.25,
+                         .BillCode = "320101",
                          .BillNo = 1});
-    AddRegistration(db, {.CoopMedCode = "A2", .PatientName = "甲二", .OutDate = "2024-02-12", .TotalFee = 250.5,
-                         .CanFreeFee = 200.25, .BillCode = "320101", .BillNo = 1});
-    AddRegistration(db, {.CoopMedCode = "B1", .PatientName = "乙一", .OutDate = "2024-02-15", .TotalFee = 300,
-                         .CanFreeFee = 240, .BillCode = "320101", .BillNo = 2});
+    AddRegistration(db, {.CoopMedCode = "B1",
+                         .PatientName = "乙一",
+                         .OutDate = "2024-02-15",
+                         .TotalFee = 300,
+                         .CanFreeFee = 240,
+                         .BillCode = "320101",
+                         .BillNo = 2});
     AddRegistration(db, {.CoopMedCode = "D1", .TotalFee = 50, .CanFreeFee = 40, .BillCode = "320101", .BillNo = 4});
     AddRegistration(db, {.OrgCode = "320102", .CoopMedCode = "E1", .BillCode = "320102", .BillNo = 5});
-    AddRegistration(db, {.CoopMedCode = "U1", .PatientName = "丙一", .OutDate = "2024-03-05", .TotalFee = 120,
-                         .CanFreeFee = 100});
-    AddRegistration(db, {.OrgCode = "320102", .CoopMedCode = "U2", .PatientName = "丁一", .OutDate = "2024-03-06",
-                         .TotalFee = 230.5, .CanFreeFee = 150});
+    AddRegistration(
+        db, {.CoopMedCode = "U1", .PatientName = "丙一", .OutDate = "2024-03-05", .TotalFee = 120, .CanFreeFee = 100});
+    AddRegistration(db, {.OrgCode = "320102",
+                         .CoopMedCode = "U2",
+                         .PatientName = "丁一",
+                         .OutDate = "2024-03-06",
+                         .TotalFee = 230.5,
+                         .CanFreeFee = 150});
     db.Exec(" update o_CbZyBxDj set CheckerCode1='r1',CheckerName1='审一',CheckOneFee=90,CheckDate1='2024-02-25',"
             "Checkone='ok',CheckerCode='r2',CheckerName='审二',CheckFee=85,CheckDate='2024-02-26',"
             "CheckRemark='备注' where CoopMedCode in ('A1','A2') ");
@@ -79,9 +124,15 @@ inline void InsertBillTabFixture(TFixtureDb& db, const std::string& s)
     const std::pair<int, std::pair<Variant, Variant>> items[] = {
         {1, {5.0, 0.0}}, {2, {0.0, 3.0}}, {3, {Variant(), Variant()}}};
     for (const auto& [feeNo, knockOff] : items)
-        db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "A1"}, {"IDNo", 1}, {"DiagNo", 1},
-                                   {"FeeNo", feeNo}, {"ItemCode", "X" + std::to_string(feeNo)}, {"Fee", 10.0},
-                                   {"KnockOffFee1", knockOff.first}, {"KnockOffFee", knockOff.second}});
+        db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                   {"CoopMedCode", "A1"},
+                                   {"IDNo", 1},
+                                   {"DiagNo", 1},
+                                   {"FeeNo", feeNo},
+                                   {"ItemCode", "X" + std::to_string(feeNo)},
+                                   {"Fee", 10.0},
+                                   {"KnockOffFee1", knockOff.first},
+                                   {"KnockOffFee", knockOff.second}});
 }
 
 // Every row of a query, cells joined by "|" (a null as "-"), rows by "\n".

@@ -18,29 +18,62 @@ using namespace mt;
 // 2024), 7 bed days B0001 (category 07) and T001 that needs the approval it has.
 void InsertCleanStay(TFixtureDb& db)
 {
-    db.Insert("p_Ylfwdw", {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
-    db.Insert("p_Ylfwdw", {{"OrgCode", "320102"}, {"OrgName", "东风乡卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    db.Insert("p_Ylfwdw",
+              {{"OrgCode", "320101"}, {"OrgName", "城关镇卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
+    db.Insert("p_Ylfwdw",
+              {{"OrgCode", "320102"}, {"OrgName", "东风乡卫生院"}, {"AreaCode", "3201"}, {"OrgLevel", "1"}});
     AddRegistration(db, {.CoopMedCode = "C001", .TotalFee = 275, .CanFreeFee = 275});
     for (const char* member : {"C001", "C999"})
         db.Insert("p_CbNhCbNd", {{"CoopMedCode", member}, {"IDNo", 1}, {"CbYear", 2024}});
     db.Insert("p_Jbzd", {{"IllCode", "I10"}, {"IllName", "高血压"}, {"AgeMin", 18}, {"AgeMax", 120}});
-    db.Insert("p_BxXm", {{"ItemCode", "X001"}, {"ItemName", "药品"}, {"Price", 10.0}, {"FeeTypeCode", "01"},
-                         {"ItemClass", "甲"}, {"MaxPerDay", 5.0}, {"MaxPerStay", 10.0}, {"OrgLevels", "12"},
-                         {"ValidFrom", "2024-01-01"}, {"ValidTo", "2024-12-31"}});
+    db.Insert("p_BxXm", {{"ItemCode", "X001"},
+                         {"ItemName", "药品"},
+                         {"Price", 10.0},
+                         {"FeeTypeCode", "01"},
+                         {"ItemClass", "甲"},
+                         {"MaxPerDay", 5.0},
+                         {"MaxPerStay", 10.0},
+                         {"OrgLevels", "12"},
+                         {"ValidFrom", "2024-01-01"},
+                         {"ValidTo", "2024-12-31"}});
     db.Insert("p_BxXmCap", {{"ItemCode", "X001"}, {"OrgLevel", "1"}, {"PriceCap", 12.0}});
-    db.Insert("p_BxXm", {{"ItemCode", "B0001"}, {"ItemName", "床位费"}, {"Price", 25.0}, {"FeeTypeCode", "07"},
-                         {"ItemClass", "甲"}});
-    db.Insert("p_BxXm", {{"ItemCode", "T001"}, {"ItemName", "特殊检查"}, {"Price", 80.0}, {"FeeTypeCode", "04"},
-                         {"ItemClass", "乙"}, {"NeedsApproval", "1"}});
-    struct Item { int FeeNo; const char* Code; double Price, Num; const char* Type; const char* Date; };
+    db.Insert(
+        "p_BxXm",
+        {{"ItemCode", "B0001"}, {"ItemName", "床位费"}, {"Price", 25.0}, {"FeeTypeCode", "07"}, {"ItemClass", "甲"}});
+    db.Insert("p_BxXm", {{"ItemCode", "T001"},
+                         {"ItemName", "特殊检查"},
+                         {"Price", 80.0},
+                         {"FeeTypeCode", "04"},
+                         {"ItemClass", "乙"},
+                         {"NeedsApproval", "1"}});
+    struct Item {
+        int FeeNo;
+        const char* Code;
+        double Price, Num;
+        const char* Type;
+        const char* Date;
+    };
     for (const Item& i : {Item{1, "X001", 10, 2, "01", "2024-03-02"}, Item{2, "B0001", 25, 7, "07", "2024-03-08"},
                           Item{3, "T001", 80, 1, "04", "2024-03-03"}})
-        db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
-                                   {"FeeNo", i.FeeNo}, {"ItemCode", i.Code}, {"ItemName", i.Code}, {"Price", i.Price},
-                                   {"Num", i.Num}, {"Fee", i.Price * i.Num}, {"CanFreeFee", i.Price * i.Num},
-                                   {"FeeTypeCode", i.Type}, {"YyDate", i.Date}});
-    db.Insert("o_CbZyBxTpb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
-                              {"ItemCode", "T001"}, {"Status", "3"}});
+        db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                   {"CoopMedCode", "C001"},
+                                   {"IDNo", 1},
+                                   {"DiagNo", 1},
+                                   {"FeeNo", i.FeeNo},
+                                   {"ItemCode", i.Code},
+                                   {"ItemName", i.Code},
+                                   {"Price", i.Price},
+                                   {"Num", i.Num},
+                                   {"Fee", i.Price * i.Num},
+                                   {"CanFreeFee", i.Price * i.Num},
+                                   {"FeeTypeCode", i.Type},
+                                   {"YyDate", i.Date}});
+    db.Insert("o_CbZyBxTpb", {{"OrgCode", "320101"},
+                              {"CoopMedCode", "C001"},
+                              {"IDNo", 1},
+                              {"DiagNo", 1},
+                              {"ItemCode", "T001"},
+                              {"Status", "3"}});
 }
 
 const std::string kItem1 = " where FeeNo=1";
@@ -48,8 +81,8 @@ const std::string kResum = "update o_CbZyBxDj set TotalFee=(select sum(Fee) from
 
 struct TRuleCase {
     const char* Rule;
-    std::vector<std::string> Change;   // T-SQL on the clean stay
-    int FeeNo;                         // of the hit, 0 for the stay
+    std::vector<std::string> Change;  // T-SQL on the clean stay
+    int FeeNo;                        // of the hit, 0 for the stay
     double Suggested;
 };
 
@@ -59,9 +92,13 @@ const TRuleCase kCases[] = {
     {"R03", {"update p_BxXm set MaxPerStay=1.5 where ItemCode='X001'"}, 1, 5},
     {"R04", {"update o_CbZyBxDjZb set Num=8,Fee=200,CanFreeFee=200 where FeeNo=2", kResum}, 2, 25},
     {"R05", {"update o_CbZyBxDjZb set YyDate='2024-02-28'" + kItem1}, 1, 20},
-    {"R06", {"insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,Price,Num,Fee,CanFreeFee,"
-             "FeeTypeCode,YyDate) select OrgCode,CoopMedCode,IDNo,DiagNo,4,ItemCode,ItemName,Price,Num,Fee,CanFreeFee,"
-             "FeeTypeCode,YyDate from o_CbZyBxDjZb where FeeNo=1", kResum}, 4, 20},
+    {"R06",
+     {"insert into o_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,Price,Num,Fee,CanFreeFee,"
+      "FeeTypeCode,YyDate) select OrgCode,CoopMedCode,IDNo,DiagNo,4,ItemCode,ItemName,Price,Num,Fee,CanFreeFee,"
+      "FeeTypeCode,YyDate from o_CbZyBxDjZb where FeeNo=1",
+      kResum},
+     4,
+     20},
     {"R07", {"update p_BxXm set Sex='女' where ItemCode='X001'"}, 1, 20},
     {"R08", {"update p_BxXm set AgeMax=14 where ItemCode='X001'"}, 1, 20},
     {"R09", {"update p_Jbzd set Sex='女'"}, 0, 0},
@@ -73,10 +110,16 @@ const TRuleCase kCases[] = {
     {"R15", {"update o_CbZyBxDjZb set Fee=25" + kItem1, kResum}, 1, 5},
     {"R16", {"update o_CbZyBxDj set TotalFee=280"}, 0, 0},
     {"R17", {"update o_CbZyBxDj set DayCount=8"}, 0, 0},
-    {"R18", {"insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,Sex,Age,InDate,OutDate,DayCount,TotalFee) "
-             "values('320101','C001',1,2,'男',40,'2024-02-10','2024-02-25',15,0)"}, 0, 0},
-    {"R19", {"insert into s_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,Sex,Age,InDate,OutDate,DayCount,TotalFee) "
-             "values('320102','C001',1,3,'男',40,'2024-03-05','2024-03-12',7,0)"}, 0, 0},
+    {"R18",
+     {"insert into o_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,Sex,Age,InDate,OutDate,DayCount,TotalFee) "
+      "values('320101','C001',1,2,'男',40,'2024-02-10','2024-02-25',15,0)"},
+     0,
+     0},
+    {"R19",
+     {"insert into s_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,Sex,Age,InDate,OutDate,DayCount,TotalFee) "
+      "values('320102','C001',1,3,'男',40,'2024-03-05','2024-03-12',7,0)"},
+     0,
+     0},
     {"R20", {"delete from p_CbNhCbNd where CoopMedCode='C001'"}, 0, 0},
     {"R21", {"update o_CbZyBxDjZb set ItemCode='Z999'" + kItem1}, 1, 0},
     {"R22", {"update o_CbZyBxDjZb set CanFreeFee=21" + kItem1}, 1, 1},
@@ -148,14 +191,26 @@ protected:
     void SetUp() override
     {
         InsertStandardFixture(env.Db);
-        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
-                                       {"FeeNo", 1}, {"ItemCode", "X001"}, {"ItemName", "药品"}, {"Price", 10.0},
-                                       {"Num", 10.0}, {"Fee", 100.0}, {"CanFreeFee", 80.0}, {"YyDate", "2024-02-20"}});
+        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                       {"CoopMedCode", "C001"},
+                                       {"IDNo", 1},
+                                       {"DiagNo", 1},
+                                       {"FeeNo", 1},
+                                       {"ItemCode", "X001"},
+                                       {"ItemName", "药品"},
+                                       {"Price", 10.0},
+                                       {"Num", 10.0},
+                                       {"Fee", 100.0},
+                                       {"CanFreeFee", 80.0},
+                                       {"YyDate", "2024-02-20"}});
         env.Db.Insert("p_BxXm", {{"ItemCode", "X001"}, {"ItemName", "药品"}, {"ItemClass", "丙"}});
         env.Show();
         tab.Tick("C001");
     }
-    std::string BillOfC001() { return env.Db.Scalar("select isnull(BillCode,'-') from o_CbZyBxDj where CoopMedCode='C001'"); }
+    std::string BillOfC001()
+    {
+        return env.Db.Scalar("select isnull(BillCode,'-') from o_CbZyBxDj where CoopMedCode='C001'");
+    }
     TModuleEnv env;
     TBillMaking tab{env};
 };

@@ -43,7 +43,7 @@ int Clerk(const std::string& database, const std::function<void(TModuleEnv&)>& c
     env.Show();
     for (int i = 0; i < kRounds; ++i) {
         env.Window().Hide();
-        env.Window().Show();   // the start-up reloads every tab
+        env.Window().Show();  // the start-up reloads every tab
         env.Find<TMenuItem>("mCheck")->Click();
         std::this_thread::sleep_for(std::chrono::milliseconds(2 + i % 3));
         click(env);
@@ -78,8 +78,9 @@ int Undoer(const std::string& database)
             env.Ui.Answers.push_back(IDYES);
             env.Find<TButton>("btnBack")->Click();
         },
-        [](engine::Connection& c) {   // discharged again
-            ResetAsWriter(c, " update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
+        [](engine::Connection& c) {  // discharged again
+            ResetAsWriter(
+                c, " update o_CbZyBxDj set OutDate='2024-03-08',DayCount=7,JsDate='2024-03-09' where OutDate is null ");
         });
 }
 
@@ -112,7 +113,7 @@ int ExitStatusOf(pid_t pid)
 TEST(ConcurrentClerks, NoBillEverHoldsAStayThatIsNotDischarged)
 {
     TTempDir dir;
-    TFixtureDb db(dir.Path());   // the clerks only open connections of their own to it
+    TFixtureDb db(dir.Path());  // the clerks only open connections of their own to it
     db.AddInstitution("320101", "城关镇卫生院");
     for (int i = 0; i < kStays; ++i) AddRegistration(db, {.CoopMedCode = "K" + std::to_string(100 + i)});
     const pid_t saver = StartClerk("saver", db.Target());

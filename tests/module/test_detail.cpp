@@ -7,25 +7,40 @@
 namespace mt {
 namespace {
 
-constexpr TColor kFocused = 0x00FFCC99;    // "Color-1" of the fake login
-constexpr TColor kOddRow = 0x00EEEEEE;     // "Color-2"
-constexpr TColor kApproved = 0x000000FF;   // "Color-6"
+constexpr TColor kFocused = 0x00FFCC99;   // "Color-1" of the fake login
+constexpr TColor kOddRow = 0x00EEEEEE;    // "Color-2"
+constexpr TColor kApproved = 0x000000FF;  // "Color-6"
 
 void AddFeeItem(TFixtureDb& db, int feeNo, const std::string& itemCode, const std::string& feeType, double price,
                 double num)
 {
-    db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
-                               {"FeeNo", feeNo}, {"ItemCode", itemCode}, {"ItemName", "项目" + itemCode},
-                               {"IfPass", feeNo == 4 ? "2" : "1"}, {"Unit", "盒"}, {"Price", price}, {"Num", num},
-                               {"Fee", price * num}, {"CanFreeFee", price * num * 0.8}, {"FeeTypeCode", feeType},
-                               {"FeeTypeName", feeType == "01" ? "西药费" : "检查费"}, {"YyDate", "2024-03-02"},
+    db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                               {"CoopMedCode", "C001"},
+                               {"IDNo", 1},
+                               {"DiagNo", 1},
+                               {"FeeNo", feeNo},
+                               {"ItemCode", itemCode},
+                               {"ItemName", "项目" + itemCode},
+                               {"IfPass", feeNo == 4 ? "2" : "1"},
+                               {"Unit", "盒"},
+                               {"Price", price},
+                               {"Num", num},
+                               {"Fee", price * num},
+                               {"CanFreeFee", price * num * 0.8},
+                               {"FeeTypeCode", feeType},
+                               {"FeeTypeName", feeType == "01" ? "西药费" : "检查费"},
+                               {"YyDate", "2024-03-02"},
                                {"InputDate", "2024-03-03"}});
 }
 
 void AddApproval(TFixtureDb& db, const std::string& itemCode, const std::string& status)
 {
-    db.Insert("o_CbZyBxTpb", {{"OrgCode", "320101"}, {"CoopMedCode", "C001"}, {"IDNo", 1}, {"DiagNo", 1},
-                              {"ItemCode", itemCode}, {"Status", status}});
+    db.Insert("o_CbZyBxTpb", {{"OrgCode", "320101"},
+                              {"CoopMedCode", "C001"},
+                              {"IDNo", 1},
+                              {"DiagNo", 1},
+                              {"ItemCode", itemCode},
+                              {"Status", status}});
 }
 
 class DetailDialog : public ::testing::Test {
@@ -70,8 +85,7 @@ TEST_F(DetailDialog, CategoriesWithTheirTotalsAndAllItemsInFeeNoOrder)
         EXPECT_EQ(d.ClientHeight(), 438);
         EXPECT_TRUE(d.rbAll->Checked());
         EXPECT_EQ(ColumnTexts(d.dxTLFeeType, "dxTLFeeTypeName"), (std::vector<std::string>{"西药费", "检查费"}));
-        EXPECT_EQ(ColumnTexts(d.dxTLFeeType, "dxTLFeeTypeFee"),
-                  (std::vector<std::string>{"55.00", "1,294.50"}));
+        EXPECT_EQ(ColumnTexts(d.dxTLFeeType, "dxTLFeeTypeFee"), (std::vector<std::string>{"55.00", "1,294.50"}));
         EXPECT_EQ(d.dxTLFeeType->Items(1)->Strings(2), "02");
         EXPECT_EQ(FeeNos(d), (std::vector<std::string>{"1", "2", "3", "4"}));
         EXPECT_EQ(Cell(d.dxTLFeeInfo, 1, "dxTLFeeInfoPrice"), "￥1,234.5000");
@@ -111,8 +125,8 @@ TEST_F(DetailDialog, AnApprovedItemInColor6AndAnApprovalInAnotherStatusStriped)
 {
     OpenOnC001([](TfrmDjDetail& d) {
         const int name = ColumnOf(d.dxTLFeeInfo, "dxTLFeeInfoItemName");
-        EXPECT_EQ(Look(d.dxTLFeeInfo, 1, name).Color, kApproved);   // K1, status "3"
-        EXPECT_EQ(Look(d.dxTLFeeInfo, 2, name).Color, clWindow);    // X2, status "1", even row
+        EXPECT_EQ(Look(d.dxTLFeeInfo, 1, name).Color, kApproved);  // K1, status "3"
+        EXPECT_EQ(Look(d.dxTLFeeInfo, 2, name).Color, clWindow);   // X2, status "1", even row
         EXPECT_EQ(Look(d.dxTLFeeInfo, 3, name).Color, kOddRow);
         d.dxTLFeeInfo->FocusNode(d.dxTLFeeInfo->Items(1));
         EXPECT_EQ(Look(d.dxTLFeeInfo, 1, name).Color, kFocused);

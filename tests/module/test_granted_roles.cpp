@@ -9,7 +9,7 @@
 namespace mt {
 namespace {
 
-const std::vector<std::string> kTagged{"btnSave", "btnBack", "mUpSave", "mUpCancel", "btnUpCancel",
+const std::vector<std::string> kTagged{"btnSave",  "btnBack", "mUpSave",     "mUpCancel",     "btnUpCancel",
                                        "btnUpAdd", "mBackUp", "mBackDelete", "btnBackCancel", "btnBackAdd"};
 
 bool IsEnabled(TComponent* command)
@@ -36,7 +36,7 @@ TEST(GrantedRoles, EnableExactlyTheCommandsTheirRightsHoldForTheInstitutionsThey
     struct Case {
         std::vector<engine::RoleInfo> Roles;
         std::set<std::string> Enabled;
-        std::vector<std::string> Institutions;   // tab 1's tree
+        std::vector<std::string> Institutions;  // tab 1's tree
     };
     const std::vector<Case> cases{
         {{{"CLERK", "收费员", "1,2", "2", {"320102"}}}, {"btnSave", "btnBack"}, {"(320102)东风乡卫生院"}},
@@ -65,7 +65,8 @@ TEST(GrantedRoles, EnableExactlyTheCommandsTheirRightsHoldForTheInstitutionsThey
         ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
         const std::string rights = login.User.RightParam;
         for (const auto& name : kTagged)
-            EXPECT_EQ(IsEnabled(w.FindComponent(name)), c.Enabled.count(name) == 1) << "rights \"" << rights << "\", " << name;
+            EXPECT_EQ(IsEnabled(w.FindComponent(name)), c.Enabled.count(name) == 1)
+                << "rights \"" << rights << "\", " << name;
         EXPECT_EQ(ColumnTexts(env.List("dxTLDjOrgInfo"), "dxTLDjOrgInfoOrgCode"), c.Institutions) << rights;
         EXPECT_EQ(env.Find<TEdit>("edtOrgCode")->Text(), "320102");
         EXPECT_EQ(env.Find<TEdit>("edtPrincipal")->Text(), "孙丽");

@@ -7,7 +7,7 @@
 namespace mt {
 
 struct TBillRow {
-    std::string Family;   // "o" or "s"
+    std::string Family;  // "o" or "s"
     int BillNo;
     std::string Status;
     std::string WriteDate;
@@ -18,10 +18,16 @@ struct TBillRow {
 
 inline void AddBill(TFixtureDb& db, const TBillRow& b)
 {
-    db.Insert(b.Family + "_CbZyZdb", {{"BillCode", b.BillCode}, {"BillNo", b.BillNo}, {"BillName", b.BillName},
-                                      {"WriteDate", b.WriteDate}, {"Fee", b.Fee}, {"CanFreeFee", b.CanFreeFee},
-                                      {"CheckFee1", b.CheckFee1}, {"CheckFee", b.CheckFee},
-                                      {"CheckStatus", b.Status}, {"PrincipalName", "张三"}});
+    db.Insert(b.Family + "_CbZyZdb", {{"BillCode", b.BillCode},
+                                      {"BillNo", b.BillNo},
+                                      {"BillName", b.BillName},
+                                      {"WriteDate", b.WriteDate},
+                                      {"Fee", b.Fee},
+                                      {"CanFreeFee", b.CanFreeFee},
+                                      {"CheckFee1", b.CheckFee1},
+                                      {"CheckFee", b.CheckFee},
+                                      {"CheckStatus", b.Status},
+                                      {"PrincipalName", "张三"}});
 }
 
 // On top of the standard fixture (working bill 1, status "1", holding C004):
@@ -41,8 +47,14 @@ inline void InsertHistoryFixture(TFixtureDb& db)
     auto billed = [&](const std::string& card, int billNo, const std::string& outDate, double fee,
                       const std::string& family = "o", const std::string& org = "320101") {
         AddRegistration(db,
-                        {.OrgCode = org, .CoopMedCode = card, .PatientName = "病人" + card, .OutDate = outDate,
-                         .TotalFee = fee, .CanFreeFee = fee * 0.8, .BillCode = org, .BillNo = billNo},
+                        {.OrgCode = org,
+                         .CoopMedCode = card,
+                         .PatientName = "病人" + card,
+                         .OutDate = outDate,
+                         .TotalFee = fee,
+                         .CanFreeFee = fee * 0.8,
+                         .BillCode = org,
+                         .BillNo = billNo},
                         family);
     };
     billed("H202", 2, "2024-03-30", 100);

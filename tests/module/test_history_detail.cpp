@@ -8,36 +8,52 @@
 namespace mt {
 namespace {
 
-constexpr TColor kFocused = 0x00FFCC99;     // "Color-1" of the fake login
-constexpr TColor kOddRow = 0x00EEEEEE;      // "Color-2"
-constexpr TColor kApproved = 0x000000FF;    // "Color-6"
-constexpr TColor kStruckOff = 0x00FF00FF;   // "Color-7"
+constexpr TColor kFocused = 0x00FFCC99;    // "Color-1" of the fake login
+constexpr TColor kOddRow = 0x00EEEEEE;     // "Color-2"
+constexpr TColor kApproved = 0x000000FF;   // "Color-6"
+constexpr TColor kStruckOff = 0x00FF00FF;  // "Color-7"
 
 struct TItem {
     int FeeNo;
     const char* ItemCode;
     const char* FeeType;
     const char* IfPass;
-    Variant KnockOff1, KnockOff;   // Null: no deduction recorded
+    Variant KnockOff1, KnockOff;  // Null: no deduction recorded
 };
 
 // Items of H201, whose key stands in both families.
 void AddItems(TFixtureDb& db, const std::string& family, std::initializer_list<TItem> items)
 {
     for (const TItem& i : items)
-        db.Insert(family + "_CbZyBxDjZb",
-                  {{"OrgCode", "320101"}, {"CoopMedCode", "H201"}, {"IDNo", 1}, {"DiagNo", 1}, {"FeeNo", i.FeeNo},
-                   {"ItemCode", i.ItemCode}, {"ItemName", std::string("项目") + i.ItemCode}, {"IfPass", i.IfPass},
-                   {"Unit", "盒"}, {"Price", 10.0}, {"Num", 2.0}, {"Fee", 20.0}, {"CanFreeFee", 16.0},
-                   {"FeeTypeCode", i.FeeType}, {"FeeTypeName", std::string(i.FeeType) == "01" ? "西药费" : "检查费"},
-                   {"YyDate", "2024-03-02"}, {"InputDate", "2024-03-03"}, {"KnockOffFee1", i.KnockOff1},
-                   {"KnockOffFee", i.KnockOff}});
+        db.Insert(family + "_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                           {"CoopMedCode", "H201"},
+                                           {"IDNo", 1},
+                                           {"DiagNo", 1},
+                                           {"FeeNo", i.FeeNo},
+                                           {"ItemCode", i.ItemCode},
+                                           {"ItemName", std::string("项目") + i.ItemCode},
+                                           {"IfPass", i.IfPass},
+                                           {"Unit", "盒"},
+                                           {"Price", 10.0},
+                                           {"Num", 2.0},
+                                           {"Fee", 20.0},
+                                           {"CanFreeFee", 16.0},
+                                           {"FeeTypeCode", i.FeeType},
+                                           {"FeeTypeName", std::string(i.FeeType) == "01" ? "西药费" : "检查费"},
+                                           {"YyDate", "2024-03-02"},
+                                           {"InputDate", "2024-03-03"},
+                                           {"KnockOffFee1", i.KnockOff1},
+                                           {"KnockOffFee", i.KnockOff}});
 }
 
 void AddApproval(TFixtureDb& db, const std::string& family, const std::string& itemCode, const std::string& status)
 {
-    db.Insert(family + "_CbZyBxTpb", {{"OrgCode", "320101"}, {"CoopMedCode", "H201"}, {"IDNo", 1}, {"DiagNo", 1},
-                                      {"ItemCode", itemCode}, {"Status", status}});
+    db.Insert(family + "_CbZyBxTpb", {{"OrgCode", "320101"},
+                                      {"CoopMedCode", "H201"},
+                                      {"IDNo", 1},
+                                      {"DiagNo", 1},
+                                      {"ItemCode", itemCode},
+                                      {"Status", status}});
 }
 
 class HistoryDetail : public ::testing::Test {
@@ -46,14 +62,15 @@ protected:
     {
         InsertHistoryFixture(env.Db);
         AddItems(env.Db, "o", {{1, "W1", "01", "1", 1.5, Variant()}});
-        AddItems(env.Db, "s", {{1, "A1", "01", "1", 2.0, 0.5},       // struck off at the second review
-                               {2, "A2", "02", "1", 0.0, 1.25},      // the same, and specially approved
-                               {3, "A3", "01", "2", 0.0, 0.0},       // an approval in another status
-                               {4, "A4", "02", "2", Variant(), Variant()},
-                               {5, "A5", "01", "1", 0.0, 0.0}});
+        AddItems(env.Db, "s",
+                 {{1, "A1", "01", "1", 2.0, 0.5},   // struck off at the second review
+                  {2, "A2", "02", "1", 0.0, 1.25},  // the same, and specially approved
+                  {3, "A3", "01", "2", 0.0, 0.0},   // an approval in another status
+                  {4, "A4", "02", "2", Variant(), Variant()},
+                  {5, "A5", "01", "1", 0.0, 0.0}});
         AddApproval(env.Db, "s", "A2", "3");
         AddApproval(env.Db, "s", "A3", "1");
-        AddApproval(env.Db, "o", "A1", "3");   // the working family's approval does not count for the archive
+        AddApproval(env.Db, "o", "A1", "3");  // the working family's approval does not count for the archive
     }
 
     // Opens the dialog on H201 of bill 2 of `family` and runs `inside` while it is shown.
@@ -83,8 +100,7 @@ TEST_F(HistoryDetail, TheReviewColumnsShowAsFarAsTheBillsReviewHasCome)
     const struct {
         const char* Status;
         bool FirstShown, SecondShown;
-    } cases[] = {{"1", false, false}, {"2", false, false}, {"9", false, false}, {"3", true, false},
-                 {"4", true, true}};
+    } cases[] = {{"1", false, false}, {"2", false, false}, {"9", false, false}, {"3", true, false}, {"4", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Status);
         env.Db.Exec(std::string(" update s_CbZyZdb set CheckStatus='") + c.Status + "' where BillNo=2");

@@ -22,9 +22,9 @@ const char* const kTotalList = "费用清单(总).rmf";
 
 // The fee-category variables and a few fields, as both forms' templates name them.
 const std::vector<std::pair<std::string, std::string>> kCategoryLines = {
-    {"T1", "[FTYPE01]"},   {"T1mixed", "[FType01]"}, {"T4", "[FTYPE04]"},   {"C2", "[FCFee02]"},
-    {"U2", "[FUFee02]"},   {"F2", "[FTFee02]"},      {"F5", "[FTFee05]"},   {"Lower", "[fTYPE01]"},
-    {"WrongCase", "[FCFEE01]"},
+    {"T1", "[FTYPE01]"}, {"T1mixed", "[FType01]"}, {"T4", "[FTYPE04]"},
+    {"C2", "[FCFee02]"}, {"U2", "[FUFee02]"},      {"F2", "[FTFee02]"},
+    {"F5", "[FTFee05]"}, {"Lower", "[fTYPE01]"},   {"WrongCase", "[FCFEE01]"},
 };
 
 // P01's categories 01 to 04 were settled at 40, 30, 20 and 10, CanFreeFee 80 % of each.
@@ -61,9 +61,11 @@ protected:
 
     void Settlement(const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
-        std::vector<std::pair<std::string, std::string>> lines{
-            {"Name", "[PatientName]"}, {"HP", "[HomeProperty]"}, {"Birth", "[BirthDay]"},
-            {"In", "[InDate]"},         {"Fee", "[RMDBDataSet1.\"Fee\"]"}};
+        std::vector<std::pair<std::string, std::string>> lines{{"Name", "[PatientName]"},
+                                                               {"HP", "[HomeProperty]"},
+                                                               {"Birth", "[BirthDay]"},
+                                                               {"In", "[InDate]"},
+                                                               {"Fee", "[RMDBDataSet1.\"Fee\"]"}};
         lines.insert(lines.end(), extra.begin(), extra.end());
         WriteTemplate(env, kSettlement, {.Title = lines});
     }
@@ -73,8 +75,8 @@ protected:
     {
         PlaceLibrary(MHOSP_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
         std::vector<std::pair<std::string, std::string>> lines{
-            {"Name", "[PatientName]"},   {"Limit", "[LimitDef]"},       {"Formula", "[ExpressionsName]"},
-            {"Info", "[PrintInfo]"},     {"Total", "[TSumTotalFee]"},   {"Free", "[TSumFree]"}};
+            {"Name", "[PatientName]"}, {"Limit", "[LimitDef]"},     {"Formula", "[ExpressionsName]"},
+            {"Info", "[PrintInfo]"},   {"Total", "[TSumTotalFee]"}, {"Free", "[TSumFree]"}};
         lines.insert(lines.end(), kCategoryLines.begin(), kCategoryLines.end());
         WriteTemplate(env, kApproval, {.Title = lines});
     }
@@ -86,9 +88,8 @@ protected:
     // A procedure of that name answering `answer` to every call.
     void AnswerProcedure(const std::string& name, std::string answer)
     {
-        env.Db.Db().RegisterProcedure(name, [answer](engine::Connection&, const engine::ProcedureCall&) {
-            return Variant(answer);
-        });
+        env.Db.Db().RegisterProcedure(
+            name, [answer](engine::Connection&, const engine::ProcedureCall&) { return Variant(answer); });
     }
 
     TModuleEnv env;
@@ -125,9 +126,12 @@ TEST_F(PrintingTab2, HouseholdPropertyInWords)
     Settlement();
     env.Show();
     const std::pair<Variant, const char*> cases[] = {
-        {Variant(), "一般农户"}, {"", "一般农户"}, {"2", "五保户"}, {"1,2", "贫困户/五保户"},
-        {"12", "贫困户/五保户/低保户"},   // 1 and 2 occur inside 12
-        {"9", ""},               // a value without a known code
+        {Variant(), "一般农户"},
+        {"", "一般农户"},
+        {"2", "五保户"},
+        {"1,2", "贫困户/五保户"},
+        {"12", "贫困户/五保户/低保户"},  // 1 and 2 occur inside 12
+        {"9", ""},                       // a value without a known code
     };
     for (const auto& [property, words] : cases) {
         SetHomeProperty(env.Db, "P01", 1, property);
@@ -148,10 +152,12 @@ TEST_F(PrintingTab2, CategoryStatementFollowsConnStyle)
         Print("btnFeeGs", "P01");
         const std::vector<std::string> reads = env.Data->CallsOf("OpenSql:");
         const bool len = std::string(style) == "1";
-        const std::string sheet = len ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
-                                      : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ";
-        const std::string form = len ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
-                                     : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ";
+        const std::string sheet =
+            len ? " select FeeTypeCode,FeeTypeName from p_fylb where len(feetypecode)=2 order by FeeTypeCode "
+                : " select FeeTypeCode,FeeTypeName from p_fylb where length(feetypecode)=2 order by FeeTypeCode ";
+        const std::string form =
+            len ? " select FeeTypeCode,FeeTypeName from p_Fylb where Len(FeeTypeCode)=2 order by FeeTypeCode "
+                : " select FeeTypeCode,FeeTypeName from p_Fylb where Length(FeeTypeCode)=2 order by FeeTypeCode ";
         EXPECT_EQ(std::count(reads.begin(), reads.end(), "OpenSql:" + sheet), 1) << style;
         EXPECT_EQ(std::count(reads.begin(), reads.end(), "OpenSql:" + form), 1) << style;
         EXPECT_EQ(Printed(env.Ui, "T4"), "治疗费");
@@ -190,12 +196,13 @@ TEST_F(PrintingTab2, ApprovalFormWithLimitWordsFormulaAndTheMembersSums)
     AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "G1"}, .ExpressionsID = "GS99"});
     // Earlier stays of P01's member: one billed in the working tables, one archived; a stay of
     // another member of the same card counts for that member only.
-    AddRegistration(env.Db, {.CoopMedCode = "P01", .DiagNo = 2, .TotalFee = 200, .FreeFee = 120,
-                             .BillCode = "320101", .BillNo = 1});
-    AddSettledStay(env.Db, {.Registration = {.CoopMedCode = "P01", .DiagNo = 3, .TotalFee = 300, .FreeFee = 150},
-                            .Prefix = "s"});
-    AddRegistration(env.Db, {.CoopMedCode = "P01", .IDNo = 2, .TotalFee = 1000, .FreeFee = 900,
-                             .BillCode = "320101", .BillNo = 1});
+    AddRegistration(
+        env.Db,
+        {.CoopMedCode = "P01", .DiagNo = 2, .TotalFee = 200, .FreeFee = 120, .BillCode = "320101", .BillNo = 1});
+    AddSettledStay(
+        env.Db, {.Registration = {.CoopMedCode = "P01", .DiagNo = 3, .TotalFee = 300, .FreeFee = 150}, .Prefix = "s"});
+    AddRegistration(
+        env.Db, {.CoopMedCode = "P01", .IDNo = 2, .TotalFee = 1000, .FreeFee = 900, .BillCode = "320101", .BillNo = 1});
     env.Show();
 
     Print("btnFeeGs", "P01");
@@ -207,26 +214,27 @@ TEST_F(PrintingTab2, ApprovalFormWithLimitWordsFormulaAndTheMembersSums)
     EXPECT_EQ(Printed(env.Ui, "Free"), "320");
     ExpectCategoryVariables(env.Ui);
     const std::vector<std::string> reads = env.Data->CallsOf("OpenSql:");
-    EXPECT_NE(std::find(reads.begin(), reads.end(),
-                        "OpenSql: select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as "
-                        "BirthDay,  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as "
-                        "InDate,  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo,'不限' as LimitDef, "
-                        "IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee,'普通住院补偿方案' as ExpressionsName,'' as "
-                        "PrintInfo, (select sum(TotalFee)   from (select sum(TotalFee) TotalFee from o_CbZyBxDj a    "
-                        "     where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo         union all  "
-                        "       select sum(TotalFee) from s_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode "
-                        "and a.IDNo=o_CbZyJsb.IDNo ) a) TSumTotalFee, (select sum(FreeFee)   from (select "
-                        "sum(FreeFee) FreeFee from o_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode and "
-                        "a.IDNo=o_CbZyJsb.IDNo         union all         select sum(FreeFee) from s_CbZyBxDj a        "
-                        " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree ,"
-                        // beside the fragments: what the passed reviews struck off, and what is left
-                        " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not "
-                        "null then CanFreeFee-CheckOneFee end from o_CbZyBxDj  where OrgCode='320101' and "
-                        "CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as StruckOffFee, (select case when CheckerCode "
-                        "is not null then CheckFee when CheckerCode1 is not null then CheckOneFee end from o_CbZyBxDj  "
-                        "where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as CheckedFee  from "
-                        "o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
-              reads.end())
+    EXPECT_NE(
+        std::find(reads.begin(), reads.end(),
+                  "OpenSql: select CoopMedCode,PatientName,HouseHolder,Sex,convert(varchar(10),BirthDay,126) as "
+                  "BirthDay,  RelationName,Address,HospitalName,InHosCount,convert(varchar(10),InDate,126) as "
+                  "InDate,  convert(varchar(10),OutDate,126) as OutDate,DayCount,PatientNo,'不限' as LimitDef, "
+                  "IllName,Fee,CanFreeFee,FreeFee,MzFee,HosFee,'普通住院补偿方案' as ExpressionsName,'' as "
+                  "PrintInfo, (select sum(TotalFee)   from (select sum(TotalFee) TotalFee from o_CbZyBxDj a    "
+                  "     where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo         union all  "
+                  "       select sum(TotalFee) from s_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode "
+                  "and a.IDNo=o_CbZyJsb.IDNo ) a) TSumTotalFee, (select sum(FreeFee)   from (select "
+                  "sum(FreeFee) FreeFee from o_CbZyBxDj a         where a.CoopMedCode=o_CbZyJsb.CoopMedCode and "
+                  "a.IDNo=o_CbZyJsb.IDNo         union all         select sum(FreeFee) from s_CbZyBxDj a        "
+                  " where a.CoopMedCode=o_CbZyJsb.CoopMedCode and a.IDNo=o_CbZyJsb.IDNo ) a) as TSumFree ,"
+                  // beside the fragments: what the passed reviews struck off, and what is left
+                  " (select case when CheckerCode is not null then CanFreeFee-CheckFee when CheckerCode1 is not "
+                  "null then CanFreeFee-CheckOneFee end from o_CbZyBxDj  where OrgCode='320101' and "
+                  "CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as StruckOffFee, (select case when CheckerCode "
+                  "is not null then CheckFee when CheckerCode1 is not null then CheckOneFee end from o_CbZyBxDj  "
+                  "where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1) as CheckedFee  from "
+                  "o_CbZyJsb  where OrgCode='320101' and CoopMedCode='P01'   and IDNo=1 and DiagNo=1"),
+        reads.end())
         << "the statement as its fragments stand";
 
     for (size_t i = 0; i < std::size(limits); ++i) {
@@ -248,13 +256,13 @@ TEST_F(PrintingTab2, ProcedureAnswersSetThePrintTextOrRefuseAndTheFormPrintsAnyw
     ASSERT_EQ(env.Window().FeeProcState(), 1);
     struct Case {
         const char* Answer;
-        const char* Alert;    // "" : none
+        const char* Alert;  // "" : none
         const char* Info;
     };
     const Case cases[] = {
         {"1&123.45#经核算给予补偿", "", "经核算给予补偿"},
         {"1&123.45#", "", ""},
-        {"0&不符合补偿条件", "不符合补偿条件", ""},   // not the previous patient's text
+        {"0&不符合补偿条件", "不符合补偿条件", ""},  // not the previous patient's text
     };
     for (const Case& c : cases) {
         AnswerProcedure("Pro_Zy_FeeInterFace", "1&1#前一位病人的说明");
@@ -287,7 +295,8 @@ TEST_F(PrintingTab2, UnreadableAmountEndsThePrintingWithTheConversionError)
         AnswerProcedure("Pro_Zy_FeeInterFace", answer);
         env.Ui.Errors.clear();
         Print("btnFeeGs", "P01");
-        EXPECT_EQ(env.Ui.Errors, (std::vector<std::string>{"'" + std::string(amount) + "' is not a valid floating point value"}));
+        EXPECT_EQ(env.Ui.Errors,
+                  (std::vector<std::string>{"'" + std::string(amount) + "' is not a valid floating point value"}));
         EXPECT_TRUE(env.Ui.Reports.empty()) << "nothing printed";
     }
     EXPECT_TRUE(env.Func->Alerts.empty());
@@ -323,7 +332,7 @@ TEST_F(PrintingTab2, DemoLibraryAcceptsAndRefusesAndItsPrintTextIsNeverThere)
     Print("btnFeeGs", "P01");
     EXPECT_TRUE(env.Func->Alerts.empty());
     EXPECT_EQ(Printed(env.Ui, "Info"), "");
-    Print("btnFeeGs", "");   // the empty card reaches the library as a null pointer
+    Print("btnFeeGs", "");  // the empty card reaches the library as a null pointer
     EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"住院登记的医疗证号为空，不能计算补偿金额。"});
     EXPECT_EQ(env.Ui.Reports.size(), 2u) << "the form prints after a refusal";
     EXPECT_TRUE(env.Ui.Errors.empty());
@@ -347,14 +356,16 @@ TEST_F(PrintingTab2, WithoutAnyFeeInterfaceTheClerkIsToldWhatIsMissingAndNothing
     ASSERT_EQ(env.Window().FeeProcState(), 2);
 
     Print("btnFeeGs", "P01");
-    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"数据库中没有费用接口存储过程Pro_Zy_FeeInterFace，程序目录下也没有"
-                                                         "费用接口库Module/FeeInterFace.so，未能计算补偿金额，未打印审批表。"});
+    EXPECT_EQ(env.Func->Alerts,
+              std::vector<std::string>{"数据库中没有费用接口存储过程Pro_Zy_FeeInterFace，程序目录下也没有"
+                                       "费用接口库Module/FeeInterFace.so，未能计算补偿金额，未打印审批表。"});
     EXPECT_EQ(env.Ui.Reports.size(), 1u) << "no blank form";
 
     env.Func->Alerts.clear();
     PlaceLibrary(MHOSP_NO_FUNCTION_FEE_LIBRARY, env.Dir.File("Module/FeeInterFace.so"));
     Print("btnFeeGs", "P01");
-    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"费用接口库中没有函数GetFreeFees，未能计算补偿金额。未打印审批表。"});
+    EXPECT_EQ(env.Func->Alerts,
+              std::vector<std::string>{"费用接口库中没有函数GetFreeFees，未能计算补偿金额。未打印审批表。"});
     EXPECT_EQ(env.Ui.Reports.size(), 1u);
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
@@ -369,11 +380,13 @@ TEST_F(PrintingTab2, AStayWithoutASettlementRowPrintsNeitherFormAndSaysWhy)
     env.Db.Exec("delete from o_CbZyJsb where CoopMedCode='P01'");
     env.Show();
     Print("btnOutFee", "P01");
-    EXPECT_EQ(env.Func->Alerts, std::vector<std::string>{"该住院登记没有出院结算记录，未打印出院结算单。请先办理出院结算。"});
+    EXPECT_EQ(env.Func->Alerts,
+              std::vector<std::string>{"该住院登记没有出院结算记录，未打印出院结算单。请先办理出院结算。"});
     env.Func->Alerts.clear();
     Print("btnFeeGs", "P01");
-    EXPECT_EQ(env.Func->Alerts, (std::vector<std::string>{"该住院登记尚未出院结算，不能计算补偿金额。",
-                                                          "该住院登记没有出院结算记录，未打印审批表。请先办理出院结算。"}));
+    EXPECT_EQ(env.Func->Alerts,
+              (std::vector<std::string>{"该住院登记尚未出院结算，不能计算补偿金额。",
+                                        "该住院登记没有出院结算记录，未打印审批表。请先办理出院结算。"}));
     EXPECT_TRUE(env.Ui.Reports.empty());
     EXPECT_TRUE(env.Ui.Errors.empty());
 }
@@ -454,13 +467,15 @@ protected:
         AddItem(1, "X1", "2024-03-01", "1");
         AddItem(2, "X2", "2024-03-05", "2");
         AddItem(3, "X1", "2024-03-08", "1");
-        AddItem(4, "X1", "2024-03-09", "1");   // after the discharge
-        AddItem(5, "X9", "2024-03-05", "1");   // not in the catalogue
+        AddItem(4, "X1", "2024-03-09", "1");  // after the discharge
+        AddItem(5, "X9", "2024-03-05", "1");  // not in the catalogue
         AddItem(6, "X2", "2024-03-01", "1");
         TTemplateLines lines{.Title = {{"Name", "[RMDBDataSetMain.\"PatientName\"]"},
                                        {"Age", "[RMDBDataSetMain.\"Age\"]"},
                                        {"Address", "[RMDBDataSetMain.\"Address\"]"},
-                                       {"U1", "[username]"}, {"U2", "[UserName]"}, {"U3", "[USERNAME]"}},
+                                       {"U1", "[username]"},
+                                       {"U2", "[UserName]"},
+                                       {"U3", "[USERNAME]"}},
                              .DetailDataset = "RMDBDataSetDetail",
                              .Detail = {{"Item", "[RMDBDataSetDetail.\"YyDate\"] [RMDBDataSetDetail.\"ItemName\"] "
                                                  "[RMDBDataSetDetail.\"Gg\"] [RMDBDataSetDetail.\"IfPass\"]"}}};
@@ -469,10 +484,19 @@ protected:
     }
     void AddItem(int feeNo, const char* item, const char* date, const char* ifPass)
     {
-        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "P01"}, {"IDNo", 1}, {"DiagNo", 1},
-                                       {"FeeNo", feeNo}, {"ItemCode", item}, {"ItemName", std::string("项目") + item},
-                                       {"IfPass", ifPass}, {"Unit", "支"}, {"Price", 2.5}, {"Num", 2.0},
-                                       {"Fee", 5.0}, {"YyDate", date}});
+        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                       {"CoopMedCode", "P01"},
+                                       {"IDNo", 1},
+                                       {"DiagNo", 1},
+                                       {"FeeNo", feeNo},
+                                       {"ItemCode", item},
+                                       {"ItemName", std::string("项目") + item},
+                                       {"IfPass", ifPass},
+                                       {"Unit", "支"},
+                                       {"Price", 2.5},
+                                       {"Num", 2.0},
+                                       {"Fee", 5.0},
+                                       {"YyDate", date}});
     }
     std::vector<std::string> Items()
     {

@@ -69,8 +69,8 @@ struct TSettledStay {
     TRegistration Registration;
     std::string LimitDef = "0";
     std::string ExpressionsID = "GS01";
-    std::vector<std::pair<std::string, double>> CategoryFees;   // code, Fee (CanFreeFee is 80 %)
-    std::string Prefix = "o";                                    // "s": archived
+    std::vector<std::pair<std::string, double>> CategoryFees;  // code, Fee (CanFreeFee is 80 %)
+    std::string Prefix = "o";                                  // "s": archived
 };
 
 inline void AddSettledStay(TFixtureDb& db, const TSettledStay& stay)
@@ -84,11 +84,23 @@ inline void AddSettledStay(TFixtureDb& db, const TSettledStay& stay)
     const std::map<std::string, Variant> key{
         {"OrgCode", r.OrgCode}, {"CoopMedCode", r.CoopMedCode}, {"IDNo", r.IDNo}, {"DiagNo", r.DiagNo}};
     auto row = key;
-    row.insert({{"HospitalName", "卫生院" + r.OrgCode}, {"HouseHolder", "户主" + r.CoopMedCode},
-                {"PatientName", r.PatientName}, {"Sex", "男"}, {"BirthDay", "1970-05-06"}, {"RelationName", "本人"},
-                {"Address", "东街1号"}, {"InDate", r.InDate}, {"OutDate", r.OutDate}, {"DayCount", 7},
-                {"PatientNo", "Z" + r.CoopMedCode}, {"IllName", "高血压"}, {"InHosCount", 1},
-                {"Fee", r.TotalFee}, {"CanFreeFee", r.CanFreeFee}, {"FreeFee", r.FreeFee}, {"MzFee", 0.0},
+    row.insert({{"HospitalName", "卫生院" + r.OrgCode},
+                {"HouseHolder", "户主" + r.CoopMedCode},
+                {"PatientName", r.PatientName},
+                {"Sex", "男"},
+                {"BirthDay", "1970-05-06"},
+                {"RelationName", "本人"},
+                {"Address", "东街1号"},
+                {"InDate", r.InDate},
+                {"OutDate", r.OutDate},
+                {"DayCount", 7},
+                {"PatientNo", "Z" + r.CoopMedCode},
+                {"IllName", "高血压"},
+                {"InHosCount", 1},
+                {"Fee", r.TotalFee},
+                {"CanFreeFee", r.CanFreeFee},
+                {"FreeFee", r.FreeFee},
+                {"MzFee", 0.0},
                 {"HosFee", r.TotalFee}});
     db.Insert(p + "_CbZyJsb", row);
     for (const auto& [code, fee] : stay.CategoryFees) {
@@ -102,8 +114,12 @@ inline void AddSettledStay(TFixtureDb& db, const TSettledStay& stay)
 // names, formulas.
 inline void AddPrintingReferences(TFixtureDb& db)
 {
-    for (auto [code, name] : {std::pair{"01", "西药费"}, {"02", "中药费"}, {"0201", "中成药"}, {"03", "检查费"},
-                              {"04", "治疗费"}, {"0401", "手术费"}})
+    for (auto [code, name] : {std::pair{"01", "西药费"},
+                              {"02", "中药费"},
+                              {"0201", "中成药"},
+                              {"03", "检查费"},
+                              {"04", "治疗费"},
+                              {"0401", "手术费"}})
         db.Insert("p_Fylb", {{"FeeTypeCode", code}, {"FeeTypeName", name}});
     for (auto [code, name] : {std::pair{"1", "贫困户"}, {"2", "五保户"}, {"12", "低保户"}})
         db.Insert("p_HomeProperty", {{"PropertyCode", code}, {"PropertyName", name}});
@@ -115,7 +131,8 @@ inline void AddCompensationRule(TFixtureDb& db, const std::vector<std::string>& 
 {
     db.Exec("update p_Ylfwdw set OrgLevel='1' where OrgCode='320101'");
     db.Insert("p_ZyBcFa", {{"BcYear", 2024}, {"OrgLevel", "1"}, {"Deductible", 100}, {"Ratio", 0.85}, {"Cap", 3000}});
-    for (const std::string& card : cards) db.Insert("p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", 1}, {"Name", "成员"}});
+    for (const std::string& card : cards)
+        db.Insert("p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", 1}, {"Name", "成员"}});
 }
 // The fee procedure's print text for a stay of that rule without reimbursable items.
 inline const std::string kNothingReimbursableText =
@@ -124,8 +141,12 @@ inline const std::string kNothingReimbursableText =
 inline void SetHomeProperty(TFixtureDb& db, const std::string& card, int idNo, const Variant& property)
 {
     db.Exec("delete from p_CbNhGrXx where CoopMedCode=" + QuotedStr(card));
-    db.Insert("p_CbNhGrXx", {{"CoopMedCode", card}, {"IDNo", idNo}, {"Name", "成员"}, {"Address", "东街1号"},
-                             {"isHouseHolder", "1"}, {"HomeProperty", property}});
+    db.Insert("p_CbNhGrXx", {{"CoopMedCode", card},
+                             {"IDNo", idNo},
+                             {"Name", "成员"},
+                             {"Address", "东街1号"},
+                             {"isHouseHolder", "1"},
+                             {"HomeProperty", property}});
 }
 
 // Focuses the row of the list with that card number.

@@ -76,7 +76,7 @@ TEST_F(ShippedForms, CategoryRowsPastTheLastCategoryPrintEmpty)
     const std::vector<std::string> empty{"", "", "", ""};
     for (const char* button : {"btnOutFee", "btnFeeGs"}) {
         const TRMPage& page = Print(button);
-        const double tableTop = 15 + 83;   // the page's top margin and the first category row
+        const double tableTop = 15 + 83;  // the page's top margin and the first category row
         const auto rows = TextsWithin(page, tableTop, tableTop + 8 * 7);
         ASSERT_EQ(rows.size(), 8u) << button;
         EXPECT_EQ(rows[0], (std::vector<std::string>{"西药费", "40.00", "32.00", "8.00"})) << button;
@@ -91,9 +91,18 @@ TEST_F(ShippedForms, EveryPageOfAFeeListNamesThePatientAndItsPlace)
     for (int i = 1; i <= 120; ++i) {
         const std::string code = "X" + std::to_string(i);
         env.Db.Insert("p_BxXm", {{"ItemCode", code}, {"ItemName", "项目" + std::to_string(i)}, {"Gg", ""}});
-        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"}, {"CoopMedCode", "P01"}, {"IDNo", 1}, {"DiagNo", 1},
-                                       {"FeeNo", i}, {"ItemCode", code}, {"ItemName", "项目" + std::to_string(i)},
-                                       {"IfPass", "1"}, {"Unit", "次"}, {"Price", 2.5}, {"Num", 2.0}, {"Fee", 5.0},
+        env.Db.Insert("o_CbZyBxDjZb", {{"OrgCode", "320101"},
+                                       {"CoopMedCode", "P01"},
+                                       {"IDNo", 1},
+                                       {"DiagNo", 1},
+                                       {"FeeNo", i},
+                                       {"ItemCode", code},
+                                       {"ItemName", "项目" + std::to_string(i)},
+                                       {"IfPass", "1"},
+                                       {"Unit", "次"},
+                                       {"Price", 2.5},
+                                       {"Num", 2.0},
+                                       {"Fee", 5.0},
                                        {"YyDate", i % 2 ? "2024-03-02" : "2024-03-05"}});
     }
     env.Ui.OnModal = [&](TCustomForm& form) {

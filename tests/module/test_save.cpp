@@ -31,9 +31,9 @@ protected:
     void ExpectSumsOfItsRegistrations(const std::string& billCode, int billNo)
     {
         const std::string key = " BillCode='" + billCode + "' and BillNo=" + std::to_string(billNo);
-            EXPECT_EQ(RowText(env.Db, " select Str(Fee,12,2),Str(CanFreeFee,12,2) from o_CbZyZdb where" + key),
-                  RowText(env.Db, " select Str(sum(TotalFee),12,2),Str(sum(CanFreeFee),12,2) from o_CbZyBxDj where" +
-                                      key));
+        EXPECT_EQ(
+            RowText(env.Db, " select Str(Fee,12,2),Str(CanFreeFee,12,2) from o_CbZyZdb where" + key),
+            RowText(env.Db, " select Str(sum(TotalFee),12,2),Str(sum(CanFreeFee),12,2) from o_CbZyBxDj where" + key));
     }
     void Save() { tab.Click("btnSave"); }
     bool Began(size_t from)
@@ -92,7 +92,7 @@ struct TInputCase {
     const char* Name;
     std::function<void(TModuleEnv&, TBillMaking&)> Arrange;
     const char* Alert;
-    const char* Focus;   // the control that has the focus afterwards, "" when the test does not care
+    const char* Focus;  // the control that has the focus afterwards, "" when the test does not care
 };
 
 class SaveInputChecks : public SaveBill, public ::testing::WithParamInterface<TInputCase> {};
@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                        t.Tick("C001");
                        e.Find<TEdit>("edtOrgCode")->SetText(" ");
                    },
-                   "制单医疗机构不能为空，请重新输入！", "btnSave"},   // the box is disabled: the focus stays
+                   "制单医疗机构不能为空，请重新输入！", "btnSave"},  // the box is disabled: the focus stays
         TInputCase{"DischargedAfterTheFillInDate",
                    [](TModuleEnv& e, TBillMaking& t) {
-                       t.Tick("C002");   // discharged 2024-03-10
+                       t.Tick("C002");  // discharged 2024-03-10
                        e.Find<TdxDateEdit>("dxDEWirte")->TypeText("2024-03-09");
                    },
                    "制单信息内有出院日期大于填表日期！", "dxDEWirte"}),
@@ -211,9 +211,10 @@ TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
     // From the click: the fill-in date check (OpenSql, CloseSql), the rules' check (the rules and
     // the hits, each OpenSql and CloseSql), BeginTran, the number search (OpenSql 8, CloseSql),
     // the still-unbilled count (2), the insert 12, the update 13, CommitTran 14.
-    const std::pair<int, const char*> failing[] = {
-        {8, "OpenSql: select max(BillNo)"}, {12, "execSql: insert into o_CbZyZdb"},
-        {13, "execSql: update o_CbZyBxDj  set BillCode"}, {14, "CommitTran"}};
+    const std::pair<int, const char*> failing[] = {{8, "OpenSql: select max(BillNo)"},
+                                                   {12, "execSql: insert into o_CbZyZdb"},
+                                                   {13, "execSql: update o_CbZyBxDj  set BillCode"},
+                                                   {14, "CommitTran"}};
     for (const auto& [k, call] : failing) {
         SCOPED_TRACE(call);
         TModuleEnv local;
@@ -226,9 +227,8 @@ TEST_F(SaveBill, AFailingStatementRollsEverythingBackAndKeepsTheTicks)
         const size_t click = local.Data->Calls.size();
         t.Click("btnSave");
         ASSERT_EQ(local.Func->Alerts.size(), 1u);
-        EXPECT_EQ(local.Func->Alerts[0].rfind("制单失败！\r\nscripted failure of call " + std::to_string(local.Data->FailAt) +
-                                                  ": " + call,
-                                              0),
+        EXPECT_EQ(local.Func->Alerts[0].rfind(
+                      "制单失败！\r\nscripted failure of call " + std::to_string(local.Data->FailAt) + ": " + call, 0),
                   0u)
             << local.Func->Alerts[0];
         EXPECT_EQ(local.Data->Calls.back(), "RollbackTran");
@@ -403,7 +403,8 @@ TEST_F(SaveBill, AKeyThatIsNoWholeNumberIsRefusedBeforeAnyStatement)
     tab.Row("C001")->SetValues(ColumnOf(tab.List(), "dxTLUpDiagNo"), "1);delete from o_CbZyZdb;--");
     const size_t click = env.Data->Calls.size();
     Save();
-    EXPECT_EQ(env.Ui.Errors, (std::vector<std::string>{"就医次序“1);delete from o_CbZyZdb;--”不是整数，不能用于查询！"}));
+    EXPECT_EQ(env.Ui.Errors,
+              (std::vector<std::string>{"就医次序“1);delete from o_CbZyZdb;--”不是整数，不能用于查询！"}));
     EXPECT_EQ(env.Data->Calls.size(), click);
     EXPECT_EQ(Bills("320101"), "1");
 }

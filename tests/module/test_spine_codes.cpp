@@ -20,7 +20,7 @@ TEST(SchemeCodes, WordsOfStatusAndLimitDefinition)
              Case{codes::LimitDefWords, "13000", "限额3000"},
              Case{codes::LimitDefWords, "2800.5", "定额800.5"},
              Case{codes::LimitDefWords, "2", "定额"},
-             Case{codes::LimitDefWords, "7100", "7100"},   // an unknown kind prints as it stands
+             Case{codes::LimitDefWords, "7100", "7100"},  // an unknown kind prints as it stands
              Case{codes::LimitDefWords, "", ""},
          })
         EXPECT_EQ(c.Words(c.Code), c.Expected) << c.Code;

@@ -86,7 +86,7 @@ TEST_F(RowDrawing, RowNumbersFollowTheNodesAfterAHeaderSort)
         TdxTreeList* list = env.List(name);
         FillCodes(list, {"C3", "C1", "C2"});
         const int id = mt::ColumnOf(list, std::string(name) + "ID");
-        list->Items(0)->SetValues(id, "99");   // whatever the column holds, the number is drawn
+        list->Items(0)->SetValues(id, "99");  // whatever the column holds, the number is drawn
         list->HeaderClick(mt::ColumnOf(list, std::string(name) + "CoopMedCode"));
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(mt::Cell(list, row, std::string(name) + "CoopMedCode"), "C" + std::to_string(row + 1)) << name;

@@ -30,11 +30,11 @@ using RefreshModuleFn = int32_t (*)(int32_t, int32_t);
 using GetModuleInfoFn = int32_t (*)(int32_t, char**);
 
 // "MHospTessel,Logic(业务管理),HTessel(参合住院报销制单),2(4)," in code page 936, and its zero.
-const std::vector<uint8_t> kDescriptorGbk = {
-    0x4d, 0x48, 0x6f, 0x73, 0x70, 0x54, 0x65, 0x73, 0x73, 0x65, 0x6c, 0x2c, 0x4c, 0x6f, 0x67, 0x69, 0x63,
-    0x28, 0xd2, 0xb5, 0xce, 0xf1, 0xb9, 0xdc, 0xc0, 0xed, 0x29, 0x2c, 0x48, 0x54, 0x65, 0x73, 0x73, 0x65,
-    0x6c, 0x28, 0xb2, 0xce, 0xba, 0xcf, 0xd7, 0xa1, 0xd4, 0xba, 0xb1, 0xa8, 0xcf, 0xfa, 0xd6, 0xc6, 0xb5,
-    0xa5, 0x29, 0x2c, 0x32, 0x28, 0x34, 0x29, 0x2c, 0x00};
+const std::vector<uint8_t> kDescriptorGbk = {0x4d, 0x48, 0x6f, 0x73, 0x70, 0x54, 0x65, 0x73, 0x73, 0x65, 0x6c, 0x2c,
+                                             0x4c, 0x6f, 0x67, 0x69, 0x63, 0x28, 0xd2, 0xb5, 0xce, 0xf1, 0xb9, 0xdc,
+                                             0xc0, 0xed, 0x29, 0x2c, 0x48, 0x54, 0x65, 0x73, 0x73, 0x65, 0x6c, 0x28,
+                                             0xb2, 0xce, 0xba, 0xcf, 0xd7, 0xa1, 0xd4, 0xba, 0xb1, 0xa8, 0xcf, 0xfa,
+                                             0xd6, 0xc6, 0xb5, 0xa5, 0x29, 0x2c, 0x32, 0x28, 0x34, 0x29, 0x2c, 0x00};
 
 // Service objects that log their end, so the unload order shows.
 std::vector<std::string> releaseLog;
@@ -66,8 +66,7 @@ public:
         if (handle_) dlclose(handle_);
         handle_ = nullptr;
     }
-    template <class F>
-    F Symbol(const char* name) const { return reinterpret_cast<F>(dlsym(handle_, name)); }
+    template <class F> F Symbol(const char* name) const { return reinterpret_cast<F>(dlsym(handle_, name)); }
 
     CreateModuleFn Create;
     FreeModuleFn Free;
@@ -112,7 +111,7 @@ TEST(ModuleExports, DescriptorRefreshAndFreeBeforeCreate)
     const int before = Application->ComponentCount();
     void* none = nullptr;
     EXPECT_EQ(module.Free(&none), 0);
-    void* stranger = reinterpret_cast<void*>(0x1000);   // never made by this library: left alone
+    void* stranger = reinterpret_cast<void*>(0x1000);  // never made by this library: left alone
     EXPECT_EQ(module.Free(&stranger), 0);
     EXPECT_EQ(Application->ComponentCount(), before);
 }
@@ -174,7 +173,7 @@ TEST(ModuleExports, UnloadReleasesServicesInOrderAndWindowsLeftBehind)
         static_cast<TForm*>(window)->Show();
         ASSERT_TRUE(ui.Errors.empty()) << ui.Errors.front();
         EXPECT_TRUE(releaseLog.empty()) << "the library keeps its service objects while loaded";
-        module.Unload();   // the window is still there: the library frees it on its way out
+        module.Unload();  // the window is still there: the library frees it on its way out
     }
     EXPECT_EQ(releaseLog, (std::vector<std::string>{"CodeSearch", "FuncStorage", "DataCtl"}));
     EXPECT_EQ(Application->ComponentCount(), before);

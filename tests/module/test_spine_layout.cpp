@@ -22,8 +22,11 @@ TEST(MainLayout, WindowTabsAndAlignedPanels)
     EXPECT_FALSE(w.Visible());
 
     ASSERT_EQ(w.PageControl1->PageCount(), 5);
-    const char* tabs[][2] = {{"TabSheet1", "未制单病人查询"}, {"TabSheet3", "报销制单"}, {"tbUp", "上报制单"},
-                             {"tbBack", "退单制单"}, {"TabSheet2", "历史制单查询"}};
+    const char* tabs[][2] = {{"TabSheet1", "未制单病人查询"},
+                             {"TabSheet3", "报销制单"},
+                             {"tbUp", "上报制单"},
+                             {"tbBack", "退单制单"},
+                             {"TabSheet2", "历史制单查询"}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.PageControl1->Pages(i)->Name(), tabs[i][0]);
         EXPECT_EQ(w.PageControl1->Pages(i)->Caption(), tabs[i][1]);
@@ -57,8 +60,8 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
     EXPECT_EQ(old->Columns(28)->Caption(), "拨付批次");
     EXPECT_EQ(old->Columns(29)->Caption(), "拨付日期");
 
-    const std::string widened[] = {"TotalFee", "CanFreeFee", "FreeFee", "InputerCode", "InputerName", "DiagNo",
-                                   "OrgCode"};
+    const std::string widened[] = {"TotalFee",    "CanFreeFee", "FreeFee", "InputerCode",
+                                   "InputerName", "DiagNo",     "OrgCode"};
     for (int i = 0; i < 26; ++i) {
         std::string field = up->Columns(i)->Name().substr(std::string("dxTLUpBill").size());
         const std::string backField = field == "InterfaceIn" ? "InterferIn" : field;
@@ -86,8 +89,8 @@ TEST(MainLayout, ReturnedAndHistoryListsFollowTheSubmitList)
     EXPECT_NE(old->ColumnByName("dxTLOldBillInterferIn")->MinWidth(), 20) << "the grid's default";
     EXPECT_EQ(old->ColumnByName("dxTLOldBillOrgCode")->Alignment(), TAlignment::taLeftJustify);
     EXPECT_EQ(up->ColumnByName("dxTLUpBillOrgCode")->Alignment(), TAlignment::taCenter);
-    for (const char* hidden : {"dxTLOldBillDiagNo", "dxTLOldBillOrgCode", "dxTLOldBillExpressionsID",
-                               "dxTLOldBillLimitDef"})
+    for (const char* hidden :
+         {"dxTLOldBillDiagNo", "dxTLOldBillOrgCode", "dxTLOldBillExpressionsID", "dxTLOldBillLimitDef"})
         EXPECT_FALSE(old->ColumnByName(hidden)->Visible()) << hidden;
     EXPECT_EQ(old->ColumnByName("dxTLOldBillID")->Sorted(), TdxSortOrder::soAscending);
 }

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "common/Common.h"
 #include "platform/Forms.h"
@@ -64,8 +64,10 @@ protected:
     void TearDown() override
     {
         for (auto& [name, value] : saved_)
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
     }
     std::string Section(const std::string& dsn) { return RunCommand("odbcinst -q -s -n " + dsn + " 2>&1"); }
 
@@ -88,10 +90,10 @@ TEST_F(OdbcSources, WrittenDataSourceIsListedAndReadBackWithItsValues)
     EXPECT_NE(RunCommand("odbcinst -q -s 2>&1").find("[Clinic]"), std::string::npos);
 
     const std::string section = Section("Clinic");
-    for (const char* line : {"AutoStop=YES", "CommLinks=SharedMemory,TCPIP{host=10.0.0.5}",
-                             "DatabaseFile=/data/clinic.db", "Compress=NO", "Debug=NO", "DisableMultiRowFetch=NO",
-                             "Driver=/usr/lib/odbc/drv.so", "EngineName=Clinic", "Integrated=NO", "PWD=secret",
-                             "UID=sa"})
+    for (const char* line :
+         {"AutoStop=YES", "CommLinks=SharedMemory,TCPIP{host=10.0.0.5}", "DatabaseFile=/data/clinic.db", "Compress=NO",
+          "Debug=NO", "DisableMultiRowFetch=NO", "Driver=/usr/lib/odbc/drv.so", "EngineName=Clinic", "Integrated=NO",
+          "PWD=secret", "UID=sa"})
         EXPECT_NE(section.find(line), std::string::npos) << line << " missing in\n" << section;
 
     EXPECT_EQ(IniReadString(dir.File(".odbc.ini"), "ODBC Data Sources", "Clinic"), "Adaptive Server Anywhere 8.0");

@@ -14,8 +14,7 @@ namespace {
 using mt::TModuleEnv;
 
 constexpr TColor kColor5 = 0x00F0FFF0;
-const std::string kBillCaption =
-    "住\r\n \r\n院\r\n \r\n报\r\n \r\n销\r\n \r\n登\r\n \r\n记\r\n \r\n表";
+const std::string kBillCaption = "住\r\n \r\n院\r\n \r\n报\r\n \r\n销\r\n \r\n登\r\n \r\n记\r\n \r\n表";
 
 std::vector<TdxTreeList*> AllLists(TfrmMain& w)
 {
@@ -55,8 +54,7 @@ TEST(MainStartup, VerticalCaptionsAreCentredInTheirStrips)
     TModuleEnv env;
     TfrmMain& w = env.Show();
     ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
-    EXPECT_EQ(w.LbZyDjInfo->Caption(),
-              "住\r\n \r\n院\r\n \r\n登\r\n \r\n记\r\n \r\n信\r\n \r\n息\r\n \r\n表");
+    EXPECT_EQ(w.LbZyDjInfo->Caption(), "住\r\n \r\n院\r\n \r\n登\r\n \r\n记\r\n \r\n信\r\n \r\n息\r\n \r\n表");
     for (const char* name : {"LbUp", "LbUpBill", "LbBack", "LbOld"})
         EXPECT_EQ(env.Find<TLabel>(name)->Caption(), kBillCaption) << name;
     for (const char* name : {"LbZyDjInfo", "LbUp", "LbUpBill", "LbBack", "LbOld"}) {
@@ -71,13 +69,15 @@ TEST(MainStartup, ConnStyleThatIsMissingOrNotANumberEndsStartUpBeforeTheLoginIsR
 {
     struct Case {
         const char* Name;
-        const char* Value;   // nullptr: no setup.ini at all
+        const char* Value;  // nullptr: no setup.ini at all
     };
     for (const Case& c : {Case{"no file", nullptr}, Case{"empty value", ""}, Case{"not a number", "abc"}}) {
         TModuleEnv env;
         mt::InsertStandardFixture(env.Db);
-        if (c.Value) env.WriteConnStyle(c.Value);
-        else env.RemoveSetupIni();
+        if (c.Value)
+            env.WriteConnStyle(c.Value);
+        else
+            env.RemoveSetupIni();
         TfrmMain& w = env.Show();
 
         ASSERT_EQ(env.Ui.Errors.size(), 1u) << c.Name;
@@ -146,19 +146,19 @@ TEST(MainStartup, CurrencyColumnFormatTouchesExactlyTheMoneyColumnClass)
 
 TEST(MainStartup, RightsDisableTheCommandsNotGranted)
 {
-    const std::vector<std::string> tagged{"btnSave", "btnBack", "mUpSave", "mUpCancel", "btnUpCancel",
+    const std::vector<std::string> tagged{"btnSave",  "btnBack", "mUpSave",     "mUpCancel",     "btnUpCancel",
                                           "btnUpAdd", "mBackUp", "mBackDelete", "btnBackCancel", "btnBackAdd"};
     struct Case {
         std::string Rights;
         std::set<std::string> Enabled;
     };
     const std::vector<Case> cases{
-        {"12", {"btnSave", "btnBack"}},                       // bare digits: every number in it
+        {"12", {"btnSave", "btnBack"}},  // bare digits: every number in it
         {"8", {"btnBackAdd"}},
         {"", {}},
         {"12345678", std::set<std::string>(tagged.begin(), tagged.end())},
         {"1,2,3,4,5,6,7,8", std::set<std::string>(tagged.begin(), tagged.end())},
-        {"12,18", {}},                                        // a list: whole numbers only
+        {"12,18", {}},  // a list: whole numbers only
         {"3;7", {"mUpSave", "mBackDelete", "btnBackCancel"}},
         {"1 5", {"btnSave", "btnUpAdd"}},
         {" 4 ", {"mUpCancel", "btnUpCancel"}},
@@ -168,11 +168,11 @@ TEST(MainStartup, RightsDisableTheCommandsNotGranted)
         env.Func->Rights = c.Rights;
         TfrmMain& w = env.Show();
         ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
-        EXPECT_EQ(env.Func->RightParamCalls, static_cast<int>(tagged.size()));   // asked anew per command
+        EXPECT_EQ(env.Func->RightParamCalls, static_cast<int>(tagged.size()));  // asked anew per command
         for (const auto& name : tagged) {
             TComponent* command = w.FindComponent(name);
             const bool enabled = dynamic_cast<TControl*>(command) ? dynamic_cast<TControl*>(command)->Enabled()
-                                                                   : dynamic_cast<TMenuItem*>(command)->Enabled();
+                                                                  : dynamic_cast<TMenuItem*>(command)->Enabled();
             EXPECT_EQ(enabled, c.Enabled.count(name) == 1) << "rights \"" << c.Rights << "\", " << name;
         }
         for (const char* untagged : {"btnExit", "btnOutFee", "btnFeeGs", "btnFeeInfo", "btnUpExit", "btnBackExit"})

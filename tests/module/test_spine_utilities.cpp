@@ -74,7 +74,7 @@ public:
                 _exit(127);
             }
         }
-        usleep(200 * 1000);   // let both exec before they are looked for
+        usleep(200 * 1000);  // let both exec before they are looked for
     }
     ~Probes()
     {
@@ -118,10 +118,10 @@ protected:
         grid.SetColCount(3);
         grid.SetRowCount(2);
         grid.SetWidth(400);
-        grid.SetCells(0, 0, "  ab  ");      // trimmed: 2 ASCII = 12
+        grid.SetCells(0, 0, "  ab  ");  // trimmed: 2 ASCII = 12
         grid.SetCells(0, 1, "a");
-        grid.SetCells(1, 0, "病人");         // 24
-        grid.SetCells(1, 1, "王一abc");     // 24 + 18 = 42
+        grid.SetCells(1, 0, "病人");     // 24
+        grid.SetCells(1, 1, "王一abc");  // 24 + 18 = 42
         grid.SetCells(2, 0, "x");
     }
     TCtrlFunc f{nullptr};

@@ -25,7 +25,7 @@ TEST(StatementTexts, ANewBillQuotesWhatTheClerkTyped)
 
     struct Case {
         TNewBill Bill;
-        const char* Insert;   // the quoted texts as the statement must hold them
+        const char* Insert;  // the quoted texts as the statement must hold them
         const char* Link;
     };
     for (const Case& c : {
@@ -45,9 +45,11 @@ TEST(StatementTexts, UndoingADischargeSparesAStayABillTookMeanwhile)
     const std::string key = "OrgCode='320101'   and CoopMedCode='A''1'   and IDNo=3 and DiagNo=2";
     EXPECT_EQ(sqls[0], " update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null  where " + key +
                            " and BillNo is null and OutDate is not null");
-    const std::string unlessBilled = " and not exists (select 1 from o_CbZyBxDj  where " + key + " and BillNo is not null)";
+    const std::string unlessBilled =
+        " and not exists (select 1 from o_CbZyBxDj  where " + key + " and BillNo is not null)";
     EXPECT_EQ(sqls[1], " delete from o_CbZyJsMxb  where CoopMedCode='A''1'   and IDNo=3 and DiagNo=2   and"
-                       " OrgCode='320101'" + unlessBilled);
+                       " OrgCode='320101'" +
+                           unlessBilled);
     EXPECT_EQ(sqls[2], " delete from o_CbZyJsb  where " + key + unlessBilled);
 
     // A key part that is no number never reaches a statement.

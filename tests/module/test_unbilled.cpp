@@ -9,8 +9,8 @@ namespace {
 
 constexpr TColor kGreen = 0x004ECB5E;
 constexpr TColor kOrange = 0x000080FF;
-constexpr TColor kFocused = 0x00FFCC99;   // "Color-1" of the fake login
-constexpr TColor kOddRow = 0x00EEEEEE;    // "Color-2"
+constexpr TColor kFocused = 0x00FFCC99;  // "Color-1" of the fake login
+constexpr TColor kOddRow = 0x00EEEEEE;   // "Color-2"
 
 class UnbilledTab : public ::testing::Test {
 protected:
@@ -23,9 +23,13 @@ protected:
 void GrantBilling(TFixtureDb& db, const std::string& user, const std::string& orgCode)
 {
     db.Insert("r_UserRights", {{"UserCode", user}, {"RoleCode", "R" + orgCode}});
-    db.Insert("r_RoleItem", {{"RoleCode", "R" + orgCode}, {"SubSysCode", "1"}, {"RightCode", "01"}, {"IsBillAll", "2"}});
-    db.Insert("r_BillCheckList", {{"RoleCode", "R" + orgCode}, {"RightCode", "01"}, {"SubSysCode", "1"},
-                                  {"OrgCode", orgCode}, {"BillCheck", "1"}});
+    db.Insert("r_RoleItem",
+              {{"RoleCode", "R" + orgCode}, {"SubSysCode", "1"}, {"RightCode", "01"}, {"IsBillAll", "2"}});
+    db.Insert("r_BillCheckList", {{"RoleCode", "R" + orgCode},
+                                  {"RightCode", "01"},
+                                  {"SubSysCode", "1"},
+                                  {"OrgCode", orgCode},
+                                  {"BillCheck", "1"}});
 }
 
 TEST_F(UnbilledTab, AllInstitutionsListEveryUnitWithAnUnbilledStayAndTheFirstUnitsStays)
@@ -88,8 +92,8 @@ TEST_F(UnbilledTab, TodaysAdmissionsGreenAndDischargesOrangeOverStripesAndFocus)
     ASSERT_EQ(ColumnTexts(List(), "dxTLBxDjDetailCoop"),
               (std::vector<std::string>{"OUT", "BOTH", "PLAIN", "OLD", "IN"}));
     const int name = ColumnOf(List(), "dxTLBxDjDetailPatient");
-    EXPECT_EQ(Look(List(), 0, name).Color, clWindow);       // even row, nothing today
-    EXPECT_EQ(Look(List(), 1, name).Color, kOrange);        // admitted and discharged today
+    EXPECT_EQ(Look(List(), 0, name).Color, clWindow);  // even row, nothing today
+    EXPECT_EQ(Look(List(), 1, name).Color, kOrange);   // admitted and discharged today
     EXPECT_EQ(Look(List(), 3, name).Color, kOddRow);
     EXPECT_EQ(Look(List(), 4, name).Color, kGreen);
     EXPECT_EQ(Look(List(), 0, name).FontColor, clNone);

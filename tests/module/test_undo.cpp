@@ -24,15 +24,16 @@ protected:
         InsertStandardFixture(env.Db);
         env.Db.Exec(" update o_CbZyBxDj set JsDate='2024-03-11' ");
         AddSettlement(env.Db, "320101", "C001");
-        AddSettlement(env.Db, "320101", "C002");   // C101 has none
-        AddSettlement(env.Db, "320101", "C004");   // on bill 1, never ticked
+        AddSettlement(env.Db, "320101", "C002");  // C101 has none
+        AddSettlement(env.Db, "320101", "C004");  // on bill 1, never ticked
         startup = (env.Show(), env.Data->Calls);
     }
     void TickAll() { env.Find<TMenuItem>("mCheck")->Click(); }
     std::string Discharge(const std::string& card)
     {
         return RowText(env.Db, " select convert(varchar(10),OutDate,126),DayCount,convert(varchar(10),JsDate,126)"
-                               " from o_CbZyBxDj where CoopMedCode='" + card + "'");
+                               " from o_CbZyBxDj where CoopMedCode='" +
+                                   card + "'");
     }
     std::string SettlementRows(const std::string& card)
     {
@@ -67,7 +68,9 @@ TEST_F(UndoDischarge, ThreeTickedRowsGiveACountAndNineStatementsInOneTransaction
         const std::string& update = calls[3 + 3 * row];
         const std::string& amounts = calls[4 + 3 * row];
         const std::string& settlement = calls[5 + 3 * row];
-        EXPECT_EQ(update.rfind("execSql: update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null  where OrgCode=", 0), 0u);
+        EXPECT_EQ(
+            update.rfind("execSql: update o_cbzybxdj  set OutDate=null,DayCount=null,JsDate=null  where OrgCode=", 0),
+            0u);
         EXPECT_EQ(amounts.rfind("execSql: delete from o_CbZyJsMxb  where " + card, 0), 0u) << amounts;
         EXPECT_EQ(settlement.rfind("execSql: delete from o_CbZyJsb  where OrgCode=", 0), 0u);
         for (const std::string* s : {&update, &amounts, &settlement}) EXPECT_NE(s->find(card), std::string::npos);

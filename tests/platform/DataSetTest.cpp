@@ -8,8 +8,11 @@ namespace {
 TDataPacket FeeItems()
 {
     TDataPacket p;
-    p.Fields = {{"FeeTypeCode", TVarKind::Text}, {"ItemName", TVarKind::Text}, {"Fee", TVarKind::Float},
-                {"IfPass", TVarKind::Text}, {"Num", TVarKind::Integer}};
+    p.Fields = {{"FeeTypeCode", TVarKind::Text},
+                {"ItemName", TVarKind::Text},
+                {"Fee", TVarKind::Float},
+                {"IfPass", TVarKind::Text},
+                {"Num", TVarKind::Integer}};
     const auto row = [&](const char* type, const char* name, double fee, Variant pass, int64_t num) {
         for (Variant v : {Variant(type), Variant(name), Variant(fee), pass, Variant(num)}) p.Append(v);
     };
@@ -99,10 +102,10 @@ TEST(DataPacket, CellsKeepTheirValuesAndKinds)
     const std::vector<std::vector<Variant>> rows = {
         {Variant("320101"), Variant(int64_t{7}), Variant(12.5), Variant(TDate{45000})},
         {Variant(), Variant(), Variant(), Variant()},
-        {Variant(""), Variant("x7"), Variant(int64_t{3}), Variant("2024-02-30")},   // a kind the field has not
+        {Variant(""), Variant("x7"), Variant(int64_t{3}), Variant("2024-02-30")},  // a kind the field has not
         {Variant(std::string(70000, 'a')), Variant(int64_t{-1}), Variant(-0.5), Variant(TDate{1})},
     };
-    constexpr size_t kRows = 2 * 67;   // 67 rows leave room in every column
+    constexpr size_t kRows = 2 * 67;  // 67 rows leave room in every column
     for (size_t r = 0; r < kRows; ++r) {
         if (r == kRows / 2) p.ReleaseSpareRoom();
         for (const Variant& v : rows[r % rows.size()]) p.Append(v);
@@ -160,30 +163,29 @@ TEST_P(FilterTable, SelectsTheRowsThatPass)
     EXPECT_EQ(ds.RecordCount(), static_cast<int>(GetParam().Names.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(ModuleForms, FilterTable, testing::Values(
-    FilterCase{"FeeTypeCode='01'", {"青霉素", "病人's 药"}},
-    FilterCase{" FeeTypeCode='01'", {"青霉素", "病人's 药"}},
-    FilterCase{" IfPass = '1' ", {"青霉素", "床位费"}},
-    FilterCase{"feetypecode = '02'", {"血常规"}},
-    FilterCase{"ItemName='病人''s 药'", {"病人's 药"}},
-    FilterCase{"FeeTypeCode='1'", {}},                     // texts compare as texts: '01' is not '1'
-    FilterCase{"FeeTypeCode>'02'", {"床位费"}},             // "10" > "02" as texts
-    FilterCase{"", {"青霉素", "血常规", "病人's 药", "床位费"}},
-    FilterCase{"   ", {"青霉素", "血常规", "病人's 药", "床位费"}}));
+INSTANTIATE_TEST_SUITE_P(ModuleForms, FilterTable,
+                         testing::Values(FilterCase{"FeeTypeCode='01'", {"青霉素", "病人's 药"}},
+                                         FilterCase{" FeeTypeCode='01'", {"青霉素", "病人's 药"}},
+                                         FilterCase{" IfPass = '1' ", {"青霉素", "床位费"}},
+                                         FilterCase{"feetypecode = '02'", {"血常规"}},
+                                         FilterCase{"ItemName='病人''s 药'", {"病人's 药"}},
+                                         FilterCase{"FeeTypeCode='1'", {}},  // texts compare as texts: '01' is not '1'
+                                         FilterCase{"FeeTypeCode>'02'", {"床位费"}},  // "10" > "02" as texts
+                                         FilterCase{"", {"青霉素", "血常规", "病人's 药", "床位费"}},
+                                         FilterCase{"   ", {"青霉素", "血常规", "病人's 药", "床位费"}}));
 
-INSTANTIATE_TEST_SUITE_P(Logic, FilterTable, testing::Values(
-    FilterCase{"FeeTypeCode='01' and IfPass='1'", {"青霉素"}},
-    FilterCase{"FeeTypeCode='02' OR IfPass='1'", {"青霉素", "血常规", "床位费"}},
-    FilterCase{"not FeeTypeCode='01'", {"血常规", "床位费"}},
-    FilterCase{"IfPass<>'1'", {"血常规"}},                  // null passes no comparison...
-    FilterCase{"not IfPass='1'", {"血常规", "病人's 药"}},   // ...so its negation passes
-    FilterCase{"(FeeTypeCode='01' or FeeTypeCode='02') and not (IfPass='2')", {"青霉素", "病人's 药"}},
-    FilterCase{"Fee >= 30", {"血常规", "床位费"}},
-    FilterCase{"Fee < 12.5", {"病人's 药"}},
-    FilterCase{"Num = '10'", {"病人's 药"}},                // a number field against a numeric text
-    FilterCase{"'01' = FeeTypeCode", {"青霉素", "病人's 药"}},
-    FilterCase{"30 < Fee", {"床位费"}},
-    FilterCase{"[ItemName] = '床位费'", {"床位费"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Logic, FilterTable,
+    testing::Values(FilterCase{"FeeTypeCode='01' and IfPass='1'", {"青霉素"}},
+                    FilterCase{"FeeTypeCode='02' OR IfPass='1'", {"青霉素", "血常规", "床位费"}},
+                    FilterCase{"not FeeTypeCode='01'", {"血常规", "床位费"}},
+                    FilterCase{"IfPass<>'1'", {"血常规"}},                  // null passes no comparison...
+                    FilterCase{"not IfPass='1'", {"血常规", "病人's 药"}},  // ...so its negation passes
+                    FilterCase{"(FeeTypeCode='01' or FeeTypeCode='02') and not (IfPass='2')", {"青霉素", "病人's 药"}},
+                    FilterCase{"Fee >= 30", {"血常规", "床位费"}}, FilterCase{"Fee < 12.5", {"病人's 药"}},
+                    FilterCase{"Num = '10'", {"病人's 药"}},  // a number field against a numeric text
+                    FilterCase{"'01' = FeeTypeCode", {"青霉素", "病人's 药"}}, FilterCase{"30 < Fee", {"床位费"}},
+                    FilterCase{"[ItemName] = '床位费'", {"床位费"}}));
 
 struct BadFilter {
     const char* Expression;
@@ -196,7 +198,7 @@ class BadFilterTable : public FeeDataSet, public testing::WithParamInterface<Bad
 
 TEST_P(BadFilterTable, RaisesAClearErrorAndKeepsTheRows)
 {
-    ds.SetFilter(GetParam().Expression);       // not yet on: nothing is checked
+    ds.SetFilter(GetParam().Expression);  // not yet on: nothing is checked
     try {
         ds.SetFiltered(true);
         ADD_FAILURE() << GetParam().Expression;
@@ -207,18 +209,18 @@ TEST_P(BadFilterTable, RaisesAClearErrorAndKeepsTheRows)
     EXPECT_EQ(ds.RecordCount(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, BadFilterTable, testing::Values(
-    BadFilter{"FeeTypeCode='01", "unterminated text literal"},
-    BadFilter{"FeeTypeCode=", "a literal expected"},
-    BadFilter{"FeeTypeCode '01'", "a comparison operator expected"},
-    BadFilter{"(FeeTypeCode='01'", "')' expected"},
-    BadFilter{"FeeTypeCode='01')", "unexpected ')'"},
-    BadFilter{"FeeTypeCode='01' and", "a field name expected"},
-    BadFilter{"FeeTypeCode='01' IfPass='1'", "unexpected 'IfPass'"},
-    BadFilter{"FeeTypeCode=='01'", "a literal expected"},
-    BadFilter{"FeeTypeCode='01' ; drop", "unexpected ';'"},
-    BadFilter{"Price='1'", "field 'Price' not found"},
-    BadFilter{"ItemName > 5", "'青霉素' is not a number"}));
+INSTANTIATE_TEST_SUITE_P(Errors, BadFilterTable,
+                         testing::Values(BadFilter{"FeeTypeCode='01", "unterminated text literal"},
+                                         BadFilter{"FeeTypeCode=", "a literal expected"},
+                                         BadFilter{"FeeTypeCode '01'", "a comparison operator expected"},
+                                         BadFilter{"(FeeTypeCode='01'", "')' expected"},
+                                         BadFilter{"FeeTypeCode='01')", "unexpected ')'"},
+                                         BadFilter{"FeeTypeCode='01' and", "a field name expected"},
+                                         BadFilter{"FeeTypeCode='01' IfPass='1'", "unexpected 'IfPass'"},
+                                         BadFilter{"FeeTypeCode=='01'", "a literal expected"},
+                                         BadFilter{"FeeTypeCode='01' ; drop", "unexpected ';'"},
+                                         BadFilter{"Price='1'", "field 'Price' not found"},
+                                         BadFilter{"ItemName > 5", "'青霉素' is not a number"}));
 
 // Mended: deeply nested text overflowed the stack (3,000 levels under the sanitizers).
 TEST_F(FeeDataSet, NestingIsRefusedBeyondItsLimitAndLongChainsStayFlat)
@@ -241,7 +243,8 @@ TEST_F(FeeDataSet, NestingIsRefusedBeyondItsLimitAndLongChainsStayFlat)
             ds.SetFiltered(true);
             ADD_FAILURE() << "accepted";
         } catch (const EDataSetError& e) {
-            EXPECT_NE(e.Message().find("nested deeper than 100 levels"), std::string::npos) << e.Message().substr(0, 80);
+            EXPECT_NE(e.Message().find("nested deeper than 100 levels"), std::string::npos)
+                << e.Message().substr(0, 80);
         }
     }
     std::string chain;

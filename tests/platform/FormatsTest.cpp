@@ -28,67 +28,56 @@ TEST_P(FormatFloatTable, FormatsLikeTheFramework)
     EXPECT_EQ(FormatFloat(c.Format, c.Value), c.Expected) << "format \"" << c.Format << "\" value " << c.Value;
 }
 
-INSTANTIATE_TEST_SUITE_P(MoneyFormats, FormatFloatTable, testing::Values(
-    FormatCase{",0.00;-,0.00", 1234567.891, "1,234,567.89"},
-    FormatCase{",0.00;-,0.00", -1234.5, "-1,234.50"},
-    FormatCase{",0.00;-,0.00", 0, "0.00"},
-    FormatCase{",0.00;-,0.00", 999.995, "1,000.00"},
-    FormatCase{"￥,0.0000;-￥,0.0000", 1234.5, "￥1,234.5000"},
-    FormatCase{"￥,0.0000;-￥,0.0000", -0.12345, "-￥0.1235"},
-    FormatCase{",0;-,0", 1234567, "1,234,567"},
-    FormatCase{",0;-,0", -999.5, "-1,000"},
-    FormatCase{",0;-,0", 12, "12"},
-    FormatCase{"#,##0.00", 1234.5, "1,234.50"},
-    FormatCase{"#,##0.00", 0.5, "0.50"},
-    FormatCase{"#,##0.00", 123, "123.00"}));
+INSTANTIATE_TEST_SUITE_P(MoneyFormats, FormatFloatTable,
+                         testing::Values(FormatCase{",0.00;-,0.00", 1234567.891, "1,234,567.89"},
+                                         FormatCase{",0.00;-,0.00", -1234.5, "-1,234.50"},
+                                         FormatCase{",0.00;-,0.00", 0, "0.00"},
+                                         FormatCase{",0.00;-,0.00", 999.995, "1,000.00"},
+                                         FormatCase{"￥,0.0000;-￥,0.0000", 1234.5, "￥1,234.5000"},
+                                         FormatCase{"￥,0.0000;-￥,0.0000", -0.12345, "-￥0.1235"},
+                                         FormatCase{",0;-,0", 1234567, "1,234,567"},
+                                         FormatCase{",0;-,0", -999.5, "-1,000"}, FormatCase{",0;-,0", 12, "12"},
+                                         FormatCase{"#,##0.00", 1234.5, "1,234.50"},
+                                         FormatCase{"#,##0.00", 0.5, "0.50"}, FormatCase{"#,##0.00", 123, "123.00"}));
 
-INSTANTIATE_TEST_SUITE_P(Sections, FormatFloatTable, testing::Values(
-    FormatCase{"0.00;(0.00);零", 5, "5.00"},
-    FormatCase{"0.00;(0.00);零", -5, "(5.00)"},
-    FormatCase{"0.00;(0.00);零", 0, "零"},
-    FormatCase{"0.00;(0.00);零", 0.004, "零"},       // rounds to zero: the zero section
-    FormatCase{"0.00;(0.00);零", -0.004, "零"},
-    FormatCase{"0.00", -0.004, "0.00"},             // no zero section: never "-0.00"
-    FormatCase{",0;-,0", -0.4, "0"},
-    FormatCase{"0.00;;零", -5, "-5.00"},            // empty negative section: the first with a sign
-    FormatCase{"0.00;-0.00;", 0, "0.00"}));         // empty zero section: the first
+INSTANTIATE_TEST_SUITE_P(
+    Sections, FormatFloatTable,
+    testing::Values(FormatCase{"0.00;(0.00);零", 5, "5.00"}, FormatCase{"0.00;(0.00);零", -5, "(5.00)"},
+                    FormatCase{"0.00;(0.00);零", 0, "零"},
+                    FormatCase{"0.00;(0.00);零", 0.004, "零"},  // rounds to zero: the zero section
+                    FormatCase{"0.00;(0.00);零", -0.004, "零"},
+                    FormatCase{"0.00", -0.004, "0.00"},  // no zero section: never "-0.00"
+                    FormatCase{",0;-,0", -0.4, "0"},
+                    FormatCase{"0.00;;零", -5, "-5.00"},     // empty negative section: the first with a sign
+                    FormatCase{"0.00;-0.00;", 0, "0.00"}));  // empty zero section: the first
 
-INSTANTIATE_TEST_SUITE_P(Rounding, FormatFloatTable, testing::Values(
-    FormatCase{"0.00", 0.125, "0.13"},
-    FormatCase{"0.00", 1.005, "1.01"},              // 15 significant digits decide, not the binary value
-    FormatCase{"0.00", 2.675, "2.68"},
-    FormatCase{"0", 2.5, "3"},
-    FormatCase{"0", -2.5, "-3"},
-    FormatCase{"0", 0.5, "1"},
-    FormatCase{"0.0", 9.95, "10.0"},
-    FormatCase{"0.##", 1.5, "1.5"},
-    FormatCase{"0.##", 1, "1"},
-    FormatCase{"#.##", 0.5, ".5"},
-    FormatCase{"#", 0, ""},
-    FormatCase{"000", 7, "007"},
-    FormatCase{"00-00", 1234, "12-34"},
-    FormatCase{"0", 123456, "123456"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rounding, FormatFloatTable,
+    testing::Values(FormatCase{"0.00", 0.125, "0.13"},
+                    FormatCase{"0.00", 1.005, "1.01"},  // 15 significant digits decide, not the binary value
+                    FormatCase{"0.00", 2.675, "2.68"}, FormatCase{"0", 2.5, "3"}, FormatCase{"0", -2.5, "-3"},
+                    FormatCase{"0", 0.5, "1"}, FormatCase{"0.0", 9.95, "10.0"}, FormatCase{"0.##", 1.5, "1.5"},
+                    FormatCase{"0.##", 1, "1"}, FormatCase{"#.##", 0.5, ".5"}, FormatCase{"#", 0, ""},
+                    FormatCase{"000", 7, "007"}, FormatCase{"00-00", 1234, "12-34"},
+                    FormatCase{"0", 123456, "123456"}));
 
-INSTANTIATE_TEST_SUITE_P(LargeValues, FormatFloatTable, testing::Values(
-    FormatCase{",0.00", 123456789012.34, "123,456,789,012.34"},
-    FormatCase{",0", 1e18, "1,000,000,000,000,000,000"},
-    FormatCase{",0.00;-,0.00", -987654321.5, "-987,654,321.50"}));
+INSTANTIATE_TEST_SUITE_P(LargeValues, FormatFloatTable,
+                         testing::Values(FormatCase{",0.00", 123456789012.34, "123,456,789,012.34"},
+                                         FormatCase{",0", 1e18, "1,000,000,000,000,000,000"},
+                                         FormatCase{",0.00;-,0.00", -987654321.5, "-987,654,321.50"}));
 
-INSTANTIATE_TEST_SUITE_P(Scientific, FormatFloatTable, testing::Values(
-    FormatCase{"0.00E+00", 12345, "1.23E+04"},
-    FormatCase{"0.00E+00", 0.00012345, "1.23E-04"},
-    FormatCase{"0.00E-00", 12345, "1.23E04"},
-    FormatCase{"0.00E-00", 0.00012345, "1.23E-04"},
-    FormatCase{"0.00E+00", 0, "0.00E+00"},
-    FormatCase{"0.00E+00", -9.999e10, "-1.00E+11"},
-    FormatCase{"00.0e+0", 12345, "12.3e+3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Scientific, FormatFloatTable,
+    testing::Values(FormatCase{"0.00E+00", 12345, "1.23E+04"}, FormatCase{"0.00E+00", 0.00012345, "1.23E-04"},
+                    FormatCase{"0.00E-00", 12345, "1.23E04"}, FormatCase{"0.00E-00", 0.00012345, "1.23E-04"},
+                    FormatCase{"0.00E+00", 0, "0.00E+00"}, FormatCase{"0.00E+00", -9.999e10, "-1.00E+11"},
+                    FormatCase{"00.0e+0", 12345, "12.3e+3"}));
 
-INSTANTIATE_TEST_SUITE_P(Literals, FormatFloatTable, testing::Values(
-    FormatCase{"\"合计：\",0.00\"元\"", 1500, "合计：1,500.00元"},
-    FormatCase{"'#'0", 5, "#5"},
-    FormatCase{"0.00' ;0'", 5, "5.00 ;0"},           // quotes hide section separators and placeholders
-    FormatCase{"0.00 元", 2, "2.00 元"},
-    FormatCase{"", 1.5, "1.5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Literals, FormatFloatTable,
+    testing::Values(FormatCase{"\"合计：\",0.00\"元\"", 1500, "合计：1,500.00元"}, FormatCase{"'#'0", 5, "#5"},
+                    FormatCase{"0.00' ;0'", 5, "5.00 ;0"},  // quotes hide section separators and placeholders
+                    FormatCase{"0.00 元", 2, "2.00 元"}, FormatCase{"", 1.5, "1.5"}));
 
 TEST(FormatFloat, RejectsWhatCannotBeFormatted)
 {
@@ -122,20 +111,14 @@ TEST_P(StrToFloatTable, ConvertsOrNamesTheText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StrToFloatTable, testing::Values(
-    ConvertCase{"  1234.50", true, 1234.5},
-    ConvertCase{"        1234.50", true, 1234.5},
-    ConvertCase{"-1e3", true, -1000},
-    ConvertCase{"+2.5 ", true, 2.5},
-    ConvertCase{".5", true, 0.5},
-    ConvertCase{"abc", false, 0},
-    ConvertCase{"", false, 0},
-    ConvertCase{"1,234.5", false, 0},
-    ConvertCase{"12abc", false, 0},
-    ConvertCase{"+-1", false, 0},
-    ConvertCase{"inf", false, 0},
-    ConvertCase{"nan", false, 0},
-    ConvertCase{"1e999", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, StrToFloatTable,
+                         testing::Values(ConvertCase{"  1234.50", true, 1234.5},
+                                         ConvertCase{"        1234.50", true, 1234.5}, ConvertCase{"-1e3", true, -1000},
+                                         ConvertCase{"+2.5 ", true, 2.5}, ConvertCase{".5", true, 0.5},
+                                         ConvertCase{"abc", false, 0}, ConvertCase{"", false, 0},
+                                         ConvertCase{"1,234.5", false, 0}, ConvertCase{"12abc", false, 0},
+                                         ConvertCase{"+-1", false, 0}, ConvertCase{"inf", false, 0},
+                                         ConvertCase{"nan", false, 0}, ConvertCase{"1e999", false, 0}));
 
 // Each text is refused with EConvertError "'<text>" + what.
 void ExpectRefused(const std::function<void(const char*)>& convert, std::initializer_list<const char*> texts,

@@ -51,10 +51,10 @@ TEST(Components, NamesAreUniquePerOwnerAndValidIdentifiers)
     EXPECT_THROW(NewComponent<TComponent>(&owner, "BTNSAVE"), EComponentError);
     EXPECT_THROW(a->SetName("1btn"), EComponentError);
     EXPECT_THROW(a->SetName("btn save"), EComponentError);
-    a->SetName("btnSave");   // its own name again
+    a->SetName("btnSave");  // its own name again
     a->SetTag(4);
     EXPECT_EQ(owner.FindAs<TComponent>("btnsave")->Tag(), 4);
-    EXPECT_EQ(owner.ComponentCount(), 1);   // the refused one is freed again
+    EXPECT_EQ(owner.ComponentCount(), 1);  // the refused one is freed again
 }
 
 TEST(Components, FreeingAControlFreesNoChildOfAnotherOwnerAndDropsTheFocus)
@@ -106,7 +106,7 @@ TEST(Controls, FocusNeedsAnEnabledVisibleChainAndIsTrackedPerForm)
     auto* eb = NewComponent<TEdit>(&b, "edtB");
     ea->SetParent(&a);
     eb->SetParent(&b);
-    EXPECT_THROW(ea->SetFocus(), EComponentError);   // the form is hidden
+    EXPECT_THROW(ea->SetFocus(), EComponentError);  // the form is hidden
     a.Show();
     b.Show();
     ea->SetFocus();
@@ -229,10 +229,10 @@ TEST_F(UserActions, RadioButtonsFormOneGroupPerParent)
     rb[0]->SetChecked(true);
     rb[2]->SetChecked(true);
     rb[1]->Choose();
-    rb[1]->Choose();                          // already checked: no second click
+    rb[1]->Choose();  // already checked: no second click
     EXPECT_FALSE(rb[0]->Checked());
     EXPECT_TRUE(rb[1]->Checked());
-    EXPECT_TRUE(rb[2]->Checked());            // the other group stays
+    EXPECT_TRUE(rb[2]->Checked());  // the other group stays
     EXPECT_EQ(clicks, 1);
 }
 
@@ -296,13 +296,13 @@ TEST_F(Forms, ShowFiresOnShowOnEachChangeFromHiddenToShown)
     form.OnShow = [&](TObject*) { ++shows; };
     form.Show();
     form.Show();
-    form.Close();                             // not modal: only hides
+    form.Close();  // not modal: only hides
     EXPECT_FALSE(form.Visible());
     form.Show();
     EXPECT_EQ(shows, 2);
     form.OnShow = [](TObject*) { throw EOleError("Invalid class string"); };
     form.Hide();
-    EXPECT_THROW(form.Show(), EOleError);    // start-up errors reach the caller
+    EXPECT_THROW(form.Show(), EOleError);  // start-up errors reach the caller
 }
 
 TEST_F(Forms, ShowModalLetsTheTestWorkInsideAndReturnsTheResult)

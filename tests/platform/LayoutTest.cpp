@@ -12,8 +12,8 @@ struct TDockCase {
     TBevelCut Outer;
     TBevelCut Inner;
     TAlign Align;
-    TRect Before;     // the child's bounds as set before the layout
-    TRect Expected;   // in a 200 x 100 panel
+    TRect Before;    // the child's bounds as set before the layout
+    TRect Expected;  // in a 200 x 100 panel
 };
 
 constexpr auto kNone = TBevelCut::bvNone;
@@ -62,7 +62,7 @@ TEST(Alignment, EdgesTakeTheirStripsInOrderAndTheClientAreaGetsTheRest)
         c->SetAlign(align);
         return c;
     };
-    TPanel* client = child("Client", TAlign::alClient, 0);   // first in child order, placed last
+    TPanel* client = child("Client", TAlign::alClient, 0);  // first in child order, placed last
     TPanel* left = child("Left", TAlign::alLeft, 50);
     TPanel* top = child("Top", TAlign::alTop, 20);
     TPanel* hidden = child("Hidden", TAlign::alTop, 40);

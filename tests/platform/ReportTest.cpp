@@ -61,7 +61,8 @@ std::vector<FeeItem> FeeItems(int count, int perDay)
 {
     std::vector<FeeItem> items;
     for (int i = 0; i < count; ++i) {
-        const std::string day = "2024-03-" + std::string(i / perDay + 1 < 10 ? "0" : "") + std::to_string(i / perDay + 1);
+        const std::string day =
+            "2024-03-" + std::string(i / perDay + 1 < 10 ? "0" : "") + std::to_string(i / perDay + 1);
         items.push_back({"项目" + std::to_string(i + 1), day, 3.1 + (i % 7) * 1.25});
     }
     return items;
@@ -174,7 +175,8 @@ TEST_F(ReportForm, AsksTheCallbackForEveryVariableAndLeavesTheRestToTheEngine)
         if (name == "Zero") value = 0.0;
     };
     Build(xml, {});
-    EXPECT_EQ(asked, (std::vector<std::string>{"username", "Page", "PatientName", "Unknown", "FTFee01", "FTFee01", "Zero"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"username", "Page", "PatientName", "Unknown", "FTFee01", "FTFee01", "Zero"}));
     EXPECT_EQ(Pages().Pages[0].TextsOf(TRMBandKind::Title),
               (std::vector<std::string>{"|1|张三丰||1234.5", "1,234.50", "", "2024年3月1日"}));
 }
@@ -188,8 +190,11 @@ TEST_F(ReportForm, TotalListSortsByItemAndSumsEachItemOnce)
           <text x="40" w="20" h="5">[COUNT(RMDBDataSetDetail)]</text>
           <text x="60" w="20" h="5" format="0.00">[SUM(RMDBDataSetDetail.Fee)]</text>
         </groupfooter></report>)";
-    Build(xml, {{"床位费", "2024-03-01", 40}, {"青霉素", "2024-03-01", 12.5}, {"床位费", "2024-03-02", 40},
-                {"青霉素", "2024-03-02", 12.5}, {"血常规", "2024-03-02", 30}});
+    Build(xml, {{"床位费", "2024-03-01", 40},
+                {"青霉素", "2024-03-01", 12.5},
+                {"床位费", "2024-03-02", 40},
+                {"青霉素", "2024-03-02", 12.5},
+                {"血常规", "2024-03-02", 30}});
     EXPECT_EQ(Pages().Pages[0].TextsOf(TRMBandKind::GroupFooter),
               (std::vector<std::string>{"床位费", "2", "80.00", "血常规", "1", "30.00", "青霉素", "2", "25.00"}));
 }
@@ -325,22 +330,24 @@ TDataPacket SelfNamed(const std::vector<std::string>& columns, bool withAmounts)
 
 TEST(ModuleTemplates, PrintEveryColumnAndFeeCategoryTheModuleSupplies)
 {
-    std::vector<std::string> settlement = {
-        "CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex", "BirthDay", "RelationName", "Address",
-        "InDate", "OutDate", "DayCount", "PatientNo", "IllName", "InHosCount", "Fee", "CanFreeFee", "FreeFee",
-        "MzFee", "HosFee", "HomeProperty"};
+    std::vector<std::string> settlement = {"CoopMedCode", "HospitalName", "HouseHolder", "PatientName", "Sex",
+                                           "BirthDay",    "RelationName", "Address",     "InDate",      "OutDate",
+                                           "DayCount",    "PatientNo",    "IllName",     "InHosCount",  "Fee",
+                                           "CanFreeFee",  "FreeFee",      "MzFee",       "HosFee",      "HomeProperty"};
     std::vector<std::string> approval = settlement;
     approval.pop_back();
-    for (const char* c : {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree", "StruckOffFee", "CheckedFee"})
+    for (const char* c :
+         {"LimitDef", "ExpressionsName", "PrintInfo", "TSumTotalFee", "TSumFree", "StruckOffFee", "CheckedFee"})
         approval.push_back(c);
-    settlement.push_back("JsDate");   // the sheet's settlement date, which the approval form does not print
-    const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex", "Age", "PatientNo",
-                                                   "HouseHolder", "InDate", "InHosCount", "DoctorName", "Address"};
+    settlement.push_back("JsDate");  // the sheet's settlement date, which the approval form does not print
+    const std::vector<std::string> registration = {"HospitalName", "CoopMedCode", "PatientName", "Sex",
+                                                   "Age",          "PatientNo",   "HouseHolder", "InDate",
+                                                   "InHosCount",   "DoctorName",  "Address"};
     const std::vector<std::string> itemsDaily = {"ItemName", "Gg", "Unit", "Price", "YyDate", "IfPass"};
-    const std::vector<std::string> itemsTotal = {"ItemName", "Gg", "Unit", "Price", "IfPass"};   // summed over the days
+    const std::vector<std::string> itemsTotal = {"ItemName", "Gg", "Unit", "Price", "IfPass"};  // summed over the days
     struct Case {
         const char* File;
-        std::vector<std::pair<std::string, std::vector<std::string>>> Datasets;   // link name, columns printed
+        std::vector<std::pair<std::string, std::vector<std::string>>> Datasets;  // link name, columns printed
         bool FeeCategories;
     };
     const Case cases[] = {

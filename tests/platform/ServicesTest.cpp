@@ -84,7 +84,7 @@ using IniFiles = TempFolder;
 TEST_F(IniFiles, ReadWithWindowsSemantics)
 {
     const std::string ini = File("setup.ini");
-    EXPECT_EQ(IniReadString(ini, "system", "connStyle"), "");   // no file
+    EXPECT_EQ(IniReadString(ini, "system", "connStyle"), "");  // no file
     std::ofstream(ini) << "[System]\nConnStyle = 1\nName=卫生院\n";
     EXPECT_EQ(IniReadString(ini, "system", "connstyle"), "1");
     EXPECT_EQ(IniReadString(ini, "SYSTEM", "Name"), "卫生院");
@@ -101,7 +101,7 @@ TEST_F(IniFiles, WriteCreatesWhatIsMissingAndReplacesWithoutRegardToCase)
     EXPECT_EQ(IniReadString(ini, "system", "connStyle"), "2");
     EXPECT_EQ(IniReadString(ini, "system", "other"), "x");
     const std::string text = Read(ini);
-    EXPECT_EQ(text.find("CONNSTYLE"), std::string::npos) << text;   // the first spelling stays
+    EXPECT_EQ(text.find("CONNSTYLE"), std::string::npos) << text;  // the first spelling stays
 }
 
 TEST_F(IniFiles, RefusesEntriesThatWouldChangeTheFilesShape)
@@ -113,7 +113,7 @@ TEST_F(IniFiles, RefusesEntriesThatWouldChangeTheFilesShape)
     EXPECT_THROW(IniWriteString(ini, "", "key", "1"), Exception);
     EXPECT_THROW(IniReadString("", "system", "key"), Exception);
     std::ofstream(ini) << "";
-    EXPECT_THROW(IniWriteString(ini + "/inside.ini", "s", "k", "v"), Exception);   // a file is no folder
+    EXPECT_THROW(IniWriteString(ini + "/inside.ini", "s", "k", "v"), Exception);  // a file is no folder
 }
 
 TEST_F(IniFiles, AFileThatCannotBeReadIsAnErrorNamingIt)
@@ -172,9 +172,9 @@ TEST(CodePages, Gbk)
     EXPECT_EQ(gbk.size(), utf8.size() - 12 * 3 + 12 * 2);
     EXPECT_EQ(GbkToUtf8(gbk), utf8);
     EXPECT_EQ(Utf8ToGbk(""), "");
-    EXPECT_THROW(Utf8ToGbk("\xFF\xFE"), EConvertError);       // not UTF-8
-    EXPECT_THROW(Utf8ToGbk("😀"), EConvertError);             // no GBK character
-    EXPECT_THROW(GbkToUtf8("\xD2"), EConvertError);           // cut off inside a character
+    EXPECT_THROW(Utf8ToGbk("\xFF\xFE"), EConvertError);  // not UTF-8
+    EXPECT_THROW(Utf8ToGbk("😀"), EConvertError);         // no GBK character
+    EXPECT_THROW(GbkToUtf8("\xD2"), EConvertError);      // cut off inside a character
 }
 
 TEST(Processes, ListsThisProcessAndRefusesGroupSignals)

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr TColor kFocusedRow = 0x00C08080;   // "Color-1"
-constexpr TColor kOddRow = 0x00E0F0F0;       // "Color-2"
-constexpr TColor kGrid = 0x00F8F8F8;         // "Color-5"
+constexpr TColor kFocusedRow = 0x00C08080;  // "Color-1"
+constexpr TColor kOddRow = 0x00E0F0F0;      // "Color-2"
+constexpr TColor kGrid = 0x00F8F8F8;        // "Color-5"
 
 // The module's three row-drawing handlers, written as it writes them.
 void DrawStripedRow(TObject*, TdxCellDrawArgs& cell)
@@ -38,7 +38,8 @@ protected:
         id = NewComponent<TdxTreeListColumn>(form.get(), "dxTLUpID");
         name = NewComponent<TdxTreeListColumn>(form.get(), "dxTLUpPatientName");
         fee = NewComponent<TdxTreeListCurrencyColumn>(form.get(), "dxTLUpTotalFee");
-        for (TdxTreeListColumn* c : std::initializer_list<TdxTreeListColumn*>{check, id, name, fee}) c->SetTreeList(list);
+        for (TdxTreeListColumn* c : std::initializer_list<TdxTreeListColumn*>{check, id, name, fee})
+            c->SetTreeList(list);
         id->SetAlignment(TAlignment::taCenter);
         fee->SetAlignment(TAlignment::taRightJustify);
         list->OnCustomDrawCell = DrawStripedRow;
@@ -117,10 +118,10 @@ TEST_F(BillList, MoneyTextThatIsNoNumberShowsAsItStands)
 TEST_F(BillList, HeaderSortingKeepsValuesAndTicksWithTheirNodeAndRenumbersRows)
 {
     list->SetHeaderSorting(true);
-    list->ToggleCheck(list->Items(0), check->Index());   // 张三 ticked
+    list->ToggleCheck(list->Items(0), check->Index());  // 张三 ticked
     TdxTreeListNode* zhang = list->Items(0);
 
-    list->HeaderClick(fee->Index());                     // by amount, as numbers
+    list->HeaderClick(fee->Index());  // by amount, as numbers
     EXPECT_EQ(list->Items(0)->Strings(name->Index()), "王五");
     EXPECT_EQ(list->Items(1)->Strings(name->Index()), "李四");
     EXPECT_EQ(list->Items(2), zhang);
@@ -132,7 +133,7 @@ TEST_F(BillList, HeaderSortingKeepsValuesAndTicksWithTheirNodeAndRenumbersRows)
     EXPECT_EQ(fee->Sorted(), TdxSortOrder::soAscending);
     EXPECT_TRUE(zhang->Focused());
 
-    list->HeaderClick(fee->Index());                     // again: descending
+    list->HeaderClick(fee->Index());  // again: descending
     EXPECT_EQ(list->Items(0), zhang);
     EXPECT_EQ(list->Items(2)->Strings(name->Index()), "王五");
     EXPECT_EQ(fee->Sorted(), TdxSortOrder::soDescending);
@@ -143,7 +144,7 @@ TEST_F(BillList, SortingIsStableAndPutsEmptyValuesFirst)
     list->Items(0)->SetValues(id->Index(), "b");
     list->Items(1)->SetValues(id->Index(), "a");
     list->Items(2)->SetValues(id->Index(), "b");
-    list->Add()->SetValues(name->Index(), "赵六");       // no value in the sorted column
+    list->Add()->SetValues(name->Index(), "赵六");  // no value in the sorted column
     list->SortByColumn(id->Index(), TdxSortOrder::soAscending);
     std::vector<std::string> order;
     for (int i = 0; i < list->Count(); ++i) order.push_back(list->Items(i)->Strings(name->Index()));
@@ -165,11 +166,11 @@ TEST_F(BillList, ToggleCheckFlipsStoresAndReportsTheNewValue)
     std::vector<std::string> toggles;
     check->OnToggleClick = [&](TObject* sender, const std::string& text, TdxCheckBoxState) {
         EXPECT_EQ(sender, check);
-        EXPECT_EQ(list->FocusedNode(), list->Items(1));   // focus comes first
+        EXPECT_EQ(list->FocusedNode(), list->Items(1));  // focus comes first
         toggles.push_back(text + "=" + list->FocusedNode()->Strings(check->Index()));
     };
     TdxTreeListNode* row = list->Items(1);
-    list->ToggleCheck(row, check->Index());               // no value yet: ticks
+    list->ToggleCheck(row, check->Index());  // no value yet: ticks
     list->ToggleCheck(row, check->Index());
     EXPECT_EQ(toggles, (std::vector<std::string>{"1=1", "2=2"}));
     EXPECT_FALSE(list->CellLook(row, check->Index()).Checked);
@@ -248,7 +249,7 @@ TEST(TreeListNodes, ChildrenLevelsAndDepthFirstOrder)
     TdxTreeList tree(nullptr);
     TdxTreeListNode* series = tree.Add();
     series->SetValues(0, "001 卫生院");
-    series->SetValues(5, "1");                            // kind at a value index beyond the columns
+    series->SetValues(5, "1");  // kind at a value index beyond the columns
     TdxTreeListNode* bill1 = series->AddChild();
     TdxTreeListNode* bill2 = series->AddChild();
     bill1->SetValues(0, "12");
@@ -271,14 +272,20 @@ TEST(TreeListNodes, ValuesKeepTheirKindAndTextWhateverTheirSize)
     TdxTreeListNode* node = list.Add();
     const std::string fifteen = "123456789012345";
     const std::string long_ = "某某县第一人民医院住院部";
-    const Variant values[] = {Variant(), Variant(""), Variant("14 bytes text.."), Variant(fifteen), Variant(long_),
-                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29)),
+    const Variant values[] = {Variant(),
+                              Variant(""),
+                              Variant("14 bytes text.."),
+                              Variant(fifteen),
+                              Variant(long_),
+                              Variant(int64_t{-9000000000}),
+                              Variant(2.5),
+                              Variant(EncodeDate(2024, 2, 29)),
                               Variant(fifteen + "6")};
     for (int i = 0; i < 9; ++i) node->SetValues(i, values[i]);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(node->Values(i), values[i]) << i;
     EXPECT_EQ(node->Strings(4), long_);
     EXPECT_EQ(node->Strings(7), "2024-02-29");
-    node->SetValues(40, long_);                  // the row grows and moves its long texts along
+    node->SetValues(40, long_);  // the row grows and moves its long texts along
     node->SetValues(4, "short now");
     EXPECT_EQ(node->Strings(40), long_);
     EXPECT_EQ(node->Strings(4), "short now");
@@ -293,8 +300,12 @@ TEST(TreeListNodes, TextsStoredUncopiedMatchTheirCopies)
     TdxTreeList list(nullptr);
     TdxTreeListNode* uncopied = list.Add();
     TdxTreeListNode* copied = list.Add();
-    const Variant values[] = {Variant(), Variant("14 bytes text.."), Variant("某某县第一人民医院住院部"),
-                              Variant(int64_t{-9000000000}), Variant(2.5), Variant(EncodeDate(2024, 2, 29))};
+    const Variant values[] = {Variant(),
+                              Variant("14 bytes text.."),
+                              Variant("某某县第一人民医院住院部"),
+                              Variant(int64_t{-9000000000}),
+                              Variant(2.5),
+                              Variant(EncodeDate(2024, 2, 29))};
     std::string buffer;
     for (int i = 0; i < 6; ++i) {
         uncopied->SetText(i, values[i].AsText(buffer));
@@ -302,7 +313,7 @@ TEST(TreeListNodes, TextsStoredUncopiedMatchTheirCopies)
     }
     for (int i = 0; i < 6; ++i) EXPECT_EQ(uncopied->Values(i), copied->Values(i)) << i;
     EXPECT_EQ(uncopied->Cell(0).Kind(), TVarKind::Text);
-    uncopied->SetText(2, uncopied->Cell(2).Text().substr(3));   // its own long text, in part
+    uncopied->SetText(2, uncopied->Cell(2).Text().substr(3));  // its own long text, in part
     EXPECT_EQ(uncopied->Strings(2), "某县第一人民医院住院部");
 }
 
@@ -410,12 +421,12 @@ TEST(TreeListNodes, EditedTextsKeepToTheirCells)
     EXPECT_EQ(node->Strings(0), hospital + hospital);
     node->SetText(0, "城关镇卫生院门诊部");
     EXPECT_EQ(node->Strings(0), "城关镇卫生院门诊部");
-    node->SetText(0, node->Cell(0).Text().substr(3));       // its own long text, in part
+    node->SetText(0, node->Cell(0).Text().substr(3));  // its own long text, in part
     EXPECT_EQ(node->Strings(0), "关镇卫生院门诊部");
-    node->SetText(0, node->Cell(0).Text().substr(12));      // in part, short enough to keep inline
+    node->SetText(0, node->Cell(0).Text().substr(12));  // in part, short enough to keep inline
     EXPECT_EQ(node->Strings(0), "院门诊部");
     node->SetText(2, "1234567890abc");
-    node->SetText(2, node->Cell(2).Text().substr(1));       // its own inline text, in part
+    node->SetText(2, node->Cell(2).Text().substr(1));  // its own inline text, in part
     EXPECT_EQ(node->Strings(2), "234567890abc");
     node->SetValues(0, int64_t{7});
     node->SetText(0, hospital);
@@ -437,11 +448,12 @@ TEST(TreeListNodes, NodesFromPacketRowsHoldTheirFieldsAsText)
         columns.back()->SetTreeList(&list);
     }
     TDataPacket packet;
-    packet.Fields = {{"Name", TVarKind::Text}, {"Fee", TVarKind::Float}, {"InDate", TVarKind::Date}, {"Age", TVarKind::Integer}};
+    packet.Fields = {
+        {"Name", TVarKind::Text}, {"Fee", TVarKind::Float}, {"InDate", TVarKind::Date}, {"Age", TVarKind::Integer}};
     const Variant rows[][4] = {
         {Variant("某某县第一人民医院住院部"), Variant(12.5), Variant(EncodeDate(2024, 2, 29)), Variant(int64_t{61})},
         {Variant(), Variant(), Variant(), Variant()},
-        {Variant("张三"), Variant("n/a"), Variant("2024-13-01"), Variant(2.5)},   // cells of other kinds
+        {Variant("张三"), Variant("n/a"), Variant("2024-13-01"), Variant(2.5)},  // cells of other kinds
     };
     for (const auto& row : rows)
         for (const Variant& cell : row) packet.Append(cell);

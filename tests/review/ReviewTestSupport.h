@@ -30,7 +30,7 @@ public:
     void StrikeOff(double amount, const std::string& reason);
     void StrikeOff(const std::string& typedAmount, const std::string& reason);
     void Click(const std::string& button) { Find<TButton>(button)->Click(); }
-    std::vector<std::string> QueueBills();   // "BillCode/BillNo" of the queue's bill nodes
+    std::vector<std::string> QueueBills();  // "BillCode/BillNo" of the queue's bill nodes
     // Answers the return dialog with `reason`.
     void AnswerReturn(const std::string& reason);
     // Another desk's connection, logged in as `user`.

@@ -23,9 +23,11 @@ protected:
     // The institution's archived bills, as the raw tables hold them.
     std::vector<TBillKey> ArchivedBills(const std::string& org)
     {
-        const TDataPacket rows = db.Query("select BillCode,BillNo from s_CbZyZdb where BillCode='" + org + "' order by BillNo");
+        const TDataPacket rows =
+            db.Query("select BillCode,BillNo from s_CbZyZdb where BillCode='" + org + "' order by BillNo");
         std::vector<TBillKey> bills;
-        for (size_t r = 0; r < rows.RowCount(); ++r) bills.push_back({rows.Cell(r, 0).AsString(), rows.Cell(r, 1).AsString()});
+        for (size_t r = 0; r < rows.RowCount(); ++r)
+            bills.push_back({rows.Cell(r, 0).AsString(), rows.Cell(r, 1).AsString()});
         return bills;
     }
     // The compensation of the bills' stays in cents, summed from the archive's stays.
@@ -33,8 +35,8 @@ protected:
     {
         long long cents = 0;
         for (const auto& b : bills) {
-            const TDataPacket rows = db.Query("select FreeFee from s_CbZyBxDj where BillCode='" + b.BillCode +
-                                              "' and BillNo=" + b.BillNo);
+            const TDataPacket rows =
+                db.Query("select FreeFee from s_CbZyBxDj where BillCode='" + b.BillCode + "' and BillNo=" + b.BillNo);
             double bill = 0;
             for (size_t r = 0; r < rows.RowCount(); ++r) bill += rows.IsNull(r, 0) ? 0 : rows.Cell(r, 0).AsFloat();
             cents += std::llround(bill * 100);
@@ -110,7 +112,8 @@ TEST_F(Payment, EachCommandNeedsItsRightAndRefusesWhatTheDataDoNotAllow)
     const pay::TPayer reviewer{"2001", "11,13"};
     const pay::TPayer maker{"2003", "15"};
     EXPECT_THROW(pay::MakeBatch(ctl, reviewer, engine::kDemoArchiveOnlySeries, {bills[0]}), pay::ERefusal);
-    EXPECT_THROW(pay::SetBankAccount(ctl, reviewer, engine::kDemoArchiveOnlySeries, {"银行", "户名", "1"}), pay::ERefusal);
+    EXPECT_THROW(pay::SetBankAccount(ctl, reviewer, engine::kDemoArchiveOnlySeries, {"银行", "户名", "1"}),
+                 pay::ERefusal);
     const int batch = pay::MakeBatch(ctl, maker, engine::kDemoArchiveOnlySeries, {bills[0]}).BatchNo;
     EXPECT_THROW(pay::ConfirmBatch(ctl, maker, batch), pay::ERefusal);
     EXPECT_EQ(pay::BatchOf(ctl, batch).Status, pay::kStatusMade);
@@ -144,7 +147,8 @@ TEST_F(Payment, TheAdminToolMakesConfirmsAndListsABatchAsTheNamedUser)
     const std::string org = engine::kDemoArchiveOnlySeries;
     const std::vector<TBillKey> bills = ArchivedBills(org);
     int status = 0;
-    std::string out = RunTool(tool + "make " + org + " " + bills[0].BillNo + " " + bills[1].BillNo + " --user 2001", status);
+    std::string out =
+        RunTool(tool + "make " + org + " " + bills[0].BillNo + " " + bills[1].BillNo + " --user 2001", status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("您没有拨付的权限"), std::string::npos) << out;
     out = RunTool(tool + "make " + org + " " + bills[0].BillNo + " " + bills[1].BillNo + " --user 2002", status);

@@ -32,28 +32,29 @@ TEST_F(TReviewFixture, TheFirstReviewStrikesOffAnItemWithAReasonAndPassesTheBill
 {
     env.Show();
     ASSERT_TRUE(env.Ui.Errors.empty()) << env.Ui.Errors.front();
-    EXPECT_EQ(env.QueueBills(), std::vector<std::string>{"320101/1"});   // the first review's bills only
+    EXPECT_EQ(env.QueueBills(), std::vector<std::string>{"320101/1"});  // the first review's bills only
     env.FocusBill("dxTLCheckOrg", 1);
     EXPECT_EQ(env.Find<TEdit>("edtCheckNum")->Text(), "2");
     EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCECheckCan")->Value(), 130);
     env.FocusStay("K11");
     TdxTreeList* items = env.List("dxTLCheckFee");
     ASSERT_EQ(items->Count(), 2);
-    EXPECT_TRUE(Look(items, 1, ColumnOf(items, "dxTLCheckFeeIsTp")).Checked);   // item 2 is specially approved
+    EXPECT_TRUE(Look(items, 1, ColumnOf(items, "dxTLCheckFeeIsTp")).Checked);  // item 2 is specially approved
     EXPECT_FALSE(Look(items, 0, ColumnOf(items, "dxTLCheckFeeIsTp")).Checked);
-    EXPECT_EQ(env.List("dxTLCheckType")->Count(), 2);     // one row per category
+    EXPECT_EQ(env.List("dxTLCheckType")->Count(), 2);  // one row per category
 
     env.FocusItem(1);
     env.StrikeOff(10, "超量用药");
     EXPECT_EQ(env.Func->Hints.back(), "剔除成功！");
     EXPECT_EQ(KnockOff(env, "K11", 1), "          10.00");
-    EXPECT_EQ(Scalar(env, " select Reason from o_CbZyBxDjZbReason where CoopMedCode='K11' and FeeNo=1 and CheckLevel=1 "),
-              "超量用药");
+    EXPECT_EQ(
+        Scalar(env, " select Reason from o_CbZyBxDjZbReason where CoopMedCode='K11' and FeeNo=1 and CheckLevel=1 "),
+        "超量用药");
     // The item shows its amount struck off, in the review's colour.
     EXPECT_EQ(Cell(items, 0, "dxTLCheckFeeKnockOffFee1"), "￥10.00");
     env.FocusItem(2);
     EXPECT_EQ(Look(items, 0, 0).Color, static_cast<TColor>(0x00FF00FF));
-    EXPECT_EQ(Find(env, "dxCEKnockOff")->Value(), 0);   // the focused item's amount is the one to change
+    EXPECT_EQ(Find(env, "dxCEKnockOff")->Value(), 0);  // the focused item's amount is the one to change
     EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCECheckOff")->Value(), 10);
 
     env.Ui.Answers = {IDYES};
@@ -66,8 +67,9 @@ TEST_F(TReviewFixture, TheFirstReviewStrikesOffAnItemWithAReasonAndPassesTheBill
     EXPECT_TRUE(env.QueueBills().empty());
     // The second review starts from the first review's amounts and reasons.
     EXPECT_EQ(KnockOff(env, "K11", 1, "KnockOffFee"), "          10.00");
-    EXPECT_EQ(Scalar(env, " select Reason from o_CbZyBxDjZbReason where CoopMedCode='K11' and FeeNo=1 and CheckLevel=2 "),
-              "超量用药");
+    EXPECT_EQ(
+        Scalar(env, " select Reason from o_CbZyBxDjZbReason where CoopMedCode='K11' and FeeNo=1 and CheckLevel=2 "),
+        "超量用药");
     EXPECT_EQ(Story(env.Db, 1).back(), "审核 2>3 2001");
     ExpectReviewInvariants(env.Db);
     ExpectOnlyLifeCycleSteps(env.Db);
@@ -93,16 +95,17 @@ TEST_F(TReviewFixture, AnAmountAboveTheReimbursableFeeOrWithoutAReasonIsRefused)
     env.FocusBill("dxTLCheckOrg", 1);
     env.FocusStay("K11");
     for (const Case& c : cases) {
-        env.FocusItem(2);   // reimbursable 20
+        env.FocusItem(2);  // reimbursable 20
         env.StrikeOff(c.Typed, c.Reason);
         EXPECT_EQ(env.Func->Alerts.back(), c.Alert) << c.Typed;
         EXPECT_EQ(KnockOff(env, "K11", 2), "           0.00");
     }
     EXPECT_EQ(Scalar(env, " select count(*) from o_CbZyZdbEvent where Action='剔除' "), "0");
     env.StrikeOff("12.34", "超标准收费");
-    EXPECT_EQ(Scalar(env, " select Str(KnockOffFee1*10000,15,0) from o_CbZyBxDjZb where CoopMedCode='K11' and FeeNo=2 "),
-              "         123400");   // exactly the cents typed, on either engine
-    env.StrikeOff(20, "超标准收费");   // the whole reimbursable amount may go
+    EXPECT_EQ(
+        Scalar(env, " select Str(KnockOffFee1*10000,15,0) from o_CbZyBxDjZb where CoopMedCode='K11' and FeeNo=2 "),
+        "         123400");           // exactly the cents typed, on either engine
+    env.StrikeOff(20, "超标准收费");  // the whole reimbursable amount may go
     EXPECT_EQ(KnockOff(env, "K11", 2), "          20.00");
 }
 
@@ -122,8 +125,9 @@ TEST_F(TReviewFixture, TheSecondReviewSeesTheFirstReviewsBillsAndWritesItsOwnAmo
     second.StrikeOff(50, "不属报销范围");
     second.Ui.Answers = {IDYES};
     second.Click("btnPass");
-    EXPECT_EQ(Scalar(second, " select CheckStatus+Str(CheckFee,15,2) from o_CbZyZdb where BillNo=2 "), "4          80.00");
-    EXPECT_EQ(KnockOff(second, "K21", 1), "           5.00");   // the first review's amount stays
+    EXPECT_EQ(Scalar(second, " select CheckStatus+Str(CheckFee,15,2) from o_CbZyZdb where BillNo=2 "),
+              "4          80.00");
+    EXPECT_EQ(KnockOff(second, "K21", 1), "           5.00");  // the first review's amount stays
     ExpectReviewInvariants(second.Db);
 }
 
@@ -198,18 +202,21 @@ TEST_F(TArchiveFixture, ChosenBillsMoveWithEverythingTheyHoldAndTheirNumbersStay
     env.Ui.Answers = {IDYES};
     env.Click("btnArchive");
     ASSERT_EQ(env.Ui.Boxes.size(), 1u);
-    EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) << "archiving cannot be undone: No is the default";
+    EXPECT_EQ(env.Ui.Boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        << "archiving cannot be undone: No is the default";
     EXPECT_EQ(env.Func->Hints.back(), "归档成功！共归档 1 张单据。");
     EXPECT_EQ(Count("o_CbZyZdb", 3) + Count("s_CbZyZdb", 3), "01");
     EXPECT_EQ(Count("o_CbZyBxDj", 3) + Count("s_CbZyBxDj", 3), "02");
     for (const char* table : {"CbZyBxDjZb", "CbZyBxTpb", "CbZyJsb"})
-        EXPECT_EQ(env.Db.Scalar(std::string(" select count(*) from o_") + table + " where CoopMedCode like 'K3%' "), "0")
+        EXPECT_EQ(env.Db.Scalar(std::string(" select count(*) from o_") + table + " where CoopMedCode like 'K3%' "),
+                  "0")
             << table;
     EXPECT_EQ(env.Db.Scalar(" select count(*) from s_CbZyBxDjZb where CoopMedCode like 'K3%' "), "3");
     EXPECT_EQ(Story(env.Db, 3).back(), "归档 4>4 2002");
     // The next number of the series still counts the archived bill.
     env.Db.Exec(" delete from o_CbZyZdb where BillNo in (4,5) ");
-    EXPECT_EQ(env.Db.Scalar(" select max(BillNo) from (select BillNo from o_CbZyZdb union all select BillNo from s_CbZyZdb) a "),
+    EXPECT_EQ(env.Db.Scalar(
+                  " select max(BillNo) from (select BillNo from o_CbZyZdb union all select BillNo from s_CbZyZdb) a "),
               "3");
     ExpectReviewInvariants(env.Db);
 }

@@ -23,7 +23,8 @@ TEST(ReviewLibrary, DescribesItselfAndMakesAndFreesItsWindowThroughTheFourExport
     auto release = reinterpret_cast<int32_t (*)(void**)>(dlsym(lib, "FreeModule"));
     auto refresh = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(dlsym(lib, "RefreshModule"));
     ASSERT_TRUE(info && create && release && refresh);
-    for (const char* hidden : {"DataCtl", "frmReview", "ConnectServices"}) EXPECT_EQ(dlsym(lib, hidden), nullptr) << hidden;
+    for (const char* hidden : {"DataCtl", "frmReview", "ConnectServices"})
+        EXPECT_EQ(dlsym(lib, hidden), nullptr) << hidden;
 
     char buffer[256] = {};
     char* address = buffer;
@@ -40,7 +41,7 @@ TEST(ReviewLibrary, DescribesItselfAndMakesAndFreesItsWindowThroughTheFourExport
     EXPECT_EQ(refresh(0, 0), 0);
     EXPECT_EQ(release(&window), 0);
     EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(release(&window), 0);   // nothing of its own to free again
+    EXPECT_EQ(release(&window), 0);  // nothing of its own to free again
     dlclose(lib);
 }
 

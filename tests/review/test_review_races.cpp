@@ -17,13 +17,13 @@ struct TOtherSide {
     const char* Name;
     const char* User;
     std::function<void(engine::Connection&)> Act;
-    const char* Refusal;   // what the reviewer is told
+    const char* Refusal;  // what the reviewer is told
 };
 
 void Pass(engine::Connection& c, int billNo, const char* to)
 {
-    c.Exec(std::string(" update o_CbZyZdb set CheckStatus='") + to + "' where BillCode='320101' and BillNo=" +
-           std::to_string(billNo));
+    c.Exec(std::string(" update o_CbZyZdb set CheckStatus='") + to +
+           "' where BillCode='320101' and BillNo=" + std::to_string(billNo));
 }
 
 // The clinic's add dialog and re-submit of a returned bill: one more stay, new sums, status "2".
@@ -114,11 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Others, ReviewRace, ::testing::ValuesIn(kOthers),
 void StrikeOffElsewhere(engine::Connection& c, const std::string& card, int feeNo, const std::string& amount,
                         const std::string& reason)
 {
-    const std::string item = " where OrgCode='320101' and CoopMedCode='" + card + "' and IDNo=1 and DiagNo=1 and FeeNo=" +
-                             std::to_string(feeNo);
+    const std::string item = " where OrgCode='320101' and CoopMedCode='" + card +
+                             "' and IDNo=1 and DiagNo=1 and FeeNo=" + std::to_string(feeNo);
     c.Exec(" delete from o_CbZyBxDjZbReason " + item + " and CheckLevel=1");
     c.Exec(" insert into o_CbZyBxDjZbReason(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Reason,UserCode,EventTime)"
-           " values('320101','" + card + "',1,1," + std::to_string(feeNo) + ",1,'" + reason + "','2003','2024-03-11 09:00:00')");
+           " values('320101','" +
+           card + "',1,1," + std::to_string(feeNo) + ",1,'" + reason + "','2003','2024-03-11 09:00:00')");
     c.Exec(" update o_CbZyBxDjZb set KnockOffFee1=" + amount + item);
 }
 
@@ -176,15 +177,15 @@ TEST_F(StrikeOffRace, AStaleStrikeOffOfAnItemAnotherReviewerStruckIsRefused)
                              " r.FeeNo=z.FeeNo and r.CheckLevel=1 ");
     };
     EXPECT_EQ(item(), "          50.00 A的理由");
-    EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCEKnockOff")->Value(), 50);   // what the item holds now
+    EXPECT_DOUBLE_EQ(env.Find<TdxCurrencyEdit>("dxCEKnockOff")->Value(), 50);  // what the item holds now
     EXPECT_EQ(env.Find<TEdit>("edtReason")->Text(), "A的理由");
 
     env.StrikeOff(20, "B的理由");
     EXPECT_EQ(env.Func->Hints.back(), "剔除成功！");
     EXPECT_EQ(item(), "          20.00 B的理由");
     EXPECT_EQ(Story(env.Db, 1), (std::vector<std::string>{"制单 >2 2001", "剔除 2>2 2003 K11 1#1 50.00 A的理由",
-                                                       "剔除 2>2 2001 K11 1#1 20.00 B的理由"}));
-    env.StrikeOff(0, "");   // put back: an event without a reason
+                                                          "剔除 2>2 2001 K11 1#1 20.00 B的理由"}));
+    env.StrikeOff(0, "");  // put back: an event without a reason
     EXPECT_EQ(Story(env.Db, 1).back(), "剔除 2>2 2001 K11 1#1 0.00");
 }
 
@@ -200,15 +201,16 @@ TEST(ReviewRaceStory, AReturnAndTheClinicsResubmitTellTheWholeStory)
     env.AnswerReturn("发票不全");
     env.Click("btnReturn");
     auto clinic = env.AnotherDesk("1001");
-    AddStayAndResubmit(*clinic);   // re-submitted with one more stay
+    AddStayAndResubmit(*clinic);  // re-submitted with one more stay
     env.Find<TButton>("btnCheckExit")->Click();
     env.Show();
-    EXPECT_EQ(env.QueueBills(), std::vector<std::string>{"320101/1"});   // back in the queue
+    EXPECT_EQ(env.QueueBills(), std::vector<std::string>{"320101/1"});  // back in the queue
     env.FocusBill("dxTLCheckOrg", 1);
     EXPECT_EQ(env.Find<TEdit>("edtCheckNum")->Text(), "3");
     env.Ui.Answers = {IDYES};
     env.Click("btnPass");
-    EXPECT_EQ(env.Db.Scalar(" select CheckStatus+Str(CheckFee1,15,2) from o_CbZyZdb where BillNo=1 "), "3         160.00");
+    EXPECT_EQ(env.Db.Scalar(" select CheckStatus+Str(CheckFee1,15,2) from o_CbZyZdb where BillNo=1 "),
+              "3         160.00");
     const std::vector<std::string> story = Story(env.Db, 1);
     EXPECT_EQ(story, (std::vector<std::string>{"制单 >2 2001", "退单 2>9 2001 发票不全", "添加 9>9 1001 K19",
                                                "上报 9>2 1001", "审核 2>3 2001"}));
@@ -244,8 +246,10 @@ TEST(ReviewScopes, APassWaitsOnlyForAnOpenChangeOfTheBillsInstitution)
 
     openChangeOf("320102");
     EXPECT_EQ(pass(1), server ? "3" : "2");
-    if (server) EXPECT_TRUE(env.Func->Alerts.empty()) << env.Func->Alerts[0];
-    else EXPECT_EQ(env.Func->Alerts.at(0).rfind(busy, 0), 0u) << env.Func->Alerts.at(0);
+    if (server)
+        EXPECT_TRUE(env.Func->Alerts.empty()) << env.Func->Alerts[0];
+    else
+        EXPECT_EQ(env.Func->Alerts.at(0).rfind(busy, 0), 0u) << env.Func->Alerts.at(0);
     clinic->Commit();
 
     openChangeOf("320101");
@@ -285,7 +289,7 @@ TEST(ArchiveRace, ABillArchivedByAnotherDeskFirstIsLeftOutAndTheRestGo)
     env.Show();
     env.Find<TPageControl>("PageControl1")->SelectPage(env.Find<TTabSheet>("tbArchive"));
     TdxTreeList* bills = env.List("dxTLArchiveBill");
-    ASSERT_EQ(bills->Count(), 2);   // the series node lists both
+    ASSERT_EQ(bills->Count(), 2);  // the series node lists both
     bills->ToggleCheck(bills->Items(0), 0);
     bills->ToggleCheck(bills->Items(1), 0);
     auto other = env.AnotherDesk("2004");

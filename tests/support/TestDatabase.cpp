@@ -38,7 +38,8 @@ const std::string& ClusterUrl()
 
 engine::Connection& Maintenance()
 {
-    static const std::shared_ptr<engine::Connection> db = engine::OpenConnection(TestServerUrl("postgres"), engine::CreateSchema::No);
+    static const std::shared_ptr<engine::Connection> db =
+        engine::OpenConnection(TestServerUrl("postgres"), engine::CreateSchema::No);
     return *db;
 }
 

@@ -36,7 +36,7 @@ public:
 
 private:
     std::string target_;
-    std::string serverDatabase_;   // empty on SQLite
+    std::string serverDatabase_;  // empty on SQLite
     std::shared_ptr<engine::Connection> conn_;
 };
 

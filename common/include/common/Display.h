@@ -11,9 +11,9 @@
 
 // Colours of the login, read once so that painting asks the host nothing.
 struct TLoginColors {
-    TColor Focused = clHighlight;   // "Color-1"
-    TColor OddRow = clWindow;       // "Color-2"
-    TColor Grid = clWindow;         // "Color-5"
+    TColor Focused = clHighlight;  // "Color-1"
+    TColor OddRow = clWindow;      // "Color-2"
+    TColor Grid = clWindow;        // "Color-5"
 };
 
 // A login colour ("Color-1" ...) as the host hands it: a 0x00BBGGRR value or a system colour.

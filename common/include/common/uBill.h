@@ -23,7 +23,7 @@ inline constexpr int kNodeCaption = 0;
 inline constexpr int kNodeKind = 1;
 inline constexpr int kNodeBillCode = 2;
 inline constexpr int kNodeBillNo = 3;
-inline constexpr int kNodeHint = 20;   // beyond what any tab keeps in its bill nodes
+inline constexpr int kNodeHint = 20;  // beyond what any tab keeps in its bill nodes
 
 // The tip over a bill node: its number, fill-in date, status and sums, so that two bills of
 // one day tell apart (the node's text stays the date).

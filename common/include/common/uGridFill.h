@@ -8,8 +8,8 @@
 #include "platform/dxTL.h"
 
 struct TColumnField {
-    const char* Column;   // the column's name after the list's own name ("TotalFee" of dxTLUpTotalFee)
-    const char* Field;    // the dataset field whose text it shows
+    const char* Column;  // the column's name after the list's own name ("TotalFee" of dxTLUpTotalFee)
+    const char* Field;   // the dataset field whose text it shows
 };
 
 // With the list's repainting suspended: removes every node, then adds one node per row of

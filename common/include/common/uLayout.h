@@ -30,12 +30,12 @@ struct TColumnDef {
     TColumnKind Kind = TColumnKind::Text;
     const char* Field = "";
     const char* Caption = "";
-    int Width = 0;                 // 0: the grid's default
+    int Width = 0;  // 0: the grid's default
     TAlignment Alignment = TAlignment::taLeftJustify;
     TAlignment HeaderAlignment = TAlignment::taCenter;
     int Band = 0;
     bool Visible = true;
-    int MinWidth = 0;              // 0: the grid's default
+    int MinWidth = 0;  // 0: the grid's default
 };
 
 // A flat list filling its parent: grid lines, no root lines, sorting by a header click.
@@ -75,7 +75,7 @@ public:
     TPlacer(int left, int top, int gap = 8) : left_(left), top_(top), gap_(gap) {}
     void PlaceLabel(TLabel* label);
     void Place(TControl* control, int width, int height);
-    void CloseGap() { left_ -= gap_; }   // the next control sits directly beside the last
+    void CloseGap() { left_ -= gap_; }  // the next control sits directly beside the last
 
 private:
     int left_, top_, gap_;
@@ -83,8 +83,8 @@ private:
 
 // A button placed next in `row`, 25 high, with the right number `rightTag` (0: none).
 template <class T>
-T* NewButton(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
-             TPlacer& row, int width, int rightTag = 0)
+T* NewButton(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption, TPlacer& row,
+             int width, int rightTag = 0)
 {
     auto* button = NewComponent<T>(owner, name);
     button->SetParent(parent);

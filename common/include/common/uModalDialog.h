@@ -5,7 +5,8 @@
 // its inputs, shows it modally, then frees it and empties the reference, also when showing fails.
 // `readBack`, when given, reads the dialog's answer before it is freed.
 template <class TDialog, class TSetUp, class TReadBack = void (*)(TDialog&)>
-void ShowDialogModal(TDialog*& reference, TSetUp&& setUp, TReadBack&& readBack = [](TDialog&) {})
+void ShowDialogModal(
+    TDialog*& reference, TSetUp&& setUp, TReadBack&& readBack = [](TDialog&) {})
 {
     if (!reference) reference = new TDialog(nullptr);
     struct FreeAfterwards {

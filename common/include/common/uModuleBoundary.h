@@ -24,8 +24,7 @@
 inline constexpr int32_t kModuleOk = 0;
 inline constexpr int32_t kModuleUnexpected = static_cast<int32_t>(0x8000FFFF);
 
-template <class TWindow>
-class TModuleBoundary {
+template <class TWindow> class TModuleBoundary {
 public:
     // `current` is the module's reference to the window the last CreateModule made.
     explicit TModuleBoundary(TWindow*& current) : current_(current) {}
@@ -62,8 +61,8 @@ public:
         return Guarded([&] {
             // Compared as the host holds it: nothing is read through a pointer that is not ours.
             auto* held = static_cast<TForm*>(*windowRef);
-            auto live = std::find_if(live_.begin(), live_.end(),
-                                     [held](TWindow* w) { return static_cast<TForm*>(w) == held; });
+            auto live =
+                std::find_if(live_.begin(), live_.end(), [held](TWindow* w) { return static_cast<TForm*>(w) == held; });
             if (live == live_.end()) return;
             TWindow* window = *live;
             live_.erase(live);
@@ -83,8 +82,7 @@ public:
     }
 
 private:
-    template <class Body>
-    static int32_t Guarded(Body body)
+    template <class Body> static int32_t Guarded(Body body)
     {
         try {
             body();
@@ -100,18 +98,18 @@ private:
 
 // Defines the four exports of a library whose main window is `TWindow`, whose module-wide
 // reference to it is `reference`, and whose descriptor (UTF-8) is `descriptor`.
-#define MHOSP_MODULE_EXPORTS(TWindow, reference, descriptor)                                                 \
-    namespace {                                                                                              \
-    TModuleBoundary<TWindow> boundary(reference);                                                            \
-    }                                                                                                        \
-    MHOSP_EXPORT int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t, int32_t, int32_t,     \
-                                                    int32_t, int32_t)                                        \
-    {                                                                                                        \
-        return boundary.Create(windowRef);                                                                   \
-    }                                                                                                        \
-    MHOSP_EXPORT int32_t MHOSP_STDCALL FreeModule(void** windowRef) { return boundary.Free(windowRef); }      \
-    MHOSP_EXPORT int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kModuleOk; }                  \
-    MHOSP_EXPORT int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)                                  \
-    {                                                                                                        \
-        return TModuleBoundary<TWindow>::Info(buffer, descriptor);                                           \
+#define MHOSP_MODULE_EXPORTS(TWindow, reference, descriptor)                                                           \
+    namespace {                                                                                                        \
+    TModuleBoundary<TWindow> boundary(reference);                                                                      \
+    }                                                                                                                  \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL CreateModule(void** windowRef, int32_t, int32_t, int32_t, int32_t, int32_t,     \
+                                                    int32_t)                                                           \
+    {                                                                                                                  \
+        return boundary.Create(windowRef);                                                                             \
+    }                                                                                                                  \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL FreeModule(void** windowRef) { return boundary.Free(windowRef); }               \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL RefreshModule(int32_t, int32_t) { return kModuleOk; }                           \
+    MHOSP_EXPORT int32_t MHOSP_STDCALL GetModuleInfo(int32_t, char** buffer)                                           \
+    {                                                                                                                  \
+        return TModuleBoundary<TWindow>::Info(buffer, descriptor);                                                     \
     }

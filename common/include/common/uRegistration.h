@@ -26,12 +26,12 @@ std::string SqlWholeNumber(const std::string& text, const std::string& caption);
 // column, the table's alias before each column, the spelling of IDNo and the blanks before
 // DiagNo's "=".
 struct TKeyBlanks {
-    const char* Alias = "";                    // "a." for a table named a
+    const char* Alias = "";  // "a." for a table named a
     const char* BeforeCoopMedCode = " and ";
     const char* BeforeIDNo = "   and ";
-    const char* IDNoColumn = "IDNo";           // or "IDNO"
+    const char* IDNoColumn = "IDNo";  // or "IDNO"
     const char* BeforeDiagNo = " and ";
-    const char* DiagNoEquals = "=";            // or " ="
+    const char* DiagNoEquals = "=";  // or " ="
 };
 
 // "OrgCode='..' and CoopMedCode='..'   and IDNo=n and DiagNo=n" with the default blanks: the

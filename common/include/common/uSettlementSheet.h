@@ -13,12 +13,12 @@
 
 // The window's components a sheet is built with, named as the billing window names them.
 struct TSettlementSheetParts {
-    TClientDataSet* CDSTmp = nullptr;           // the top-level fee categories the variables read
-    TClientDataSet* CDSPrint = nullptr;         // the report dataset
-    TClientDataSet* CDSPrintFee = nullptr;      // the settlement's amounts per category
+    TClientDataSet* CDSTmp = nullptr;       // the top-level fee categories the variables read
+    TClientDataSet* CDSPrint = nullptr;     // the report dataset
+    TClientDataSet* CDSPrintFee = nullptr;  // the settlement's amounts per category
     TClientDataSet* CDSHomeProperty = nullptr;
     TRMReport* RMReport2 = nullptr;
-    TRMDBDataSet* RMDBDataSet1 = nullptr;       // CDSPrint
+    TRMDBDataSet* RMDBDataSet1 = nullptr;  // CDSPrint
 };
 // Creates the parts, owned by `owner`, the report's variables answered by SettlementVariable.
 void NewSettlementSheetParts(TComponent* owner, TSettlementSheetParts& parts);

@@ -19,8 +19,7 @@ TTranResult RunTransaction(const std::string& failureText, const std::vector<std
 
 // Runs `body` between db.BeginTranFor(scopes) and CommitTran, its result returned; rolled back
 // when it throws, the exception going on to the caller: for work that reports by exceptions.
-template <class F>
-auto InTransaction(IDataCtl& db, const std::vector<std::string>& scopes, F&& body)
+template <class F> auto InTransaction(IDataCtl& db, const std::vector<std::string>& scopes, F&& body)
 {
     db.BeginTranFor(scopes);
     try {

@@ -26,9 +26,9 @@
 namespace compensation {
 
 struct Rule {
-    double Deductible = 0;   // 起付线
-    double Ratio = 0;        // 补偿比例, 0.65 for 65 %
-    double Cap = 0;          // 封顶线
+    double Deductible = 0;  // 起付线
+    double Ratio = 0;       // 补偿比例, 0.65 for 65 %
+    double Cap = 0;         // 封顶线
 };
 
 struct Item {
@@ -37,7 +37,7 @@ struct Item {
     double CanFreeFee = 0;
     bool SpeciallyApproved = false;
     bool CategoryReimbursed = true;
-    std::string Class{};     // 甲, 乙 or 丙 from the catalogue; empty for the policy's default
+    std::string Class{};  // 甲, 乙 or 丙 from the catalogue; empty for the policy's default
 };
 
 // The item's reimbursable amount: the one definition the lists, the forms, the settlement and
@@ -48,7 +48,7 @@ struct CategoryAmounts {
     std::string FeeTypeCode;
     double Fee = 0;
     double Reimbursable = 0;
-    double Free = 0;         // the category's share of the amount; the shares sum to it
+    double Free = 0;  // the category's share of the amount; the shares sum to it
 };
 
 // A ratio from an amount above the deductible up to the next band's From; the last has no end.
@@ -60,31 +60,31 @@ struct Band {
 // A layer above the basic scheme: what it reckons on, its deductible, amount and yearly cap.
 struct LayerAmount {
     bool Applies = false;
-    double Base = 0;         // 大病保险: the year's self-paid amount to date; 医疗救助: what is left to pay
+    double Base = 0;  // 大病保险: the year's self-paid amount to date; 医疗救助: what is left to pay
     double Deductible = 0;
-    double Share = 0;        // 医疗救助's share
-    std::vector<Band> Bands; // 大病保险's
+    double Share = 0;         // 医疗救助's share
+    std::vector<Band> Bands;  // 大病保险's
     double Amount = 0;
     double Cap = 0;
     double Earlier = 0;
     double CapLeft = 0;
-    std::string Category;    // 医疗救助's household category
+    std::string Category;  // 医疗救助's household category
 };
 
 struct Reckoning {
-    Rule Applied;            // the deductible, the first band's ratio, the cap
-    std::vector<Band> Bands; // more than one where the policy writes bands
+    Rule Applied;             // the deductible, the first band's ratio, the cap
+    std::vector<Band> Bands;  // more than one where the policy writes bands
     double Fee = 0;
     double Reimbursable = 0;
-    double Earlier = 0;      // the member's compensations of the year before this stay
+    double Earlier = 0;  // the member's compensations of the year before this stay
     double Amount = 0;
-    double CapLeft = 0;      // what the cap leaves after this stay
-    std::vector<CategoryAmounts> Categories;   // by category code
-    std::string FixedFor;    // the diagnosis of a single-disease fixed payment, empty for the ratio rule
+    double CapLeft = 0;                       // what the cap leaves after this stay
+    std::vector<CategoryAmounts> Categories;  // by category code
+    std::string FixedFor;  // the diagnosis of a single-disease fixed payment, empty for the ratio rule
     double FixedTotal = 0, FixedMemberShare = 0;
-    double SelfPaid = 0;     // of the reimbursable amount, what the basic scheme leaves to the member
+    double SelfPaid = 0;  // of the reimbursable amount, what the basic scheme leaves to the member
     LayerAmount Serious, Assistance;
-    double Total = 0;        // the three layers
+    double Total = 0;  // the three layers
 };
 
 Reckoning Reckon(const Rule& rule, const std::vector<Item>& items, double earlierThisYear);
@@ -92,8 +92,8 @@ Reckoning Reckon(const Rule& rule, const std::vector<Item>& items, double earlie
 // The reckoning in words, as the approval form prints it (UTF-8).
 // With the layers above the basic scheme, each in a sentence of its own and their total.
 std::string PrintText(const Reckoning& r);
-std::string SeriousText(const Reckoning& r);      // 大病保险's sentence
-std::string AssistanceText(const Reckoning& r);   // 医疗救助's sentence
+std::string SeriousText(const Reckoning& r);     // 大病保险's sentence
+std::string AssistanceText(const Reckoning& r);  // 医疗救助's sentence
 // The fee interface's answers: "1&<amount>#<print text>" and "0&<reason>".
 std::string Answer(const Reckoning& r);
 std::string RefusalAnswer(const std::string& reason);

@@ -22,8 +22,8 @@ namespace compensation {
 
 struct Layer {
     double Deductible = 0;
-    std::vector<Band> Bands;   // by From, the first at 0
-    double Cap = 0;            // of the year
+    std::vector<Band> Bands;  // by From, the first at 0
+    double Cap = 0;           // of the year
 };
 
 // 1 ordinary stay, 2 referral (转诊), 3 out-of-county (县外); as o_CbZyBxDj.StayKind holds them.
@@ -39,7 +39,7 @@ struct KindRule {
 // 单病种定额 of a diagnosis or delivery kind: a fixed fund payment, or a fixed total of which the
 // member pays a fixed share; never more than the stay's fee less the member's share.
 struct FixedPayment {
-    double FundPays = 0;      // when above 0
+    double FundPays = 0;  // when above 0
     double Total = 0;
     double MemberShare = 0;
 };
@@ -52,12 +52,12 @@ struct Assistance {
 
 struct Policy {
     Layer Basic;
-    double ClassBSelfShare = 0;                  // 乙类 items count after this self-paid share
-    std::string DefaultClass = kClassA;          // for an item without a class in the catalogue
+    double ClassBSelfShare = 0;          // 乙类 items count after this self-paid share
+    std::string DefaultClass = kClassA;  // for an item without a class in the catalogue
     std::map<StayKind, KindRule> Kinds;
-    std::optional<double> LaterStayDeductible;   // from the member's second stay of the year
-    std::map<std::string, FixedPayment> Fixed;   // by diagnosis code
-    std::optional<Layer> Serious;                // 大病保险
+    std::optional<double> LaterStayDeductible;  // from the member's second stay of the year
+    std::map<std::string, FixedPayment> Fixed;  // by diagnosis code
+    std::optional<Layer> Serious;               // 大病保险
     std::map<std::string, Assistance> AssistanceByCategory;
 
     static constexpr const char* kClassA = "甲";
@@ -72,14 +72,14 @@ struct PolicyStay {
     std::vector<Item> Items;
     StayKind Kind = StayKind::Ordinary;
     std::string IllCode{};
-    std::string HouseholdCategory{};   // the member's 医疗救助 category, empty for none
+    std::string HouseholdCategory{};  // the member's 医疗救助 category, empty for none
 };
 
 // The member's amounts of the year before a stay.
 struct MemberYear {
-    int Stays = 0;          // settled stays
-    double Basic = 0;       // basic compensations
-    double SelfPaid = 0;    // of the reimbursable amounts, what the basic scheme left to the member
+    int Stays = 0;        // settled stays
+    double Basic = 0;     // basic compensations
+    double SelfPaid = 0;  // of the reimbursable amounts, what the basic scheme left to the member
     double Serious = 0;
     double Assistance = 0;
 };

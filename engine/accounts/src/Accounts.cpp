@@ -36,7 +36,10 @@ std::vector<std::string> Column(const TDataPacket& p, size_t field)
 
 namespace {
 
-bool HasOrg(Connection& db, const std::string& org) { return Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org}); }
+bool HasOrg(Connection& db, const std::string& org)
+{
+    return Exists(db, "select 1 from p_Ylfwdw where OrgCode = ?", {org});
+}
 
 // The institution's own code for `org` as typed ("qx01", or "ＱＸ０１" on a server, for "QX01"): what a
 // user's or role's row stores, so that the bill series and the scope of a clerk are named one way.
@@ -73,8 +76,10 @@ void Accounts::AddFirstAdministrator(const NewUser& user, const std::string& org
     } else {
         InTransaction([&] {
             if (Exists(db_, "select 1 from h_User limit 1", {})) return;
-            if (!HasOrg(db_, org)) Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {org, Trimmed(orgName)});
-            Run(db_, "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
+            if (!HasOrg(db_, org))
+                Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName) values (?, ?)", {org, Trimmed(orgName)});
+            Run(db_,
+                "insert into h_User(UserCode, UserName, OrgCode, PasswordSalt, PasswordKey) values (?, ?, ?, ?, ?)",
                 {user.Code, name, org, salt, HashOfKey(key)});
             Run(db_, "insert into r_UserRights(UserCode, RoleCode) values (?, ?)", {user.Code, kAdministratorRole});
             made = true;
@@ -92,12 +97,14 @@ void Accounts::RequireUser(const std::string& code)
 // The last administrator who can log in stays one, or nobody could administer the users.
 void Accounts::RequireOtherEnabledAdministrator(const std::string& code)
 {
-    if (!Exists(db_, "select 1 from r_UserRights a, h_User u where a.UserCode = u.UserCode and a.RoleCode = ? "
-                     "and u.Disabled = '0' and u.UserCode = ?",
+    if (!Exists(db_,
+                "select 1 from r_UserRights a, h_User u where a.UserCode = u.UserCode and a.RoleCode = ? "
+                "and u.Disabled = '0' and u.UserCode = ?",
                 {kAdministratorRole, code}))
         return;
-    if (!Exists(db_, "select 1 from r_UserRights a, h_User u where a.UserCode = u.UserCode and a.RoleCode = ? "
-                     "and u.Disabled = '0' and u.UserCode <> ?",
+    if (!Exists(db_,
+                "select 1 from r_UserRights a, h_User u where a.UserCode = u.UserCode and a.RoleCode = ? "
+                "and u.Disabled = '0' and u.UserCode <> ?",
                 {kAdministratorRole, code}))
         throw EAccountError("“" + code + "”是唯一能登录的系统管理员，不能停用或取消其管理员角色。");
 }
@@ -123,7 +130,8 @@ void Accounts::ResetPassword(const std::string& code, const std::string& passwor
     const StoredPassword stored = MakeStoredPassword(password);
     InTransaction([&] {
         RequireUser(code);
-        Run(db_, "update h_User set PasswordSalt = ?, PasswordKey = ? where UserCode = ?", {stored.Salt, stored.KeyHash, code});
+        Run(db_, "update h_User set PasswordSalt = ?, PasswordKey = ? where UserCode = ?",
+            {stored.Salt, stored.KeyHash, code});
     });
 }
 
@@ -154,15 +162,18 @@ void Accounts::SetRoles(const std::string& code, const std::vector<std::string>&
         for (const std::string& role : roles)
             if (!Exists(db_, "select 1 from h_Role where RoleCode = ?", {role}))
                 throw EAccountError("角色“" + role + "”不存在。");
-        if (std::find(roles.begin(), roles.end(), kAdministratorRole) == roles.end()) RequireOtherEnabledAdministrator(code);
+        if (std::find(roles.begin(), roles.end(), kAdministratorRole) == roles.end())
+            RequireOtherEnabledAdministrator(code);
         Run(db_, "delete from r_UserRights where UserCode = ?", {code});
         std::set<std::string> seen;
         for (const std::string& role : roles)
             if (seen.insert(Folded(role)).second)
                 Run(db_, "insert into r_UserRights(UserCode, RoleCode) values (?, ?)", {code, role});
     };
-    if (db_.InTransaction()) work();
-    else InTransaction(work);
+    if (db_.InTransaction())
+        work();
+    else
+        InTransaction(work);
 }
 
 // A column of one user's or role's row, named for the messages.
@@ -170,8 +181,8 @@ struct Accounts::Field {
     const char* Table;
     const char* Key;
     const char* Column;
-    const char* Owner;   // "用户", "角色" or "机构"
-    const char* Shown;   // the column as the administrator knows it
+    const char* Owner;  // "用户", "角色" or "机构"
+    const char* Shown;  // the column as the administrator knows it
 };
 
 // In one transaction: the row must be there and, when `shown` is given, still hold it; then
@@ -181,14 +192,14 @@ void Accounts::Overwrite(const Field& field, const std::string& key, const std::
                          const std::function<std::string(const std::string&)>& checkedValue)
 {
     InTransaction([&] {
-        const TDataPacket row = Rows(db_, std::string("select ") + field.Column + " from " + field.Table + " where " +
-                                              field.Key + " = ?",
-                                     {key});
+        const TDataPacket row =
+            Rows(db_, std::string("select ") + field.Column + " from " + field.Table + " where " + field.Key + " = ?",
+                 {key});
         if (row.RowCount() == 0) throw EAccountError(std::string(field.Owner) + "“" + key + "”不存在。");
         const std::string now = row.Cell(0, 0).AsString();
         if (shown && now != *shown)
-            throw EAccountError(std::string(field.Owner) + "“" + key + "”的" + field.Shown + "已被其他管理员改为“" + now +
-                                "”，本次未修改。");
+            throw EAccountError(std::string(field.Owner) + "“" + key + "”的" + field.Shown + "已被其他管理员改为“" +
+                                now + "”，本次未修改。");
         Run(db_, std::string("update ") + field.Table + " set " + field.Column + " = ? where " + field.Key + " = ?",
             {checkedValue ? checkedValue(value) : value, key});
     });
@@ -210,13 +221,20 @@ std::vector<UserInfo> Accounts::Users()
     const std::string now = IsServer(db_) ? "to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')"
                                           : "strftime('%Y-%m-%d %H:%M:%S', 'now')";
     const TDataPacket p = Rows(db_, "select u.UserCode, u.UserName, u.OrgCode, o.OrgName, u.Disabled, "
-                                    "case when l.LockedUntil > " + now + " then '1' else '0' end "
-                                    "from h_User u left join p_Ylfwdw o on o.OrgCode = u.OrgCode "
-                                    "left join h_LoginLock l on l.UserCode = u.UserCode order by u.UserCode");
+                                    "case when l.LockedUntil > " +
+                                        now +
+                                        " then '1' else '0' end "
+                                        "from h_User u left join p_Ylfwdw o on o.OrgCode = u.OrgCode "
+                                        "left join h_LoginLock l on l.UserCode = u.UserCode order by u.UserCode");
     std::vector<UserInfo> users;
     for (size_t r = 0; r < p.RowCount(); ++r) {
-        UserInfo u{p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString(),
-                   p.Cell(r, 4).AsString() == "1", p.Cell(r, 5).AsString() == "1", {}};
+        UserInfo u{p.Cell(r, 0).AsString(),
+                   p.Cell(r, 1).AsString(),
+                   p.Cell(r, 2).AsString(),
+                   p.Cell(r, 3).AsString(),
+                   p.Cell(r, 4).AsString() == "1",
+                   p.Cell(r, 5).AsString() == "1",
+                   {}};
         u.Roles = Column(Rows(db_, "select RoleCode from r_UserRights where UserCode = ? order by RoleCode", {u.Code}));
         users.push_back(std::move(u));
     }
@@ -248,12 +266,14 @@ void Accounts::AddRole(const RoleInfo& role)
         Run(db_, "insert into h_Role(RoleCode, RoleName, RightParam) values (?, ?, ?)",
             {role.Code, Trimmed(role.Name).empty() ? role.Code : Trimmed(role.Name), rights});
         if (!Exists(db_, "select 1 from r_SubSysInfo where SubSysCode = ?", {kBillingSubSysCode}))
-            Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)", {kBillingSubSysCode, "住院报销"});
+            Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)",
+                {kBillingSubSysCode, "住院报销"});
         Run(db_, "insert into r_RoleItem(RoleCode, SubSysCode, RightCode, IsBillAll) values (?, ?, ?, ?)",
             {role.Code, kBillingSubSysCode, kBillingRightCode, billAll});
         if (HoldsDeskRight(rights)) {
             if (!Exists(db_, "select 1 from r_SubSysInfo where SubSysCode = ?", {kDeskSubSysCode}))
-                Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)", {kDeskSubSysCode, "住院登记结算"});
+                Run(db_, "insert into r_SubSysInfo(SubSysCode, SubSysName) values (?, ?)",
+                    {kDeskSubSysCode, "住院登记结算"});
             Run(db_, "insert into r_RoleItem(RoleCode, SubSysCode, RightCode, IsBillAll) values (?, ?, ?, ?)",
                 {role.Code, kDeskSubSysCode, kDeskRightCode, billAll});
         }
@@ -269,7 +289,8 @@ void Accounts::WriteRoleOrgs(const std::string& role, const std::vector<std::str
     std::set<std::string> seen;
     for (const std::string& org : orgs)
         if (seen.insert(org).second)
-            Run(db_, "insert into r_BillCheckList(RoleCode, RightCode, SubSysCode, OrgCode, BillCheck) values (?, ?, ?, ?, '1')",
+            Run(db_,
+                "insert into r_BillCheckList(RoleCode, RightCode, SubSysCode, OrgCode, BillCheck) values (?, ?, ?, ?, '1')",
                 {role, kBillingRightCode, kBillingSubSysCode, org});
 }
 
@@ -279,12 +300,14 @@ void Accounts::SetRoleOrgs(const std::string& role, const std::vector<std::strin
         if (!Exists(db_, "select 1 from r_RoleItem where RoleCode = ? and SubSysCode = ? and RightCode = ?",
                     {role, kBillingSubSysCode, kBillingRightCode}))
             throw EAccountError("角色“" + role + "”不存在或不是本系统新增的制单角色。");
-        Run(db_, "update r_RoleItem set IsBillAll = '2' where RoleCode = ? and SubSysCode = ?", {role, kBillingSubSysCode});
+        Run(db_, "update r_RoleItem set IsBillAll = '2' where RoleCode = ? and SubSysCode = ?",
+            {role, kBillingSubSysCode});
         WriteRoleOrgs(role, orgs);
     });
 }
 
-void Accounts::SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown)
+void Accounts::SetRoleRights(const std::string& role, const std::string& rights,
+                             const std::optional<std::string>& shown)
 {
     Overwrite({"h_Role", "RoleCode", "RightParam", "角色", "权限"}, role, CheckedRights(rights), shown);
 }
@@ -292,27 +315,35 @@ void Accounts::SetRoleRights(const std::string& role, const std::string& rights,
 void Accounts::SetRoleDisabled(const std::string& role, bool disabled)
 {
     InTransaction([&] {
-        if (!Exists(db_, "select 1 from h_Role where RoleCode = ?", {role})) throw EAccountError("角色“" + role + "”不存在。");
+        if (!Exists(db_, "select 1 from h_Role where RoleCode = ?", {role}))
+            throw EAccountError("角色“" + role + "”不存在。");
         if (disabled && SameCode(role, kAdministratorRole)) throw EAccountError("系统管理员角色不能停用。");
         Run(db_, "update h_Role set Disabled = ? where RoleCode = ?", {disabled ? "1" : "0", role});
         if (disabled && IsServer(db_) && db_.HasTable("h_Session"))
-            Run(db_, "delete from h_Session where UserCode in (select UserCode from r_UserRights where RoleCode = ?)", {role});
+            Run(db_, "delete from h_Session where UserCode in (select UserCode from r_UserRights where RoleCode = ?)",
+                {role});
     });
 }
 
 std::vector<RoleInfo> Accounts::Roles()
 {
-    const TDataPacket p = Rows(db_, "select r.RoleCode, r.RoleName, r.RightParam, i.IsBillAll, r.Disabled from h_Role r "
-                                    "left join r_RoleItem i on i.RoleCode = r.RoleCode and i.SubSysCode = ? "
-                                    "order by r.RoleCode",
+    const TDataPacket p = Rows(db_,
+                               "select r.RoleCode, r.RoleName, r.RightParam, i.IsBillAll, r.Disabled from h_Role r "
+                               "left join r_RoleItem i on i.RoleCode = r.RoleCode and i.SubSysCode = ? "
+                               "order by r.RoleCode",
                                {kBillingSubSysCode});
     std::vector<RoleInfo> roles;
     for (size_t r = 0; r < p.RowCount(); ++r) {
-        RoleInfo role{p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString(), {},
+        RoleInfo role{p.Cell(r, 0).AsString(),
+                      p.Cell(r, 1).AsString(),
+                      p.Cell(r, 2).AsString(),
+                      p.Cell(r, 3).AsString(),
+                      {},
                       p.Cell(r, 4).AsString() == "1"};
         if (!roles.empty() && roles.back().Code == role.Code) continue;
-        role.Orgs = Column(Rows(db_, "select distinct OrgCode from r_BillCheckList where RoleCode = ? and SubSysCode = ? "
-                                     "and BillCheck = '1' order by OrgCode",
+        role.Orgs = Column(Rows(db_,
+                                "select distinct OrgCode from r_BillCheckList where RoleCode = ? and SubSysCode = ? "
+                                "and BillCheck = '1' order by OrgCode",
                                 {role.Code, kBillingSubSysCode}));
         roles.push_back(std::move(role));
     }
@@ -325,8 +356,7 @@ void Accounts::AddOrg(const OrgInfo& org)
     if (Trimmed(org.Name).empty()) throw EAccountError("机构名称不能为空。");
     const std::string level = CheckedOrgLevel(org.Level);
     InTransaction([&] {
-        if (HasOrg(db_, org.Code))
-            throw EAccountError("机构代码“" + org.Code + "”已存在。");
+        if (HasOrg(db_, org.Code)) throw EAccountError("机构代码“" + org.Code + "”已存在。");
         Run(db_, "insert into p_Ylfwdw(OrgCode, OrgName, AreaCode, OrgLevel) values (?, ?, ?, ?)",
             {org.Code, Trimmed(org.Name), Trimmed(org.AreaCode), level.empty() ? Variant() : Variant(level)});
     });
@@ -348,9 +378,9 @@ struct OrgUse {
     const char* What;
 };
 constexpr OrgUse kOrgUses[] = {
-    {"h_User", "OrgCode", "用户"},           {"r_BillCheckList", "OrgCode", "角色"},
-    {"o_CbZyBxDj", "OrgCode", "住院登记"},   {"s_CbZyBxDj", "OrgCode", "归档住院登记"},
-    {"o_CbZyJsb", "OrgCode", "结算"},        {"o_CbZyZdb", "BillCode", "单据"},
+    {"h_User", "OrgCode", "用户"},         {"r_BillCheckList", "OrgCode", "角色"},
+    {"o_CbZyBxDj", "OrgCode", "住院登记"}, {"s_CbZyBxDj", "OrgCode", "归档住院登记"},
+    {"o_CbZyJsb", "OrgCode", "结算"},      {"o_CbZyZdb", "BillCode", "单据"},
     {"s_CbZyZdb", "BillCode", "归档单据"},
 };
 
@@ -379,7 +409,8 @@ std::vector<OrgInfo> Accounts::Orgs()
     const TDataPacket p = Rows(db_, "select OrgCode, OrgName, AreaCode, OrgLevel from p_Ylfwdw order by OrgCode");
     std::vector<OrgInfo> orgs;
     for (size_t r = 0; r < p.RowCount(); ++r)
-        orgs.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
+        orgs.push_back(
+            {p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
     return orgs;
 }
 
@@ -391,10 +422,12 @@ std::vector<std::string> Accounts::RuleLevels()
 std::vector<LoginLogEntry> Accounts::LoginLog(size_t limit)
 {
     const TDataPacket p = Rows(db_, "select LoginTime, UserCode, HostName, Result from h_LoginLog "
-                                    "order by LoginTime desc limit " + std::to_string(limit));
+                                    "order by LoginTime desc limit " +
+                                        std::to_string(limit));
     std::vector<LoginLogEntry> log;
     for (size_t r = p.RowCount(); r-- > 0;)
-        log.push_back({p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
+        log.push_back(
+            {p.Cell(r, 0).AsString(), p.Cell(r, 1).AsString(), p.Cell(r, 2).AsString(), p.Cell(r, 3).AsString()});
     return log;
 }
 

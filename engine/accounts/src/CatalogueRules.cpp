@@ -16,10 +16,10 @@ struct Field {
     const char* Name;
     Kind Type;
 };
-const Field kItemFields[] = {{"ItemClass", Kind::Class},  {"Sex", Kind::Sex},           {"AgeMin", Kind::Whole},
-                             {"AgeMax", Kind::Whole},     {"MaxPerDay", Kind::Amount},  {"MaxPerStay", Kind::Amount},
-                             {"OrgLevels", Kind::Text},   {"NeedsApproval", Kind::Flag}, {"ValidFrom", Kind::Date},
-                             {"ValidTo", Kind::Date}};
+const Field kItemFields[] = {
+    {"ItemClass", Kind::Class},  {"Sex", Kind::Sex},           {"AgeMin", Kind::Whole},   {"AgeMax", Kind::Whole},
+    {"MaxPerDay", Kind::Amount}, {"MaxPerStay", Kind::Amount}, {"OrgLevels", Kind::Text}, {"NeedsApproval", Kind::Flag},
+    {"ValidFrom", Kind::Date},   {"ValidTo", Kind::Date}};
 const Field kDiagnosisFields[] = {{"Sex", Kind::Sex}, {"AgeMin", Kind::Whole}, {"AgeMax", Kind::Whole}};
 
 bool IsCap(const std::string& name) { return name.size() > 3 && name.size() <= 5 && name.compare(0, 3, "Cap") == 0; }
@@ -43,9 +43,11 @@ Variant Checked(Kind type, const std::string& name, const std::string& value)
     switch (type) {
     case Kind::Text: return value.size() <= 20 ? Variant(value) : refuse("最多 20 个字符");
     case Kind::Whole: return IsNumber(value, true) ? Variant(std::atoi(value.c_str())) : refuse("应为整数");
-    case Kind::Amount: return IsNumber(value, false) ? Variant(std::strtod(value.c_str(), nullptr)) : refuse("应为数量");
+    case Kind::Amount:
+        return IsNumber(value, false) ? Variant(std::strtod(value.c_str(), nullptr)) : refuse("应为数量");
     case Kind::Date: return TryStrToDate(value, date) ? Variant(DateToStr(date)) : refuse("应为日期 yyyy-mm-dd");
-    case Kind::Class: return value == "甲" || value == "乙" || value == "丙" ? Variant(value) : refuse("应为 甲、乙 或 丙");
+    case Kind::Class:
+        return value == "甲" || value == "乙" || value == "丙" ? Variant(value) : refuse("应为 甲、乙 或 丙");
     case Kind::Sex: return value == "男" || value == "女" ? Variant(value) : refuse("应为 男 或 女");
     case Kind::Flag: return value == "0" || value == "1" ? Variant(value) : refuse("应为 0 或 1");
     }
@@ -94,10 +96,14 @@ std::vector<std::string> CsvFields(const std::string& line)
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char ch = line[i];
-        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += line[++i];
-        else if (ch == '"') quoted = !quoted;
-        else if (ch == ',' && !quoted) out.emplace_back();
-        else out.back() += ch;
+        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            out.back() += line[++i];
+        else if (ch == '"')
+            quoted = !quoted;
+        else if (ch == ',' && !quoted)
+            out.emplace_back();
+        else
+            out.back() += ch;
     }
     for (std::string& f : out) f = Trim(f);
     return out;
@@ -141,8 +147,8 @@ int ImportCatalogueCsv(Connection& db, std::istream& csv)
         if (Trim(line).empty()) continue;
         const std::vector<std::string> values = CsvFields(line);
         if (values.size() != header.size())
-            throw ECatalogueError("第 " + std::to_string(number) + " 行有 " + std::to_string(values.size()) + " 个字段，应为 " +
-                                  std::to_string(header.size()));
+            throw ECatalogueError("第 " + std::to_string(number) + " 行有 " + std::to_string(values.size()) +
+                                  " 个字段，应为 " + std::to_string(header.size()));
         CatalogueChange c{values.front(), diagnosis, {}};
         for (size_t i = 1; i < header.size(); ++i) c.Fields[header[i]] = values[i];
         changes.push_back(std::move(c));
@@ -162,20 +168,24 @@ std::vector<std::vector<std::string>> CatalogueRulesList(Connection& db)
 {
     std::string columns;
     for (const std::string& f : ItemRuleFields()) columns += ", " + f;
-    const TDataPacket items = db.Query("select ItemCode, ItemName" + columns + " from p_BxXm where ItemClass is not null "
-                                       "or Sex is not null or AgeMin is not null or AgeMax is not null or MaxPerDay is "
-                                       "not null or MaxPerStay is not null or OrgLevels is not null or NeedsApproval is "
-                                       "not null or ValidFrom is not null or ValidTo is not null or ItemCode in (select "
-                                       "ItemCode from p_BxXmCap) order by ItemCode");
+    const TDataPacket items =
+        db.Query("select ItemCode, ItemName" + columns +
+                 " from p_BxXm where ItemClass is not null "
+                 "or Sex is not null or AgeMin is not null or AgeMax is not null or MaxPerDay is "
+                 "not null or MaxPerStay is not null or OrgLevels is not null or NeedsApproval is "
+                 "not null or ValidFrom is not null or ValidTo is not null or ItemCode in (select "
+                 "ItemCode from p_BxXmCap) order by ItemCode");
     const TDataPacket caps = db.Query("select ItemCode, OrgLevel, PriceCap from p_BxXmCap order by ItemCode, OrgLevel");
     std::vector<std::vector<std::string>> all;
     for (size_t r = 0; r < items.RowCount(); ++r) {
         std::vector<std::string> row;
-        for (size_t f = 0; f < items.FieldCount(); ++f) row.push_back(items.IsNull(r, f) ? "" : items.Cell(r, f).AsString());
+        for (size_t f = 0; f < items.FieldCount(); ++f)
+            row.push_back(items.IsNull(r, f) ? "" : items.Cell(r, f).AsString());
         std::string capText;
         for (size_t c = 0; c < caps.RowCount(); ++c)
             if (caps.Cell(c, 0).AsString() == row[0])
-                capText += (capText.empty() ? "" : " ") + caps.Cell(c, 1).AsString() + "=" + FormatFloat("0.00", caps.Cell(c, 2).AsFloat());
+                capText += (capText.empty() ? "" : " ") + caps.Cell(c, 1).AsString() + "=" +
+                           FormatFloat("0.00", caps.Cell(c, 2).AsFloat());
         row.push_back(capText);
         all.push_back(std::move(row));
     }

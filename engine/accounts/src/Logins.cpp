@@ -27,7 +27,8 @@ const char* LogResult(LoginOutcome o)
 
 bool Accounts::HasUsers()
 {
-    if (IsServer(db_)) return Rows(db_, "select case when mhosp_has_users() then 1 else 0 end").Cell(0, 0).AsInteger() == 1;
+    if (IsServer(db_))
+        return Rows(db_, "select case when mhosp_has_users() then 1 else 0 end").Cell(0, 0).AsInteger() == 1;
     return Exists(db_, "select 1 from h_User limit 1", {});
 }
 
@@ -65,15 +66,16 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
     LoginOutcome outcome = LoginOutcome::Refused;
     InTransaction([&] {
         const TDataPacket now = Rows(db_, "select strftime('%Y-%m-%d %H:%M:%S', 'now'), "
-                                          "strftime('%Y-%m-%d %H:%M:%S', 'now', '+" + std::to_string(kLockMinutes) +
-                                              " minutes')");
+                                          "strftime('%Y-%m-%d %H:%M:%S', 'now', '+" +
+                                              std::to_string(kLockMinutes) + " minutes')");
         const TDataPacket lock = Rows(db_, "select Failures, LockedUntil from h_LoginLock where UserCode = ?", {code});
         const int64_t failures = lock.RowCount() ? lock.Cell(0, 0).AsInteger() : 0;
         const std::string until = lock.RowCount() ? lock.Cell(0, 1).AsString() : "";
         if (!until.empty() && until > now.Cell(0, 0).AsString()) {
             outcome = LoginOutcome::Locked;
         } else {
-            const TDataPacket u = Rows(db_, "select UserName, OrgCode, PasswordKey, Disabled from h_User where UserCode = ?", {code});
+            const TDataPacket u =
+                Rows(db_, "select UserName, OrgCode, PasswordKey, Disabled from h_User where UserCode = ?", {code});
             const std::string offered = HashOfKey(key);
             const bool matches = u.RowCount() == 1 && u.Cell(0, 3).AsString() == "0" &&
                                  u.Cell(0, 2).AsString().size() == offered.size() &&
@@ -86,8 +88,9 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
             } else {
                 const bool locks = failures + 1 >= kFailuresBeforeLock;
                 outcome = locks ? LoginOutcome::Locked : LoginOutcome::Refused;
-                Run(db_, "insert into h_LoginLock(UserCode, Failures, LockedUntil) values (?, ?, ?) "
-                         "on conflict(UserCode) do update set Failures = excluded.Failures, LockedUntil = excluded.LockedUntil",
+                Run(db_,
+                    "insert into h_LoginLock(UserCode, Failures, LockedUntil) values (?, ?, ?) "
+                    "on conflict(UserCode) do update set Failures = excluded.Failures, LockedUntil = excluded.LockedUntil",
                     {code, locks ? int64_t{0} : failures + 1, locks ? Variant(now.Cell(0, 1).AsString()) : Variant()});
             }
         }
@@ -98,8 +101,9 @@ LoginOutcome Accounts::CheckKey(const std::string& code, const std::string& key,
 
 void Accounts::LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome)
 {
-    Run(db_, "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) "
-             "values (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?, ?, ?)",
+    Run(db_,
+        "insert into h_LoginLog(LoginTime, UserCode, HostName, Result) "
+        "values (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?, ?, ?)",
         {code.substr(0, kMaxCodeLength), hostName.substr(0, 100), LogResult(outcome)});
 }
 
@@ -109,15 +113,16 @@ LoginResult Accounts::LogIn(const std::string& code, const std::string& password
     const std::string normal = LoginCode(code);
     const std::string asked = IsServer(db_) ? code.substr(0, 4 * kMaxCodeLength) : normal;
     const std::string salt = SaltOf(asked.empty() ? code.substr(0, kMaxCodeLength) : asked);
-    const std::string key = DerivedKey(password, salt);   // before the refusal below, timed alike
-    if (asked.empty()) {   // logged, never counted
+    const std::string key = DerivedKey(password, salt);  // before the refusal below, timed alike
+    if (asked.empty()) {                                 // logged, never counted
         if (!IsServer(db_)) LogAttempt(code, hostName, LoginOutcome::Refused);
         return {};
     }
     std::string name, orgCode, token;
     LoginResult result;
     result.Outcome = CheckKey(asked, key, hostName, &name, &orgCode, &token);
-    if (result.Outcome == LoginOutcome::Accepted) result.User = SessionOf(normal, name, orgCode), result.User.SessionToken = token;
+    if (result.Outcome == LoginOutcome::Accepted)
+        result.User = SessionOf(normal, name, orgCode), result.User.SessionToken = token;
     return result;
 }
 
@@ -129,13 +134,15 @@ LoginOutcome Accounts::ChangeOwnPassword(const std::string& code, const std::str
     const std::string newSalt = NewSalt();
     const std::string newKey = DerivedKey(newPassword, newSalt);
     if (IsServer(db_))
-        return OutcomeOf(Rows(db_, "select mhosp_change_password(?, ?, ?, ?, ?)", {code, oldKey, newSalt, newKey, hostName})
-                             .Cell(0, 0)
-                             .AsString());
+        return OutcomeOf(
+            Rows(db_, "select mhosp_change_password(?, ?, ?, ?, ?)", {code, oldKey, newSalt, newKey, hostName})
+                .Cell(0, 0)
+                .AsString());
     std::string name, orgCode;
     const LoginOutcome outcome = CheckKey(code, oldKey, hostName, &name, &orgCode);
     if (outcome == LoginOutcome::Accepted)
-        Run(db_, "update h_User set PasswordSalt = ?, PasswordKey = ? where UserCode = ?", {newSalt, HashOfKey(newKey), code});
+        Run(db_, "update h_User set PasswordSalt = ?, PasswordKey = ? where UserCode = ?",
+            {newSalt, HashOfKey(newKey), code});
     return outcome;
 }
 
@@ -149,24 +156,29 @@ LoggedInUser Accounts::SessionOf(const std::string& code, const std::string& nam
     // earlier may hold it in another case).
     const TDataPacket org = Rows(db_, "select OrgName, AreaCode, OrgCode from p_Ylfwdw where OrgCode = ?", {orgCode});
     if (org.RowCount())
-        u.OrgName = org.Cell(0, 0).AsString(), u.AreaCode = org.Cell(0, 1).AsString(), u.OrgCode = org.Cell(0, 2).AsString();
+        u.OrgName = org.Cell(0, 0).AsString(), u.AreaCode = org.Cell(0, 1).AsString(),
+        u.OrgCode = org.Cell(0, 2).AsString();
     std::string rights;
-    for (const std::string& r : Column(Rows(db_, "select r.RightParam from h_Role r, r_UserRights u "
-                                                 "where r.RoleCode = u.RoleCode and u.UserCode = ? and r.Disabled = '0'",
+    for (const std::string& r : Column(Rows(db_,
+                                            "select r.RightParam from h_Role r, r_UserRights u "
+                                            "where r.RoleCode = u.RoleCode and u.UserCode = ? and r.Disabled = '0'",
                                             {code})))
         rights += (rights.empty() || r.empty() ? "" : ",") + r;
     u.RightParam = NormalizedRights(rights);
     // The rows of the billing subsystem: restricted ones first, so RightCode names their grants.
-    const TDataPacket items = Rows(db_, "select b.RightCode, b.IsBillAll from r_UserRights a, r_RoleItem b "
-                                        "where a.RoleCode = b.RoleCode and a.UserCode = ? and b.SubSysCode = ? "
-                                        "and not exists (select 1 from h_Role r where r.RoleCode = a.RoleCode and r.Disabled = '1') "
-                                        "order by case when b.IsBillAll = '2' then 0 else 1 end, b.RoleCode",
-                                   {code, kBillingSubSysCode});
+    const TDataPacket items =
+        Rows(db_,
+             "select b.RightCode, b.IsBillAll from r_UserRights a, r_RoleItem b "
+             "where a.RoleCode = b.RoleCode and a.UserCode = ? and b.SubSysCode = ? "
+             "and not exists (select 1 from h_Role r where r.RoleCode = a.RoleCode and r.Disabled = '1') "
+             "order by case when b.IsBillAll = '2' then 0 else 1 end, b.RoleCode",
+             {code, kBillingSubSysCode});
     u.IsBillAll = "2";
     for (size_t r = 0; r < items.RowCount(); ++r)
         if (items.Cell(r, 1).AsString() == "1") u.IsBillAll = "1";
     if (items.RowCount()) u.RightCode = items.Cell(0, 0).AsString();
-    u.Administrator = Exists(db_, "select 1 from r_UserRights where UserCode = ? and RoleCode = ?", {code, kAdministratorRole});
+    u.Administrator =
+        Exists(db_, "select 1 from r_UserRights where UserCode = ? and RoleCode = ?", {code, kAdministratorRole});
     return u;
 }
 

@@ -8,8 +8,8 @@ namespace engine {
 void FailStatement(const std::string& databaseMessage, const std::string& statement)
 {
     const std::string sql = "SQL: " + statement;
-    for (const std::string lead : {kDatabaseBusyText, kConcurrentChangeText, kServerUnreachableText, kConnectionLostText, kCommitLostText,
-                                   kUnsafeServerTextsText}) {
+    for (const std::string lead : {kDatabaseBusyText, kConcurrentChangeText, kServerUnreachableText,
+                                   kConnectionLostText, kCommitLostText, kUnsafeServerTextsText}) {
         if (databaseMessage == lead) throw EDatabaseError(lead, sql);
         if (databaseMessage.rfind(lead + "\n", 0) == 0)
             throw EDatabaseError(lead, databaseMessage.substr(lead.size() + 1) + "\n" + sql);

@@ -66,8 +66,10 @@ ProcedureCall ParseProcedureCall(const std::string& call)
     while (i < t.size() && (t[i].Kind == TokenKind::Word || t[i].Kind == TokenKind::QuotedName)) {
         result.Name = t[i].Kind == TokenKind::QuotedName ? t[i].Text.substr(1, t[i].Text.size() - 2) : t[i].Text;
         ++i;
-        if (i < t.size() && t[i].Text == ".") ++i;   // dbo.Name
-        else break;
+        if (i < t.size() && t[i].Text == ".")
+            ++i;  // dbo.Name
+        else
+            break;
     }
     if (result.Name.empty()) Refuse("no procedure name", call);
     while (i < t.size()) {
@@ -77,15 +79,26 @@ ProcedureCall ParseProcedureCall(const std::string& call)
         if (i >= t.size() || t[i].Text != "=") Refuse("'=' was expected after @" + arg.Name, call);
         ++i;
         bool negative = false;
-        if (i < t.size() && t[i].Text == "-") { negative = true; ++i; }
+        if (i < t.size() && t[i].Text == "-") {
+            negative = true;
+            ++i;
+        }
         if (i >= t.size()) Refuse("a value was expected for @" + arg.Name, call);
         const Token& v = t[i++];
-        if (v.Kind == TokenKind::String) arg.Value = Unquote(v.Text);
-        else if (v.Kind == TokenKind::Number) arg.Value = NumberValue(v.Text, negative);
-        else if (v.Kind == TokenKind::Word && SameName(v.Text, "null")) arg.Value = Variant();
-        else if (v.Kind == TokenKind::Parameter) arg.Output = true;   // :Info or @var
-        else Refuse("unreadable value for @" + arg.Name, call);
-        if (word("output") || word("out")) { arg.Output = true; ++i; }
+        if (v.Kind == TokenKind::String)
+            arg.Value = Unquote(v.Text);
+        else if (v.Kind == TokenKind::Number)
+            arg.Value = NumberValue(v.Text, negative);
+        else if (v.Kind == TokenKind::Word && SameName(v.Text, "null"))
+            arg.Value = Variant();
+        else if (v.Kind == TokenKind::Parameter)
+            arg.Output = true;  // :Info or @var
+        else
+            Refuse("unreadable value for @" + arg.Name, call);
+        if (word("output") || word("out")) {
+            arg.Output = true;
+            ++i;
+        }
         result.Args.push_back(std::move(arg));
         if (i < t.size()) {
             if (t[i].Text != ",") Refuse("',' was expected", call);

@@ -17,8 +17,8 @@ constexpr const char* kStatusAction = "CASE NEW.CheckStatus WHEN '2' THEN '上�
 
 std::string StatusOf(const char* row)
 {
-    return std::string("(SELECT CheckStatus FROM o_CbZyZdb z WHERE z.BillCode=") + row + ".BillCode AND z.BillNo=" +
-           row + ".BillNo)";
+    return std::string("(SELECT CheckStatus FROM o_CbZyZdb z WHERE z.BillCode=") + row +
+           ".BillCode AND z.BillNo=" + row + ".BillNo)";
 }
 
 // The stay's event on the bill of `row` (OLD: taken off, NEW: added).
@@ -45,9 +45,12 @@ std::string KnockOffEvent(const char* column, int level, const std::string& user
     const std::string c = column;
     return "INSERT INTO o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,Reason,OrgCode,"
            "CoopMedCode,IDNo,DiagNo,FeeNo,CheckLevel,Amount) SELECT w.BillCode,w.BillNo,z.CheckStatus,z.CheckStatus,"
-           "'剔除'," + user + "," + now + ",(SELECT x.Reason FROM o_CbZyBxDjZbReason x WHERE x.OrgCode=NEW.OrgCode AND "
+           "'剔除'," +
+           user + "," + now +
+           ",(SELECT x.Reason FROM o_CbZyBxDjZbReason x WHERE x.OrgCode=NEW.OrgCode AND "
            "x.CoopMedCode=NEW.CoopMedCode AND x.IDNo=NEW.IDNo AND x.DiagNo=NEW.DiagNo AND x.FeeNo=NEW.FeeNo AND "
-           "x.CheckLevel=" + lv + "),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo," + lv + ",NEW." + c +
+           "x.CheckLevel=" +
+           lv + "),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo," + lv + ",NEW." + c +
            " FROM o_CbZyBxDj w LEFT JOIN o_CbZyZdb z ON z.BillCode=w.BillCode AND z.BillNo=w.BillNo WHERE " + item +
            " AND w.BillNo IS NOT NULL AND coalesce(OLD." + c + ",0)<>coalesce(NEW." + c + ",0)";
 }
@@ -97,8 +100,7 @@ std::vector<std::string> SqliteTriggers()
 std::string StayEventFunction(const std::string& user, const std::string& now)
 {
     return std::string("CREATE FUNCTION mhosp_stay_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN EXECUTE $q$") +
-           kEventColumns +
-           "SELECT e.BillCode,e.BillNo,z.CheckStatus,z.CheckStatus,e.Action," + user + "," + now +
+           kEventColumns + "SELECT e.BillCode,e.BillNo,z.CheckStatus,z.CheckStatus,e.Action," + user + "," + now +
            ",e.OrgCode,e.CoopMedCode,e.IDNo,e.DiagNo "
            "FROM (SELECT row_number() OVER () AS RowNo,* FROM mhosp_old_stays) o "
            "JOIN (SELECT row_number() OVER () AS RowNo,* FROM mhosp_new_stays) n ON n.RowNo=o.RowNo "

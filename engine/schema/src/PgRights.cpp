@@ -34,36 +34,40 @@ std::vector<std::string> SessionObjects()
         // compare as the texts do, so "org:qx01" and "org:QX01" are one institution's.
         "CREATE TABLE IF NOT EXISTS public.mhosp_scope (Scope text COLLATE public.tsql PRIMARY KEY, Writes bigint NOT NULL DEFAULT 0)",
         // The owner (and superusers) administer the database; their connections are not checked.
-        "CREATE OR REPLACE FUNCTION public.mhosp_trusted() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT pg_has_role(session_user, 'pg_database_owner', 'MEMBER') $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_trusted() RETURNS boolean LANGUAGE sql STABLE" +
+            std::string(kFixedPath) + "SELECT pg_has_role(session_user, 'pg_database_owner', 'MEMBER') $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_session() RETURNS public.h_Session LANGUAGE sql STABLE" + definer +
             "SELECT s.* FROM public.h_Session s WHERE s.TokenHash = "
             "encode(sha256(convert_to(coalesce(current_setting('mhosp.session', true), ''), 'UTF8')), 'hex') $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_session_user() RETURNS text LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT (public.mhosp_session()).UserCode $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_session_user() RETURNS text LANGUAGE sql STABLE" +
+            std::string(kFixedPath) + "SELECT (public.mhosp_session()).UserCode $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_has_any(wanted integer[]) RETURNS boolean LANGUAGE sql STABLE" +
             std::string(kFixedPath) + "SELECT coalesce((public.mhosp_session()).Rights && wanted, false) $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_administrator() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT coalesce((public.mhosp_session()).Administrator, false) $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_logged_in() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT public.mhosp_session_user() IS NOT NULL $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_administrator() RETURNS boolean LANGUAGE sql STABLE" +
+            std::string(kFixedPath) + "SELECT coalesce((public.mhosp_session()).Administrator, false) $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_logged_in() RETURNS boolean LANGUAGE sql STABLE" +
+            std::string(kFixedPath) + "SELECT public.mhosp_session_user() IS NOT NULL $$",
         // A reviewer (11 to 14) works for every institution; a clinic's clerk (billing 1 to 8, the
         // inpatient desk 21 to 25) for its own and
         // those its roles grant, or every one with isBillAll "1".
-        "CREATE OR REPLACE FUNCTION public.mhosp_sees_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_sees_all() RETURNS boolean LANGUAGE sql STABLE" +
+            std::string(kFixedPath) +
             "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR s.BillAll FROM public.mhosp_session() s), false) $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_writes_all() RETURNS boolean LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_writes_all() RETURNS boolean LANGUAGE sql STABLE" +
+            std::string(kFixedPath) +
             "SELECT coalesce((SELECT s.Rights && '{11,12,13,14}' OR (s.BillAll AND s.Rights && '{1,2,3,4,5,6,7,8,21,22,23,24,25}') "
             "FROM public.mhosp_session() s), false) $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_session_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
-            "SELECT coalesce((public.mhosp_session()).Orgs, '{}') $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_writes_orgs() RETURNS text[] LANGUAGE sql STABLE" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_session_orgs() RETURNS text[] LANGUAGE sql STABLE" +
+            std::string(kFixedPath) + "SELECT coalesce((public.mhosp_session()).Orgs, '{}') $$",
+        "CREATE OR REPLACE FUNCTION public.mhosp_writes_orgs() RETURNS text[] LANGUAGE sql STABLE" +
+            std::string(kFixedPath) +
             "SELECT CASE WHEN public.mhosp_has_any('{1,2,3,4,5,6,7,8,21,22,23,24,25}') THEN public.mhosp_session_orgs() "
             "ELSE '{}' END $$",
         // Opens a session for a user whose password was checked (or, for the owner's tests and
         // tools, one given outright): the token is returned once and only its hash kept.
         "CREATE OR REPLACE FUNCTION public.mhosp_open_session(code text, org text, rights integer[], bill_all boolean, "
-        "right_code text, administrator boolean) RETURNS text LANGUAGE plpgsql VOLATILE" + definer +
+        "right_code text, administrator boolean) RETURNS text LANGUAGE plpgsql VOLATILE" +
+            definer +
             "DECLARE token text := encode(sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text || "
             "clock_timestamp()::text, 'UTF8')), 'hex'); BEGIN "
             "DELETE FROM public.h_Session WHERE Started < now() - interval '30 days'; "
@@ -83,10 +87,12 @@ std::vector<std::string> SessionObjects()
         // The reason of the change that the next statement makes (0: a bill's return, 1 and 2:
         // the amount struck off at that level), for this transaction only.
         "CREATE OR REPLACE FUNCTION public.mhosp_reason(level integer, reason text) RETURNS integer LANGUAGE sql VOLATILE" +
-            std::string(kFixedPath) + "SELECT set_config('mhosp.reason', coalesce(left(reason, 200), ''), true), "
+            std::string(kFixedPath) +
+            "SELECT set_config('mhosp.reason', coalesce(left(reason, 200), ''), true), "
             "set_config('mhosp.reason_level', level::text, true); SELECT level $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_pending_reason(level integer) RETURNS text LANGUAGE sql STABLE" +
-            std::string(kFixedPath) + "SELECT CASE WHEN current_setting('mhosp.reason_level', true) = level::text "
+            std::string(kFixedPath) +
+            "SELECT CASE WHEN current_setting('mhosp.reason_level', true) = level::text "
             "THEN nullif(current_setting('mhosp.reason', true), '') END $$",
         // The user the events name: the session's; the owner's tools name the one they set.
         "CREATE OR REPLACE FUNCTION public.mhosp_user() RETURNS text LANGUAGE sql STABLE" + definer +
@@ -147,7 +153,8 @@ std::vector<std::string> LoginObjects()
     const std::string perMinute = std::to_string(kLoginAttemptsPerMinute);
     return {
         "CREATE OR REPLACE FUNCTION public.mhosp_login_code(code text) RETURNS text LANGUAGE sql IMMUTABLE" +
-            std::string(kFixedPath) + "SELECT CASE WHEN rtrim(code, ' ') COLLATE \"C\" ~ '^[!#-&(-~]{1,20}$' "
+            std::string(kFixedPath) +
+            "SELECT CASE WHEN rtrim(code, ' ') COLLATE \"C\" ~ '^[!#-&(-~]{1,20}$' "
             "THEN rtrim(code, ' ') END $$",
         "CREATE OR REPLACE FUNCTION public.mhosp_login_salt(code text) RETURNS text LANGUAGE sql STABLE" + definer +
             "SELECT coalesce((SELECT u.PasswordSalt FROM public.h_User u WHERE u.UserCode = public.mhosp_login_code(code)), "
@@ -277,7 +284,8 @@ std::vector<std::string> EventObjects()
         // mhosp_reason for the level named (none for an amount of 0), else the first level's
         // carried to the second where the second's amount is set to the first's. Named to fire
         // before the strike-off's event (triggers fire by name), which takes the reason.
-        "CREATE OR REPLACE FUNCTION public.mhosp_reason_event() RETURNS trigger LANGUAGE plpgsql" + std::string(kDefiner) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_reason_event() RETURNS trigger LANGUAGE plpgsql" +
+            std::string(kDefiner) +
             "DECLARE lvl integer := CASE WHEN current_setting('mhosp.reason_level', true) IN ('1','2') THEN "
             "current_setting('mhosp.reason_level', true)::integer END; "
             "carry boolean := lvl IS NULL AND coalesce(NEW.KnockOffFee,0) = coalesce(NEW.KnockOffFee1,0); BEGIN "
@@ -291,7 +299,8 @@ std::vector<std::string> EventObjects()
             "AND r.CheckLevel=1 AND coalesce(NEW.KnockOffFee,0) > 0; "
             "ELSIF (CASE lvl WHEN 1 THEN coalesce(NEW.KnockOffFee1,0) ELSE coalesce(NEW.KnockOffFee,0) END) > 0 THEN "
             "INSERT INTO public.o_CbZyBxDjZbReason VALUES (NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo,"
-            "lvl,public.mhosp_pending_reason(lvl)," + who + "); END IF; RETURN NULL; END $$",
+            "lvl,public.mhosp_pending_reason(lvl)," +
+            who + "); END IF; RETURN NULL; END $$",
         "CREATE OR REPLACE TRIGGER tr_o_CbZyBxDjZb_Cause AFTER UPDATE OF KnockOffFee1, KnockOffFee ON public.o_CbZyBxDjZb "
         "FOR EACH ROW EXECUTE FUNCTION public.mhosp_reason_event()",
     };
@@ -312,12 +321,14 @@ std::vector<std::string> ProtectionObjects()
     return {
         "CREATE TABLE IF NOT EXISTS public.mhosp_protected (TableName regclass PRIMARY KEY, Kind text NOT NULL)",
         "CREATE OR REPLACE FUNCTION public.mhosp_grant_desk_table(tbl regclass, kind text, desk name) RETURNS void "
-        "LANGUAGE plpgsql" + std::string(kFixedPath) +
+        "LANGUAGE plpgsql" +
+            std::string(kFixedPath) +
             "BEGIN EXECUTE format('REVOKE ALL ON %s FROM %I', tbl, desk); "
             "IF kind <> 'private' THEN EXECUTE format('GRANT %s ON %s TO %I', CASE "
             "WHEN kind IN ('working', 'reference', 'members') THEN 'SELECT, INSERT, UPDATE, DELETE' "
             "WHEN kind = 'archive' THEN 'SELECT, INSERT' ELSE 'SELECT' END, tbl, desk); END IF; END $$",
-        "CREATE OR REPLACE FUNCTION public.mhosp_grant_desk(desk name) RETURNS void LANGUAGE plpgsql" + std::string(kFixedPath) +
+        "CREATE OR REPLACE FUNCTION public.mhosp_grant_desk(desk name) RETURNS void LANGUAGE plpgsql" +
+            std::string(kFixedPath) +
             "DECLARE p record; BEGIN "
             "EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %I', desk); "
             "FOR p IN SELECT * FROM public.mhosp_protected LOOP "
@@ -364,26 +375,46 @@ std::vector<std::string> ProtectedTables()
         const char* Org;
     };
     const Row rows[] = {
-        {"o_CbZyBxDj", "working", "OrgCode"},       {"o_CbZyBxDjZb", "working", "OrgCode"},
-        {"o_CbZyBxTpb", "working", "OrgCode"},      {"o_CbZyZdb", "working", "BillCode"},
-        {"o_CbZyJsb", "working", "OrgCode"},        {"o_CbZyJsMxb", "working", "OrgCode"},
-        {"s_CbZyBxDj", "archive", "OrgCode"},       {"s_CbZyBxDjZb", "archive", "OrgCode"},
-        {"s_CbZyBxTpb", "archive", "OrgCode"},      {"s_CbZyZdb", "archive", "BillCode"},
-        {"s_CbZyJsb", "archive", "OrgCode"},        {"s_CbZyJsMxb", "archive", "OrgCode"},
-        {"o_CbZyZdbEvent", "written", "BillCode"},  {"o_CbZyBxDjZbReason", "written", "OrgCode"},
-        {"p_Ylfwdw", "reference", nullptr},         {"p_HomeProperty", "reference", nullptr},
-        {"p_BxXm", "reference", nullptr},           {"p_ZyBxGs", "reference", nullptr},
-        {"p_Fylb", "reference", nullptr},           {"p_ZyBcFa", "reference", nullptr},
-        {"SysObjects", "reference", nullptr},       {"p_CbNhGrXx", "members", nullptr},
-        {"h_Role", "accounts", nullptr},            {"r_UserRights", "accounts", nullptr},
-        {"r_RoleItem", "accounts", nullptr},        {"r_SubSysInfo", "accounts", nullptr},
-        {"r_BillCheckList", "accounts", nullptr},   {"mhosp_schema", "accounts", nullptr},
-        {"h_User", "private", nullptr},             {"h_LoginLock", "private", nullptr},
-        {"h_LoginLog", "private", nullptr},         {"h_Secret", "private", nullptr},
-        {"h_Session", "private", nullptr},          {"h_LoginRate", "private", nullptr},
-        {"mhosp_scope", "private", nullptr},        {"mhosp_protected", "private", nullptr},
-        {"o_CbZyCyDj", "working", "OrgCode"},       {"o_CbZyJsEvent", "written", "OrgCode"},
-        {"p_CbNhCbNd", "members", nullptr},         {"p_Jbzd", "reference", nullptr},
+        {"o_CbZyBxDj", "working", "OrgCode"},
+        {"o_CbZyBxDjZb", "working", "OrgCode"},
+        {"o_CbZyBxTpb", "working", "OrgCode"},
+        {"o_CbZyZdb", "working", "BillCode"},
+        {"o_CbZyJsb", "working", "OrgCode"},
+        {"o_CbZyJsMxb", "working", "OrgCode"},
+        {"s_CbZyBxDj", "archive", "OrgCode"},
+        {"s_CbZyBxDjZb", "archive", "OrgCode"},
+        {"s_CbZyBxTpb", "archive", "OrgCode"},
+        {"s_CbZyZdb", "archive", "BillCode"},
+        {"s_CbZyJsb", "archive", "OrgCode"},
+        {"s_CbZyJsMxb", "archive", "OrgCode"},
+        {"o_CbZyZdbEvent", "written", "BillCode"},
+        {"o_CbZyBxDjZbReason", "written", "OrgCode"},
+        {"p_Ylfwdw", "reference", nullptr},
+        {"p_HomeProperty", "reference", nullptr},
+        {"p_BxXm", "reference", nullptr},
+        {"p_ZyBxGs", "reference", nullptr},
+        {"p_Fylb", "reference", nullptr},
+        {"p_ZyBcFa", "reference", nullptr},
+        {"SysObjects", "reference", nullptr},
+        {"p_CbNhGrXx", "members", nullptr},
+        {"h_Role", "accounts", nullptr},
+        {"r_UserRights", "accounts", nullptr},
+        {"r_RoleItem", "accounts", nullptr},
+        {"r_SubSysInfo", "accounts", nullptr},
+        {"r_BillCheckList", "accounts", nullptr},
+        {"mhosp_schema", "accounts", nullptr},
+        {"h_User", "private", nullptr},
+        {"h_LoginLock", "private", nullptr},
+        {"h_LoginLog", "private", nullptr},
+        {"h_Secret", "private", nullptr},
+        {"h_Session", "private", nullptr},
+        {"h_LoginRate", "private", nullptr},
+        {"mhosp_scope", "private", nullptr},
+        {"mhosp_protected", "private", nullptr},
+        {"o_CbZyCyDj", "working", "OrgCode"},
+        {"o_CbZyJsEvent", "written", "OrgCode"},
+        {"p_CbNhCbNd", "members", nullptr},
+        {"p_Jbzd", "reference", nullptr},
     };
     // A desks' role made before: tables of later versions are no longer its by default.
     std::vector<std::string> all = {

@@ -3,7 +3,6 @@
 // is non-deterministic, and PostgreSQL refuses patterns under it).
 #include "PgServerObjects.h"
 
-
 namespace engine {
 
 namespace {
@@ -18,15 +17,19 @@ std::vector<std::string> DateTextComparisons()
         const char* Commutator;
         const char* Negator;
     };
-    const Op ops[] = {{"=", "eq", "=", "<>"}, {"<>", "ne", "<>", "="}, {"<", "lt", ">", ">="},
+    const Op ops[] = {{"=", "eq", "=", "<>"},  {"<>", "ne", "<>", "="}, {"<", "lt", ">", ">="},
                       {"<=", "le", ">=", ">"}, {">", "gt", "<", "<="},  {">=", "ge", "<=", "<"}};
     std::vector<std::string> all;
     for (const Op& op : ops) {
         const std::string s = op.Symbol, name = op.Name;
-        all.push_back("CREATE FUNCTION tsql_date_" + name + "_text(date, text) RETURNS boolean LANGUAGE sql STABLE "
-                      "PARALLEL SAFE AS 'SELECT $1 " + s + " $2::date'");
-        all.push_back("CREATE FUNCTION tsql_text_" + name + "_date(text, date) RETURNS boolean LANGUAGE sql STABLE "
-                      "PARALLEL SAFE AS 'SELECT $1::date " + s + " $2'");
+        all.push_back("CREATE FUNCTION tsql_date_" + name +
+                      "_text(date, text) RETURNS boolean LANGUAGE sql STABLE "
+                      "PARALLEL SAFE AS 'SELECT $1 " +
+                      s + " $2::date'");
+        all.push_back("CREATE FUNCTION tsql_text_" + name +
+                      "_date(text, date) RETURNS boolean LANGUAGE sql STABLE "
+                      "PARALLEL SAFE AS 'SELECT $1::date " +
+                      s + " $2'");
     }
     for (const Op& op : ops) {
         const std::string s = op.Symbol, name = op.Name;
@@ -110,7 +113,8 @@ std::vector<std::string> PgAccountFunctionStatements()
             "left(encode(sha256(convert_to((SELECT Value FROM h_Secret WHERE Name = 'salt') || lower(rtrim(code)), "
             "'UTF8')), 'hex'), 32)) $$",
         "CREATE FUNCTION mhosp_login(code text, key text, host text) "
-        "RETURNS TABLE(outcome text, user_name text, org_code text) LANGUAGE plpgsql VOLATILE" + definer +
+        "RETURNS TABLE(outcome text, user_name text, org_code text) LANGUAGE plpgsql VOLATILE" +
+            definer +
             "DECLARE f bigint; until text; stored text; off text; "
             "now_utc text := to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'); "
             "BEGIN "
@@ -133,7 +137,8 @@ std::vector<std::string> PgAccountFunctionStatements()
             "CASE outcome WHEN 'accepted' THEN '成功' WHEN 'locked' THEN '锁定' ELSE '失败' END); "
             "RETURN NEXT; END $$",
         "CREATE FUNCTION mhosp_change_password(code text, old_key text, new_salt text, new_key text, host text) "
-        "RETURNS text LANGUAGE plpgsql VOLATILE" + definer +
+        "RETURNS text LANGUAGE plpgsql VOLATILE" +
+            definer +
             "DECLARE result text; BEGIN "
             "SELECT outcome INTO result FROM mhosp_login(code, old_key, host); "
             "IF result = 'accepted' THEN UPDATE h_User SET PasswordSalt = new_salt, "
@@ -143,7 +148,8 @@ std::vector<std::string> PgAccountFunctionStatements()
             "SELECT EXISTS (SELECT 1 FROM h_User) $$",
         // Only while no user exists: the first desk to ask makes the administrator.
         "CREATE FUNCTION mhosp_add_first_administrator(code text, name text, org text, org_name text, salt text, "
-        "key text) RETURNS boolean LANGUAGE plpgsql VOLATILE" + definer +
+        "key text) RETURNS boolean LANGUAGE plpgsql VOLATILE" +
+            definer +
             "BEGIN LOCK TABLE h_User IN EXCLUSIVE MODE; "
             "IF EXISTS (SELECT 1 FROM h_User) THEN RETURN false; END IF; "
             "INSERT INTO p_Ylfwdw(OrgCode, OrgName) SELECT org, org_name "

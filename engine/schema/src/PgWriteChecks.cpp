@@ -18,9 +18,9 @@ namespace engine {
 namespace {
 
 struct Rule {
-    std::string Rights;      // "{3}": any of these
-    std::string Rows;        // SQL over o, n and the context
-    std::string MayChange;   // updates: "CheckStatus,Fee"
+    std::string Rights;     // "{3}": any of these
+    std::string Rows;       // SQL over o, n and the context
+    std::string MayChange;  // updates: "CheckStatus,Fee"
 };
 
 enum class Command { Insert, Update, Delete };
@@ -33,8 +33,8 @@ struct Check {
 
 struct TableShape {
     const char* Table;
-    const char* Key;       // "BillCode,BillNo"
-    const char* Columns;   // every other column
+    const char* Key;      // "BillCode,BillNo"
+    const char* Columns;  // every other column
     // Joins after the rows: {o} and {n} the old and the new row (both the one row of an insert
     // or a delete), {r} the row whose context it is (the new one, the old one of a delete).
     const char* Context;
@@ -133,53 +133,67 @@ std::vector<Check> Checks()
     std::vector<Check> all = {
         // Bills: made "1" by the clinic; submitted, recomputed and cancelled by it while made or
         // returned; reviewed, returned and archived by the review's levels.
-        {"o_CbZyZdb", Command::Insert,
+        {"o_CbZyZdb",
+         Command::Insert,
          {{"{1}", "n.CheckStatus = '1' AND coalesce(n.CheckFee1, 0) = 0 AND coalesce(n.CheckFee, 0) = 0", ""}}},
-        {"o_CbZyZdb", Command::Update,
+        {"o_CbZyZdb",
+         Command::Update,
          {{"{3}", "o.CheckStatus = '1' AND n.CheckStatus = '2'", "CheckStatus"},
           {"{6}", "o.CheckStatus = '9' AND n.CheckStatus = '2'", "CheckStatus"},
           {"{4,5,7,8}", "o.CheckStatus IN ('1','9') AND n.CheckStatus = o.CheckStatus", "Fee,CanFreeFee"},
           {"{11}", "o.CheckStatus = '2' AND n.CheckStatus IN ('2','3')", "CheckFee1,CheckStatus"},
           {"{12}", "o.CheckStatus = '3' AND n.CheckStatus IN ('3','4')", "CheckFee,CheckStatus"},
           {"{13}", "o.CheckStatus IN ('2','3') AND n.CheckStatus = '9'", "CheckStatus"}}},
-        {"o_CbZyZdb", Command::Delete,
+        {"o_CbZyZdb",
+         Command::Delete,
          {{"{4}", "o.CheckStatus = '1'", ""},
           {"{7}", "o.CheckStatus = '9'", ""},
-          {"{14}", "o.CheckStatus = '4' AND EXISTS (SELECT 1 FROM public.s_CbZyZdb t WHERE t.BillCode = o.BillCode AND "
-                   "t.BillNo = o.BillNo)",
+          {"{14}",
+           "o.CheckStatus = '4' AND EXISTS (SELECT 1 FROM public.s_CbZyZdb t WHERE t.BillCode = o.BillCode AND "
+           "t.BillNo = o.BillNo)",
            ""}}},
         // Stays: onto a bill made (save, add) or returned (add), off it while made or returned
         // (cancels), a discharge undone while unbilled; the review's columns of its level by the
         // reviewer named in them, while the bill waits for that level.
-        {"o_CbZyBxDj", Command::Insert,
+        {"o_CbZyBxDj",
+         Command::Insert,
          {{kClerk, "n.BillNo IS NULL AND n.CheckerCode1 IS NULL AND n.CheckerCode IS NULL", ""}}},
-        {"o_CbZyBxDj", Command::Update,
+        {"o_CbZyBxDj",
+         Command::Update,
          {{"{1,5}", "o.BillNo IS NULL AND nb.CheckStatus = '1'", "BillCode,BillNo"},
           {"{8}", "o.BillNo IS NULL AND nb.CheckStatus = '9'", "BillCode,BillNo"},
           {"{4}", TakenOff("1"), kReviewColumns},
           {"{7}", TakenOff("9"), kReviewColumns},
-          {"{2}", "o.BillNo IS NULL AND n.BillNo IS NULL AND n.OutDate IS NULL AND n.DayCount IS NULL AND n.JsDate IS NULL",
+          {"{2}",
+           "o.BillNo IS NULL AND n.BillNo IS NULL AND n.OutDate IS NULL AND n.DayCount IS NULL AND n.JsDate IS NULL",
            "OutDate,DayCount,JsDate"},
           {kDesk, "o.BillNo IS NULL AND n.BillNo IS NULL",
            "HospitalCode,HospitalName,PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,"
            "InHosCount,IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
            "InputerCode,InputerName,InterfaceIn,AreaCode,DeptName"},
-          {"{11}", "ob.CheckStatus = '2' AND (n.CheckerCode1 IS NULL OR n.CheckerCode1 = (SELECT public.mhosp_session_user()))",
+          {"{11}",
+           "ob.CheckStatus = '2' AND (n.CheckerCode1 IS NULL OR n.CheckerCode1 = (SELECT public.mhosp_session_user()))",
            "CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,Checkone"},
-          {"{12}", "ob.CheckStatus = '3' AND (n.CheckerCode IS NULL OR n.CheckerCode = (SELECT public.mhosp_session_user()))",
+          {"{12}",
+           "ob.CheckStatus = '3' AND (n.CheckerCode IS NULL OR n.CheckerCode = (SELECT public.mhosp_session_user()))",
            "CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark"}}},
-        {"o_CbZyBxDj", Command::Delete,
+        {"o_CbZyBxDj",
+         Command::Delete,
          {{"{14}", "ob.CheckStatus = '4' AND " + ArchivedTwin("o_CbZyBxDj", kStayKey), ""}}},
         // Fee items: struck off by the review's levels (the first level carries its amounts to
         // the second's), cleared by a clinic's cancel.
-        {"o_CbZyBxDjZb", Command::Insert,
+        {"o_CbZyBxDjZb",
+         Command::Insert,
          {{kClerk, "st.BillNo IS NULL AND coalesce(n.KnockOffFee1, 0) = 0 AND coalesce(n.KnockOffFee, 0) = 0", ""}}},
-        {"o_CbZyBxDjZb", Command::Update,
-         {{"{4,7}", "(st.BillNo IS NULL OR sb.CheckStatus IN ('1','9')) AND coalesce(n.KnockOffFee1, 0) = 0 AND "
-                    "coalesce(n.KnockOffFee, 0) = 0",
+        {"o_CbZyBxDjZb",
+         Command::Update,
+         {{"{4,7}",
+           "(st.BillNo IS NULL OR sb.CheckStatus IN ('1','9')) AND coalesce(n.KnockOffFee1, 0) = 0 AND "
+           "coalesce(n.KnockOffFee, 0) = 0",
            "KnockOffFee1,KnockOffFee"},
-          {"{11}", "sb.CheckStatus = '2' AND (n.KnockOffFee IS NOT DISTINCT FROM o.KnockOffFee OR "
-                   "coalesce(n.KnockOffFee, 0) = coalesce(n.KnockOffFee1, 0))",
+          {"{11}",
+           "sb.CheckStatus = '2' AND (n.KnockOffFee IS NOT DISTINCT FROM o.KnockOffFee OR "
+           "coalesce(n.KnockOffFee, 0) = coalesce(n.KnockOffFee1, 0))",
            "KnockOffFee1,KnockOffFee"},
           {"{12}", "sb.CheckStatus = '3'", "KnockOffFee"},
           {kDesk, "st.BillNo IS NULL",
@@ -188,7 +202,8 @@ std::vector<Check> Checks()
         {"s_CbZyZdb", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
         {"s_CbZyBxDj", Command::Insert, {{"{14}", "w.CheckStatus = '4'", ""}}},
     };
-    for (auto& c : StayFamily("o_CbZyBxTpb", "OrgCode,CoopMedCode,IDNo,DiagNo,ItemCode", "")) all.push_back(std::move(c));
+    for (auto& c : StayFamily("o_CbZyBxTpb", "OrgCode,CoopMedCode,IDNo,DiagNo,ItemCode", ""))
+        all.push_back(std::move(c));
     for (const char* table : {"o_CbZyJsb", "o_CbZyJsMxb"}) {
         const TableShape& t = *std::find_if(std::begin(kShapes), std::end(kShapes),
                                             [&](const TableShape& s) { return std::string(s.Table) == table; });
@@ -201,7 +216,9 @@ std::vector<Check> Checks()
                    StayFamily("o_CbZyBxDjZb", "OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo", "")[2].Rules});
     // The inpatient desk's discharges.
     for (Command on : {Command::Insert, Command::Update, Command::Delete})
-        all.push_back({"o_CbZyCyDj", on, {{kDesk, "st.BillNo IS NULL", on == Command::Update ? "CyDate,UserCode,EventTime" : ""}}});
+        all.push_back({"o_CbZyCyDj",
+                       on,
+                       {{kDesk, "st.BillNo IS NULL", on == Command::Update ? "CyDate,UserCode,EventTime" : ""}}});
     for (const char* t : {"s_CbZyBxDjZb", "s_CbZyBxTpb", "s_CbZyJsb", "s_CbZyJsMxb"})
         all.push_back({t, Command::Insert, {{"{14}", "sb.CheckStatus = '4'", ""}}});
     return all;
@@ -214,7 +231,10 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
-bool IsTextKey(const std::string& column) { return column == "OrgCode" || column == "CoopMedCode" || column == "BillCode"; }
+bool IsTextKey(const std::string& column)
+{
+    return column == "OrgCode" || column == "CoopMedCode" || column == "BillCode";
+}
 
 // The old and the new row of an update paired by the key, byte for byte.
 std::string KeyJoin(const TableShape& t)
@@ -262,8 +282,8 @@ std::string RightsUnion(const std::vector<Rule>& rules)
 std::vector<std::string> CheckStatements(const TableShape& t, Command on, const std::vector<Rule>& rules)
 {
     const std::string name = "mhosp_check_" + LowerCase(t.Table) + "_" + Name(on);
-    const std::string refusal = "RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = '本用户无权作此修改：" +
-                                std::string(t.Table) + "'; ";
+    const std::string refusal =
+        "RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = '本用户无权作此修改：" + std::string(t.Table) + "'; ";
     std::string body = "BEGIN IF public.mhosp_trusted() THEN RETURN NULL; END IF; ";
     std::string referencing;
     if (rules.empty()) {
@@ -271,13 +291,14 @@ std::vector<std::string> CheckStatements(const TableShape& t, Command on, const 
     } else {
         const bool update = on == Command::Update;
         const std::string row = on == Command::Delete ? "o" : "n";
-        std::string context = Replaced(Replaced(Replaced(t.Context, "{r}", row), "{o}", update ? "o" : row), "{n}", row);
+        std::string context =
+            Replaced(Replaced(Replaced(t.Context, "{r}", row), "{o}", update ? "o" : row), "{n}", row);
         std::string from = update ? "mhosp_old o FULL JOIN mhosp_new n ON " + KeyJoin(t)
                                   : (on == Command::Insert ? "mhosp_new n" : "mhosp_old o");
         std::string allowed;
         for (const Rule& r : rules) {
-            std::string rule = "((SELECT public.mhosp_has_any('" + r.Rights + "')) AND (" +
-                               (r.Rows.empty() ? "true" : r.Rows) + ")";
+            std::string rule =
+                "((SELECT public.mhosp_has_any('" + r.Rights + "')) AND (" + (r.Rows.empty() ? "true" : r.Rows) + ")";
             if (update) rule += " AND " + Unchanged(t, r.MayChange);
             allowed += (allowed.empty() ? "" : " OR ") + rule + ")";
         }
@@ -294,8 +315,10 @@ std::vector<std::string> CheckStatements(const TableShape& t, Command on, const 
     }
     body += "RETURN NULL; END $$";
     return {
-        "CREATE OR REPLACE FUNCTION public." + name + "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-        "SET search_path = pg_catalog, pg_temp AS $$ " + body,
+        "CREATE OR REPLACE FUNCTION public." + name +
+            "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+            "SET search_path = pg_catalog, pg_temp AS $$ " +
+            body,
         "CREATE OR REPLACE TRIGGER tr_" + LowerCase(t.Table) + "_check_" + Name(on) + " AFTER " + LowerCase(Name(on)) +
             " ON public." + t.Table + referencing + " FOR EACH STATEMENT EXECUTE FUNCTION public." + name + "()",
     };
@@ -311,7 +334,8 @@ std::vector<std::string> PgWriteCheckStatements()
         for (Command on : {Command::Insert, Command::Update, Command::Delete}) {
             std::vector<Rule> rules;
             for (const Check& c : checks)
-                if (c.Table == std::string(t.Table) && c.On == on) rules.insert(rules.end(), c.Rules.begin(), c.Rules.end());
+                if (c.Table == std::string(t.Table) && c.On == on)
+                    rules.insert(rules.end(), c.Rules.begin(), c.Rules.end());
             for (auto& s : CheckStatements(t, on, rules)) all.push_back(std::move(s));
         }
     return all;

@@ -12,7 +12,10 @@ std::vector<std::string> PaymentRightsOfVersion15(EngineKind engine);
 
 namespace {
 
-ColumnDef Column(std::string name, ColumnKind kind, int length = 0) { return {std::move(name), kind, length, false, {}}; }
+ColumnDef Column(std::string name, ColumnKind kind, int length = 0)
+{
+    return {std::move(name), kind, length, false, {}};
+}
 ColumnDef Text(std::string name, int length) { return Column(std::move(name), ColumnKind::Text, length); }
 ColumnDef Int(std::string name) { return Column(std::move(name), ColumnKind::Integer); }
 ColumnDef Money(std::string name) { return Column(std::move(name), ColumnKind::Money); }
@@ -39,16 +42,46 @@ std::vector<TableDef> Family(const std::string& p)
 {
     return {
         {p + "_CbZyBxDj",
-         kRegKey + std::vector<ColumnDef>{
-             Text("HospitalCode", 20), Text("HospitalName", 100), Text("PatientName", 50), Text("HouseHolder", 50),
-             Text("Sex", 4), Int("Age"), Text("AgeUnit", 4), Date("InDate"), Date("OutDate"), Int("DayCount"),
-             Date("JsDate"), Text("PatientNo", 30), Int("InHosCount"), Text("IllCode", 20), Text("IllName", 100),
-             Text("DoctorName", 50), Money("TotalFee"), Money("CanFreeFee"), Money("FreeFee"), Money("Ke"),
-             Text("ExpenseKind", 4), Text("ExpressionsID", 20), Text("LimitDef", 30), Text("InputerCode", 20),
-             Text("InputerName", 50), Text("InterfaceIn", 2), Text("AreaCode", 20), Text("CheckerCode1", 20),
-             Text("CheckerName1", 50), Money("CheckOneFee"), Date("CheckDate1"), Text("Checkone", 200),
-             Text("CheckerCode", 20), Text("CheckerName", 50), Money("CheckFee"), Date("CheckDate"),
-             Text("CheckRemark", 200), Text("BillCode", 20), Int("BillNo"), Text("DeptName", 50)},
+         kRegKey + std::vector<ColumnDef>{Text("HospitalCode", 20),
+                                          Text("HospitalName", 100),
+                                          Text("PatientName", 50),
+                                          Text("HouseHolder", 50),
+                                          Text("Sex", 4),
+                                          Int("Age"),
+                                          Text("AgeUnit", 4),
+                                          Date("InDate"),
+                                          Date("OutDate"),
+                                          Int("DayCount"),
+                                          Date("JsDate"),
+                                          Text("PatientNo", 30),
+                                          Int("InHosCount"),
+                                          Text("IllCode", 20),
+                                          Text("IllName", 100),
+                                          Text("DoctorName", 50),
+                                          Money("TotalFee"),
+                                          Money("CanFreeFee"),
+                                          Money("FreeFee"),
+                                          Money("Ke"),
+                                          Text("ExpenseKind", 4),
+                                          Text("ExpressionsID", 20),
+                                          Text("LimitDef", 30),
+                                          Text("InputerCode", 20),
+                                          Text("InputerName", 50),
+                                          Text("InterfaceIn", 2),
+                                          Text("AreaCode", 20),
+                                          Text("CheckerCode1", 20),
+                                          Text("CheckerName1", 50),
+                                          Money("CheckOneFee"),
+                                          Date("CheckDate1"),
+                                          Text("Checkone", 200),
+                                          Text("CheckerCode", 20),
+                                          Text("CheckerName", 50),
+                                          Money("CheckFee"),
+                                          Date("CheckDate"),
+                                          Text("CheckRemark", 200),
+                                          Text("BillCode", 20),
+                                          Int("BillNo"),
+                                          Text("DeptName", 50)},
          kRegKeyColumns,
          // The bill index gives a bill's stays in discharge order too, as the bill lists read them.
          {{"ix_" + p + "_CbZyBxDj_Bill", "BillCode, BillNo, OutDate", ""},
@@ -63,11 +96,11 @@ std::vector<TableDef> Family(const std::string& p)
           // A hospital number is used once a year at an institution.
           {"ix_" + p + "_CbZyBxDj_PatientNo", "OrgCode, PatientNo", ""}}},
         {p + "_CbZyBxDjZb",
-         kRegKey + std::vector<ColumnDef>{
-             Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100), Text("IfPass", 2), Text("Unit", 20),
-             Money("Price"), Money("Num"), Money("Fee"), Money("CanFreeFee"), Text("FeeTypeCode", 10),
-             Text("FeeTypeName", 50), Date("YyDate"), Date("InputDate"), Money("KnockOffFee1"),
-             Money("KnockOffFee"), Int("CancelsFeeNo")},
+         kRegKey + std::vector<ColumnDef>{Required(Int("FeeNo")), Text("ItemCode", 30), Text("ItemName", 100),
+                                          Text("IfPass", 2), Text("Unit", 20), Money("Price"), Money("Num"),
+                                          Money("Fee"), Money("CanFreeFee"), Text("FeeTypeCode", 10),
+                                          Text("FeeTypeName", 50), Date("YyDate"), Date("InputDate"),
+                                          Money("KnockOffFee1"), Money("KnockOffFee"), Int("CancelsFeeNo")},
          kRegKeyColumns + ", FeeNo",
          {}},
         {p + "_CbZyBxTpb",
@@ -81,11 +114,11 @@ std::vector<TableDef> Family(const std::string& p)
          "BillCode, BillNo",
          {}},
         {p + "_CbZyJsb",
-         kRegKey + std::vector<ColumnDef>{
-             Text("HospitalName", 100), Text("HouseHolder", 50), Text("PatientName", 50), Text("Sex", 4),
-             Date("BirthDay"), Text("RelationName", 20), Text("Address", 200), Date("InDate"), Date("OutDate"),
-             Int("DayCount"), Text("PatientNo", 30), Text("IllName", 100), Int("InHosCount"), Money("Fee"),
-             Money("CanFreeFee"), Money("FreeFee"), Money("MzFee"), Money("HosFee")},
+         kRegKey + std::vector<ColumnDef>{Text("HospitalName", 100), Text("HouseHolder", 50), Text("PatientName", 50),
+                                          Text("Sex", 4), Date("BirthDay"), Text("RelationName", 20),
+                                          Text("Address", 200), Date("InDate"), Date("OutDate"), Int("DayCount"),
+                                          Text("PatientNo", 30), Text("IllName", 100), Int("InHosCount"), Money("Fee"),
+                                          Money("CanFreeFee"), Money("FreeFee"), Money("MzFee"), Money("HosFee")},
          kRegKeyColumns,
          {}},
         {p + "_CbZyJsMxb",
@@ -143,7 +176,8 @@ IndexDef OneOpenStayOfAMember()
 std::vector<TableDef> DeskTables()
 {
     return {
-        {"o_CbZyCyDj", kRegKey + std::vector<ColumnDef>{Required(Date("CyDate")), Text("UserCode", 20), Text("EventTime", 19)},
+        {"o_CbZyCyDj",
+         kRegKey + std::vector<ColumnDef>{Required(Date("CyDate")), Text("UserCode", 20), Text("EventTime", 19)},
          kRegKeyColumns,
          {}},
         {"o_CbZyJsEvent",
@@ -192,7 +226,8 @@ std::vector<TableDef> References()
          "CoopMedCode, IDNo",
          {}},
         // The years a member is enrolled in the scheme.
-        {"p_CbNhCbNd", {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("CbYear"))},
+        {"p_CbNhCbNd",
+         {Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("CbYear"))},
          "CoopMedCode, IDNo, CbYear",
          {}},
         {"p_HomeProperty", {Text("PropertyCode", 10), Text("PropertyName", 50)}, "PropertyCode", {}},
@@ -209,12 +244,14 @@ std::vector<TableDef> References()
          {}},
         // A fee line's item as the hospital's system sent it, beside the scheme's item it maps to.
         {"o_CbZyBxDjZbHis",
-         {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)), Required(Int("IDNo")), Required(Int("DiagNo")),
-          Required(Int("FeeNo")), Text("HisItemCode", 30), Text("HisItemName", 100), Money("HisPrice")},
+         {Required(Text("OrgCode", 20)), Required(Text("CoopMedCode", 30)), Required(Int("IDNo")),
+          Required(Int("DiagNo")), Required(Int("FeeNo")), Text("HisItemCode", 30), Text("HisItemName", 100),
+          Money("HisPrice")},
          "OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo",
          {}},
         // An institution's own item code and the scheme's catalogue item it stands for.
-        {"p_JgXmDz", {Required(Text("OrgCode", 20)), Required(Text("HisItemCode", 30)), Required(Text("ItemCode", 30))},
+        {"p_JgXmDz",
+         {Required(Text("OrgCode", 20)), Required(Text("HisItemCode", 30)), Required(Text("ItemCode", 30))},
          "OrgCode, HisItemCode",
          {}},
         // The diseases (ICD-10 codes), with the name's pinyin initials.
@@ -224,23 +261,32 @@ std::vector<TableDef> References()
          "IllCode",
          {}},
         // An item's price cap per institution level.
-        {"p_BxXmCap", {Required(Text("ItemCode", 30)), Required(Text("OrgLevel", 2)), Money("PriceCap")},
+        {"p_BxXmCap",
+         {Required(Text("ItemCode", 30)), Required(Text("OrgLevel", 2)), Money("PriceCap")},
          "ItemCode, OrgLevel",
          {}},
         // The checks' rules: Severity "1" blocks the clinic's save, "2" warns the clerk, "3" flags
         // for the reviewer; Days, ToleranceCents and Param as the rule reads them.
         {"p_CheckRule",
-         {Required(Text("RuleCode", 10)), Text("RuleName", 100), Text("Family", 30), Text("Severity", 2), Int("Days"),
-          Int("ToleranceCents"), Text("Param", 30), {"Enabled", ColumnKind::Text, 2, false, "'1'"}},
+         {Required(Text("RuleCode", 10)),
+          Text("RuleName", 100),
+          Text("Family", 30),
+          Text("Severity", 2),
+          Int("Days"),
+          Int("ToleranceCents"),
+          Text("Param", 30),
+          {"Enabled", ColumnKind::Text, 2, false, "'1'"}},
          "RuleCode",
          {}},
         // The coded reasons of strike-offs and returns: Source "1" a rule's, "2" the office's own.
-        {"p_ReasonCode", {Required(Text("ReasonCode", 10)), Text("ReasonText", 100), Text("Source", 2)},
+        {"p_ReasonCode",
+         {Required(Text("ReasonCode", 10)), Text("ReasonText", 100), Text("Source", 2)},
          "ReasonCode",
          {}},
         {"p_ZyBxGs", {Text("ExpressionsId", 20), Text("ExpressionsName", 100)}, "ExpressionsId", {}},
         // IfBc of a top-level category: "1" reimbursed, "2" not.
-        {"p_Fylb", {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
+        {"p_Fylb",
+         {Text("FeeTypeCode", 10), Text("FeeTypeName", 50), {"IfBc", ColumnKind::Text, 2, false, "'1'"}},
          "FeeTypeCode",
          {}},
         // The compensation rules of a year by institution level: 起付线, 补偿比例 (0.65), 封顶线.
@@ -270,13 +316,18 @@ std::vector<TableDef> Accounts()
 {
     return {
         {"h_User",
-         {Required(Text("UserCode", 20)), Required(Text("UserName", 50)), Required(Text("OrgCode", 20)),
-          Required(Text("PasswordSalt", 64)), Required(Text("PasswordKey", 64)),
+         {Required(Text("UserCode", 20)),
+          Required(Text("UserName", 50)),
+          Required(Text("OrgCode", 20)),
+          Required(Text("PasswordSalt", 64)),
+          Required(Text("PasswordKey", 64)),
           {"Disabled", ColumnKind::Text, 1, true, "'0'"}},
          "UserCode",
          {}},
         {"h_Role",
-         {Required(Text("RoleCode", 20)), Text("RoleName", 50), {"RightParam", ColumnKind::Text, 200, true, "''"},
+         {Required(Text("RoleCode", 20)),
+          Text("RoleName", 50),
+          {"RightParam", ColumnKind::Text, 200, true, "''"},
           {"Disabled", ColumnKind::Text, 1, true, "'0'"}},
          "RoleCode",
          {}},
@@ -333,7 +384,8 @@ std::string CreateTable(const TableDef& t, EngineKind engine)
 
 std::string CreateIndex(const TableDef& t, const IndexDef& ix)
 {
-    std::string sql = std::string(ix.Unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.Name + " ON " + t.Name + " (" + ix.Columns + ")";
+    std::string sql = std::string(ix.Unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.Name + " ON " + t.Name +
+                      " (" + ix.Columns + ")";
     if (!ix.Where.empty()) sql += " WHERE " + ix.Where;
     return sql;
 }
@@ -350,7 +402,7 @@ const std::vector<TableDef>& SchemeTables()
         for (auto& t : ReviewTables()) all.push_back(std::move(t));
         for (auto& t : DeskTables()) all.push_back(std::move(t));
         for (auto& t : PaymentTables()) all.push_back(std::move(t));
-        all.front().Indexes.push_back(OneOpenStayOfAMember());   // o_CbZyBxDj
+        all.front().Indexes.push_back(OneOpenStayOfAMember());  // o_CbZyBxDj
         return all;
     }();
     return tables;
@@ -405,7 +457,8 @@ std::string NewerSchemaText(int found, int program)
 void CheckSchemaVersion(int found, OlderSchema older)
 {
     if (found < kFirstSchemaVersion)
-        throw EDatabaseError(SchemaVersionsText(found, kSchemaVersion) + "，早于本程序能升级的版本，请用建立它的程序打开。");
+        throw EDatabaseError(SchemaVersionsText(found, kSchemaVersion) +
+                             "，早于本程序能升级的版本，请用建立它的程序打开。");
     if (found < kSchemaVersion && older == OlderSchema::Refuse)
         throw EDatabaseError(SchemaVersionsText(found, kSchemaVersion) +
                              "，请先由管理员升级：mhosp-sql 数据库 --upgrade");

@@ -19,13 +19,13 @@ std::vector<std::string> StatementsOfVersion13(EngineKind engine)
         return (pg ? "varchar(" : "VARCHAR(") + std::to_string(length) + (pg ? ") COLLATE tsql" : ") COLLATE TSQL");
     };
     const std::string money = pg ? "numeric(19,4)" : "DECIMAL(19,4)";
-    std::vector<std::string> all = {
-        "CREATE TABLE p_JgXmDz (OrgCode " + text(20) + " NOT NULL, HisItemCode " + text(30) + " NOT NULL, ItemCode " +
-            text(30) + " NOT NULL, PRIMARY KEY (OrgCode, HisItemCode))"};
+    std::vector<std::string> all = {"CREATE TABLE p_JgXmDz (OrgCode " + text(20) + " NOT NULL, HisItemCode " +
+                                    text(30) + " NOT NULL, ItemCode " + text(30) +
+                                    " NOT NULL, PRIMARY KEY (OrgCode, HisItemCode))"};
     all.push_back("CREATE TABLE o_CbZyBxDjZbHis (OrgCode " + text(20) + " NOT NULL, CoopMedCode " + text(30) +
-                  " NOT NULL, IDNo " + (pg ? "bigint" : "INTEGER") + " NOT NULL, DiagNo " + (pg ? "bigint" : "INTEGER") +
-                  " NOT NULL, FeeNo " + (pg ? "bigint" : "INTEGER") + " NOT NULL, HisItemCode " + text(30) +
-                  ", HisItemName " + text(100) + ", HisPrice " + money +
+                  " NOT NULL, IDNo " + (pg ? "bigint" : "INTEGER") + " NOT NULL, DiagNo " +
+                  (pg ? "bigint" : "INTEGER") + " NOT NULL, FeeNo " + (pg ? "bigint" : "INTEGER") +
+                  " NOT NULL, HisItemCode " + text(30) + ", HisItemName " + text(100) + ", HisPrice " + money +
                   ", PRIMARY KEY (OrgCode, CoopMedCode, IDNo, DiagNo, FeeNo))");
     for (auto& s : MappingRightsOfVersion13(engine)) all.push_back(std::move(s));
     return all;

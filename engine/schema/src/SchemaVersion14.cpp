@@ -9,8 +9,10 @@ std::vector<std::string> StatementsOfVersion9(EngineKind engine);
 
 std::vector<std::string> StatementsOfVersion14(EngineKind engine)
 {
-    if (engine == EngineKind::Sqlite) return {"ALTER TABLE h_Role ADD COLUMN Disabled VARCHAR(1) COLLATE TSQL NOT NULL DEFAULT '0'"};
-    std::vector<std::string> all = {"ALTER TABLE h_Role ADD COLUMN Disabled varchar(1) COLLATE tsql NOT NULL DEFAULT '0'"};
+    if (engine == EngineKind::Sqlite)
+        return {"ALTER TABLE h_Role ADD COLUMN Disabled VARCHAR(1) COLLATE TSQL NOT NULL DEFAULT '0'"};
+    std::vector<std::string> all = {
+        "ALTER TABLE h_Role ADD COLUMN Disabled varchar(1) COLLATE tsql NOT NULL DEFAULT '0'"};
     for (auto& s : StatementsOfVersion9(engine)) all.push_back(std::move(s));
     return all;
 }

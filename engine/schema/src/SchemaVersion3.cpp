@@ -25,7 +25,9 @@ std::string PgFeeFunction(const std::string& name, const std::string& family)
            "RETURN '0&住院登记信息不完整，不能计算补偿金额。'; END IF;\n"
            "IF NOT EXISTS (SELECT 1 FROM p_CbNhGrXx m WHERE m.CoopMedCode = $2 AND m.IDNo = $3::bigint) THEN "
            "RETURN '0&未找到参合人员（医疗证号' || $2 || '，个人编号' || $3 || '），不能计算补偿金额。'; END IF;\n"
-           "SELECT j.OutDate INTO out_date FROM " + f + "_CbZyJsb j WHERE j.OrgCode = $1 AND j.CoopMedCode = $2 "
+           "SELECT j.OutDate INTO out_date FROM " +
+           f +
+           "_CbZyJsb j WHERE j.OrgCode = $1 AND j.CoopMedCode = $2 "
            "AND j.IDNo = $3::bigint AND j.DiagNo = $4::bigint;\n"
            "IF out_date IS NULL THEN RETURN '0&该住院登记尚未出院结算，不能计算补偿金额。'; END IF;\n"
            "SELECT nullif(trim(o.OrgLevel), '') INTO lvl FROM p_Ylfwdw o WHERE o.OrgCode = $1;\n"
@@ -34,11 +36,15 @@ std::string PgFeeFunction(const std::string& name, const std::string& family)
            "FROM p_ZyBcFa b WHERE b.BcYear = extract(year FROM out_date) AND b.OrgLevel = lvl;\n"
            "IF NOT FOUND THEN RETURN '0&' || extract(year FROM out_date)::integer || '年度没有' || lvl || "
            "'级医疗机构的住院补偿方案，不能计算补偿金额。'; END IF;\n"
-           "SELECT coalesce(sum(CASE WHEN EXISTS (SELECT 1 FROM " + f + "_CbZyBxTpb t WHERE t.OrgCode = i.OrgCode "
+           "SELECT coalesce(sum(CASE WHEN EXISTS (SELECT 1 FROM " +
+           f +
+           "_CbZyBxTpb t WHERE t.OrgCode = i.OrgCode "
            "AND t.CoopMedCode = i.CoopMedCode AND t.IDNo = i.IDNo AND t.DiagNo = i.DiagNo AND t.ItemCode = i.ItemCode "
            "AND t.Status = '3') THEN coalesce(i.Fee, 0) WHEN EXISTS (SELECT 1 FROM p_Fylb c WHERE c.IfBc = '2' AND "
            "c.FeeTypeCode = left(i.FeeTypeCode, 2)) THEN 0 ELSE coalesce(i.CanFreeFee, 0) END), 0) INTO reimb "
-           "FROM " + f + "_CbZyBxDjZb i WHERE i.OrgCode = $1 AND i.CoopMedCode = $2 AND i.IDNo = $3::bigint "
+           "FROM " +
+           f +
+           "_CbZyBxDjZb i WHERE i.OrgCode = $1 AND i.CoopMedCode = $2 AND i.IDNo = $3::bigint "
            "AND i.DiagNo = $4::bigint;\n"
            "SELECT coalesce(sum(s.FreeFee), 0) INTO earlier FROM (SELECT w.OrgCode, w.DiagNo, w.OutDate, w.FreeFee "
            "FROM o_CbZyJsb w WHERE w.CoopMedCode = $2 AND w.IDNo = $3::bigint UNION ALL SELECT a.OrgCode, a.DiagNo, "

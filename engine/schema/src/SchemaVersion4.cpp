@@ -9,49 +9,49 @@ std::vector<std::string> StatementsOfVersion4(EngineKind engine)
 {
     if (engine == EngineKind::Sqlite)
         return {
-        "CREATE TABLE o_CbZyZdbEvent (EventNo INTEGER PRIMARY KEY, BillCode VARCHAR(20) COLLATE TSQL NOT"
-        " NULL, BillNo INTEGER NOT NULL, FromStatus VARCHAR(2) COLLATE TSQL, ToStatus VARCHAR(2) COLLATE"
-        " TSQL, Action VARCHAR(10) COLLATE TSQL NOT NULL, UserCode VARCHAR(20) COLLATE TSQL, EventTime"
-        " VARCHAR(19) COLLATE TSQL NOT NULL, Reason VARCHAR(200) COLLATE TSQL, OrgCode VARCHAR(20)"
-        " COLLATE TSQL, CoopMedCode VARCHAR(30) COLLATE TSQL, IDNo INTEGER, DiagNo INTEGER)",
-        "CREATE INDEX ix_o_CbZyZdbEvent_Bill ON o_CbZyZdbEvent (BillCode, BillNo, EventNo)",
-        "CREATE TABLE o_CbZyBxDjZbReason (OrgCode VARCHAR(20) COLLATE TSQL NOT NULL, CoopMedCode"
-        " VARCHAR(30) COLLATE TSQL NOT NULL, IDNo INTEGER NOT NULL, DiagNo INTEGER NOT NULL, FeeNo"
-        " INTEGER NOT NULL, CheckLevel INTEGER NOT NULL, Reason VARCHAR(200) COLLATE TSQL, UserCode"
-        " VARCHAR(20) COLLATE TSQL, EventTime VARCHAR(19) COLLATE TSQL, PRIMARY KEY (OrgCode,"
-        " CoopMedCode, IDNo, DiagNo, FeeNo, CheckLevel))",
-        "CREATE TRIGGER tr_o_CbZyZdb_Insert AFTER INSERT ON o_CbZyZdb BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT"
-        " NEW.BillCode,NEW.BillNo,NULL,NEW.CheckStatus,'制单',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyZdb_Status AFTER UPDATE OF CheckStatus ON o_CbZyZdb WHEN"
-        " OLD.CheckStatus IS NOT NEW.CheckStatus BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE"
-        " NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' THEN '退单' ELSE '审核'"
-        " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyZdb_Delete AFTER DELETE ON o_CbZyZdb BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,OLD.CheckStatus,CASE WHEN OLD.CheckStatus='4' AND"
-        " EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN"
-        " OLD.CheckStatus END,CASE WHEN OLD.CheckStatus='4' AND EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE"
-        " s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN '归档' ELSE '取消'"
-        " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
-        "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE OF BillCode, BillNo ON o_CbZyBxDj WHEN"
-        " OLD.BillCode IS NOT NEW.BillCode OR OLD.BillNo IS NOT NEW.BillNo BEGIN INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),'移出',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo WHERE OLD.BillNo"
-        " IS NOT NULL; INSERT INTO"
-        " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
-        "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
-        " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),'添加',mhosp_user(),strftime('%Y-%m-%d"
-        " %H:%M:%S','now','localtime'),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo WHERE NEW.BillNo"
-        " IS NOT NULL; END",
+            "CREATE TABLE o_CbZyZdbEvent (EventNo INTEGER PRIMARY KEY, BillCode VARCHAR(20) COLLATE TSQL NOT"
+            " NULL, BillNo INTEGER NOT NULL, FromStatus VARCHAR(2) COLLATE TSQL, ToStatus VARCHAR(2) COLLATE"
+            " TSQL, Action VARCHAR(10) COLLATE TSQL NOT NULL, UserCode VARCHAR(20) COLLATE TSQL, EventTime"
+            " VARCHAR(19) COLLATE TSQL NOT NULL, Reason VARCHAR(200) COLLATE TSQL, OrgCode VARCHAR(20)"
+            " COLLATE TSQL, CoopMedCode VARCHAR(30) COLLATE TSQL, IDNo INTEGER, DiagNo INTEGER)",
+            "CREATE INDEX ix_o_CbZyZdbEvent_Bill ON o_CbZyZdbEvent (BillCode, BillNo, EventNo)",
+            "CREATE TABLE o_CbZyBxDjZbReason (OrgCode VARCHAR(20) COLLATE TSQL NOT NULL, CoopMedCode"
+            " VARCHAR(30) COLLATE TSQL NOT NULL, IDNo INTEGER NOT NULL, DiagNo INTEGER NOT NULL, FeeNo"
+            " INTEGER NOT NULL, CheckLevel INTEGER NOT NULL, Reason VARCHAR(200) COLLATE TSQL, UserCode"
+            " VARCHAR(20) COLLATE TSQL, EventTime VARCHAR(19) COLLATE TSQL, PRIMARY KEY (OrgCode,"
+            " CoopMedCode, IDNo, DiagNo, FeeNo, CheckLevel))",
+            "CREATE TRIGGER tr_o_CbZyZdb_Insert AFTER INSERT ON o_CbZyZdb BEGIN INSERT INTO"
+            " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
+            "e,IDNo,DiagNo) SELECT"
+            " NEW.BillCode,NEW.BillNo,NULL,NEW.CheckStatus,'制单',mhosp_user(),strftime('%Y-%m-%d"
+            " %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
+            "CREATE TRIGGER tr_o_CbZyZdb_Status AFTER UPDATE OF CheckStatus ON o_CbZyZdb WHEN"
+            " OLD.CheckStatus IS NOT NEW.CheckStatus BEGIN INSERT INTO"
+            " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
+            "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE"
+            " NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' THEN '退单' ELSE '审核'"
+            " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
+            "CREATE TRIGGER tr_o_CbZyZdb_Delete AFTER DELETE ON o_CbZyZdb BEGIN INSERT INTO"
+            " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
+            "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,OLD.CheckStatus,CASE WHEN OLD.CheckStatus='4' AND"
+            " EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN"
+            " OLD.CheckStatus END,CASE WHEN OLD.CheckStatus='4' AND EXISTS (SELECT 1 FROM s_CbZyZdb s WHERE"
+            " s.BillCode=OLD.BillCode AND s.BillNo=OLD.BillNo) THEN '归档' ELSE '取消'"
+            " END,mhosp_user(),strftime('%Y-%m-%d %H:%M:%S','now','localtime'),NULL,NULL,NULL,NULL; END",
+            "CREATE TRIGGER tr_o_CbZyBxDj_Bill AFTER UPDATE OF BillCode, BillNo ON o_CbZyBxDj WHEN"
+            " OLD.BillCode IS NOT NEW.BillCode OR OLD.BillNo IS NOT NEW.BillNo BEGIN INSERT INTO"
+            " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
+            "e,IDNo,DiagNo) SELECT OLD.BillCode,OLD.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
+            " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
+            " z.BillCode=OLD.BillCode AND z.BillNo=OLD.BillNo),'移出',mhosp_user(),strftime('%Y-%m-%d"
+            " %H:%M:%S','now','localtime'),OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo WHERE OLD.BillNo"
+            " IS NOT NULL; INSERT INTO"
+            " o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,OrgCode,CoopMedCod"
+            "e,IDNo,DiagNo) SELECT NEW.BillCode,NEW.BillNo,(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
+            " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),(SELECT CheckStatus FROM o_CbZyZdb z WHERE"
+            " z.BillCode=NEW.BillCode AND z.BillNo=NEW.BillNo),'添加',mhosp_user(),strftime('%Y-%m-%d"
+            " %H:%M:%S','now','localtime'),NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo WHERE NEW.BillNo"
+            " IS NOT NULL; END",
         };
     return {
         "CREATE TABLE o_CbZyZdbEvent (EventNo bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"

@@ -20,17 +20,20 @@ std::string Text(EngineKind engine, int length)
 
 std::vector<std::string> SettlementEventTriggersOfVersion8(EngineKind engine)
 {
-    const std::string columns = "INSERT INTO o_CbZyJsEvent(OrgCode,CoopMedCode,IDNo,DiagNo,Action,FreeFee,UserCode,EventTime)";
+    const std::string columns =
+        "INSERT INTO o_CbZyJsEvent(OrgCode,CoopMedCode,IDNo,DiagNo,Action,FreeFee,UserCode,EventTime)";
     // The archive moves a settlement: it is in s_CbZyJsb already when the working row goes.
     const std::string notArchived = "NOT EXISTS (SELECT 1 FROM s_CbZyJsb s WHERE s.OrgCode=OLD.OrgCode AND"
                                     " s.CoopMedCode=OLD.CoopMedCode AND s.IDNo=OLD.IDNo AND s.DiagNo=OLD.DiagNo)";
-    const std::string values = " VALUES (OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo,'取消结算',OLD.FreeFee,mhosp_user(),";
+    const std::string values =
+        " VALUES (OLD.OrgCode,OLD.CoopMedCode,OLD.IDNo,OLD.DiagNo,'取消结算',OLD.FreeFee,mhosp_user(),";
     if (engine == EngineKind::Sqlite)
-        return {"CREATE TRIGGER tr_o_CbZyJsb_Cancel AFTER DELETE ON o_CbZyJsb WHEN " + notArchived + " BEGIN " + columns +
-                values + "strftime('%Y-%m-%d %H:%M:%S','now','localtime')); END"};
+        return {"CREATE TRIGGER tr_o_CbZyJsb_Cancel AFTER DELETE ON o_CbZyJsb WHEN " + notArchived + " BEGIN " +
+                columns + values + "strftime('%Y-%m-%d %H:%M:%S','now','localtime')); END"};
     return {
         "CREATE FUNCTION mhosp_settlement_event() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " + notArchived +
-            " THEN " + columns + values + "to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')); END IF; RETURN NULL; END $$",
+            " THEN " + columns + values +
+            "to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')); END IF; RETURN NULL; END $$",
         "CREATE TRIGGER tr_o_CbZyJsb_Cancel AFTER DELETE ON o_CbZyJsb FOR EACH ROW EXECUTE FUNCTION"
         " mhosp_settlement_event()",
     };

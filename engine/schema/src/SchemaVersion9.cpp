@@ -51,25 +51,36 @@ std::vector<std::string> SqliteReasons()
     const std::string key = "OrgCode=NEW.OrgCode AND CoopMedCode=NEW.CoopMedCode AND IDNo=NEW.IDNo AND "
                             "DiagNo=NEW.DiagNo AND FeeNo=NEW.FeeNo";
     const std::string now = "strftime('%Y-%m-%d %H:%M:%S','now','localtime')";
-    const std::string carry = "(mhosp_reason_level() IS NULL AND coalesce(NEW.KnockOffFee,0)=coalesce(NEW.KnockOffFee1,0))";
+    const std::string carry =
+        "(mhosp_reason_level() IS NULL AND coalesce(NEW.KnockOffFee,0)=coalesce(NEW.KnockOffFee1,0))";
     const std::string level = "coalesce(mhosp_reason_level(),2)";
     const std::string values = "NEW.OrgCode,NEW.CoopMedCode,NEW.IDNo,NEW.DiagNo,NEW.FeeNo";
     return {
         "CREATE TRIGGER IF NOT EXISTS tr_o_CbZyBxDjZb_Cause AFTER UPDATE OF KnockOffFee1, KnockOffFee ON o_CbZyBxDjZb "
-        "WHEN mhosp_reason_level() IS NOT NULL OR " + carry + " BEGIN "
-        "DELETE FROM o_CbZyBxDjZbReason WHERE " + key + " AND CheckLevel=" + level + "; "
-        "INSERT INTO o_CbZyBxDjZbReason SELECT OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime "
-        "FROM o_CbZyBxDjZbReason WHERE " + key + " AND CheckLevel=1 AND " + carry + " AND coalesce(NEW.KnockOffFee,0)>0; "
-        "INSERT INTO o_CbZyBxDjZbReason SELECT " + values + ",mhosp_reason_level(),"
-        "mhosp_pending_reason(mhosp_reason_level()),mhosp_user()," + now + " WHERE mhosp_reason_level() IS NOT NULL AND "
-        "CASE mhosp_reason_level() WHEN 1 THEN coalesce(NEW.KnockOffFee1,0) ELSE coalesce(NEW.KnockOffFee,0) END>0; END",
+        "WHEN mhosp_reason_level() IS NOT NULL OR " +
+            carry +
+            " BEGIN "
+            "DELETE FROM o_CbZyBxDjZbReason WHERE " +
+            key + " AND CheckLevel=" + level +
+            "; "
+            "INSERT INTO o_CbZyBxDjZbReason SELECT OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,2,Reason,UserCode,EventTime "
+            "FROM o_CbZyBxDjZbReason WHERE " +
+            key + " AND CheckLevel=1 AND " + carry +
+            " AND coalesce(NEW.KnockOffFee,0)>0; "
+            "INSERT INTO o_CbZyBxDjZbReason SELECT " +
+            values +
+            ",mhosp_reason_level(),"
+            "mhosp_pending_reason(mhosp_reason_level()),mhosp_user()," +
+            now +
+            " WHERE mhosp_reason_level() IS NOT NULL AND "
+            "CASE mhosp_reason_level() WHEN 1 THEN coalesce(NEW.KnockOffFee1,0) ELSE coalesce(NEW.KnockOffFee,0) END>0; END",
         "DROP TRIGGER IF EXISTS tr_o_CbZyZdb_Status",
         "CREATE TRIGGER tr_o_CbZyZdb_Status AFTER UPDATE OF CheckStatus ON o_CbZyZdb "
         "WHEN OLD.CheckStatus IS NOT NEW.CheckStatus BEGIN INSERT INTO "
         "o_CbZyZdbEvent(BillCode,BillNo,FromStatus,ToStatus,Action,UserCode,EventTime,Reason) SELECT "
         "NEW.BillCode,NEW.BillNo,OLD.CheckStatus,NEW.CheckStatus,CASE NEW.CheckStatus WHEN '2' THEN '上报' WHEN '9' "
-        "THEN '退单' ELSE '审核' END,mhosp_user()," + now +
-            ",CASE WHEN NEW.CheckStatus='9' THEN mhosp_pending_reason(0) END; END",
+        "THEN '退单' ELSE '审核' END,mhosp_user()," +
+            now + ",CASE WHEN NEW.CheckStatus='9' THEN mhosp_pending_reason(0) END; END",
     };
 }
 

@@ -42,11 +42,12 @@ Conn Connect(const std::string& url, const char* database = nullptr)
 {
     std::vector<const char*> keys = {"dbname"}, values = {url.c_str()};
     if (database) keys.push_back("dbname"), values.push_back(database);
-    for (auto [key, value] : {std::pair{"client_encoding", "UTF8"},
-                              std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
-                                                   " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=5s"
-                                                   " -c jit=off"},
-                              std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
+    for (auto [key, value] :
+         {std::pair{"client_encoding", "UTF8"},
+          std::pair{"options", "-c DateStyle=ISO,YMD -c lock_timeout=10s -c client_min_messages=warning"
+                               " -c standard_conforming_strings=on -c idle_in_transaction_session_timeout=5s"
+                               " -c jit=off"},
+          std::pair{"application_name", "mhosp"}, std::pair{"connect_timeout", "10"}})
         keys.push_back(key), values.push_back(value);
     keys.push_back(nullptr), values.push_back(nullptr);
     Conn conn(PQconnectdbParams(keys.data(), values.data(), 1));
@@ -78,8 +79,8 @@ void RequireConformingStrings(PGconn* conn, const std::string& shown)
 {
     const char* value = PQparameterStatus(conn, "standard_conforming_strings");
     if (value && std::string_view(value) == "on") return;
-    Fail(std::string(kUnsafeServerTextsText) + "\nstandard_conforming_strings is " +
-             (value ? value : "unknown") + ": the engine needs it on",
+    Fail(std::string(kUnsafeServerTextsText) + "\nstandard_conforming_strings is " + (value ? value : "unknown") +
+             ": the engine needs it on",
          shown);
 }
 
@@ -106,8 +107,10 @@ std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& url, CreateSchem
         if (PQstatus(impl->conn.get()) != CONNECTION_OK) throw EDatabaseError(Unreachable(url, impl->conn.get()));
     }
     std::shared_ptr<PgDatabase> db(new PgDatabase(std::move(impl)));
-    if (create == CreateSchema::IfNew && !HasSchema(*db)) InstallSchema(*db);
-    else if (HasSchema(*db)) CheckSchemaVersion(db->SchemaVersion(), older);
+    if (create == CreateSchema::IfNew && !HasSchema(*db))
+        InstallSchema(*db);
+    else if (HasSchema(*db))
+        CheckSchemaVersion(db->SchemaVersion(), older);
     return db;
 }
 
@@ -147,8 +150,9 @@ void PgDatabase::SetSessionToken(const std::string& token)
 void PgDatabase::Impl::ApplySessionUser()
 {
     const char* values[] = {sessionUser.c_str(), sessionToken.c_str()};
-    Result r(PQexecParams(conn.get(), "SELECT set_config('mhosp.user', $1, false), set_config('mhosp.session', $2, false)",
-                          2, nullptr, values, nullptr, nullptr, 0));
+    Result r(PQexecParams(conn.get(),
+                          "SELECT set_config('mhosp.user', $1, false), set_config('mhosp.session', $2, false)", 2,
+                          nullptr, values, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         Fail(Trimmed(PQresultErrorMessage(r.get())), "set_config('mhosp.user')");
 }

@@ -50,9 +50,10 @@ std::string Trimmed(const char* message)
     return s;
 }
 
-Result PgDatabase::Impl::Run(const std::string& sql, const std::string& shown, std::span<const Variant> params, bool single)
+Result PgDatabase::Impl::Run(const std::string& sql, const std::string& shown, std::span<const Variant> params,
+                             bool single)
 {
-    RefuseNul(sql);   // libpq takes C strings: a NUL would cut the statement short
+    RefuseNul(sql);  // libpq takes C strings: a NUL would cut the statement short
     for (const auto& p : params)
         if (p.Kind() == TVarKind::Text) RefuseNul(p.AsString());
     EnsureConnected(shown);
@@ -68,8 +69,8 @@ Result PgDatabase::Impl::Run(const std::string& sql, const std::string& shown, s
             texts.push_back(p.IsNull() ? std::string() : ParameterText(p));
             values.push_back(p.IsNull() ? nullptr : texts.back().c_str());
         }
-        r.reset(PQexecParams(conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                             nullptr, nullptr, 0));
+        r.reset(PQexecParams(conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0));
     }
     ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;

@@ -17,15 +17,15 @@ namespace {
 TVarKind KindOf(Oid type)
 {
     switch (type) {
-    case 16:     // bool
-    case 20:     // int8
-    case 21:     // int2
-    case 23:     // int4
-    case 26: return TVarKind::Integer;   // oid
-    case 700:    // float4
-    case 701:    // float8
-    case 790:    // money
-    case 1700: return TVarKind::Float;   // numeric
+    case 16:                            // bool
+    case 20:                            // int8
+    case 21:                            // int2
+    case 23:                            // int4
+    case 26: return TVarKind::Integer;  // oid
+    case 700:                           // float4
+    case 701:                           // float8
+    case 790:                           // money
+    case 1700: return TVarKind::Float;  // numeric
     case 1082: return TVarKind::Date;
     default: return TVarKind::Text;
     }
@@ -74,8 +74,10 @@ std::unordered_map<std::string, std::string> StatementSpellings(const std::strin
         previous = k.Text;
         if (aliases.count(lower)) continue;
         auto [it, added] = spelled.emplace(lower, k.Text);
-        if (alias) aliases.insert(lower), it->second = k.Text;
-        else if (!added && !HasUpperCase(it->second)) it->second = k.Text;
+        if (alias)
+            aliases.insert(lower), it->second = k.Text;
+        else if (!added && !HasUpperCase(it->second))
+            it->second = k.Text;
     }
     return spelled;
 }
@@ -86,7 +88,7 @@ const SchemaNames& Names()
 {
     static const SchemaNames names = [] {
         SchemaNames n;
-        std::unordered_map<std::string, int> kinds;   // bits: 1 text, 2 date, 4 other
+        std::unordered_map<std::string, int> kinds;  // bits: 1 text, 2 date, 4 other
         for (const auto& t : SchemeTables())
             for (const auto& c : t.Columns) {
                 std::string lower = LowerCase(c.Name);
@@ -95,8 +97,10 @@ const SchemaNames& Names()
                 kinds[lower] |= c.Kind == ColumnKind::Text ? 1 : c.Kind == ColumnKind::Date ? 2 : 4;
             }
         for (const auto& [name, k] : kinds)
-            if (k == 1) n.TextColumns.insert(name);
-            else if (k == 2) n.DateColumns.insert(name);
+            if (k == 1)
+                n.TextColumns.insert(name);
+            else if (k == 2)
+                n.DateColumns.insert(name);
         return n;
     }();
     return names;
@@ -167,7 +171,7 @@ void PgDatabase::RestoreSpelling(PGresult* r, std::vector<TFieldDef>& fields, co
     bool read = false;
     for (size_t i = 0; i < fields.size(); ++i) {
         TFieldDef& f = fields[i];
-        if (f.Name.empty() || LowerCase(f.Name) != f.Name) continue;   // quoted in the statement
+        if (f.Name.empty() || LowerCase(f.Name) != f.Name) continue;  // quoted in the statement
         if (!read) spelled = StatementSpellings(statement), read = true;
         if (auto it = spelled.find(f.Name); it != spelled.end()) {
             f.Name = it->second;
@@ -191,7 +195,8 @@ std::string PgDatabase::TableName(unsigned table)
     const char* values[] = {oid.c_str()};
     Result r(PQexecParams(impl_->conn.get(), "select relname from pg_class where oid = $1::oid", 1, nullptr, values,
                           nullptr, nullptr, 0));
-    std::string name = PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 0) : "";
+    std::string name =
+        PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 0) : "";
     return impl_->tableNames[table] = name;
 }
 
@@ -207,8 +212,11 @@ TDataPacket PgDatabase::ReadPacket(PGresult* r, const std::string& statement)
     RestoreSpelling(r, packet.Fields, statement);
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < n; ++i) {
-            if (PQgetisnull(r, row, i)) packet.AppendNull();
-            else AppendCell(packet, PQgetvalue(r, row, i), PQgetlength(r, row, i), packet.Fields[static_cast<size_t>(i)].Kind);
+            if (PQgetisnull(r, row, i))
+                packet.AppendNull();
+            else
+                AppendCell(packet, PQgetvalue(r, row, i), PQgetlength(r, row, i),
+                           packet.Fields[static_cast<size_t>(i)].Kind);
         }
     return packet;
 }

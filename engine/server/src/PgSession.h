@@ -51,7 +51,7 @@ void RequireConformingStrings(PGconn* conn, const std::string& shown);
 // Lower-case names of the schema's columns with their spelling (the first table's, and each
 // table's), and the names that hold text (for the '+' rule) or dates in every table that has them.
 struct SchemaNames {
-    std::unordered_map<std::string, std::string> Spelling, TableColumnSpelling;   // "table.column"
+    std::unordered_map<std::string, std::string> Spelling, TableColumnSpelling;  // "table.column"
     std::unordered_set<std::string> TextColumns, DateColumns;
 };
 const SchemaNames& Names();
@@ -69,11 +69,11 @@ struct PgDatabase::Impl {
     std::string url;
     TSqlContext context;
     TranslationCache translations;
-    bool transactionOpen = false;   // Begin ran, and neither Commit nor Rollback since
-    std::unordered_map<unsigned, std::string> tableNames;   // by the table's oid
+    bool transactionOpen = false;                          // Begin ran, and neither Commit nor Rollback since
+    std::unordered_map<unsigned, std::string> tableNames;  // by the table's oid
     std::function<void(bool)> busyNotifier;
-    std::string sessionUser;    // set again on every new session
-    std::string sessionToken;   // likewise
+    std::string sessionUser;   // set again on every new session
+    std::string sessionToken;  // likewise
 
     // The session (PgConnect.cpp, PgTransactions.cpp) and its statements (PgDatabase.cpp).
     // Reads what the server sent while the connection lay idle. A server that ended the session

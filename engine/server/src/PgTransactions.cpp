@@ -88,13 +88,14 @@ void PgDatabase::LockWhenBusy(const char* lock, const std::vector<std::string>& 
         const char* values[] = {array.c_str(), waiting ? "t" : "f"};
         Result r(PQexec(conn, scoped ? kBeginScoped : "BEGIN"));
         if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
-            r.reset(PQexecParams(conn, lock, scoped ? 2 : 1, nullptr, scoped ? values : values + 1, nullptr, nullptr, 0));
+            r.reset(
+                PQexecParams(conn, lock, scoped ? 2 : 1, nullptr, scoped ? values : values + 1, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) break;
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         const std::string code = state ? state : "";
         const std::string message = Trimmed(PQresultErrorMessage(r.get()));
         if (PQstatus(conn) == CONNECTION_OK) Result(PQexec(conn, "ROLLBACK"));
-        if (code == kUndefinedFunction) {   // a database older than the scopes: nothing to lock
+        if (code == kUndefinedFunction) {  // a database older than the scopes: nothing to lock
             impl_->Run(scoped ? kBeginScoped : "BEGIN", "BEGIN", {}, false);
             break;
         }
@@ -126,7 +127,8 @@ void PgDatabase::Commit()
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(Trimmed(PQresultErrorMessage(r.get())), "COMMIT");
     // An aborted transaction answers COMMIT with ROLLBACK and no error.
-    if (std::string(PQcmdStatus(r.get())) == "ROLLBACK") Fail("the transaction had failed and was rolled back", "COMMIT");
+    if (std::string(PQcmdStatus(r.get())) == "ROLLBACK")
+        Fail("the transaction had failed and was rolled back", "COMMIT");
 }
 
 void PgDatabase::Rollback()
@@ -139,7 +141,10 @@ void PgDatabase::Rollback()
 
 bool PgDatabase::InTransaction() const { return impl_->transactionOpen; }
 
-void PgDatabase::SetBusyNotifier(std::function<void(bool waiting)> notifier) { impl_->busyNotifier = std::move(notifier); }
+void PgDatabase::SetBusyNotifier(std::function<void(bool waiting)> notifier)
+{
+    impl_->busyNotifier = std::move(notifier);
+}
 
 void PgDatabase::SetBusyTimeout(std::chrono::milliseconds timeout)
 {

@@ -11,12 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/DateText.h"
 #include "DemoDesk.h"
 #include "DemoDiseases.h"
 #include "compensation/Compensation.h"
 #include "engine/Accounts.h"
 #include "engine/Connection.h"
+#include "engine/DateText.h"
 #include "pinyin/Pinyin.h"
 
 namespace engine {
@@ -34,8 +34,7 @@ public:
     int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
     int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
     bool Percent(int p) { return Below(100) < p; }
-    template <class T, size_t N>
-    const T& Pick(const T (&a)[N]) { return a[Below(static_cast<int>(N))]; }
+    template <class T, size_t N> const T& Pick(const T (&a)[N]) { return a[Below(static_cast<int>(N))]; }
 
 private:
     static uint64_t Mix(uint64_t z)
@@ -49,12 +48,12 @@ private:
 
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "胡", "朱",
                                  "高", "林", "何", "郭", "马", "罗", "梁", "宋", "郑", "谢", "韩", "唐", "冯", "董"};
-const char* const kMaleNames[] = {"建国", "志强", "德华", "春生", "国平", "海涛", "明", "伟", "军", "永福",
+const char* const kMaleNames[] = {"建国", "志强", "德华", "春生", "国平", "海涛", "明",   "伟",   "军",   "永福",
                                   "长青", "家宝", "文斌", "振华", "俊杰", "宏伟", "金山", "有才", "立新", "小虎"};
-const char* const kFemaleNames[] = {"秀英", "桂兰", "海燕", "玉兰", "芳", "丽", "红梅", "淑珍", "翠花", "美玲",
+const char* const kFemaleNames[] = {"秀英", "桂兰", "海燕", "玉兰", "芳",   "丽",   "红梅", "淑珍", "翠花", "美玲",
                                     "春燕", "雪梅", "晓红", "玉梅", "凤英", "婷婷", "秀兰", "桂芳", "小燕", "慧敏"};
-const char* const kVillages[] = {"东街村", "西街村", "南湖村", "北山村", "柳树村", "杨庄村", "石桥村", "河口村",
-                                 "新华村", "前进村", "王庄村", "李家村"};
+const char* const kVillages[] = {"东街村", "西街村", "南湖村", "北山村", "柳树村", "杨庄村",
+                                 "石桥村", "河口村", "新华村", "前进村", "王庄村", "李家村"};
 const char* const kTowns[] = {"城关镇", "东山镇", "西河乡", "城南街道", "南塘镇", "北岭乡", "城北街道"};
 const char* const kRelations[] = {"户主", "配偶", "子", "女", "父亲", "母亲", "孙子", "孙女"};
 
@@ -64,52 +63,72 @@ struct Illness {
     const char* ExpenseKind;
 };
 const Illness kIllnesses[] = {
-    {"J18.9", "肺炎", "21"},          {"I10", "原发性高血压", "21"},       {"E11.9", "2型糖尿病", "21"},
-    {"K35.9", "急性阑尾炎", "22"},    {"O80.0", "单胎顺产", "23"},          {"J44.1", "慢性阻塞性肺病急性加重", "21"},
-    {"I63.9", "脑梗死", "21"},        {"S72.0", "股骨颈骨折", "29"},        {"K80.2", "胆囊结石", "22"},
-    {"N20.0", "肾结石", "21"},        {"A09", "感染性腹泻", "90"},          {"I25.1", "冠状动脉粥样硬化性心脏病", "21"},
+    {"J18.9", "肺炎", "21"},       {"I10", "原发性高血压", "21"}, {"E11.9", "2型糖尿病", "21"},
+    {"K35.9", "急性阑尾炎", "22"}, {"O80.0", "单胎顺产", "23"},   {"J44.1", "慢性阻塞性肺病急性加重", "21"},
+    {"I63.9", "脑梗死", "21"},     {"S72.0", "股骨颈骨折", "29"}, {"K80.2", "胆囊结石", "22"},
+    {"N20.0", "肾结石", "21"},     {"A09", "感染性腹泻", "90"},   {"I25.1", "冠状动脉粥样硬化性心脏病", "21"},
 };
 
 struct CatalogueItem {
     const char* Code;
     const char* Name;
-    const char* Strength;   // Gg: dose and pack size
+    const char* Strength;  // Gg: dose and pack size
     const char* Unit;
     double Price;
     const char* FeeType;
 };
 const CatalogueItem kItems[] = {
-    {"X0001", "注射用头孢曲松钠", "1g/支", "支", 12.5, "01"},   {"X0002", "阿莫西林胶囊", "0.25g*24粒", "盒", 8.6, "01"},
-    {"X0003", "0.9%氯化钠注射液", "250ml", "瓶", 3.2, "01"},     {"X0004", "硝苯地平缓释片", "10mg*30片", "盒", 15.8, "01"},
-    {"X0005", "胰岛素注射液", "400单位/10ml", "支", 46.0, "01"}, {"Z0001", "复方丹参滴丸", "27mg*180丸", "瓶", 24.5, "02"},
-    {"Z0002", "板蓝根颗粒", "10g*20袋", "包", 11.0, "02"},        {"C0001", "中药饮片", "副", "副", 18.3, "03"},
-    {"J0001", "血常规", "项", "次", 20.0, "04"},                  {"J0002", "胸部X线摄影", "次", "次", 65.0, "04"},
-    {"J0003", "彩色多普勒超声", "部位", "次", 120.0, "04"},       {"L0001", "静脉输液", "组", "次", 6.0, "05"},
-    {"L0002", "一级护理", "日", "日", 18.0, "05"},                {"S0001", "阑尾切除术", "例", "例", 900.0, "06"},
-    {"S0002", "顺产接生", "例", "例", 600.0, "06"},               {"B0001", "普通病房床位费", "日", "日", 25.0, "07"},
-    {"M0001", "一次性输液器", "套", "套", 2.5, "08"},             {"M0002", "医用棉签", "包", "包", 1.2, "08"},
+    {"X0001", "注射用头孢曲松钠", "1g/支", "支", 12.5, "01"},
+    {"X0002", "阿莫西林胶囊", "0.25g*24粒", "盒", 8.6, "01"},
+    {"X0003", "0.9%氯化钠注射液", "250ml", "瓶", 3.2, "01"},
+    {"X0004", "硝苯地平缓释片", "10mg*30片", "盒", 15.8, "01"},
+    {"X0005", "胰岛素注射液", "400单位/10ml", "支", 46.0, "01"},
+    {"Z0001", "复方丹参滴丸", "27mg*180丸", "瓶", 24.5, "02"},
+    {"Z0002", "板蓝根颗粒", "10g*20袋", "包", 11.0, "02"},
+    {"C0001", "中药饮片", "副", "副", 18.3, "03"},
+    {"J0001", "血常规", "项", "次", 20.0, "04"},
+    {"J0002", "胸部X线摄影", "次", "次", 65.0, "04"},
+    {"J0003", "彩色多普勒超声", "部位", "次", 120.0, "04"},
+    {"L0001", "静脉输液", "组", "次", 6.0, "05"},
+    {"L0002", "一级护理", "日", "日", 18.0, "05"},
+    {"S0001", "阑尾切除术", "例", "例", 900.0, "06"},
+    {"S0002", "顺产接生", "例", "例", 600.0, "06"},
+    {"B0001", "普通病房床位费", "日", "日", 25.0, "07"},
+    {"M0001", "一次性输液器", "套", "套", 2.5, "08"},
+    {"M0002", "医用棉签", "包", "包", 1.2, "08"},
 };
 // Written to the catalogue only (the stays draw from kItems), so that a search finds more.
 const CatalogueItem kMoreItems[] = {
-    {"X0006", "盐酸左氧氟沙星注射液", "0.2g/100ml", "瓶", 18.6, "01"}, {"X0007", "5%葡萄糖注射液", "250ml", "瓶", 3.5, "01"},
-    {"X0008", "奥美拉唑肠溶胶囊", "20mg*14粒", "盒", 9.8, "01"},    {"X0009", "阿司匹林肠溶片", "100mg*30片", "盒", 6.5, "01"},
-    {"X0010", "盐酸氨溴索注射液", "15mg/2ml", "支", 4.2, "01"},      {"X0011", "注射用青霉素钠", "80万单位", "支", 1.1, "01"},
-    {"Z0003", "双黄连口服液", "10ml*10支", "盒", 16.0, "02"},         {"Z0004", "血塞通注射液", "250mg/5ml", "支", 9.4, "02"},
-    {"J0004", "尿常规", "项", "次", 10.0, "04"},                     {"J0005", "肝功能检查", "项", "次", 45.0, "04"},
-    {"J0006", "心电图", "次", "次", 25.0, "04"},                     {"J0007", "头颅CT平扫", "次", "次", 180.0, "04"},
-    {"L0003", "二级护理", "日", "日", 10.0, "05"},                   {"L0004", "雾化吸入", "次", "次", 8.0, "05"},
-    {"L0005", "换药", "次", "次", 12.0, "05"},                       {"S0003", "剖宫产术", "例", "例", 1500.0, "06"},
-    {"B0002", "重症监护床位费", "日", "日", 120.0, "07"},             {"M0003", "一次性注射器", "支", "支", 0.8, "08"},
+    {"X0006", "盐酸左氧氟沙星注射液", "0.2g/100ml", "瓶", 18.6, "01"},
+    {"X0007", "5%葡萄糖注射液", "250ml", "瓶", 3.5, "01"},
+    {"X0008", "奥美拉唑肠溶胶囊", "20mg*14粒", "盒", 9.8, "01"},
+    {"X0009", "阿司匹林肠溶片", "100mg*30片", "盒", 6.5, "01"},
+    {"X0010", "盐酸氨溴索注射液", "15mg/2ml", "支", 4.2, "01"},
+    {"X0011", "注射用青霉素钠", "80万单位", "支", 1.1, "01"},
+    {"Z0003", "双黄连口服液", "10ml*10支", "盒", 16.0, "02"},
+    {"Z0004", "血塞通注射液", "250mg/5ml", "支", 9.4, "02"},
+    {"J0004", "尿常规", "项", "次", 10.0, "04"},
+    {"J0005", "肝功能检查", "项", "次", 45.0, "04"},
+    {"J0006", "心电图", "次", "次", 25.0, "04"},
+    {"J0007", "头颅CT平扫", "次", "次", 180.0, "04"},
+    {"L0003", "二级护理", "日", "日", 10.0, "05"},
+    {"L0004", "雾化吸入", "次", "次", 8.0, "05"},
+    {"L0005", "换药", "次", "次", 12.0, "05"},
+    {"S0003", "剖宫产术", "例", "例", 1500.0, "06"},
+    {"B0002", "重症监护床位费", "日", "日", 120.0, "07"},
+    {"M0003", "一次性注射器", "支", "支", 0.8, "08"},
 };
-const char* const kFeeTypes[][2] = {{"01", "西药费"}, {"02", "中成药费"}, {"03", "中草药费"}, {"04", "检查费"},
-                                    {"05", "治疗费"}, {"06", "手术费"},   {"07", "床位费"},   {"08", "材料费"},
+const char* const kFeeTypes[][2] = {{"01", "西药费"},     {"02", "中成药费"},  {"03", "中草药费"}, {"04", "检查费"},
+                                    {"05", "治疗费"},     {"06", "手术费"},    {"07", "床位费"},   {"08", "材料费"},
                                     {"0101", "抗菌药物"}, {"0401", "影像检查"}};
-const char* const kProperties[][2] = {{"01", "五保户"}, {"02", "低保户"}, {"03", "贫困户"}, {"04", "军烈属"},
-                                      {"05", "独生子女户"}};
-const char* const kFormulas[][2] = {{"GS01", "普通住院按比例补偿"}, {"GS02", "单病种定额补偿"},
-                                    {"GS03", "正常分娩定额补偿"}, {"GS04", "重大疾病补充补偿"}};
+const char* const kProperties[][2] = {
+    {"01", "五保户"}, {"02", "低保户"}, {"03", "贫困户"}, {"04", "军烈属"}, {"05", "独生子女户"}};
+const char* const kFormulas[][2] = {{"GS01", "普通住院按比例补偿"},
+                                    {"GS02", "单病种定额补偿"},
+                                    {"GS03", "正常分娩定额补偿"},
+                                    {"GS04", "重大疾病补充补偿"}};
 const char* const kLimitDefs[] = {"0", "115000", "23000", "", "0", "120000"};
-constexpr const char* kChildbirthKind = "23";   // ExpenseKind 正常分娩住院
+constexpr const char* kChildbirthKind = "23";  // ExpenseKind 正常分娩住院
 
 // The formula of a compensation category: single-disease and childbirth stays have their fixed
 // payments, every other stay the ordinary ratio.
@@ -136,9 +155,9 @@ struct FeeItem {
     const CatalogueItem* Item;
     double Num, Fee, CanFreeFee, KnockOff1 = 0, KnockOff = 0;
     std::string IfPass;
-    bool Drawn = false;     // IfPass as first drawn, on which the review's draws depend
+    bool Drawn = false;  // IfPass as first drawn, on which the review's draws depend
     TDate UseDate;
-    std::string Approval;   // o_CbZyBxTpb.Status, empty for none
+    std::string Approval;  // o_CbZyBxTpb.Status, empty for none
 };
 
 enum class Stage { InHospital, Unbilled, Billed, Archived };
@@ -153,7 +172,7 @@ struct Registration {
     std::string Doctor, Inputer, InputerName, PatientNo, LimitDef, Formula, InterfaceIn;
     std::vector<FeeItem> Items;
     double Total = 0, CanFree = 0, Free = 0, Ke = 0, Mz = 0;
-    compensation::Reckoning Reckoned;   // of a discharged stay
+    compensation::Reckoning Reckoned;  // of a discharged stay
     std::string BillStatus;
     int64_t BillNo = 0;
 };
@@ -232,7 +251,8 @@ private:
             for (const auto& i : list) AddCatalogueItem(i);
         AddCatalogueItem({"X0099", "一次性吸氧管", "根", "根", 3.0, "08"});
         for (const DemoDisease& d : DemoDiseases())
-            Exec("insert into p_Jbzd(IllCode,IllName,PyCode) values(?,?,?)", {d.Code, d.Name, pinyin::Initials(d.Name)});
+            Exec("insert into p_Jbzd(IllCode,IllName,PyCode) values(?,?,?)",
+                 {d.Code, d.Name, pinyin::Initials(d.Name)});
         for (const auto& f : kFeeTypes)
             Exec("insert into p_Fylb(FeeTypeCode,FeeTypeName,IfBc) values(?,?,?)",
                  {f[0], f[1], std::string(f[0]) == kDemoNotReimbursedType ? "2" : "1"});
@@ -251,8 +271,9 @@ private:
         Exec("insert into r_BillCheckList values(?,?,?,?,?)",
              {kDemoRestrictedClerk.Role, kDemoRestrictedClerk.RightCode, kDemoSubSysCode, kDemoRestrictedRefused, "0"});
         for (const char* proc : {kFeeProcedure, kArchiveFeeProcedure})
-            Exec("insert into SysObjects(name,xtype) select ?,'P' where not exists (select 1 from SysObjects where name=?)",
-                 {proc, proc});
+            Exec(
+                "insert into SysObjects(name,xtype) select ?,'P' where not exists (select 1 from SysObjects where name=?)",
+                {proc, proc});
     }
 
     void AddCatalogueItem(const CatalogueItem& i)
@@ -301,7 +322,9 @@ private:
                                   : std::string(m == 1 ? rng_.Pick(kSurnames) : hh.Members[0].Name.substr(0, 3)) +
                                         (male ? rng_.Pick(kMaleNames) : rng_.Pick(kFemaleNames));
                 mem.Relation = m == 0 ? kRelations[0] : m == 1 ? kRelations[1] : (male ? kRelations[2] : kRelations[3]);
-                int year = m == 0 ? headYear : m == 1 ? headYear + rng_.Between(-3, 5) : headYear + rng_.Between(20, 35);
+                int year = m == 0   ? headYear
+                           : m == 1 ? headYear + rng_.Between(-3, 5)
+                                    : headYear + rng_.Between(20, 35);
                 year = std::min(year, 2023);
                 mem.Birth = EncodeDate(year, rng_.Between(1, 12), rng_.Between(1, 28));
                 mem.Address = address;
@@ -325,7 +348,10 @@ private:
     Stage PickStage(int org)
     {
         int roll = rng_.Below(100);
-        Stage s = roll < 10 ? Stage::InHospital : roll < 40 ? Stage::Unbilled : roll < 85 ? Stage::Billed : Stage::Archived;
+        Stage s = roll < 10   ? Stage::InHospital
+                  : roll < 40 ? Stage::Unbilled
+                  : roll < 85 ? Stage::Billed
+                              : Stage::Archived;
         // 320103's bills have all been archived: its series continues from the archive alone.
         if (s == Stage::Billed && org == 2) s = Stage::Archived;
         return s;
@@ -335,7 +361,7 @@ private:
     {
         const int total = kRegistrationsPerScale * options_.Scale;
         std::map<std::string, int> diagNos, stays;
-        std::set<std::string> inHospital;   // a member is in hospital at one place at a time
+        std::set<std::string> inHospital;  // a member is in hospital at one place at a time
         for (int k = 0; k < total; ++k) {
             int org = rng_.Percent(30) ? 0 : rng_.Between(1, static_cast<int>(std::size(kDemoInstitutions)) - 1);
             const auto& hs = households_[static_cast<size_t>(org)];
@@ -357,10 +383,12 @@ private:
     void MakeStay(Registration& r, int serial)
     {
         r.Ill = &rng_.Pick(kIllnesses);
-        if (r.Who->Sex == "男" && std::string(r.Ill->ExpenseKind) == kChildbirthKind) ++r.Ill;   // no childbirth for a man
+        if (r.Who->Sex == "男" && std::string(r.Ill->ExpenseKind) == kChildbirthKind)
+            ++r.Ill;  // no childbirth for a man
         int days = rng_.Between(2, 18);
-        int back = r.State == Stage::Archived ? rng_.Between(200, 700) : r.State == Stage::Billed ? rng_.Between(20, 200)
-                                                                                                : rng_.Between(0, 40);
+        int back = r.State == Stage::Archived ? rng_.Between(200, 700)
+                   : r.State == Stage::Billed ? rng_.Between(20, 200)
+                                              : rng_.Between(0, 40);
         if (r.State == Stage::InHospital) {
             r.InDate = rng_.Percent(20) ? today_ : Plus(today_, -rng_.Between(1, 12));
             r.OutDate = TDate{0};
@@ -368,7 +396,7 @@ private:
             bool outToday = r.State == Stage::Unbilled && rng_.Percent(12);
             r.OutDate = outToday ? today_ : Plus(today_, -back - 1);
             r.InDate = Plus(r.OutDate, -days);
-            if (outToday && rng_.Percent(25)) r.InDate = today_;   // admitted and discharged the same day
+            if (outToday && rng_.Percent(25)) r.InDate = today_;  // admitted and discharged the same day
         }
         r.Doctor = PersonName(rng_, rng_.Percent(60));
         const DemoUser& inputer = rng_.Percent(70) ? kDemoClerk : kDemoRestrictedClerk;
@@ -379,8 +407,8 @@ private:
         r.PatientNo = no;
         r.LimitDef = rng_.Pick(kLimitDefs);
         const bool unknownFormula = rng_.Percent(5);
-        if (!unknownFormula) rng_.Below(3);   // the draw of the former formula, so that each seed keeps its stays
-        r.Formula = unknownFormula ? "GS99" : FormulaOf(r.Ill->ExpenseKind);   // GS99: not in p_ZyBxGs
+        if (!unknownFormula) rng_.Below(3);  // the draw of the former formula, so that each seed keeps its stays
+        r.Formula = unknownFormula ? "GS99" : FormulaOf(r.Ill->ExpenseKind);  // GS99: not in p_ZyBxGs
         r.InterfaceIn = rng_.Percent(40) ? "1" : "2";
         int items = rng_.Between(3, 8);
         int stayDays = r.State == Stage::InHospital ? std::max(1, today_.Days - r.InDate.Days + 1) : days + 1;
@@ -388,7 +416,7 @@ private:
             FeeItem f;
             f.FeeNo = i + 1;
             f.Item = &kItems[static_cast<size_t>(rng_.Below(static_cast<int>(std::size(kItems))))];
-            if (rng_.Percent(4)) f.Item = nullptr;   // an item missing from the catalogue
+            if (rng_.Percent(4)) f.Item = nullptr;  // an item missing from the catalogue
             double price = f.Item ? f.Item->Price : 4.8;
             f.Num = rng_.Between(1, 10);
             f.Fee = Money(price * f.Num);
@@ -402,7 +430,7 @@ private:
         }
         r.Total = Money(r.Total);
         SettleItems(r);
-        rng_.Below(35);   // the draw of the former fixed-rate compensation, so that each seed keeps its stays
+        rng_.Below(35);  // the draw of the former fixed-rate compensation, so that each seed keeps its stays
         r.Ke = rng_.Percent(20) ? Money(r.CanFree * 0.05) : 0.0;
         r.Mz = rng_.Percent(30) ? Money(rng_.Between(20, 300)) : 0.0;
     }
@@ -415,11 +443,11 @@ private:
         for (auto& r : regs_)
             if (r.State != Stage::InHospital) discharged.push_back(&r);
         auto order = [](const Registration* r) {
-            return std::tuple(r->Who->Card, r->Who->IDNo, r->OutDate.Days, std::string(kDemoInstitutions[r->Org].OrgCode),
-                              r->DiagNo);
+            return std::tuple(r->Who->Card, r->Who->IDNo, r->OutDate.Days,
+                              std::string(kDemoInstitutions[r->Org].OrgCode), r->DiagNo);
         };
         std::sort(discharged.begin(), discharged.end(), [&](auto* a, auto* b) { return order(a) < order(b); });
-        std::map<std::tuple<std::string, int, int>, double> paid;   // by member and year
+        std::map<std::tuple<std::string, int, int>, double> paid;  // by member and year
         for (Registration* r : discharged) {
             const DemoRule* rule = nullptr;
             for (const auto& candidate : kDemoRules)
@@ -531,16 +559,43 @@ private:
         bool review1 = r.BillStatus == "3" || r.BillStatus == "4";
         bool review2 = r.BillStatus == "4";
         double knock1 = 0, knock = 0;
-        for (const auto& f : r.Items) { knock1 += f.KnockOff1; knock += f.KnockOff; }
+        for (const auto& f : r.Items) {
+            knock1 += f.KnockOff1;
+            knock += f.KnockOff;
+        }
         int age = std::max(0, (r.InDate.Days - m.Birth.Days) / 365);
         bool infant = age == 0;
-        Variant reg[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, inst.OrgCode, inst.OrgName, m.Name, m.HouseHolder,
-                         m.Sex, infant ? std::max(1, (r.InDate.Days - m.Birth.Days) / 30) : age, infant ? "月" : "岁",
-                         DateValue(r.InDate), OptionalDate(out, r.OutDate),
-                         out ? Variant(r.OutDate.Days - r.InDate.Days) : Variant(), OptionalDate(out, r.OutDate),
-                         r.PatientNo, r.InHosCount, r.Ill->Code, r.Ill->Name, r.Doctor, r.Total, r.CanFree,
-                         out ? Variant(r.Free) : Variant(), r.Ke, r.Ill->ExpenseKind, r.Formula, r.LimitDef,
-                         r.Inputer, r.InputerName, r.InterfaceIn, m.AreaCode,
+        Variant reg[] = {inst.OrgCode,
+                         m.Card,
+                         m.IDNo,
+                         r.DiagNo,
+                         inst.OrgCode,
+                         inst.OrgName,
+                         m.Name,
+                         m.HouseHolder,
+                         m.Sex,
+                         infant ? std::max(1, (r.InDate.Days - m.Birth.Days) / 30) : age,
+                         infant ? "月" : "岁",
+                         DateValue(r.InDate),
+                         OptionalDate(out, r.OutDate),
+                         out ? Variant(r.OutDate.Days - r.InDate.Days) : Variant(),
+                         OptionalDate(out, r.OutDate),
+                         r.PatientNo,
+                         r.InHosCount,
+                         r.Ill->Code,
+                         r.Ill->Name,
+                         r.Doctor,
+                         r.Total,
+                         r.CanFree,
+                         out ? Variant(r.Free) : Variant(),
+                         r.Ke,
+                         r.Ill->ExpenseKind,
+                         r.Formula,
+                         r.LimitDef,
+                         r.Inputer,
+                         r.InputerName,
+                         r.InterfaceIn,
+                         m.AreaCode,
                          review1 ? Variant(kDemoFirstReviewer.UserCode) : Variant(),
                          review1 ? Variant(kDemoFirstReviewer.UserName) : Variant(),
                          review1 ? Variant(Money(r.CanFree - knock1)) : Variant(0.0),
@@ -551,27 +606,46 @@ private:
                          review2 ? Variant(Money(r.CanFree - knock)) : Variant(0.0),
                          review2 ? DateValue(Plus(r.OutDate, 20)) : Variant(),
                          review2 ? Variant("县合管办审核通过") : Variant(),
-                         billed ? Variant(inst.OrgCode) : Variant(), billed ? Variant(r.BillNo) : Variant()};
-        db_.ExecNative("insert into " + p + "_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,"
-                       "PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,InHosCount,"
-                       "IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
-                       "InputerCode,InputerName,InterfaceIn,AreaCode,CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,"
-                       "Checkone,CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark,BillCode,BillNo) values("
-                       "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       reg);
+                         billed ? Variant(inst.OrgCode) : Variant(),
+                         billed ? Variant(r.BillNo) : Variant()};
+        db_.ExecNative(
+            "insert into " + p +
+                "_CbZyBxDj(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalCode,HospitalName,"
+                "PatientName,HouseHolder,Sex,Age,AgeUnit,InDate,OutDate,DayCount,JsDate,PatientNo,InHosCount,"
+                "IllCode,IllName,DoctorName,TotalFee,CanFreeFee,FreeFee,Ke,ExpenseKind,ExpressionsID,LimitDef,"
+                "InputerCode,InputerName,InterfaceIn,AreaCode,CheckerCode1,CheckerName1,CheckOneFee,CheckDate1,"
+                "Checkone,CheckerCode,CheckerName,CheckFee,CheckDate,CheckRemark,BillCode,BillNo) values("
+                "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            reg);
         ++(p == "s" ? counts_.ArchivedRegistrations : counts_.Registrations);
         for (const auto& f : r.Items) {
             const std::string type = FeeType(f);
             const char* typeName = nullptr;
             for (const auto& t : kFeeTypes)
                 if (t[0] == type) typeName = t[1];
-            Variant item[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, f.FeeNo, ItemCode(f),
-                              f.Item ? f.Item->Name : "一次性吸痰管", f.IfPass, f.Item ? f.Item->Unit : "根",
-                              f.Item ? f.Item->Price : 4.8, f.Num, f.Fee, f.CanFreeFee, type, typeName,
-                              DateValue(f.UseDate), DateValue(f.UseDate), f.KnockOff1, f.KnockOff};
-            db_.ExecNative("insert into " + p + "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,"
-                           "IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,"
-                           "KnockOffFee1,KnockOffFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            Variant item[] = {inst.OrgCode,
+                              m.Card,
+                              m.IDNo,
+                              r.DiagNo,
+                              f.FeeNo,
+                              ItemCode(f),
+                              f.Item ? f.Item->Name : "一次性吸痰管",
+                              f.IfPass,
+                              f.Item ? f.Item->Unit : "根",
+                              f.Item ? f.Item->Price : 4.8,
+                              f.Num,
+                              f.Fee,
+                              f.CanFreeFee,
+                              type,
+                              typeName,
+                              DateValue(f.UseDate),
+                              DateValue(f.UseDate),
+                              f.KnockOff1,
+                              f.KnockOff};
+            db_.ExecNative("insert into " + p +
+                               "_CbZyBxDjZb(OrgCode,CoopMedCode,IDNo,DiagNo,FeeNo,ItemCode,ItemName,"
+                               "IfPass,Unit,Price,Num,Fee,CanFreeFee,FeeTypeCode,FeeTypeName,YyDate,InputDate,"
+                               "KnockOffFee1,KnockOffFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                            item);
             ++counts_.FeeItems;
             if (!f.Approval.empty())
@@ -579,14 +653,34 @@ private:
                      {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, ItemCode(f), f.Approval});
         }
         if (!out) return;
-        Variant js[] = {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, inst.OrgName, m.HouseHolder, m.Name, m.Sex,
-                        DateValue(m.Birth), m.Relation, m.Address, DateValue(r.InDate), DateValue(r.OutDate),
-                        r.OutDate.Days - r.InDate.Days, r.PatientNo, r.Ill->Name, r.InHosCount, r.Total,
-                        r.Reckoned.Reimbursable, r.Free, r.Mz, Money(r.Total - r.Mz)};
-        db_.ExecNative("insert into " + p + "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,"
-                       "PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
-                       "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       js);
+        Variant js[] = {inst.OrgCode,
+                        m.Card,
+                        m.IDNo,
+                        r.DiagNo,
+                        inst.OrgName,
+                        m.HouseHolder,
+                        m.Name,
+                        m.Sex,
+                        DateValue(m.Birth),
+                        m.Relation,
+                        m.Address,
+                        DateValue(r.InDate),
+                        DateValue(r.OutDate),
+                        r.OutDate.Days - r.InDate.Days,
+                        r.PatientNo,
+                        r.Ill->Name,
+                        r.InHosCount,
+                        r.Total,
+                        r.Reckoned.Reimbursable,
+                        r.Free,
+                        r.Mz,
+                        Money(r.Total - r.Mz)};
+        db_.ExecNative(
+            "insert into " + p +
+                "_CbZyJsb(OrgCode,CoopMedCode,IDNo,DiagNo,HospitalName,HouseHolder,"
+                "PatientName,Sex,BirthDay,RelationName,Address,InDate,OutDate,DayCount,PatientNo,IllName,"
+                "InHosCount,Fee,CanFreeFee,FreeFee,MzFee,HosFee) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            js);
         for (const auto& c : r.Reckoned.Categories)
             Exec("insert into " + p + "_CbZyJsMxb values(?,?,?,?,?,?,?,?)",
                  {inst.OrgCode, m.Card, m.IDNo, r.DiagNo, c.FeeTypeCode, c.Fee, c.Reimbursable, c.Free});
@@ -608,7 +702,10 @@ private:
             fee += r->Total;
             can += r->CanFree;
             double k1 = 0, k = 0;
-            for (const auto& f : r->Items) { k1 += f.KnockOff1; k += f.KnockOff; }
+            for (const auto& f : r->Items) {
+                k1 += f.KnockOff1;
+                k += f.KnockOff;
+            }
             check1 += r->CanFree - k1;
             check += r->CanFree - k;
             written.Days = std::max(written.Days, r->OutDate.Days);
@@ -616,11 +713,11 @@ private:
         written = TDate{std::min(today_.Days, written.Days + 2)};
         bool review1 = b.Status == "3" || b.Status == "4";
         const DemoInstitution& inst = kDemoInstitutions[b.Org];
-        Exec("insert into " + p + "_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
-             "CheckFee,CheckStatus,PrincipalName) values(?,?,?,?,?,?,?,?,?,?)",
+        Exec("insert into " + p +
+                 "_CbZyZdb(BillCode,BillNo,BillName,WriteDate,Fee,CanFreeFee,CheckFee1,"
+                 "CheckFee,CheckStatus,PrincipalName) values(?,?,?,?,?,?,?,?,?,?)",
              {inst.OrgCode, b.No, inst.OrgName, DateValue(written), Money(fee), Money(can),
-              review1 ? Money(check1) : 0.0, b.Status == "4" ? Money(check) : 0.0, b.Status,
-              kDemoClerk.UserName});
+              review1 ? Money(check1) : 0.0, b.Status == "4" ? Money(check) : 0.0, b.Status, kDemoClerk.UserName});
         ++counts_.Bills;
     }
 

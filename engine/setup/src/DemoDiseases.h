@@ -6,7 +6,7 @@
 namespace engine {
 
 struct DemoDisease {
-    const char* Code;   // ICD-10
+    const char* Code;  // ICD-10
     const char* Name;
 };
 

@@ -12,7 +12,8 @@ namespace {
 
 const UpgradeStep* StepTo(std::span<const UpgradeStep> steps, int version)
 {
-    const auto it = std::find_if(steps.begin(), steps.end(), [&](const UpgradeStep& s) { return s.ToVersion == version; });
+    const auto it =
+        std::find_if(steps.begin(), steps.end(), [&](const UpgradeStep& s) { return s.ToVersion == version; });
     return it == steps.end() ? nullptr : &*it;
 }
 
@@ -28,7 +29,7 @@ void ApplyStep(Connection& db, const UpgradeStep& step)
     try {
         InOneTransaction(db, [&] {
             const int found = db.SchemaVersion();
-            if (found >= step.ToVersion) return;   // another program upgraded meanwhile
+            if (found >= step.ToVersion) return;  // another program upgraded meanwhile
             if (found != before)
                 throw EDatabaseError("the database is at schema version " + std::to_string(found) + ", not " +
                                      std::to_string(before));
@@ -37,8 +38,8 @@ void ApplyStep(Connection& db, const UpgradeStep& step)
         });
     } catch (const EDatabaseError& e) {
         throw EDatabaseError("The upgrade to schema version " + std::to_string(step.ToVersion) +
-                             " failed and was undone: the database stays at version " + std::to_string(before) +
-                             ".\n" + e.Message());
+                             " failed and was undone: the database stays at version " + std::to_string(before) + ".\n" +
+                             e.Message());
     }
 }
 
@@ -53,8 +54,7 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps,
 {
     UpgradeOutcome outcome;
     outcome.From = outcome.To = db.SchemaVersion();
-    if (outcome.From > target)
-        throw EDatabaseError(NewerSchemaText(outcome.From, target));
+    if (outcome.From > target) throw EDatabaseError(NewerSchemaText(outcome.From, target));
     if (outcome.From == target) return outcome;
     for (int v = outcome.From + 1; v <= target; ++v)
         if (!StepTo(steps, v))
@@ -65,7 +65,8 @@ UpgradeOutcome UpgradeSchema(Connection& db, std::span<const UpgradeStep> steps,
         // The backup of an earlier attempt from this version may be the only copy from before it.
         outcome.Backup = UpgradeBackupPath(file->Path(), outcome.From);
         if (std::filesystem::exists(outcome.Backup))
-            throw EDatabaseError("The backup \"" + outcome.Backup + "\" of an earlier upgrade exists; move it away "
+            throw EDatabaseError("The backup \"" + outcome.Backup +
+                                 "\" of an earlier upgrade exists; move it away "
                                  "and upgrade again. The database is unchanged");
         BackupSqlite(db, outcome.Backup);
     }

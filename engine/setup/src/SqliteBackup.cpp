@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/SqliteFunctions.h"
+#include "engine/Database.h"
 #include "engine/PgDatabase.h"
 #include "engine/SchemaUpgrade.h"
-#include "engine/Database.h"
+#include "engine/SqliteFunctions.h"
 
 namespace engine {
 
@@ -34,7 +34,7 @@ SqliteHandle OpenFile(const std::string& path, int flags)
     SqliteHandle db(raw);
     if (rc != SQLITE_OK)
         throw EDatabaseError("Cannot open \"" + path + "\": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-    RegisterTSqlFunctions(raw);   // the indexes on the engine's functions need them
+    RegisterTSqlFunctions(raw);  // the indexes on the engine's functions need them
     return db;
 }
 
@@ -59,7 +59,7 @@ int64_t Count(sqlite3* db, const std::string& table)
 // (flock) by its writer for as long as it writes; one that nobody holds was left by a writer that
 // was killed.
 constexpr const char* kPartialMark = ".partial-";
-constexpr size_t kPartialSuffix = 6;   // mkstemp's XXXXXX
+constexpr size_t kPartialSuffix = 6;  // mkstemp's XXXXXX
 
 // The copy under way, beside `to`: readable by its owner only, locked until it goes.
 class TPartialCopy {
@@ -72,7 +72,8 @@ public:
             if (Fd < 0) throw EDatabaseError("Cannot create a file beside \"" + to + "\": " + std::strerror(errno));
             flock(Fd, LOCK_EX);
             // A clean-up that met the file before its lock may have removed it: then another name.
-            struct stat held{}, named{};
+            struct stat held {
+            }, named{};
             if (fstat(Fd, &held) == 0 && stat(Path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
                 held.st_dev == named.st_dev)
                 return;
@@ -123,9 +124,8 @@ void RemoveLeftCopies(const std::string& to)
     const fs::path target(to);
     const std::string file = target.filename().string();
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".")
-                                                                                               : target.parent_path(),
-                                                                   error)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
         if (!CopyBeside(name, file)) continue;
         const int fd = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -170,7 +170,8 @@ BackupContents CheckBackup(const std::string& file)
 {
     SqliteHandle db = OpenFile(file, SQLITE_OPEN_READONLY);
     const std::string integrity = FirstValue(db.get(), "PRAGMA integrity_check(5)");
-    if (integrity != "ok") throw EDatabaseError("The backup \"" + file + "\" fails SQLite's integrity check: " + integrity);
+    if (integrity != "ok")
+        throw EDatabaseError("The backup \"" + file + "\" fails SQLite's integrity check: " + integrity);
     BackupContents held;
     held.SchemaVersion = std::stoi(FirstValue(db.get(), "PRAGMA user_version"));
     held.Bills = Count(db.get(), "o_CbZyZdb");

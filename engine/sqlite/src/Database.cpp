@@ -10,15 +10,15 @@
 #include <chrono>
 #include <functional>
 #include <list>
-#include <unordered_set>
 #include <unordered_map>
+#include <unordered_set>
 
-#include "engine/DateText.h"
 #include "KeyRowsTable.h"
-#include "engine/SqliteFunctions.h"
 #include "engine/Database.h"
+#include "engine/DateText.h"
 #include "engine/FeeProcedures.h"
 #include "engine/Schema.h"
+#include "engine/SqliteFunctions.h"
 #include "engine/TSql.h"
 #include "platform/SysUtils.h"
 
@@ -34,11 +34,10 @@ constexpr size_t kLargestCachedText = 16 * 1024;
 // registrations, so that reloading a list of 100,000 stays reads no file; temporary B-trees
 // (sorts, IN lists) stay in memory.
 constexpr ConnectionSetting kConnectionSettings[] = {
-    {"journal_mode", "wal"},
-    {"synchronous", "1"},                // NORMAL: with WAL, a commit survives a crash of the process
-    {"cache_size", "-262144"},           // KiB: at most 256 MiB of pages, taken as needed
-    {"mmap_size", "268435456"},          // bytes
-    {"temp_store", "2"},                 // MEMORY
+    {"journal_mode", "wal"},    {"synchronous", "1"},  // NORMAL: with WAL, a commit survives a crash of the process
+    {"cache_size", "-262144"},                         // KiB: at most 256 MiB of pages, taken as needed
+    {"mmap_size", "268435456"},                        // bytes
+    {"temp_store", "2"},                               // MEMORY
 };
 
 [[noreturn]] void Fail(const std::string& databaseMessage, const std::string& statement)
@@ -70,9 +69,10 @@ Declared DeclaredKind(const char* decl)
     std::string d = LowerCase(decl);
     if (d.find("date") != std::string::npos || d.find("time") != std::string::npos) return Declared::Date;
     if (d.find("int") != std::string::npos) return Declared::Integer;
-    if (d.find("char") != std::string::npos || d.find("text") != std::string::npos || d.find("clob") != std::string::npos)
+    if (d.find("char") != std::string::npos || d.find("text") != std::string::npos ||
+        d.find("clob") != std::string::npos)
         return Declared::Text;
-    return Declared::Float;   // money, decimal, numeric, real, float
+    return Declared::Float;  // money, decimal, numeric, real, float
 }
 
 TVarKind KindOf(Declared d)
@@ -164,9 +164,9 @@ struct Database::Impl {
     std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> statementIndex;
     std::chrono::milliseconds busyTimeout{kBusyTimeoutMs};
     std::function<void(bool)> busyNotifier;
-    bool waiting = false;   // the running statement has waited for another writer
+    bool waiting = false;  // the running statement has waited for another writer
     std::chrono::steady_clock::time_point waitingSince;
-    std::string sessionUser;   // mhosp_user() of the triggers; empty: null
+    std::string sessionUser;  // mhosp_user() of the triggers; empty: null
     PendingReason pendingReason;
 
     ~Impl()
@@ -183,7 +183,8 @@ public:
     StatementLease(sqlite3_stmt* st, bool owned) : st_(st), owned_(owned) {}
     ~StatementLease()
     {
-        if (owned_) sqlite3_finalize(st_);
+        if (owned_)
+            sqlite3_finalize(st_);
         else {
             sqlite3_reset(st_);
             sqlite3_clear_bindings(st_);
@@ -266,8 +267,10 @@ void Database::CheckOpened(CreateSchema create, OlderSchema older)
         } catch (const EDatabaseError& e) {
             throw EDatabaseError("数据库文件“" + path_ + "”：" + e.Summary(), e.Details());
         }
-    } else if (create == CreateSchema::IfNew) InstallSchema(*this);
-    else throw EDatabaseError("数据库文件“" + path_ + "”中没有合作医疗数据库。" + InitCommand(path_));
+    } else if (create == CreateSchema::IfNew)
+        InstallSchema(*this);
+    else
+        throw EDatabaseError("数据库文件“" + path_ + "”中没有合作医疗数据库。" + InitCommand(path_));
 }
 
 std::shared_ptr<Database> Database::Open(const std::string& path, CreateSchema create, OlderSchema older)
@@ -355,8 +358,7 @@ Translation Database::TranslateWithRows(const std::string& tsql)
 
 namespace {
 
-sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string& shown, bool persistent,
-                         bool& hasTail)
+sqlite3_stmt* PrepareOne(sqlite3* db, const std::string& sql, const std::string& shown, bool persistent, bool& hasTail)
 {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -433,7 +435,8 @@ void Database::Run(const std::string& sql, const std::string& shown, std::span<c
     if (!params.empty()) Bind(st, params);
     BindKeyRows(st, rows);
     int rc = sqlite3_step(st);
-    if (packet && (rc == SQLITE_ROW || rc == SQLITE_DONE)) *packet = ReadPacket(st, rc);
+    if (packet && (rc == SQLITE_ROW || rc == SQLITE_DONE))
+        *packet = ReadPacket(st, rc);
     else
         while (rc == SQLITE_ROW) rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) FailWith(db, shown);
@@ -453,10 +456,7 @@ void Database::Exec(const std::string& tsql)
     Run(translation.Text, tsql, {}, nullptr, translation.Rows);
 }
 
-void Database::ExecSqlite(const std::string& sql, std::span<const Variant> params)
-{
-    Run(sql, sql, params, nullptr);
-}
+void Database::ExecSqlite(const std::string& sql, std::span<const Variant> params) { Run(sql, sql, params, nullptr); }
 
 TDataPacket Database::QuerySqlite(const std::string& sql, std::span<const Variant> params)
 {
@@ -480,15 +480,13 @@ void Database::Rollback()
 
 bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-int Database::SchemaVersion()
-{
-    return static_cast<int>(QuerySqlite("PRAGMA user_version").Cell(0, 0).AsInteger());
-}
+int Database::SchemaVersion() { return static_cast<int>(QuerySqlite("PRAGMA user_version").Cell(0, 0).AsInteger()); }
 
 bool Database::HasTable(const std::string& name)
 {
     Variant args[] = {name};
-    return QuerySqlite("select 1 from sqlite_master where type='table' and name = ? collate nocase", args).RowCount() > 0;
+    return QuerySqlite("select 1 from sqlite_master where type='table' and name = ? collate nocase", args).RowCount() >
+           0;
 }
 
 }  // namespace engine

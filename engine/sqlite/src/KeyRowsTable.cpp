@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 constexpr const char* kPointerType = "tsql_rows";
-constexpr int kArgumentColumn = static_cast<int>(kMaxKeyColumns);   // the hidden column after column1..N
+constexpr int kArgumentColumn = static_cast<int>(kMaxKeyColumns);  // the hidden column after column1..N
 // What the planner assumes of a list it cannot see: enough rows that a scan of another table
 // for each of them costs more than looking that table up by its key once per row.
 constexpr double kAssumedRows = 1000;
@@ -179,7 +179,7 @@ void BindKeyRows(sqlite3_stmt* statement, std::span<const KeyRows> rows)
 {
     for (size_t i = 0; i < rows.size(); ++i) {
         const int at = sqlite3_bind_parameter_index(statement, KeyRowsParameter(i).c_str());
-        if (at == 0) continue;   // another statement of the text reads them
+        if (at == 0) continue;  // another statement of the text reads them
         if (sqlite3_bind_pointer(statement, at, const_cast<KeyRows*>(&rows[i]), kPointerType, nullptr) != SQLITE_OK)
             throw EDatabaseError(std::string("Cannot bind key rows: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
     }

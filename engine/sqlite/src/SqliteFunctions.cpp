@@ -30,7 +30,8 @@ void ResultText(sqlite3_context* ctx, const std::string& s)
 std::string ValueText(sqlite3_value* v)
 {
     const unsigned char* p = sqlite3_value_text(v);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string();
 }
 
 // Str(x[, width[, decimals]])
@@ -99,8 +100,8 @@ void ConvertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (type == "varchar" || type == "nvarchar" || type == "char" || type == "nchar") {
         // Every listed date passes here: without a copy unless the text changes.
         std::string buffer;
-        std::string_view text =
-            sqlite3_value_type(x) == SQLITE_TEXT ? DateStyleText(ValueView(x), style, buffer) : (buffer = NumberText(x));
+        std::string_view text = sqlite3_value_type(x) == SQLITE_TEXT ? DateStyleText(ValueView(x), style, buffer)
+                                                                     : (buffer = NumberText(x));
         text = FirstCharacters(text, length == 0 ? 30 : length);
         const int chars = static_cast<int>(CharacterCount(text));
         if ((type == "char" || type == "nchar") && chars < length) {
@@ -109,7 +110,8 @@ void ConvertFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return ResultText(ctx, padded);
         }
         // An empty view may have no data, and a null pointer would make the result NULL.
-        return sqlite3_result_text(ctx, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return sqlite3_result_text(ctx, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
     }
     if (type == "date" || type == "datetime" || type == "smalldatetime" || type == "datetime2") {
         std::string text = ValueText(x);
@@ -174,8 +176,7 @@ void RegisterTSqlFunctions(sqlite3* db)
     // Deterministic: T-SQL takes getdate() once per statement, and so SQLite computes it once per run.
     sqlite3_create_function_v2(db, "getdate", 0, pure, nullptr, GetDateFunction, nullptr, nullptr, nullptr);
     for (int argc = 3; argc <= 4; ++argc)
-        sqlite3_create_function_v2(db, "tsql_convert", argc, pure, nullptr, ConvertFunction, nullptr, nullptr,
-                                   nullptr);
+        sqlite3_create_function_v2(db, "tsql_convert", argc, pure, nullptr, ConvertFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_date", 1, pure, nullptr, DateFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_datediff", 2, pure, nullptr, DateDiffFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "TSQL", SQLITE_UTF8, nullptr, TSqlCollation, nullptr);

@@ -26,7 +26,7 @@ bool ParseIsoDate(const char* p, size_t n, TDate& out)
     if (n < 10 || p[4] != '-' || p[7] != '-' || !Digits(p, 4, y) || !Digits(p + 5, 2, m) || !Digits(p + 8, 2, d))
         return false;
     if (n > 10 && p[10] != ' ' && p[10] != 'T') return false;
-    return TryEncodeDate(y, m, d, out);   // refuses 2023-02-30 and the like
+    return TryEncodeDate(y, m, d, out);  // refuses 2023-02-30 and the like
 }
 
 std::string IsoDateText(TDate date)
@@ -46,8 +46,8 @@ std::string NowText()
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buf;
 }
 

@@ -19,9 +19,9 @@ namespace {
 bool IsChainBoundary(const Token& k)
 {
     static constexpr std::string_view words[] = {
-        "select", "from", "where", "having", "group", "order", "by", "union", "all", "except", "intersect", "limit",
-        "offset", "on", "using", "join", "when", "then", "else", "set", "values", "into", "returning", "as",
-        "distinct"};
+        "select", "from",      "where",  "having", "group",     "order", "by",      "union", "all",
+        "except", "intersect", "limit",  "offset", "on",        "using", "join",    "when",  "then",
+        "else",   "set",       "values", "into",   "returning", "as",    "distinct"};
     if (k.Kind == TokenKind::Punct) return IsPunct(k, ",") || IsPunct(k, ";");
     if (k.Kind != TokenKind::Word || k.Text.size() > 9) return false;
     return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return IsWord(k, w); });
@@ -34,7 +34,10 @@ struct Equality {
     std::string_view Literal;
 };
 
-bool SameText(std::string_view a, std::string_view b) { return CompareTSqlText(a.data(), a.size(), b.data(), b.size()) == 0; }
+bool SameText(std::string_view a, std::string_view b)
+{
+    return CompareTSqlText(a.data(), a.size(), b.data(), b.size()) == 0;
+}
 
 // Spelled alike, as nearly always, or alike to the collation.
 bool SameColumn(const Equality& a, const Equality& b)
@@ -148,7 +151,7 @@ bool AddKeyValue(KeyRows& rows, const Equality& e)
         value.Kind = KeyKind::Text;
         for (size_t i = 1; i + 1 < literal.size(); ++i) {
             rows.Texts += literal[i];
-            if (literal[i] == '\'') ++i;   // '' stands for '
+            if (literal[i] == '\'') ++i;  // '' stands for '
         }
     } else if (!IsDecimalNumber(literal)) {
         return false;
@@ -156,9 +159,10 @@ bool AddKeyValue(KeyRows& rows, const Equality& e)
         uint64_t magnitude = 0;
         const bool digitsOnly =
             std::all_of(literal.begin(), literal.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
-        const bool fits = digitsOnly &&
-                          std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec == std::errc() &&
-                          magnitude <= static_cast<uint64_t>(INT64_MAX) + (e.Negative ? 1 : 0);
+        const bool fits =
+            digitsOnly &&
+            std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec == std::errc() &&
+            magnitude <= static_cast<uint64_t>(INT64_MAX) + (e.Negative ? 1 : 0);
         if (fits) {
             value.Integer = e.Negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
         } else {
@@ -193,7 +197,7 @@ public:
           bindKeyRows_(bindKeyRows), textColumns_(textColumns), needsWork_(t_.size(), 0)
     {
         // A group needs work when it, or a group inside it, holds a chain longer than allowed.
-        std::vector<std::pair<size_t, size_t>> open;   // group start, ors seen at its level
+        std::vector<std::pair<size_t, size_t>> open;  // group start, ors seen at its level
         for (size_t i = 0; i < t_.size(); ++i) {
             if (match_[i] > static_cast<ptrdiff_t>(i)) {
                 open.emplace_back(i, 0);
@@ -214,7 +218,7 @@ public:
     {
         if (auto own = TableOfLevel(b, e)) table = *own;
         size_t chainStart = out.size();
-        std::vector<size_t> ors;   // where in `out`
+        std::vector<size_t> ors;  // where in `out`
         auto endChain = [&] {
             if (ors.size() + 1 > maxFlatTerms_) Rebuild(out, chainStart, ors, table.value_or(""));
             ors.clear();
@@ -230,7 +234,8 @@ public:
             const bool opens = Opens(i, e);
             if (opens && !needsWork_[i]) {
                 size_t close = static_cast<size_t>(match_[i]);
-                out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(close + 1));
+                out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i),
+                           t_.begin() + static_cast<ptrdiff_t>(close + 1));
                 i = close + 1;
             } else if (opens) {
                 size_t close = static_cast<size_t>(match_[i]);
@@ -272,7 +277,7 @@ private:
                 continue;
             }
             if (!IsWord(t_[i], "from") && !IsWord(t_[i], "update")) continue;
-            if (table) return "";   // a second table
+            if (table) return "";  // a second table
             size_t name = NextSolid(t_, i + 1);
             if (name >= e || t_[name].Kind != TokenKind::Word) return "";
             size_t after = NextSolid(t_, name + 1);
@@ -282,7 +287,7 @@ private:
             };
             if (!ends(after) && t_[after].Kind == TokenKind::Word && !IsWord(t_[after], "join") &&
                 !IsWord(t_[after], "inner") && !IsWord(t_[after], "left") && !IsWord(t_[after], "cross"))
-                after = NextSolid(t_, after + 1);   // an alias
+                after = NextSolid(t_, after + 1);  // an alias
             if (!ends(after)) return "";
             table = t_[name].Text;
             i = name;
@@ -316,9 +321,11 @@ private:
         const std::vector<Range> terms = Terms(t_, i, end, ors);
         std::optional<std::string> rebuilt = RowValueIn(t_, terms, table);
         if (!rebuilt) return {};
-        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i), t_.begin() + static_cast<ptrdiff_t>(terms.front().first));
+        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(i),
+                   t_.begin() + static_cast<ptrdiff_t>(terms.front().first));
         out.push_back({TokenKind::Punct, list_.Keep(std::move(*rebuilt))});
-        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(terms.back().second), t_.begin() + static_cast<ptrdiff_t>(end));
+        out.insert(out.end(), t_.begin() + static_cast<ptrdiff_t>(terms.back().second),
+                   t_.begin() + static_cast<ptrdiff_t>(end));
         return end;
     }
 
@@ -330,15 +337,18 @@ private:
         std::vector<Token> rebuilt;
         if (auto rowValueIn = RowValueIn(out, terms, table))
             rebuilt.push_back({TokenKind::Punct, list_.Keep(std::move(*rowValueIn))});
-        else if (valuesOnly_) return;
-        else Build(out, terms, 0, terms.size(), rebuilt);
+        else if (valuesOnly_)
+            return;
+        else
+            Build(out, terms, 0, terms.size(), rebuilt);
         out.resize(terms.front().first);
         out.insert(out.end(), rebuilt.begin(), rebuilt.end());
         out.insert(out.end(), trailing.begin(), trailing.end());
     }
 
     // The terms of expr[start, end) between the ors, without their blanks.
-    static std::vector<Range> Terms(const std::vector<Token>& expr, size_t start, size_t end, const std::vector<size_t>& ors)
+    static std::vector<Range> Terms(const std::vector<Token>& expr, size_t start, size_t end,
+                                    const std::vector<size_t>& ors)
     {
         std::vector<Range> terms;
         terms.reserve(ors.size() + 1);
@@ -368,19 +378,21 @@ private:
     std::optional<std::string> RowValueIn(const std::vector<Token>& expr, const std::vector<Range>& terms,
                                           std::string_view table)
     {
-        std::vector<Equality> all;   // term after term, `width` equalities each
+        std::vector<Equality> all;  // term after term, `width` equalities each
         all.reserve(terms.size() * 4);
         size_t width = 0;
         for (const auto& [b, e] : terms) {
             const size_t from = all.size();
             if (!ParseEqualities(expr, b, e, all)) return {};
-            if (from == 0) width = all.size();
+            if (from == 0)
+                width = all.size();
             else if (!std::equal(all.begin(), all.begin() + static_cast<ptrdiff_t>(width),
                                  all.begin() + static_cast<ptrdiff_t>(from), all.end(), SameColumn))
                 return {};
         }
         const std::span<const Equality> columns(all.data(), width);
-        const bool unqualified = std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
+        const bool unqualified =
+            std::all_of(columns.begin(), columns.end(), [](const Equality& c) { return c.Qualifier.empty(); });
         if (valuesOnly_ && bindKeyRows_ && !table.empty() && unqualified)
             if (std::optional<KeyRows> rows = KeyRowsOf(all, width); rows && ArrayTypesOf(*rows, columns)) {
                 std::string lookup = ArrayLookup(table, columns, *rows);
@@ -510,7 +522,7 @@ private:
     bool valuesOnly_;
     bool bindKeyRows_;
     const std::unordered_set<std::string>* textColumns_;
-    std::vector<char> needsWork_;   // by group start
+    std::vector<char> needsWork_;  // by group start
 };
 
 }  // namespace

@@ -52,11 +52,14 @@ std::optional<ConvertHead> ReadConvertHead(const std::vector<Token>& t, size_t i
     if (after < t.size() && IsPunct(t[after], "(")) {
         size_t n = NextSolid(t, after + 1);
         if (n >= t.size()) return {};
-        if (t[n].Kind == TokenKind::Number) length = t[n].Text;
-        else if (IsWord(t[n], "max")) length = "-1";
-        else return {};
+        if (t[n].Kind == TokenKind::Number)
+            length = t[n].Text;
+        else if (IsWord(t[n], "max"))
+            length = "-1";
+        else
+            return {};
         size_t close = NextSolid(t, n + 1);
-        if (close < t.size() && IsPunct(t[close], ",")) {   // decimal(p,s): the scale is not needed
+        if (close < t.size() && IsPunct(t[close], ",")) {  // decimal(p,s): the scale is not needed
             const size_t scale = NextSolid(t, close + 1);
             // Anything else there is no type's argument, and dropped it would be lost.
             if (scale >= t.size() || t[scale].Kind != TokenKind::Number) return {};
@@ -72,12 +75,19 @@ std::optional<ConvertHead> ReadConvertHead(const std::vector<Token>& t, size_t i
 // PostgreSQL's name of a T-SQL type that is not a character type; empty for one it lacks.
 std::string_view PgTypeOf(std::string_view type)
 {
-    static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {"date", "date"},           {"datetime", "timestamp(3)"}, {"smalldatetime", "timestamp(0)"},
-        {"datetime2", "timestamp"}, {"int", "integer"},           {"bigint", "bigint"},
-        {"smallint", "smallint"},   {"tinyint", "smallint"},      {"decimal", "numeric"},
-        {"numeric", "numeric"},     {"float", "double precision"}, {"real", "real"},
-        {"money", "numeric(19,4)"}};
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {{"date", "date"},
+                                                                              {"datetime", "timestamp(3)"},
+                                                                              {"smalldatetime", "timestamp(0)"},
+                                                                              {"datetime2", "timestamp"},
+                                                                              {"int", "integer"},
+                                                                              {"bigint", "bigint"},
+                                                                              {"smallint", "smallint"},
+                                                                              {"tinyint", "smallint"},
+                                                                              {"decimal", "numeric"},
+                                                                              {"numeric", "numeric"},
+                                                                              {"float", "double precision"},
+                                                                              {"real", "real"},
+                                                                              {"money", "numeric(19,4)"}};
     for (const auto& [tsql, pg] : types)
         if (EqualsLower(type, tsql)) return pg;
     return {};
@@ -106,14 +116,15 @@ bool ConvertOnceToCast(TokenList& list)
         const size_t close = static_cast<size_t>(match[open]);
         const size_t end = ArgumentEnd(t, match, head->Comma + 1, close);
         std::vector<Token> cast = {{TokenKind::Word, "cast"}, {TokenKind::Punct, "("}};
-        cast.insert(cast.end(), t.begin() + static_cast<ptrdiff_t>(head->Comma + 1), t.begin() + static_cast<ptrdiff_t>(end));
+        cast.insert(cast.end(), t.begin() + static_cast<ptrdiff_t>(head->Comma + 1),
+                    t.begin() + static_cast<ptrdiff_t>(end));
         cast.push_back({TokenKind::Space, " "});
         cast.push_back({TokenKind::Word, "as"});
         cast.push_back({TokenKind::Space, " "});
         cast.push_back({TokenKind::Word, pgType});
-        if (pgType == "numeric" && head->Length != "0")   // decimal(p,s): the type's own arguments
+        if (pgType == "numeric" && head->Length != "0")  // decimal(p,s): the type's own arguments
             cast.push_back({TokenKind::Punct, list.Keep(Join({t.begin() + static_cast<ptrdiff_t>(head->Type + 1),
-                                                               t.begin() + static_cast<ptrdiff_t>(head->Comma)}))});
+                                                              t.begin() + static_cast<ptrdiff_t>(head->Comma)}))});
         cast.push_back({TokenKind::Punct, ")"});
         t.erase(t.begin() + static_cast<ptrdiff_t>(i), t.begin() + static_cast<ptrdiff_t>(close + 1));
         t.insert(t.begin() + static_cast<ptrdiff_t>(i), cast.begin(), cast.end());
@@ -138,7 +149,8 @@ void ConvertTypeArgument(TokenList& list)
             continue;
         }
         out.push_back({TokenKind::Word, "tsql_convert"});
-        out.insert(out.end(), t.begin() + static_cast<ptrdiff_t>(i + 1), t.begin() + static_cast<ptrdiff_t>(head->Type));
+        out.insert(out.end(), t.begin() + static_cast<ptrdiff_t>(i + 1),
+                   t.begin() + static_cast<ptrdiff_t>(head->Type));
         out.push_back({TokenKind::String, list.Keep("'" + Lower(t[head->Type].Text) + "'")});
         out.push_back({TokenKind::Punct, ","});
         out.push_back({TokenKind::Number, head->Length});
@@ -181,17 +193,19 @@ namespace {
 bool IsTextColumn(const Token& t, const TSqlContext& context)
 {
     std::string_view name = t.Text;
-    if (t.Kind == TokenKind::QuotedName && name.size() >= 2) name = name.substr(1, name.size() - 2);
-    else if (t.Kind != TokenKind::Word) return false;
+    if (t.Kind == TokenKind::QuotedName && name.size() >= 2)
+        name = name.substr(1, name.size() - 2);
+    else if (t.Kind != TokenKind::Word)
+        return false;
     return context.TextColumns.count(Lower(name)) > 0;
 }
 
-bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name,
-                        size_t open, size_t close, const TSqlContext& context);
+bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name, size_t open,
+                        size_t close, const TSqlContext& context);
 
 // The first argument of a call: a literal, a (qualified) column, or a call.
-bool IsTextFirstArgument(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t open,
-                         size_t close, const TSqlContext& context)
+bool IsTextFirstArgument(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t open, size_t close,
+                         const TSqlContext& context)
 {
     size_t first = NextSolid(t, open + 1);
     if (first >= close) return false;
@@ -208,8 +222,8 @@ bool IsTextFirstArgument(const std::vector<Token>& t, const std::vector<ptrdiff_
     return IsTextColumn(t[first], context);
 }
 
-bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name,
-                        size_t open, size_t close, const TSqlContext& context)
+bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t>& match, size_t name, size_t open,
+                        size_t close, const TSqlContext& context)
 {
     static const std::unordered_set<std::string_view> textFunctions = {
         "str", "ltrim", "rtrim", "upper", "lower", "substring", "left", "right", "replace", "trim"};
@@ -225,8 +239,10 @@ bool IsTextFunctionCall(const std::vector<Token>& t, const std::vector<ptrdiff_t
     if (fn == "cast") {
         int depth = 0;
         for (size_t k = open + 1; k < close; ++k) {
-            if (IsPunct(t[k], "(")) ++depth;
-            else if (IsPunct(t[k], ")")) --depth;
+            if (IsPunct(t[k], "("))
+                ++depth;
+            else if (IsPunct(t[k], ")"))
+                --depth;
             else if (depth == 0 && IsWord(t[k], "as")) {
                 size_t type = NextSolid(t, k + 1);
                 return type < close && IsCharTypeName(t[type].Text);
@@ -249,7 +265,7 @@ bool IsTextOperandBefore(const std::vector<Token>& t, const std::vector<ptrdiff_
         ptrdiff_t name = PrevSolid(t, open - 1);
         return name >= 0 && t[static_cast<size_t>(name)].Kind == TokenKind::Word &&
                IsTextFunctionCall(t, match, static_cast<size_t>(name), static_cast<size_t>(open),
-                                          static_cast<size_t>(j), context);
+                                  static_cast<size_t>(j), context);
     }
     return IsTextColumn(k, context);
 }
@@ -308,9 +324,12 @@ void QuoteNumbersBesideText(TokenList& list, const TSqlContext& context)
         } else {
             size_t next = NextSolid(t, i + 1);
             size_t column = next < t.size() ? NextSolid(t, next + 1) : t.size();
-            auto dotAfter = [&](size_t k) { size_t d = NextSolid(t, k + 1); return d < t.size() && IsPunct(t[d], ".") ? d : 0; };
+            auto dotAfter = [&](size_t k) {
+                size_t d = NextSolid(t, k + 1);
+                return d < t.size() && IsPunct(t[d], ".") ? d : 0;
+            };
             if (column < t.size())
-                if (size_t dot = dotAfter(column)) column = NextSolid(t, dot + 1);   // a qualified column
+                if (size_t dot = dotAfter(column)) column = NextSolid(t, dot + 1);  // a qualified column
             besideText = column < t.size() && IsComparison(t[next]) && IsTextColumn(t[column], context);
         }
         if (besideText) t[i] = {TokenKind::String, list.Keep("'" + std::string(t[i].Text) + "'")};
@@ -333,11 +352,21 @@ void UnqualifySetTargets(TokenList& list)
         for (size_t i = set + 1; i < t.size(); ++i) {
             const Token& k = t[i];
             if (k.Kind == TokenKind::Space) continue;
-            if (IsPunct(k, "(")) { ++depth; expectTarget = false; continue; }
-            if (IsPunct(k, ")")) { if (--depth < 0) break; continue; }
+            if (IsPunct(k, "(")) {
+                ++depth;
+                expectTarget = false;
+                continue;
+            }
+            if (IsPunct(k, ")")) {
+                if (--depth < 0) break;
+                continue;
+            }
             if (depth > 0) continue;
             if (IsWord(k, "from") || IsWord(k, "where") || IsPunct(k, ";")) break;
-            if (IsPunct(k, ",")) { expectTarget = true; continue; }
+            if (IsPunct(k, ",")) {
+                expectTarget = true;
+                continue;
+            }
             if (!expectTarget) continue;
             expectTarget = false;
             size_t dot = NextSolid(t, i + 1);
@@ -371,10 +400,14 @@ bool IsSetTarget(const std::vector<Token>& t, ptrdiff_t before)
     int depth = 0;
     for (ptrdiff_t i = before - 1; i >= 0; --i) {
         const Token& k = t[static_cast<size_t>(i)];
-        if (IsPunct(k, ")")) ++depth;
-        else if (IsPunct(k, "(") && --depth < 0) return false;
-        else if (depth == 0 && IsWord(k, "set")) return true;
-        else if (depth == 0 && (IsWord(k, "select") || IsWord(k, "where") || IsWord(k, "values"))) return false;
+        if (IsPunct(k, ")"))
+            ++depth;
+        else if (IsPunct(k, "(") && --depth < 0)
+            return false;
+        else if (depth == 0 && IsWord(k, "set"))
+            return true;
+        else if (depth == 0 && (IsWord(k, "select") || IsWord(k, "where") || IsWord(k, "values")))
+            return false;
     }
     return false;
 }
@@ -386,7 +419,7 @@ void DatesAsDates(TokenList& list, const TSqlContext& context)
     auto& t = list.Tokens;
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsDateColumn(t[i], context)) continue;
-        size_t first = i;   // with its qualifier
+        size_t first = i;  // with its qualifier
         const ptrdiff_t dot = PrevSolid(t, static_cast<ptrdiff_t>(i) - 1);
         if (dot >= 0 && IsPunct(t[static_cast<size_t>(dot)], ".")) {
             const ptrdiff_t qualifier = PrevSolid(t, dot - 1);
@@ -396,8 +429,8 @@ void DatesAsDates(TokenList& list, const TSqlContext& context)
         const size_t after = NextSolid(t, i + 1);
         const bool comparedAfter =
             after < t.size() && (IsComparison(t[after]) || IsWord(t[after], "between") || IsWord(t[after], "in"));
-        const bool comparedBefore =
-            before >= 0 && (IsComparison(t[static_cast<size_t>(before)]) || IsWord(t[static_cast<size_t>(before)], "case"));
+        const bool comparedBefore = before >= 0 && (IsComparison(t[static_cast<size_t>(before)]) ||
+                                                    IsWord(t[static_cast<size_t>(before)], "case"));
         if (!comparedAfter && !comparedBefore) continue;
         if (comparedAfter && IsPunct(t[after], "=") && IsSetTarget(t, before)) continue;
         t.insert(t.begin() + static_cast<ptrdiff_t>(i) + 1, Token{TokenKind::Punct, ")"});
@@ -421,7 +454,9 @@ void CaseBlindLike(TokenList& list)
         if (before >= 0 && IsWord(t[static_cast<size_t>(before)], "not")) before = PrevSolid(t, before - 1);
         if (before < 0) continue;
         t[i].Text = "ilike";
-        const Token collate[] = {{TokenKind::Space, " "}, {TokenKind::Word, "collate"}, {TokenKind::Space, " "},
+        const Token collate[] = {{TokenKind::Space, " "},
+                                 {TokenKind::Word, "collate"},
+                                 {TokenKind::Space, " "},
                                  {TokenKind::QuotedName, "\"default\""}};
         t.insert(t.begin() + before + 1, std::begin(collate), std::end(collate));
         i += std::size(collate);
@@ -446,7 +481,7 @@ void NullsSortLow(TokenList& list)
 {
     auto& t = list.Tokens;
     const std::vector<ptrdiff_t> match = MatchGroups(t);
-    std::vector<std::pair<size_t, bool>> ends;   // an item's last token, and whether it sorts descending
+    std::vector<std::pair<size_t, bool>> ends;  // an item's last token, and whether it sorts descending
     for (size_t i = 0; i < t.size(); ++i) {
         if (!IsWord(t[i], "order")) continue;
         size_t by = NextSolid(t, i + 1);
@@ -479,7 +514,9 @@ void NullsSortLow(TokenList& list)
     }
     std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [end, descending] : ends) {
-        const Token nulls[] = {{TokenKind::Space, " "}, {TokenKind::Word, "nulls"}, {TokenKind::Space, " "},
+        const Token nulls[] = {{TokenKind::Space, " "},
+                               {TokenKind::Word, "nulls"},
+                               {TokenKind::Space, " "},
                                {TokenKind::Word, descending ? "last" : "first"}};
         t.insert(t.begin() + static_cast<ptrdiff_t>(end + 1), std::begin(nulls), std::end(nulls));
     }
@@ -508,7 +545,8 @@ bool OnlyLiteralsBeside(const std::vector<Token>& t, size_t open, size_t close, 
             continue;
         }
         const Token& x = t[k];
-        if (x.Kind != TokenKind::Space && x.Kind != TokenKind::String && x.Kind != TokenKind::Number && !IsPunct(x, ","))
+        if (x.Kind != TokenKind::Space && x.Kind != TokenKind::String && x.Kind != TokenKind::Number &&
+            !IsPunct(x, ","))
             return false;
     }
     return true;
@@ -522,7 +560,8 @@ bool ComparedWithDateColumn(const std::vector<Token>& t, size_t first, size_t la
     const ptrdiff_t before = PrevSolid(t, static_cast<ptrdiff_t>(first) - 1);
     if (before >= 0 && IsComparison(t[static_cast<size_t>(before)])) {
         const ptrdiff_t column = PrevSolid(t, before - 1);
-        return columnBefore(column) && !(IsPunct(t[static_cast<size_t>(before)], "=") && IsSetTarget(t, PrevSolid(t, column - 1)));
+        return columnBefore(column) &&
+               !(IsPunct(t[static_cast<size_t>(before)], "=") && IsSetTarget(t, PrevSolid(t, column - 1)));
     }
     if (before >= 0 && IsWord(t[static_cast<size_t>(before)], "when")) {
         const ptrdiff_t column = PrevSolid(t, before - 1);
@@ -534,7 +573,7 @@ bool ComparedWithDateColumn(const std::vector<Token>& t, size_t first, size_t la
     if (after >= t.size() || !IsComparison(t[after])) return false;
     const size_t column = NextSolid(t, after + 1);
     const size_t dot = column < t.size() ? NextSolid(t, column + 1) : t.size();
-    if (dot < t.size() && IsPunct(t[dot], ".")) return false;   // a qualifier, not the column
+    if (dot < t.size() && IsPunct(t[dot], ".")) return false;  // a qualifier, not the column
     return column < t.size() && IsDateColumn(t[column], context);
 }
 
@@ -562,8 +601,10 @@ void ConstantCallsOnce(TokenList& list, const TSqlContext& context)
         for (;;) {
             ptrdiff_t outer = static_cast<ptrdiff_t>(first) - 1;
             for (int depth = 0; outer >= 0; --outer) {
-                if (IsPunct(t[static_cast<size_t>(outer)], ")")) ++depth;
-                else if (IsPunct(t[static_cast<size_t>(outer)], "(") && depth-- == 0) break;
+                if (IsPunct(t[static_cast<size_t>(outer)], ")"))
+                    ++depth;
+                else if (IsPunct(t[static_cast<size_t>(outer)], "(") && depth-- == 0)
+                    break;
             }
             if (outer < 0 || match[static_cast<size_t>(outer)] < 0) break;
             const ptrdiff_t name = PrevSolid(t, outer - 1);
@@ -579,12 +620,15 @@ void ConstantCallsOnce(TokenList& list, const TSqlContext& context)
         i = last;
     }
     for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
-        const Token asDate[] = {{TokenKind::Space, " "}, {TokenKind::Word, "as"}, {TokenKind::Space, " "},
+        const Token asDate[] = {{TokenKind::Space, " "},   {TokenKind::Word, "as"}, {TokenKind::Space, " "},
                                 {TokenKind::Word, "date"}, {TokenKind::Punct, ")"}, {TokenKind::Punct, ")"}};
         t.insert(t.begin() + static_cast<ptrdiff_t>(s->Last + 1), s->AsDate ? std::begin(asDate) : std::end(asDate) - 1,
                  std::end(asDate));
-        const Token head[] = {{TokenKind::Punct, "("}, {TokenKind::Word, "select"}, {TokenKind::Space, " "},
-                              {TokenKind::Word, "cast"}, {TokenKind::Punct, "("}};
+        const Token head[] = {{TokenKind::Punct, "("},
+                              {TokenKind::Word, "select"},
+                              {TokenKind::Space, " "},
+                              {TokenKind::Word, "cast"},
+                              {TokenKind::Punct, "("}};
         t.insert(t.begin() + static_cast<ptrdiff_t>(s->First), std::begin(head), std::end(head) - (s->AsDate ? 0 : 2));
     }
 }
@@ -609,8 +653,8 @@ void TopToLimit(TokenList& list)
     const std::string_view rows = t[count].Text;
     size_t end = t.size();
     while (end > count + 1 && (t[end - 1].Kind == TokenKind::Space || IsPunct(t[end - 1], ";"))) --end;
-    const Token limit[] = {{TokenKind::Space, " "}, {TokenKind::Word, "limit"}, {TokenKind::Space, " "},
-                           {TokenKind::Number, rows}};
+    const Token limit[] = {
+        {TokenKind::Space, " "}, {TokenKind::Word, "limit"}, {TokenKind::Space, " "}, {TokenKind::Number, rows}};
     t.insert(t.begin() + static_cast<ptrdiff_t>(end), std::begin(limit), std::end(limit));
     t.erase(t.begin() + static_cast<ptrdiff_t>(top), t.begin() + static_cast<ptrdiff_t>(NextSolid(t, count + 1)));
 }
@@ -630,7 +674,8 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
              return std::any_of(c.DateColumns.begin(), c.DateColumns.end(),
                                 [&](const std::string& column) { return HoldsCaseBlind(sql, column); });
          }},
-        {"BalanceOrChains", "or", [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
+        {"BalanceOrChains", "or",
+         [](TokenList& t, const TSqlContext& c) { BalanceOrChains(t, c.MaxFlatOrTerms, c.BindKeyRows); }},
         {"TopToLimit", "top", [](TokenList& t, const TSqlContext&) { TopToLimit(t); }},
     };
     static const std::vector<TSqlRule> postgres = {
@@ -644,7 +689,10 @@ const std::vector<TSqlRule>& RulesOf(Dialect dialect)
         {"CaseBlindLike", "like", [](TokenList& t, const TSqlContext&) { CaseBlindLike(t); }},
         {"NullsSortLow", "order", [](TokenList& t, const TSqlContext&) { NullsSortLow(t); }},
         {"ConstantCallsOnce", "getdate", ConstantCallsOnce},
-        {"OrChainsToValues", "or", [](TokenList& t, const TSqlContext& c) { OrChainsToValues(t, c.MaxFlatOrTerms, c.BindKeyRows ? &c.TextColumns : nullptr); }},
+        {"OrChainsToValues", "or",
+         [](TokenList& t, const TSqlContext& c) {
+             OrChainsToValues(t, c.MaxFlatOrTerms, c.BindKeyRows ? &c.TextColumns : nullptr);
+         }},
         {"TopToLimit", "top", [](TokenList& t, const TSqlContext&) { TopToLimit(t); }},
     };
     return dialect == Dialect::Sqlite ? sqlite : postgres;

@@ -15,7 +15,10 @@ size_t QuotedEnd(std::string_view s, size_t i, char close)
     size_t j = i + 1;
     while (j < s.size()) {
         if (s[j] == close) {
-            if (close != ']' && j + 1 < s.size() && s[j + 1] == close) { j += 2; continue; }
+            if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
+                j += 2;
+                continue;
+            }
             return j + 1;
         }
         ++j;
@@ -28,7 +31,8 @@ size_t NumberEnd(std::string_view s, size_t i)
 {
     size_t j = i;
     while (j < s.size() &&
-           (IsAsciiLetter(static_cast<unsigned char>(s[j])) || IsDigit(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
+           (IsAsciiLetter(static_cast<unsigned char>(s[j])) || IsDigit(static_cast<unsigned char>(s[j])) ||
+            s[j] == '.' ||
             ((s[j] == '+' || s[j] == '-') && LowerChar(s[j - 1]) == 'e' && IsDigit(static_cast<unsigned char>(s[i])))))
         ++j;
     return j;
@@ -63,7 +67,7 @@ std::vector<ptrdiff_t> MatchGroups(const std::vector<Token>& t)
             if (open.empty()) continue;
             size_t o = open.back();
             bool paren = IsPunct(t[i], ")");
-            if (paren != IsPunct(t[o], "(")) continue;   // not its partner: leave both unmatched
+            if (paren != IsPunct(t[o], "(")) continue;  // not its partner: leave both unmatched
             open.pop_back();
             match[o] = static_cast<ptrdiff_t>(i);
             match[i] = static_cast<ptrdiff_t>(o);
@@ -76,7 +80,7 @@ TokenList Tokenize(std::string_view s)
 {
     TokenList list;
     auto& out = list.Tokens;
-    out.reserve(s.size() / 2 + 4);   // room never written is never paged in
+    out.reserve(s.size() / 2 + 4);  // room never written is never paged in
     size_t i = 0;
     auto push = [&](TokenKind kind, size_t end) {
         out.push_back({kind, s.substr(i, end - i)});
@@ -136,8 +140,10 @@ bool HoldsCaseBlind(std::string_view text, std::string_view lowerWord)
     while (atLower != std::string_view::npos || atUpper != std::string_view::npos) {
         const size_t at = std::min(atLower, atUpper);
         if (EqualsLower(text.substr(at, lowerWord.size()), lowerWord)) return true;
-        if (at == atLower) atLower = text.find(lower, at + 1);
-        else atUpper = text.find(upper, at + 1);
+        if (at == atLower)
+            atLower = text.find(lower, at + 1);
+        else
+            atUpper = text.find(upper, at + 1);
     }
     return false;
 }

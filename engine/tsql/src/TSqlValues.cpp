@@ -21,7 +21,7 @@ namespace {
 // not decide the rounding of an amount meant as a decimal) and the place of its point.
 struct SignificantDigits {
     char Digits[15];
-    int IntDigits;   // digits before the point
+    int IntDigits;  // digits before the point
 };
 
 constexpr uint64_t kPowersOfTen[] = {1,
@@ -56,17 +56,17 @@ struct OrdinaryDigits {
 std::optional<OrdinaryDigits> OrdinaryDigitsOf(double magnitude)
 {
     if (!(magnitude >= 1 && magnitude < 1e15)) return {};
-    int exponent10 = 0;   // 10^exponent10 <= magnitude < 10^(exponent10 + 1)
+    int exponent10 = 0;  // 10^exponent10 <= magnitude < 10^(exponent10 + 1)
     while (magnitude >= static_cast<double>(kPowersOfTen[exponent10 + 1])) ++exponent10;
     const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int shift = 1075 - static_cast<int>(bits >> 52);   // magnitude = mantissa / 2^shift, shift in 3..52
+    const int shift = 1075 - static_cast<int>(bits >> 52);  // magnitude = mantissa / 2^shift, shift in 3..52
     const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[14 - exponent10];
     OrdinaryDigits d{static_cast<uint64_t>(scaled >> shift), exponent10 + 1};
     const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
     if (rest > half || (rest == half && (d.Digits & 1))) ++d.Digits;
-    if (d.Digits == kPowersOfTen[15]) {   // rounded up to the next power of ten
+    if (d.Digits == kPowersOfTen[15]) {  // rounded up to the next power of ten
         d.Digits = kPowersOfTen[14];
         ++d.IntDigits;
     }
@@ -76,10 +76,11 @@ std::optional<OrdinaryDigits> OrdinaryDigitsOf(double magnitude)
 // Str of an ordinary value, rounded half away from zero at `decimals` as RoundedDecimal rounds
 // the same digits, with fewer decimals when it does not fit; none when no decimals fit or the
 // rounded digits would not fit in 64 bits (the general way then decides).
-std::optional<size_t> FormatOrdinaryInto(const OrdinaryDigits& digits, bool negative, int width, int decimals, char* out)
+std::optional<size_t> FormatOrdinaryInto(const OrdinaryDigits& digits, bool negative, int width, int decimals,
+                                         char* out)
 {
     for (int d = decimals; d >= 0; --d) {
-        if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;   // cannot fit, however rounded
+        if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;  // cannot fit, however rounded
         const int keep = digits.IntDigits + d;                         // digits kept, 1 or more
         if (keep > 18) return {};
         uint64_t rounded = digits.Digits * kPowersOfTen[keep >= 15 ? keep - 15 : 0];
@@ -125,7 +126,7 @@ size_t RoundedDecimal(const SignificantDigits& s, int decimals, char* out)
     char digits[340];
     int count = 15, intDigits = s.IntDigits;
     std::memcpy(digits, s.Digits, 15);
-    const int keep = intDigits + decimals;   // digits kept before rounding
+    const int keep = intDigits + decimals;  // digits kept before rounding
     if (keep < 0) {
         digits[0] = '0';
         count = intDigits = 1;
@@ -160,7 +161,7 @@ size_t RoundedDecimal(const SignificantDigits& s, int decimals, char* out)
     if (decimals == 0) return n;
     out[n++] = '.';
     for (int i = 0; i < decimals; ++i) {
-        const int at = intDigits + i;   // place of this decimal among the digits
+        const int at = intDigits + i;  // place of this decimal among the digits
         out[n++] = at < 0 ? '0' : digits[at];
     }
     return n;
@@ -179,7 +180,7 @@ size_t FormatTSqlStrInto(double value, int width, int decimals, char* out)
         const SignificantDigits digits = DigitsOf(value);
         char text[340];
         for (int d = decimals; d >= 0; --d) {
-            if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;   // cannot fit, however rounded
+            if (digits.IntDigits + (d > 0 ? d + 1 : 0) > width) continue;  // cannot fit, however rounded
             size_t n = RoundedDecimal(digits, d, text + 1);
             const bool negative = value < 0 && std::any_of(text + 1, text + 1 + n, [](char c) { return c > '0'; });
             const char* shown = text + 1;

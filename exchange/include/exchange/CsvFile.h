@@ -34,7 +34,7 @@ private:
 };
 
 struct TCsvRecord {
-    int Line = 0;   // the line the record begins on, from 1 (the header's)
+    int Line = 0;  // the line the record begins on, from 1 (the header's)
     std::vector<std::string> Fields;
 };
 
@@ -57,7 +57,7 @@ private:
     bool ReadRaw(TCsvRecord& record, bool& closed);
     bool ValidGbk(const std::string& raw);
     std::string Decode(const std::string& raw);
-    std::string Convert(const std::string& raw);   // GB18030 to UTF-8; EConvertError
+    std::string Convert(const std::string& raw);  // GB18030 to UTF-8; EConvertError
 
     std::ifstream in_;
     std::uintmax_t size_ = 0;

@@ -20,10 +20,14 @@ bool IsKeyValue(std::string_view text)
     bool digit = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= '0' && c <= '9') digit = true;
-        else if (text.substr(i).starts_with("\xEF\xBF\xA5")) i += 2;   // ￥
-        else if (text.substr(i).starts_with("\xC2\xA5")) i += 1;       // ¥
-        else if (std::string_view("-+.,:/% ").find(static_cast<char>(c)) == std::string_view::npos) return false;
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (text.substr(i).starts_with("\xEF\xBF\xA5"))
+            i += 2;  // ￥
+        else if (text.substr(i).starts_with("\xC2\xA5"))
+            i += 1;  // ¥
+        else if (std::string_view("-+.,:/% ").find(static_cast<char>(c)) == std::string_view::npos)
+            return false;
     }
     return digit;
 }
@@ -52,7 +56,7 @@ void WidenToKeyValues(const TdxTreeList& list, QTreeView& view, const TreeListMo
 {
     for (int c = 0; c < list.ColumnCount(); ++c) {
         if (view.isColumnHidden(c) || view.header()->sectionSize(c) == 0) continue;
-        if (!kept.Widths.empty() && kept.Widths[static_cast<size_t>(c)] > 0) continue;   // the user's width
+        if (!kept.Widths.empty() && kept.Widths[static_cast<size_t>(c)] > 0) continue;  // the user's width
         const TdxTreeListColumn& column = *list.Columns(c);
         TdxTreeListNode* widest = nullptr;
         size_t longest = 0;
@@ -64,7 +68,7 @@ void WidenToKeyValues(const TdxTreeList& list, QTreeView& view, const TreeListMo
             }
         });
         if (!widest) continue;
-        const int needed = view.sizeHintForIndex(model.IndexOf(widest, c)).width() + 1;   // + the grid line
+        const int needed = view.sizeHintForIndex(model.IndexOf(widest, c)).width() + 1;  // + the grid line
         if (view.header()->sectionSize(c) < needed) view.header()->resizeSection(c, needed);
     }
 }

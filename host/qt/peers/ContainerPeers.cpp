@@ -42,8 +42,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption) Widget()->setWindowTitle(Qs(form_.Caption()));
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption)
+            Widget()->setWindowTitle(Qs(form_.Caption()));
+        else
+            ControlPeer::Push(what);
     }
     bool PlacedByParent() const override { return false; }
 
@@ -92,7 +94,8 @@ protected:
         DrawBevel(p, outer.adjusted(inset, inset, -inset, -inset), panel_.BevelInner(), palette());
         if (panel_.Caption().empty()) return;
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(outer.adjusted(3, 0, -3, 0), AlignmentOf(panel_.Alignment()) | Qt::AlignVCenter, Qs(panel_.Caption()));
+        p.drawText(outer.adjusted(3, 0, -3, 0), AlignmentOf(panel_.Alignment()) | Qt::AlignVCenter,
+                   Qs(panel_.Caption()));
     }
 
 private:
@@ -107,8 +110,10 @@ protected:
     void Push(TProp what) override
     {
         if (what == TProp::Bevel) AlignChildren(Control());
-        if (what == TProp::Caption || what == TProp::Bevel) Widget()->update();
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption || what == TProp::Bevel)
+            Widget()->update();
+        else
+            ControlPeer::Push(what);
     }
 };
 
@@ -119,10 +124,10 @@ TControl* SplitNeighbour(const TControl& splitter)
         if (c == &splitter || !c->Visible() || c->Align() != splitter.Align()) continue;
         const TRect r = c->BoundsRect();
         const TRect s = splitter.BoundsRect();
-        const bool touches = (splitter.Align() == TAlign::alLeft && r.Left + r.Width == s.Left)
-                          || (splitter.Align() == TAlign::alRight && s.Left + s.Width == r.Left)
-                          || (splitter.Align() == TAlign::alTop && r.Top + r.Height == s.Top)
-                          || (splitter.Align() == TAlign::alBottom && s.Top + s.Height == r.Top);
+        const bool touches = (splitter.Align() == TAlign::alLeft && r.Left + r.Width == s.Left) ||
+                             (splitter.Align() == TAlign::alRight && s.Left + s.Width == r.Left) ||
+                             (splitter.Align() == TAlign::alTop && r.Top + r.Height == s.Top) ||
+                             (splitter.Align() == TAlign::alBottom && s.Top + s.Height == r.Top);
         if (touches) return c;
     }
     return nullptr;
@@ -148,8 +153,10 @@ protected:
         const bool growsForward = splitter_.Align() == TAlign::alLeft || splitter_.Align() == TAlign::alTop;
         const int delta = (Horizontal() ? d.x() : d.y()) * (growsForward ? 1 : -1);
         const int size = std::max(kMinSize, startSize_ + delta);
-        if (Horizontal()) neighbour_->SetWidth(size);
-        else neighbour_->SetHeight(size);
+        if (Horizontal())
+            neighbour_->SetWidth(size);
+        else
+            neighbour_->SetHeight(size);
         AlignChildren(*splitter_.Parent());
     }
     void mouseReleaseEvent(QMouseEvent*) override { neighbour_ = nullptr; }
@@ -172,8 +179,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption) PushTabText();
-        else if (what != TProp::Visible) ControlPeer::Push(what);   // the tab widget shows one page at a time
+        if (what == TProp::Caption)
+            PushTabText();
+        else if (what != TProp::Visible)
+            ControlPeer::Push(what);  // the tab widget shows one page at a time
     }
     bool PlacedByParent() const override { return false; }
 
@@ -214,8 +223,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::ActivePage) PushActivePage();
-        else ControlPeer::Push(what);
+        if (what == TProp::ActivePage)
+            PushActivePage();
+        else
+            ControlPeer::Push(what);
         if (what == TProp::Bounds && !Tabs()->isVisible()) SizePagesFromTabs();
     }
     void AttachChild(ControlPeer& child) override
@@ -235,7 +246,7 @@ private:
     void Selected(int index)
     {
         if (index >= 0 && index < pc_.PageCount()) pc_.SelectPage(pc_.Pages(index));
-        Changed(TProp::ActivePage);   // the control may refuse the change
+        Changed(TProp::ActivePage);  // the control may refuse the change
     }
     // Until Qt has laid the tab widget out, the pages get the area below the tabs.
     void SizePagesFromTabs()

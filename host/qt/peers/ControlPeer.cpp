@@ -47,10 +47,7 @@ void ControlPeer::FocusedByUser()
     if (!control_.Focused() && control_.CanFocus() && control_.ParentForm()) control_.SetFocus();
 }
 
-ControlPeer::~ControlPeer()
-{
-    delete widget_.data();
-}
+ControlPeer::~ControlPeer() { delete widget_.data(); }
 
 void ControlPeer::Changed(TProp what)
 {
@@ -79,14 +76,21 @@ void ControlPeer::Push(TProp what)
 {
     switch (what) {
     case TProp::Bounds: PushBounds(); break;
-    case TProp::Visible: if (PlacedByParent()) widget_->setVisible(control_.Visible()); break;
+    case TProp::Visible:
+        if (PlacedByParent()) widget_->setVisible(control_.Visible());
+        break;
     case TProp::Enabled: widget_->setEnabled(control_.Enabled()); break;
     case TProp::Color: PushColor(); break;
     case TProp::Font: PushFont(); break;
     case TProp::Hint: widget_->setToolTip(Qs(control_.Hint())); break;
     case TProp::PopupMenu: PushPopupMenu(); break;
-    case TProp::Focus: if (control_.Focused()) widget_->setFocus(Qt::OtherFocusReason); break;
-    case TProp::Children: AdoptChildren(); AlignChildren(control_); break;
+    case TProp::Focus:
+        if (control_.Focused()) widget_->setFocus(Qt::OtherFocusReason);
+        break;
+    case TProp::Children:
+        AdoptChildren();
+        AlignChildren(control_);
+        break;
     default: break;
     }
 }
@@ -115,7 +119,7 @@ void ControlPeer::PushColor()
 
 void ControlPeer::PushFont()
 {
-    if (control_.ParentFont() && control_.Parent()) return;   // Qt passes the parent's font down
+    if (control_.ParentFont() && control_.Parent()) return;  // Qt passes the parent's font down
     widget_->setFont(ToQFont(control_.Font()));
 }
 
@@ -154,7 +158,8 @@ uint16_t VirtualKeyOf(const QKeyEvent& e)
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
@@ -177,10 +182,7 @@ int ShiftStateOf(const QKeyEvent& e)
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
 }
 
-ControlPeer* PeerOf(const TControl& control)
-{
-    return dynamic_cast<ControlPeer*>(control.Peer());
-}
+ControlPeer* PeerOf(const TControl& control) { return dynamic_cast<ControlPeer*>(control.Peer()); }
 
 ControlPeer& BuildPeers(TControl& control, QWidget* parent)
 {

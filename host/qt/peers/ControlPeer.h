@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include <QObject>
 #include <QKeyEvent>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 

@@ -84,7 +84,7 @@ void FrozenBand::Make()
     // A fixed column widened in the fixed band widens the band: the main view's copy of the
     // column grows with it, so the columns beyond the band move along instead of going under it.
     QObject::connect(view_->header(), &QHeaderView::sectionResized, &main_, [this](int i, int, int size) {
-        if (placing_ || size == 0 || view_->isColumnHidden(i)) return;   // hiding the band's other columns
+        if (placing_ || size == 0 || view_->isColumnHidden(i)) return;  // hiding the band's other columns
         if (main_.header()->sectionSize(i) != size) main_.header()->resizeSection(i, size);
     });
     QObject::connect(view_->header(), &QHeaderView::sectionMoved, &main_, [this](int i, int, int to) {

@@ -41,16 +41,17 @@ QString ExportFolder()
 void AskExport(const TdxTreeList& list, QTreeView& view)
 {
     QString chosen;
-    const QString file = QFileDialog::getSaveFileName(&view, QStringLiteral("导出列表"),
-                                                      ExportFolder() + QLatin1Char('/') + ProposedFileName(list),
-                                                      QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), &chosen);
+    const QString file = QFileDialog::getSaveFileName(
+        &view, QStringLiteral("导出列表"), ExportFolder() + QLatin1Char('/') + ProposedFileName(list),
+        QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), &chosen);
     if (file.isEmpty()) return;
     RunUserAction([&] { ExportList(list, view, file); });
 }
 
 }  // namespace
 
-void ShowHeaderMenu(const TdxTreeList& list, QTreeView& view, const QPoint& globalPos, const HeaderMenuCommands& commands)
+void ShowHeaderMenu(const TdxTreeList& list, QTreeView& view, const QPoint& globalPos,
+                    const HeaderMenuCommands& commands)
 {
     QMenu menu(&view);
     menu.setObjectName(view.objectName() + QStringLiteral(".headerMenu"));

@@ -19,6 +19,7 @@ struct HeaderMenuCommands {
 };
 
 // The menu over `view`, the list's main view, at `globalPos`.
-void ShowHeaderMenu(const TdxTreeList& list, QTreeView& view, const QPoint& globalPos, const HeaderMenuCommands& commands);
+void ShowHeaderMenu(const TdxTreeList& list, QTreeView& view, const QPoint& globalPos,
+                    const HeaderMenuCommands& commands);
 
 }  // namespace peers

@@ -53,8 +53,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption) ControlPeer::Push(TProp::Bounds);   // the text decides the width
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption)
+            ControlPeer::Push(TProp::Bounds);  // the text decides the width
+        else
+            ControlPeer::Push(what);
         if (what == TProp::Caption || what == TProp::Font) Widget()->update();
     }
     // The model sizes an auto-sized label's height; its width is the text's, which only
@@ -69,7 +71,10 @@ protected:
         g.setWidth(std::max(g.width(), width));
         return g;
     }
-    QPalette::ColorRole ColorRole() const override { return label_.Transparent() ? QPalette::NoRole : QPalette::Window; }
+    QPalette::ColorRole ColorRole() const override
+    {
+        return label_.Transparent() ? QPalette::NoRole : QPalette::Window;
+    }
 
 private:
     TLabel& label_;
@@ -102,8 +107,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption) Button()->setText(Qs(button_.Caption()));
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption)
+            Button()->setText(Qs(button_.Caption()));
+        else
+            ControlPeer::Push(what);
     }
 
 private:
@@ -115,7 +122,7 @@ class RadioPeer : public ControlPeer {
 public:
     RadioPeer(TRadioButton& radio, QWidget* parent) : ControlPeer(radio, new QRadioButton(parent)), radio_(radio)
     {
-        Radio()->setAutoExclusive(false);   // the control keeps its group
+        Radio()->setAutoExclusive(false);  // the control keeps its group
         QObject::connect(Radio(), &QRadioButton::clicked, Radio(), [this] {
             radio_.Choose();
             Changed(TProp::Checked);
@@ -125,9 +132,12 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption) Radio()->setText(Qs(radio_.Caption()));
-        else if (what == TProp::Checked) Radio()->setChecked(radio_.Checked());
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption)
+            Radio()->setText(Qs(radio_.Caption()));
+        else if (what == TProp::Checked)
+            Radio()->setChecked(radio_.Checked());
+        else
+            ControlPeer::Push(what);
     }
 
 private:
@@ -201,9 +211,12 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Value || what == TProp::Caption) Line()->setText(Qs(edit_.DisplayText()));
-        else if (what == TProp::Enabled) PushReadOnlyLook(*this, *Line(), false);
-        else ControlPeer::Push(what);
+        if (what == TProp::Value || what == TProp::Caption)
+            Line()->setText(Qs(edit_.DisplayText()));
+        else if (what == TProp::Enabled)
+            PushReadOnlyLook(*this, *Line(), false);
+        else
+            ControlPeer::Push(what);
     }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 
@@ -240,8 +253,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Caption || what == TProp::Value) PushDate();
-        else ControlPeer::Push(what);
+        if (what == TProp::Caption || what == TProp::Value)
+            PushDate();
+        else
+            ControlPeer::Push(what);
     }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 
@@ -269,8 +284,10 @@ public:
 protected:
     void Push(TProp what) override
     {
-        if (what == TProp::Value) DateWidget()->setDate(ToQDate(picker_.Date()));
-        else ControlPeer::Push(what);
+        if (what == TProp::Value)
+            DateWidget()->setDate(ToQDate(picker_.Date()));
+        else
+            ControlPeer::Push(what);
     }
     QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
 

@@ -46,7 +46,8 @@ QString CellText(const QModelIndex& index)
 }
 
 // Visits the rows the view shows, children after their parent.
-void ForEachShownRow(const QTreeView& view, const QModelIndex& parent, const std::function<void(const QModelIndex&)>& visit)
+void ForEachShownRow(const QTreeView& view, const QModelIndex& parent,
+                     const std::function<void(const QModelIndex&)>& visit)
 {
     const QAbstractItemModel* model = view.model();
     for (int r = 0; r < model->rowCount(parent); ++r) {
@@ -140,8 +141,10 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception("The list could not be written to " + Std(file) + ": " + Std(out.errorString()));
     const std::vector<ShownColumn> columns = ShownColumns(list, view);
-    const auto writeLine = [&](const QStringList& fields) { out.write((fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()); };
-    out.write("\xEF\xBB\xBF");   // spreadsheet programs read UTF-8 only with its mark
+    const auto writeLine = [&](const QStringList& fields) {
+        out.write((fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    };
+    out.write("\xEF\xBB\xBF");  // spreadsheet programs read UTF-8 only with its mark
     QStringList captions;
     for (const ShownColumn& c : columns) captions << CsvField(Qs(list.Columns(c.Index)->Caption()));
     writeLine(captions);
@@ -160,8 +163,10 @@ void WriteCsv(const TdxTreeList& list, const QTreeView& view, const QString& fil
 void ExportList(const TdxTreeList& list, const QTreeView& view, const QString& file)
 {
     MakeOwnerOnlyFile(Std(file));
-    if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) WriteXlsx(list, view, file);
-    else WriteCsv(list, view, file);
+    if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        WriteXlsx(list, view, file);
+    else
+        WriteCsv(list, view, file);
 }
 
 }  // namespace peers

@@ -41,7 +41,8 @@ ListLayout LoadListLayout(const TdxTreeList& list)
     if (LayoutOwner().isEmpty()) return {};
     QSettings settings;
     const QString key = LayoutKey(list);
-    ListLayout layout{IntsOf(settings.value(key + QStringLiteral("/widths"))), IntsOf(settings.value(key + QStringLiteral("/order")))};
+    ListLayout layout{IntsOf(settings.value(key + QStringLiteral("/widths"))),
+                      IntsOf(settings.value(key + QStringLiteral("/order")))};
     if (layout.Widths.size() != static_cast<size_t>(list.ColumnCount())) layout.Widths.clear();
     if (layout.Order.size() != static_cast<size_t>(list.ColumnCount())) layout.Order.clear();
     const int sorted = settings.value(key + QStringLiteral("/sort"), -1).toInt();
@@ -66,7 +67,8 @@ void SaveListLayout(const TdxTreeList& list, const QHeaderView& header)
     for (int i = 0; i < list.ColumnCount(); ++i)
         if (list.Columns(i)->Sorted() != TdxSortOrder::soNone) sorted = i;
     settings.setValue(key + QStringLiteral("/sort"), sorted);
-    settings.setValue(key + QStringLiteral("/descending"), sorted >= 0 && list.Columns(sorted)->Sorted() == TdxSortOrder::soDescending);
+    settings.setValue(key + QStringLiteral("/descending"),
+                      sorted >= 0 && list.Columns(sorted)->Sorted() == TdxSortOrder::soDescending);
 }
 
 void ForgetListLayout(const TdxTreeList& list)

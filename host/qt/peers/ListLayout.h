@@ -19,12 +19,12 @@ void SetLayoutOwner(const QString& userCode);
 struct ListLayout {
     std::vector<int> Widths;
     std::vector<int> Order;
-    int SortColumn = -1;             // -1: the database's order
+    int SortColumn = -1;  // -1: the database's order
     bool Descending = false;
 };
 // Nothing when the user has not changed the list's layout.
 ListLayout LoadListLayout(const TdxTreeList& list);
-void SaveListLayout(const TdxTreeList& list, const QHeaderView& header);   // the sort as the list's columns say
+void SaveListLayout(const TdxTreeList& list, const QHeaderView& header);  // the sort as the list's columns say
 void ForgetListLayout(const TdxTreeList& list);
 
 }  // namespace peers

@@ -26,18 +26,19 @@ namespace {
 QPalette::ColorRole RoleOfSystemColor(int index)
 {
     switch (index) {
-    case 5: return QPalette::Base;               // window background
-    case 7: case 8: return QPalette::Text;      // menu text, window text
+    case 5: return QPalette::Base;  // window background
+    case 7:
+    case 8: return QPalette::Text;  // menu text, window text
     case 13: return QPalette::Highlight;
     case 14: return QPalette::HighlightedText;
-    case 16: return QPalette::Dark;             // button shadow
+    case 16: return QPalette::Dark;  // button shadow
     case 18: return QPalette::ButtonText;
-    case 20: return QPalette::Light;            // button highlight
+    case 20: return QPalette::Light;  // button highlight
     case 21: return QPalette::Shadow;
     case 22: return QPalette::Midlight;
     case 23: return QPalette::ToolTipText;
     case 24: return QPalette::ToolTipBase;
-    default: return QPalette::Window;           // button face and the rest
+    default: return QPalette::Window;  // button face and the rest
     }
 }
 
@@ -49,7 +50,7 @@ std::optional<QColor> ResolveColor(TColor color, const QPalette& palette)
     const auto value = static_cast<uint32_t>(color);
     if (IsSystemColor(color)) {
         const int index = static_cast<int>(value & 0xFF);
-        if (index == 17) return palette.color(QPalette::Disabled, QPalette::Text);   // grey text
+        if (index == 17) return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
         return palette.color(QPalette::Active, RoleOfSystemColor(index));
     }
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
@@ -59,8 +60,10 @@ std::optional<QColor> ResolveColor(TColor color, const QPalette& palette)
 QFont ToQFont(const TFont& font)
 {
     QFont f(Qs(font.Name));
-    if (font.Height < 0) f.setPixelSize(-font.Height);
-    else if (font.Height > 0) f.setPixelSize(font.Height * 3 / 4);   // cell height includes leading
+    if (font.Height < 0)
+        f.setPixelSize(-font.Height);
+    else if (font.Height > 0)
+        f.setPixelSize(font.Height * 3 / 4);  // cell height includes leading
     f.setBold(font.Bold);
     return f;
 }
@@ -74,7 +77,8 @@ QFont ToGridFont(const TFont& font)
 
 int QtTextMetrics::TextWidth(const TFont& font, std::string_view utf8)
 {
-    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return QFontMetrics(ToQFont(font))
+        .horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 int QtTextMetrics::TextHeight(const TFont& font) { return QFontMetrics(ToQFont(font)).height(); }
@@ -82,7 +86,8 @@ int QtTextMetrics::TextHeight(const TFont& font) { return QFontMetrics(ToQFont(f
 void InstallFontSubstitutions()
 {
     // Song-style faces for the Windows names; the sans face stands in for the UI fonts.
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("SimSun"), {QStringLiteral("Noto Serif CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Noto Sans CJK SC")});
 }

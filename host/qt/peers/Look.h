@@ -13,7 +13,10 @@
 
 namespace peers {
 
-inline QString Qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+inline QString Qs(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 inline std::string Std(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The model's multi-line texts use "\r\n"; Qt wants "\n".

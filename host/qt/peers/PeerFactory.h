@@ -14,8 +14,8 @@ namespace peers {
 ControlPeer* MakePeer(TControl& control, QWidget* parent);
 
 // Each returns nullptr when the control is not of its kinds.
-ControlPeer* MakeContainerPeer(TControl& control, QWidget* parent);   // forms, panels, splitters, pages
-ControlPeer* MakeInputPeer(TControl& control, QWidget* parent);       // labels, edits, buttons, dates
+ControlPeer* MakeContainerPeer(TControl& control, QWidget* parent);  // forms, panels, splitters, pages
+ControlPeer* MakeInputPeer(TControl& control, QWidget* parent);      // labels, edits, buttons, dates
 ControlPeer* MakeTreeListPeer(TControl& control, QWidget* parent);
 
 // The menu as it stands now (captions, enabled, visible); choosing an item runs its Click().

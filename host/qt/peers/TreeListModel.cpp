@@ -11,7 +11,7 @@ namespace peers {
 
 namespace {
 
-constexpr size_t kMaxCachedLooks = 16384;   // a few screens of cells
+constexpr size_t kMaxCachedLooks = 16384;  // a few screens of cells
 
 // The node images of the module's image list: institution, bill series, bill.
 QIcon NodeIcon(int index)
@@ -25,8 +25,10 @@ QIcon NodeIcon(int index)
         QPainter p(&pm);
         p.setPen(QColor(60, 60, 60));
         p.setBrush(kFill[index]);
-        if (index == 2) p.drawRect(3, 1, 10, 13);
-        else p.drawRoundedRect(1, 3, 13, 10, 2, 2);
+        if (index == 2)
+            p.drawRect(3, 1, 10, 13);
+        else
+            p.drawRoundedRect(1, 3, 13, 10, 2, 2);
         icons[index] = QIcon(pm);
     }
     return icons[index];
@@ -66,10 +68,7 @@ int TreeListModel::rowCount(const QModelIndex& parent) const
     return p ? p->Count() : list_.Count();
 }
 
-int TreeListModel::columnCount(const QModelIndex&) const
-{
-    return list_.ColumnCount();
-}
+int TreeListModel::columnCount(const QModelIndex&) const { return list_.ColumnCount(); }
 
 const TdxCellLook& TreeListModel::Look(TdxTreeListNode* node, int column) const
 {
@@ -119,7 +118,8 @@ QVariant TreeListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= list_.ColumnCount()) return {};
     const TdxTreeListColumn* column = list_.Columns(section);
     if (role == Qt::DisplayRole) return Qs(column->Caption());
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(column->HeaderAlignment()) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(AlignmentOf(column->HeaderAlignment()) | Qt::AlignVCenter);
     return {};
 }
 
@@ -157,7 +157,7 @@ void TreeListModel::RowChanged(TdxTreeListNode* node)
 
 void TreeListModel::CellChanged(TdxTreeListNode* node, int)
 {
-    looks_.clear();   // a handler may draw one cell from another's value
+    looks_.clear();  // a handler may draw one cell from another's value
     RowChanged(node);
 }
 

@@ -33,9 +33,9 @@ public:
     QModelIndex IndexOf(TdxTreeListNode* node, int column = 0) const;
 
     // What the peer learns from the list.
-    void Reset();                                              // nodes or columns changed
+    void Reset();  // nodes or columns changed
     void CellChanged(TdxTreeListNode* node, int column);
-    void LookChanged();                                        // colours or formats of all cells
+    void LookChanged();  // colours or formats of all cells
     // Draw handlers may change without telling anyone: looks are kept for one paint only.
     void ForgetLooks() { looks_.clear(); }
     // The user clicking a header: the list sorts its nodes; persistent indexes follow them.

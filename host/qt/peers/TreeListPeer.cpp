@@ -27,7 +27,8 @@ class TreeListPeer : public ControlPeer, public TdxTreeListPeer {
 public:
     TreeListPeer(TdxTreeList& list, QWidget* parent)
         : ControlPeer(list, new ListView(parent)), list_(list), model_(list),
-          band_(list, *MainView(), [this](QTreeView& view) { MakeListView(view); }, placing_),
+          band_(
+              list, *MainView(), [this](QTreeView& view) { MakeListView(view); }, placing_),
           find_(*MainView(), [this] { return Views(); })
     {
         Configure(*MainView());
@@ -52,8 +53,14 @@ protected:
         case TProp::Nodes: PushNodes(); break;
         case TProp::FocusedNode: PushFocusedNode(); break;
         case TProp::Color: PushColor(); break;
-        case TProp::Bounds: ControlPeer::Push(what); band_.Place(); break;
-        case TProp::Focus: ControlPeer::Push(what); model_.LookChanged(); break;   // cells know the list's focus
+        case TProp::Bounds:
+            ControlPeer::Push(what);
+            band_.Place();
+            break;
+        case TProp::Focus:
+            ControlPeer::Push(what);
+            model_.LookChanged();
+            break;  // cells know the list's focus
         case TProp::Font: PushGridFont(); break;
         default: ControlPeer::Push(what);
         }
@@ -187,11 +194,11 @@ private:
 
     void PushNodes()
     {
-        if (model_.Sorting()) return;   // SortByHeader tells the views itself
+        if (model_.Sorting()) return;  // SortByHeader tells the views itself
         const Placing placing(*this);
         model_.Reset();
         MainView()->setRootIsDecorated(list_.ShowRoot());
-        if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();   // nodes start expanded
+        if (list_.AbsoluteCount() > list_.Count()) MainView()->expandAll();  // nodes start expanded
         FitKeyValues();
         SortAsKept();
         if (find_.IsOpen()) find_.Apply();
@@ -200,13 +207,13 @@ private:
 
     void PushFocusedNode()
     {
-        if (list_.Updating()) return;   // EndUpdate tells the nodes and the focus at once
-        model_.LookChanged();            // the draw handlers colour the focused row
+        if (list_.Updating()) return;  // EndUpdate tells the nodes and the focus at once
+        model_.LookChanged();          // the draw handlers colour the focused row
         pushing_ = true;
         const QModelIndex index = FocusedCell();
-        MainView()->selectionModel()->setCurrentIndex(
-            index, list_.RowSelect() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                     : QItemSelectionModel::ClearAndSelect);
+        MainView()->selectionModel()->setCurrentIndex(index, list_.RowSelect() ? QItemSelectionModel::ClearAndSelect |
+                                                                                     QItemSelectionModel::Rows
+                                                                               : QItemSelectionModel::ClearAndSelect);
         pushing_ = false;
         if (index.isValid()) MainView()->scrollTo(index);
     }
@@ -222,7 +229,7 @@ private:
 
     void PushColumns()
     {
-        if (model_.Sorting()) return;   // only the sort order changed; SortByHeader shows it
+        if (model_.Sorting()) return;  // only the sort order changed; SortByHeader shows it
         model_.Reset();
         const Placing placing(*this);
         QHeaderView* header = MainView()->header();
@@ -263,7 +270,8 @@ private:
             for (int i = 0; i < list_.ColumnCount(); ++i) {
                 const TdxSortOrder s = list_.Columns(i)->Sorted();
                 if (s == TdxSortOrder::soNone) continue;
-                view->header()->setSortIndicator(i, s == TdxSortOrder::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+                view->header()->setSortIndicator(i, s == TdxSortOrder::soAscending ? Qt::AscendingOrder
+                                                                                   : Qt::DescendingOrder);
                 view->header()->setSortIndicatorShown(true);
                 const Placing placing(*this);
                 RoomForTheArrow(*view->header(), i);

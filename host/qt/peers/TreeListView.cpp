@@ -52,7 +52,8 @@ private:
         const QWidget* widget = opt.widget;
         const QStyle* style = widget ? widget->style() : QApplication::style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+        const QRect text =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
         if (opt.fontMetrics.horizontalAdvance(opt.text) > text.width()) watch(Qs(list_.Name()), opt.text);
     }
     bool HandlerColours(int column) const
@@ -65,7 +66,8 @@ private:
 // The focused row's colours are the draw handlers' business, also in the tree's branch area.
 class BranchStyle : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
     {
         if (hint == SH_ItemView_ShowDecorationSelected) return 0;
         return QProxyStyle::styleHint(hint, option, widget, ret);

@@ -27,13 +27,23 @@ QJsonObject ItemToJson(const TRMPageItem& item)
 {
     return {
         {"kind", item.Kind == TRMPageItem::TKind::Line ? "line" : "text"},
-        {"left", item.Left}, {"top", item.Top}, {"width", item.Width}, {"height", item.Height},
+        {"left", item.Left},
+        {"top", item.Top},
+        {"width", item.Width},
+        {"height", item.Height},
         {"text", Qs(item.Text)},
-        {"font", QJsonObject{{"name", Qs(item.Font.Name)}, {"size", item.Font.Size}, {"bold", item.Font.Bold},
-                             {"italic", item.Font.Italic}, {"underline", item.Font.Underline}}},
-        {"hAlign", static_cast<int>(item.HAlign)}, {"vAlign", static_cast<int>(item.VAlign)},
-        {"wordWrap", item.WordWrap}, {"frame", item.Frame}, {"lineWidth", item.LineWidth},
-        {"band", static_cast<int>(item.Band)}, {"bandRow", item.BandRow},
+        {"font", QJsonObject{{"name", Qs(item.Font.Name)},
+                             {"size", item.Font.Size},
+                             {"bold", item.Font.Bold},
+                             {"italic", item.Font.Italic},
+                             {"underline", item.Font.Underline}}},
+        {"hAlign", static_cast<int>(item.HAlign)},
+        {"vAlign", static_cast<int>(item.VAlign)},
+        {"wordWrap", item.WordWrap},
+        {"frame", item.Frame},
+        {"lineWidth", item.LineWidth},
+        {"band", static_cast<int>(item.Band)},
+        {"bandRow", item.BandRow},
     };
 }
 
@@ -82,14 +92,16 @@ void WritePreparedReport(const TRMPreparedReport& report, const QString& file)
     // The pages hold patients' data: the copy being written is for its owner alone, as the database
     // (QSaveFile would give it the old file's or the default permissions).
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0 || out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0 ||
+        out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !out.commit())
         throw Exception("The report could not be saved to " + Std(file) + ": " + Std(out.errorString()));
 }
 
 TRMPreparedReport ReadPreparedReport(const QString& file)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) throw Exception("The report " + Std(file) + " could not be read: " + Std(in.errorString()));
+    if (!in.open(QIODevice::ReadOnly))
+        throw Exception("The report " + Std(file) + " could not be read: " + Std(in.errorString()));
     QJsonParseError error{};
     const QJsonObject root = QJsonDocument::fromJson(in.readAll(), &error).object();
     if (error.error != QJsonParseError::NoError || root["format"].toString() != QLatin1String(kFormat))

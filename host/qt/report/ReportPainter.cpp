@@ -6,10 +6,10 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QRawFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include "platform/OsServices.h"
 #include "platform/SysUtils.h"
@@ -74,7 +74,8 @@ public:
 
     void Paint(const TRMPageItem& item)
     {
-        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_, item.Height * dotsPerMm_);
+        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_,
+                         item.Height * dotsPerMm_);
         if (item.Kind == TRMPageItem::TKind::Line) {
             painter_.setPen(PenOf(item, dotsPerMm_));
             painter_.drawLine(box.topLeft(), box.bottomRight());
@@ -196,7 +197,8 @@ void WritePdf(const TRMPreparedReport& report, const QString& file)
             throw Exception("The PDF file " + peers::Std(file) + " could not be written");
         }
     }
-    if (!QFile::exists(file) || QFile(file).size() == 0) throw Exception("The PDF file " + peers::Std(file) + " could not be written");
+    if (!QFile::exists(file) || QFile(file).size() == 0)
+        throw Exception("The PDF file " + peers::Std(file) + " could not be written");
     RepairTextMaps(file);
 }
 

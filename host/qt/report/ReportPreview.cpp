@@ -5,10 +5,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPen>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPen>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 #include "qt/peers/Look.h"
+#include "qt/peers/ScreenPlace.h"
 #include "qt/report/PreparedReportFile.h"
 #include "qt/report/ReportPainter.h"
 #include "qt/report/ReportSpreadsheet.h"
-#include "qt/peers/ScreenPlace.h"
 
 namespace report {
 
@@ -80,7 +80,8 @@ protected:
         PaintPage(p, *page_, dotsPerMm_);
         if (hit_ < 0 || hit_ >= static_cast<int>(page_->Items.size())) return;
         const TRMPageItem& item = page_->Items[static_cast<size_t>(hit_)];
-        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_, item.Height * dotsPerMm_);
+        const QRectF box(item.Left * dotsPerMm_, item.Top * dotsPerMm_, item.Width * dotsPerMm_,
+                         item.Height * dotsPerMm_);
         p.fillRect(box, QColor(255, 220, 0, 90));
         p.setPen(QPen(QColor(220, 0, 0), 2));
         p.drawRect(box);
@@ -154,7 +155,8 @@ void ReportPreview::BuildToolBar(QToolBar& bar)
     bar.addWidget(findText_);
     const auto find = [this](bool forward) {
         if (!findText_->text().isEmpty() && !Find(findText_->text(), forward))
-            QMessageBox::information(this, QStringLiteral("查找"), QStringLiteral("没有找到“%1”。").arg(findText_->text()));
+            QMessageBox::information(this, QStringLiteral("查找"),
+                                     QStringLiteral("没有找到“%1”。").arg(findText_->text()));
     };
     connect(findText_, &QLineEdit::returnPressed, this, [find] { find(true); });
     add("findNext", QStringLiteral("下一个"), QKeySequence::FindNext, [find] { find(true); });
@@ -182,10 +184,11 @@ void ReportPreview::ShowPage(int index)
 bool ReportPreview::Find(const QString& text, bool forward)
 {
     const auto& pages = report_.PreparedReport().Pages;
-    std::vector<std::pair<int, int>> texts;   // (page, item) of every text, in reading order
+    std::vector<std::pair<int, int>> texts;  // (page, item) of every text, in reading order
     for (size_t p = 0; p < pages.size(); ++p)
         for (size_t i = 0; i < pages[p].Items.size(); ++i)
-            if (pages[p].Items[i].Kind == TRMPageItem::TKind::Text) texts.emplace_back(static_cast<int>(p), static_cast<int>(i));
+            if (pages[p].Items[i].Kind == TRMPageItem::TKind::Text)
+                texts.emplace_back(static_cast<int>(p), static_cast<int>(i));
     if (texts.empty()) return false;
     const auto here = std::find(texts.begin(), texts.end(), std::pair(page_, hit_));
     const auto count = static_cast<ptrdiff_t>(texts.size());
@@ -193,7 +196,8 @@ bool ReportPreview::Find(const QString& text, bool forward)
     for (ptrdiff_t step = 0; step < count; ++step) {
         at = (at + (forward ? 1 : count - 1)) % count;
         const auto [page, item] = texts[static_cast<size_t>(at)];
-        if (!peers::Qs(pages[static_cast<size_t>(page)].Items[static_cast<size_t>(item)].Text).contains(text, Qt::CaseInsensitive))
+        if (!peers::Qs(pages[static_cast<size_t>(page)].Items[static_cast<size_t>(item)].Text)
+                 .contains(text, Qt::CaseInsensitive))
             continue;
         page_ = page;
         hit_ = item;
@@ -247,7 +251,10 @@ void ReportPreview::ApplyPageSetup(const TRMPageSetup& setup)
 
 void ReportPreview::ExportPdf(const QString& file) { WritePdf(report_.PreparedReport(), file); }
 
-void ReportPreview::ExportSpreadsheet(const QString& file) { WriteSpreadsheet(report_.PreparedReport(), peers::Std(file)); }
+void ReportPreview::ExportSpreadsheet(const QString& file)
+{
+    WriteSpreadsheet(report_.PreparedReport(), peers::Std(file));
+}
 
 void ReportPreview::Guarded(const std::function<void()>& work)
 {
@@ -279,29 +286,34 @@ void ReportPreview::AskPageSetup()
 {
     const TRMPageSetup now = report_.PageSetup();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QSizeF(std::min(now.Width, now.Height), std::max(now.Width, now.Height)), QPageSize::Millimeter));
+    printer.setPageSize(
+        QPageSize(QSizeF(std::min(now.Width, now.Height), std::max(now.Width, now.Height)), QPageSize::Millimeter));
     printer.setPageOrientation(now.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(now.LeftMargin, now.TopMargin, now.RightMargin, now.BottomMargin), QPageLayout::Millimeter);
+    printer.setPageMargins(QMarginsF(now.LeftMargin, now.TopMargin, now.RightMargin, now.BottomMargin),
+                           QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const QPageLayout layout = printer.pageLayout();
     const QSizeF sheet = layout.fullRectPoints().size() * (25.4 / 72);
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     Guarded([&] {
-        ApplyPageSetup({sheet.width(), sheet.height(), margins.left(), margins.top(), margins.right(), margins.bottom()});
+        ApplyPageSetup(
+            {sheet.width(), sheet.height(), margins.left(), margins.top(), margins.right(), margins.bottom()});
     });
 }
 
 void ReportPreview::AskExportPdf()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), InDocuments(StemOf(report_) + QStringLiteral(".pdf")),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
+                                                      InDocuments(StemOf(report_) + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (!file.isEmpty()) Guarded([&] { ExportPdf(file); });
 }
 
 void ReportPreview::AskSave()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表"), InDocuments(StemOf(report_) + QStringLiteral(".rmp")),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表"),
+                                                      InDocuments(StemOf(report_) + QStringLiteral(".rmp")),
                                                       QStringLiteral("报表 (*.rmp)"));
     if (!file.isEmpty()) Guarded([&] { SaveReport(file); });
 }
@@ -315,7 +327,8 @@ void ReportPreview::AskLoad()
 
 void ReportPreview::AskExportSpreadsheet()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"), InDocuments(StemOf(report_) + QStringLiteral(".xlsx")),
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("导出Excel"),
+                                                      InDocuments(StemOf(report_) + QStringLiteral(".xlsx")),
                                                       QStringLiteral("Excel (*.xlsx)"));
     if (!file.isEmpty()) Guarded([&] { ExportSpreadsheet(file); });
 }

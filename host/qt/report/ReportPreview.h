@@ -28,8 +28,8 @@ public:
     int PageCount() const;
     double Zoom() const { return zoom_; }
 
-    void ShowPage(int index);                 // clamped to the pages there are
-    void SetZoom(double zoom);                // 1.0: the sheet at its real size on the screen
+    void ShowPage(int index);   // clamped to the pages there are
+    void SetZoom(double zoom);  // 1.0: the sheet at its real size on the screen
     void ZoomToWidth();
     // Builds the pages again on `setup` (the page set-up's answer).
     void ApplyPageSetup(const TRMPageSetup& setup);
@@ -42,9 +42,9 @@ public:
     // The next (or previous) printed text holding `text` after the current hit, wrapping
     // round the pages: its page is shown with the hit marked. False when no page holds it.
     bool Find(const QString& text, bool forward = true);
-    int HitItem() const { return hit_; }      // the marked item of the shown page, -1 for none
+    int HitItem() const { return hit_; }  // the marked item of the shown page, -1 for none
 
-    QAction* Action(const QString& objectName) const;   // the toolbar's commands, by object name
+    QAction* Action(const QString& objectName) const;  // the toolbar's commands, by object name
 
 private:
     void BuildToolBar(QToolBar& bar);

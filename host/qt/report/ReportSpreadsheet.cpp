@@ -46,7 +46,7 @@ bool IsPlaceholder(char c) { return c == '0' || c == '#'; }
 // thousands separators as the sheet writes them (#,##0), every other character a literal.
 std::string SheetSection(const std::string& section)
 {
-    std::string before, integer, after;   // literals before the digits, integer digits, the rest
+    std::string before, integer, after;  // literals before the digits, integer digits, the rest
     bool thousands = false;
     enum { Before, Integer, After } phase = Before;
     const auto literal = [&](const std::string& text) {
@@ -55,7 +55,8 @@ std::string SheetSection(const std::string& section)
     };
     for (size_t i = 0; i < section.size(); ++i) {
         const char c = section[i];
-        const bool exponent = (c == 'E' || c == 'e') && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-');
+        const bool exponent =
+            (c == 'E' || c == 'e') && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-');
         if (c == '"' || c == '\'') {
             const size_t end = std::min(section.find(c, i + 1), section.size());
             literal(section.substr(i + 1, end - i - 1));
@@ -74,7 +75,7 @@ std::string SheetSection(const std::string& section)
             phase = After;
             after += section.substr(i++, 2);
         } else {
-            size_t end = i + 1;   // a character of several bytes stays whole
+            size_t end = i + 1;  // a character of several bytes stays whole
             while (end < section.size() && (static_cast<unsigned char>(section[end]) & 0xC0) == 0x80) ++end;
             literal(section.substr(i, end - i));
             i = end - 1;
@@ -95,7 +96,8 @@ double AsPrinted(double value, const std::string& format)
     const size_t point = first.find('.');
     if (format.empty() || first.find_first_of("Ee") != std::string::npos) return value;
     int decimals = 0;
-    for (size_t i = point == std::string::npos ? first.size() : point + 1; i < first.size() && IsPlaceholder(first[i]); ++i)
+    for (size_t i = point == std::string::npos ? first.size() : point + 1; i < first.size() && IsPlaceholder(first[i]);
+         ++i)
         ++decimals;
     const double scale = std::pow(10.0, decimals);
     return std::round(value * scale) / scale;
@@ -154,10 +156,14 @@ private:
 
 void Check(lxw_error error, const std::string& file)
 {
-    if (error != LXW_NO_ERROR) throw Exception("The spreadsheet " + file + " could not be written: " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR)
+        throw Exception("The spreadsheet " + file + " could not be written: " + lxw_strerror(error));
 }
 
-bool Shown(const TRMPageItem& item) { return item.Kind == TRMPageItem::TKind::Text && (!item.Text.empty() || item.Frame); }
+bool Shown(const TRMPageItem& item)
+{
+    return item.Kind == TRMPageItem::TKind::Text && (!item.Text.empty() || item.Frame);
+}
 
 // The part of a text's box on its paper (a text off the paper is not printed, so not written).
 std::optional<TRMPageItem> OnPaper(const TRMPageItem& item, const TRMPage& page)
@@ -219,7 +225,8 @@ public:
             worksheet_merge_range(sheet_, range.FirstRow, range.FirstCol, range.LastRow, range.LastCol, "", nullptr);
         lxw_format* format = EdgeFormat(item, range, range.FirstRow, range.FirstCol);
         if (item.IsNumber)
-            worksheet_write_number(sheet_, range.FirstRow, range.FirstCol, AsPrinted(item.Number, item.NumberFormat), format);
+            worksheet_write_number(sheet_, range.FirstRow, range.FirstCol, AsPrinted(item.Number, item.NumberFormat),
+                                   format);
         else if (!item.Text.empty())
             worksheet_write_string(sheet_, range.FirstRow, range.FirstCol, SheetText(item.Text).c_str(), format);
         else
@@ -258,7 +265,7 @@ private:
     {
         for (auto row = taken_.lower_bound(r.FirstRow); row != taken_.end() && row->first <= r.LastRow; ++row) {
             const Runs& runs = row->second;
-            auto after = runs.upper_bound(r.LastCol);   // the first run starting right of the range
+            auto after = runs.upper_bound(r.LastCol);  // the first run starting right of the range
             if (after != runs.begin() && std::prev(after)->second >= r.FirstCol) return true;
         }
         return false;
@@ -300,9 +307,12 @@ std::string SheetText(const std::string& text)
         const bool escape = text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && ClosesEscape(text[i + 6]) &&
                             std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 2),
                                         text.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex);
-        if (escape) sheet += "_x005F_";
-        else if (text[i] == '\0') sheet += "_x0000_";   // would end the C string the writer takes
-        else sheet += text[i];
+        if (escape)
+            sheet += "_x005F_";
+        else if (text[i] == '\0')
+            sheet += "_x0000_";  // would end the C string the writer takes
+        else
+            sheet += text[i];
     }
     return sheet;
 }
@@ -336,14 +346,15 @@ void WriteSpreadsheet(const TRMPreparedReport& report, const std::string& file)
         for (const TRMPageItem& item : texts) ys.insert(ys.end(), {item.Top, item.Top + item.Height});
         const std::vector<double> rows = Edges(std::move(ys));
         for (size_t r = 0; r + 1 < rows.size(); ++r)
-            worksheet_set_row(sheet, static_cast<lxw_row_t>(pageRow + r), (rows[r + 1] - rows[r]) * kPointsPerMm, nullptr);
+            worksheet_set_row(sheet, static_cast<lxw_row_t>(pageRow + r), (rows[r + 1] - rows[r]) * kPointsPerMm,
+                              nullptr);
         PageWriter writer(sheet, formats);
         for (const TRMPageItem& item : texts) writer.Write(item, RangeOf(item, rows, cols, pageRow));
-        pageRow += static_cast<lxw_row_t>(rows.empty() ? 0 : rows.size() - 1) + 1;   // and a blank row
+        pageRow += static_cast<lxw_row_t>(rows.empty() ? 0 : rows.size() - 1) + 1;  // and a blank row
         breaks.push_back(pageRow);
     }
     if (breaks.size() > 1) {
-        breaks.back() = 0;   // the list ends with 0: no break after the last page
+        breaks.back() = 0;  // the list ends with 0: no break after the last page
         worksheet_set_h_pagebreaks(sheet, breaks.data());
     }
     Check(workbook_close(workbook), file);

@@ -25,16 +25,15 @@ public:
 
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
-    void SetName(const std::string& name);          // EComponentError when the owner already has that name
+    void SetName(const std::string& name);  // EComponentError when the owner already has that name
     int Tag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
 
     int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const;         // creation order; EListError beyond the list
-    TComponent* FindComponent(const std::string& name) const;   // nullptr when absent (case-insensitive)
+    TComponent* Components(int index) const;                   // creation order; EListError beyond the list
+    TComponent* FindComponent(const std::string& name) const;  // nullptr when absent (case-insensitive)
 
-    template <class T>
-    T* FindAs(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
+    template <class T> T* FindAs(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
 
     // Pairs this component with `other`: whichever is freed first tells the other one through
     // Notification, so that a pointer to a freed popup menu or image list is dropped.
@@ -57,11 +56,10 @@ private:
 };
 
 // Create a component of class T owned by `owner`, with its name set.
-template <class T, class... Args>
-T* NewComponent(TComponent* owner, const std::string& name, Args&&... args)
+template <class T, class... Args> T* NewComponent(TComponent* owner, const std::string& name, Args&&... args)
 {
     std::unique_ptr<T> c(new T(owner, std::forward<Args>(args)...));
-    if (!name.empty()) c->SetName(name);   // a refused name frees the new component again
+    if (!name.empty()) c->SetName(name);  // a refused name frees the new component again
     return c.release();
 }
 

@@ -11,7 +11,7 @@ public:
     explicit TTabSheet(TComponent* owner);
     ~TTabSheet() override;
     TPageControl* PageControl() const { return pageControl_; }
-    void SetPageControl(TPageControl* pc);   // also makes it the page control's child
+    void SetPageControl(TPageControl* pc);  // also makes it the page control's child
     int PageIndex() const;
 
 private:
@@ -24,9 +24,9 @@ public:
     explicit TPageControl(TComponent* owner);
     ~TPageControl() override;
     int PageCount() const { return static_cast<int>(pages_.size()); }
-    TTabSheet* Pages(int index) const;       // EListError beyond the list
+    TTabSheet* Pages(int index) const;  // EListError beyond the list
     TTabSheet* ActivePage() const { return active_; }
-    void SetActivePage(TTabSheet* page);     // program change: no OnChange; only the active page is visible
+    void SetActivePage(TTabSheet* page);  // program change: no OnChange; only the active page is visible
     int ActivePageIndex() const;
     // User clicking a tab: activates it (ignored while disabled) and runs OnChange when the page changed.
     void SelectPage(TTabSheet* page);

@@ -23,8 +23,7 @@ void UnregisterOleFactory(const std::string& progId);
 // A new object from the registered factory; EOleError naming the identifier when none is registered.
 OleObjectPtr CreateOleObject(const std::string& progId);
 
-template <class T>
-std::shared_ptr<T> CreateOleObjectAs(const std::string& progId)
+template <class T> std::shared_ptr<T> CreateOleObjectAs(const std::string& progId)
 {
     auto object = std::dynamic_pointer_cast<T>(CreateOleObject(progId));
     if (!object) throw EOleError("The object \"" + progId + "\" does not offer the interface asked for");
@@ -34,9 +33,9 @@ std::shared_ptr<T> CreateOleObjectAs(const std::string& progId)
 // "Quillan.DataCtl": runs SQL text against the host's database.
 class IDataCtl : public IOleObject {
 public:
-    virtual TDataPacket OpenSql(const std::string& sql) = 0;   // one SELECT
-    virtual void CloseSql() = 0;                                // ends the query
-    virtual void execSql(const std::string& sql) = 0;           // one statement without rows
+    virtual TDataPacket OpenSql(const std::string& sql) = 0;  // one SELECT
+    virtual void CloseSql() = 0;                              // ends the query
+    virtual void execSql(const std::string& sql) = 0;         // one statement without rows
     virtual void BeginTran() = 0;
     // A transaction that changes only what its scopes name ("org:" + an institution's code):
     // writers of other scopes need not wait for it. A host without scopes serialises all writers.
@@ -50,19 +49,19 @@ public:
 // "Quillan.FuncStorage": the logged-in user, rights, login parameters, messages.
 class IFuncStorage : public IOleObject {
 public:
-    virtual Variant CustomParam(const std::string& key) = 0;    // missing key: Null
+    virtual Variant CustomParam(const std::string& key) = 0;  // missing key: Null
     virtual std::string UserID() = 0;
     virtual std::string UserName() = 0;
     virtual std::string RightParam() = 0;
     virtual Variant GetSRM() = 0;
-    virtual void Alert(const std::string& text) = 0;            // an error text
+    virtual void Alert(const std::string& text) = 0;  // an error text
     // An error text and the technical detail behind it (the database's text, the statement),
     // which a host keeps out of the box's face; one without a place for it shows both.
     virtual void AlertDetailed(const std::string& text, const std::string& details)
     {
         Alert(details.empty() ? text : text + "\r\n" + details);
     }
-    virtual void ShowHint(const std::string& text) = 0;         // a success text
+    virtual void ShowHint(const std::string& text) = 0;  // a success text
 };
 
 // "Quillan.CodeSearch": the host's code look-up dialog.
@@ -72,7 +71,7 @@ public:
     virtual void SetTable(const std::string& table) = 0;
     virtual void SetWhere(const std::string& where) = 0;
     virtual void SetOrderBy(const std::string& orderBy) = 0;
-    virtual void SetFieldList(const std::string& fieldList) = 0;   // "Col as Caption,Col2 as Caption2"
+    virtual void SetFieldList(const std::string& fieldList) = 0;  // "Col as Caption,Col2 as Caption2"
     virtual void SetCustomField(const std::string& field) = 0;
     virtual void SetCodeType(const Variant& codeType) = 0;
     virtual void SetCode(const std::string& code) = 0;

@@ -16,8 +16,25 @@ enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 // What changed on a control, for its peer.
 enum class TProp : uint8_t {
-    Bounds, Visible, Enabled, Color, Font, Caption, Hint, PopupMenu, Focus,
-    Children, Checked, Value, ActivePage, Columns, Nodes, FocusedNode, Bevel, Items, ReadOnly
+    Bounds,
+    Visible,
+    Enabled,
+    Color,
+    Font,
+    Caption,
+    Hint,
+    PopupMenu,
+    Focus,
+    Children,
+    Checked,
+    Value,
+    ActivePage,
+    Columns,
+    Nodes,
+    FocusedNode,
+    Bevel,
+    Items,
+    ReadOnly
 };
 
 // The toolkit side of a control (Qt widgets in the host). The control keeps all state;
@@ -53,9 +70,9 @@ public:
     ~TControl() override;
 
     TControl* Parent() const { return parent_; }
-    void SetParent(TControl* parent);                 // appends to the parent's children
+    void SetParent(TControl* parent);  // appends to the parent's children
     const std::vector<TControl*>& Controls() const { return children_; }
-    TCustomForm* ParentForm() const;                  // the form this control sits on (itself for a form)
+    TCustomForm* ParentForm() const;  // the form this control sits on (itself for a form)
 
     int Left() const { return bounds_.Left; }
     int Top() const { return bounds_.Top; }
@@ -98,7 +115,7 @@ public:
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool v);
     TPopupMenu* PopupMenu() const { return popup_; }
-    void SetPopupMenu(TPopupMenu* menu);              // nullptr detaches
+    void SetPopupMenu(TPopupMenu* menu);  // nullptr detaches
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v) { tabStop_ = v; }
 
@@ -114,17 +131,26 @@ public:
     TNotifyEvent OnDblClick;
 
     TControlPeer* Peer() const { return peer_.get(); }
-    void SetPeer(TControlPeer* peer);                 // takes ownership
-    void Notify(TProp what) const { if (peer_) peer_->Changed(what); }
+    void SetPeer(TControlPeer* peer);  // takes ownership
+    void Notify(TProp what) const
+    {
+        if (peer_) peer_->Changed(what);
+    }
 
 protected:
     // A user action moves the focus here when the control sits on a form and can take it.
-    void FocusIfPossible() { if (ParentForm() && CanFocus()) SetFocus(); }
+    void FocusIfPossible()
+    {
+        if (ParentForm() && CanFocus()) SetFocus();
+    }
     // A property changed: tells the peer. Controls whose state follows a property override it.
     virtual void Changed(TProp what) { Notify(what); }
     void Notification(TComponent* component) override;
     // Runs an event handler with exceptions routed to the application's display.
-    void Fire(const TNotifyEvent& e) { if (e) RunUserAction([&] { e(this); }); }
+    void Fire(const TNotifyEvent& e)
+    {
+        if (e) RunUserAction([&] { e(this); });
+    }
     virtual void DoClick() { Fire(OnClick); }
     virtual void DoDblClick() { Fire(OnDblClick); }
 
@@ -167,7 +193,7 @@ public:
     explicit TControlCanvas(TControl* control = nullptr);
     ~TControlCanvas() override;
     TControl* Control() const { return control_; }
-    void SetControl(TControl* control);           // nullptr unbinds
+    void SetControl(TControl* control);  // nullptr unbinds
     const TFont& Font() const override;
 
 protected:

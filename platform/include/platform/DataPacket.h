@@ -20,7 +20,7 @@
 
 struct TFieldDef {
     std::string Name;
-    TVarKind Kind = TVarKind::Text;   // the declared kind; a cell may still be Null
+    TVarKind Kind = TVarKind::Text;  // the declared kind; a cell may still be Null
     // The kind is that of the first value that is not null (Text when there is none), and a
     // column of integers and floats holds floats: for computed columns.
     bool KindFromValues = false;
@@ -33,7 +33,7 @@ public:
 
     size_t FieldCount() const { return Fields.size(); }
     size_t RowCount() const { return rows_; }
-    bool CompleteRows() const { return next_ == 0; }    // no row is partly appended
+    bool CompleteRows() const { return next_ == 0; }  // no row is partly appended
 
     // A cell made for the caller.
     Variant Cell(size_t row, size_t field) const;
@@ -56,30 +56,30 @@ public:
 
 private:
     struct Column {
-        std::vector<uint64_t> Nulls, Odd;        // a bit per row
-        std::vector<int64_t> Numbers;            // Integer, Float (its bits) or Date (its day)
-        std::vector<uint32_t> TextEnds;          // Text: where each row's text ends in Arena
+        std::vector<uint64_t> Nulls, Odd;  // a bit per row
+        std::vector<int64_t> Numbers;      // Integer, Float (its bits) or Date (its day)
+        std::vector<uint32_t> TextEnds;    // Text: where each row's text ends in Arena
         std::string Arena;
-        std::vector<std::pair<uint32_t, Variant>> OddCells;   // by row: cells of another kind
-        bool KindTaken = false;                  // KindFromValues: a value has decided the kind
+        std::vector<std::pair<uint32_t, Variant>> OddCells;  // by row: cells of another kind
+        bool KindTaken = false;                              // KindFromValues: a value has decided the kind
     };
     static bool Bit(const std::vector<uint64_t>& bits, size_t row) { return (bits[row >> 6] >> (row & 63)) & 1; }
     static TVarKind Stored(TVarKind kind) { return kind == TVarKind::Null ? TVarKind::Text : kind; }
-    Column& NextColumn();                        // the column of the cell being appended, its bits grown
+    Column& NextColumn();  // the column of the cell being appended, its bits grown
     void StartRow();
     [[noreturn, gnu::cold]] static void FieldsChanged();
     void EndCell();
-    void PushPlace(Column& c);                   // the row's place in the payload, empty
+    void PushPlace(Column& c);  // the row's place in the payload, empty
     // The kind the cell is stored as: the field's (after a kind taken from values settled), or
     // Null when it is stored apart.
     TVarKind Settle(Column& c, TVarKind kind);
     TVarKind SettleFromValues(Column& c, TVarKind kind);
     void FloatsFromIntegers(Column& c);
-    void AppendApart(Column& c, Variant value);   // a cell of another kind than the field's
+    void AppendApart(Column& c, Variant value);  // a cell of another kind than the field's
     std::string_view TextOf(const Column& c, size_t row) const;
     const Variant& OddCell(const Column& c, size_t row) const;
 
     std::vector<Column> columns_;
     size_t rows_ = 0;
-    size_t next_ = 0;                            // field of the next appended cell
+    size_t next_ = 0;  // field of the next appended cell
 };

@@ -10,10 +10,22 @@ public:
     explicit TPanel(TComponent* owner);
     TBevelCut BevelInner() const { return bevelInner_; }
     TBevelCut BevelOuter() const { return bevelOuter_; }
-    void SetBevelInner(TBevelCut b) { bevelInner_ = b; Notify(TProp::Bevel); }
-    void SetBevelOuter(TBevelCut b) { bevelOuter_ = b; Notify(TProp::Bevel); }
+    void SetBevelInner(TBevelCut b)
+    {
+        bevelInner_ = b;
+        Notify(TProp::Bevel);
+    }
+    void SetBevelOuter(TBevelCut b)
+    {
+        bevelOuter_ = b;
+        Notify(TProp::Bevel);
+    }
     TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment a) { alignment_ = a; Notify(TProp::Caption); }
+    void SetAlignment(TAlignment a)
+    {
+        alignment_ = a;
+        Notify(TProp::Caption);
+    }
     // Each bevel takes a pixel on every side.
     TRect ClientRect() const override;
 

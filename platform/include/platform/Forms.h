@@ -2,12 +2,12 @@
 // modal loops and the exception display.
 #pragma once
 
-#include <exception>
-#include <stdexcept>
 #include <deque>
+#include <exception>
 #include <functional>
-#include <vector>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/RMPages.h"
@@ -37,22 +37,30 @@ public:
     TModalResult ShowModal();
     bool Modal() const { return modal_; }
     TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult r);             // on a modal form: ends the loop
+    void SetModalResult(TModalResult r);  // on a modal form: ends the loop
 
     // The client size, or the form's size while no client size is set.
     TRect ClientRect() const override;
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
-    void SetClientWidth(int v) { clientWidth_ = v; Notify(TProp::Bounds); }
-    void SetClientHeight(int v) { clientHeight_ = v; Notify(TProp::Bounds); }
+    void SetClientWidth(int v)
+    {
+        clientWidth_ = v;
+        Notify(TProp::Bounds);
+    }
+    void SetClientHeight(int v)
+    {
+        clientHeight_ = v;
+        Notify(TProp::Bounds);
+    }
     TPosition Position() const { return position_; }
     void SetPosition(TPosition p) { position_ = p; }
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle b) { borderStyle_ = b; }
 
     TControl* ActiveControl() const { return active_; }
-    void FocusControl(TControl* c);                  // used by TControl::SetFocus; nullptr clears
-    void ControlRemoved(TControl* c);                // a freed control loses the focus
+    void FocusControl(TControl* c);    // used by TControl::SetFocus; nullptr clears
+    void ControlRemoved(TControl* c);  // a freed control loses the focus
 
     // A key that no control of the form took (a function key): runs OnKeyDown with the key by
     // reference and returns what the handler left of it.
@@ -84,7 +92,7 @@ inline constexpr int MB_ICONERROR = 0x10;
 inline constexpr int MB_ICONQUESTION = 0x20;
 inline constexpr int MB_ICONWARNING = 0x30;
 inline constexpr int MB_ICONINFORMATION = 0x40;
-inline constexpr int MB_DEFBUTTON2 = 0x100;   // the second button is the default
+inline constexpr int MB_DEFBUTTON2 = 0x100;  // the second button is the default
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
@@ -95,10 +103,11 @@ class TUiDriver {
 public:
     virtual ~TUiDriver() = default;
     // `details`: technical text for the box's details, not for its face (empty: none).
-    virtual int MessageBox(const std::string& text, const std::string& caption, int flags, const std::string& details) = 0;
+    virtual int MessageBox(const std::string& text, const std::string& caption, int flags,
+                           const std::string& details) = 0;
     virtual void ProcessMessages() = 0;
     virtual void HandleException(const std::string& message, const std::string& details) = 0;
-    virtual void FormShown(TCustomForm& form) = 0;   // the form became visible (peers are made here)
+    virtual void FormShown(TCustomForm& form) = 0;  // the form became visible (peers are made here)
     virtual void FormHidden(TCustomForm& form) = 0;
     // Runs until form.ModalResult() != mrNone (the form has been shown already).
     virtual void RunModal(TCustomForm& form) = 0;
@@ -115,7 +124,7 @@ public:
     void HandleException(const std::exception& e);
     void HandleException(std::exception_ptr e);
 
-    void SetDriver(TUiDriver* driver);               // nullptr: a silent driver (no boxes, answers No/Cancel)
+    void SetDriver(TUiDriver* driver);  // nullptr: a silent driver (no boxes, answers No/Cancel)
     TUiDriver& Driver();
 
     // The host program's path and folder (with trailing '/'); the host sets it at start.
@@ -141,9 +150,14 @@ public:
 // A test's user: records every box and answers from a queue; acts inside modal dialogs.
 class TScriptedUi : public TUiDriver {
 public:
-    struct Box { std::string Text, Caption; int Flags; int Answer; std::string Details; };
+    struct Box {
+        std::string Text, Caption;
+        int Flags;
+        int Answer;
+        std::string Details;
+    };
     std::vector<Box> Boxes;
-    std::vector<std::string> Errors;                    // messages given to HandleException, their details after a line break
+    std::vector<std::string> Errors;  // messages given to HandleException, their details after a line break
     // Consumed front to back. With none queued, an MB_OK box answers IDOK and any other box
     // throws EScriptError naming its text (an unexpected question is a test fault).
     std::deque<int> Answers;

@@ -10,7 +10,7 @@
 // 0x00BBGGRR, or a system colour (high byte 0x80 | index as in the framework: clBtnFace 0x8000000F).
 using TColor = int32_t;
 
-inline constexpr TColor clNone = 0x1FFFFFFF;         // "no colour": the grid's default
+inline constexpr TColor clNone = 0x1FFFFFFF;  // "no colour": the grid's default
 inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clBlack = 0x00000000;
 inline constexpr TColor clWhite = 0x00FFFFFF;
@@ -32,8 +32,8 @@ enum class TFontCharset : uint8_t { Default, Ansi, GB2312 };
 
 struct TFont {
     std::string Name = "宋体";
-    int Height = -12;           // pixels; negative: character height
-    int Size() const { return -Height * 72 / 96; }   // points at 96 dpi
+    int Height = -12;                               // pixels; negative: character height
+    int Size() const { return -Height * 72 / 96; }  // points at 96 dpi
     TColor Color = clWindowText;
     bool Bold = false;
     TFontCharset Charset = TFontCharset::Ansi;
@@ -45,8 +45,8 @@ struct TFont {
 class TTextMetrics {
 public:
     virtual ~TTextMetrics() = default;
-    virtual int TextWidth(const TFont& font, std::string_view utf8) = 0;   // pixels
-    virtual int TextHeight(const TFont& font) = 0;                          // pixels of one line
+    virtual int TextWidth(const TFont& font, std::string_view utf8) = 0;  // pixels
+    virtual int TextHeight(const TFont& font) = 0;                        // pixels of one line
 };
 
 // nullptr goes back to the fixed measure. The metrics object stays the caller's.

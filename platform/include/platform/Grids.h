@@ -34,7 +34,7 @@ private:
 
     int colCount_ = 0, rowCount_ = 0;
     int defaultColWidth_ = 64;
-    std::vector<std::string> cells_;   // row by row
+    std::vector<std::string> cells_;  // row by row
     std::vector<int> colWidths_;
     TControlCanvas canvas_;
 };

@@ -13,8 +13,8 @@ public:
     explicit TPopupMenu(TComponent* owner);
     ~TPopupMenu() override;
     int Count() const { return static_cast<int>(items_.size()); }
-    TMenuItem* Items(int index) const;       // EListError beyond the list
-    void Add(TMenuItem* item);               // moves the item from its earlier menu
+    TMenuItem* Items(int index) const;  // EListError beyond the list
+    void Add(TMenuItem* item);          // moves the item from its earlier menu
     void Remove(TMenuItem* item);
 
 private:
@@ -53,7 +53,11 @@ public:
     int Height() const { return height_; }
     int Count() const { return count_; }
     void SetCount(int n) { count_ = n; }
-    void SetSize(int w, int h) { width_ = w; height_ = h; }
+    void SetSize(int w, int h)
+    {
+        width_ = w;
+        height_ = h;
+    }
 
 private:
     int width_ = 16, height_ = 16, count_ = 0;

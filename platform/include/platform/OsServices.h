@@ -38,7 +38,7 @@ struct TProcessInfo {
     std::string ExePath;
 };
 std::vector<TProcessInfo> ListProcesses();
-bool TerminateProcess(int pid);               // SIGTERM; true when the signal was delivered
+bool TerminateProcess(int pid);  // SIGTERM; true when the signal was delivered
 
 // The shell's open verb, never through a shell line. A program file (executable, not a
 // folder) starts directly, `parameters` split into its arguments as a Windows command line
@@ -49,11 +49,11 @@ void ShellOpen(const std::string& file, const std::string& parameters);
 // Dynamic libraries, always by an absolute path (never searched in the current folder).
 class TDynLib {
 public:
-    explicit TDynLib(const std::string& absolutePath);   // Exception when it is not absolute or cannot be loaded
+    explicit TDynLib(const std::string& absolutePath);  // Exception when it is not absolute or cannot be loaded
     ~TDynLib();
     TDynLib(const TDynLib&) = delete;
     TDynLib& operator=(const TDynLib&) = delete;
-    void* Symbol(const std::string& name) const;         // nullptr when absent
+    void* Symbol(const std::string& name) const;  // nullptr when absent
     static bool TryLoad(const std::string& absolutePath, std::unique_ptr<TDynLib>& out);
 
 private:

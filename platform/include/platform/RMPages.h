@@ -23,8 +23,18 @@ struct TRMFontStyle {
 
 // The kinds of band, in the order a report prints them.
 enum class TRMBandKind : uint8_t {
-    Title, PageHeader, MasterHeader, MasterData, MasterFooter, DetailHeader, GroupHeader,
-    DetailData, GroupFooter, DetailFooter, Summary, PageFooter
+    Title,
+    PageHeader,
+    MasterHeader,
+    MasterData,
+    MasterFooter,
+    DetailHeader,
+    GroupHeader,
+    DetailData,
+    GroupFooter,
+    DetailFooter,
+    Summary,
+    PageFooter
 };
 
 // One printed object: a text in its box (with the box's frame), or a line from
@@ -38,10 +48,10 @@ struct TRMPageItem {
     TRMHAlign HAlign = TRMHAlign::Left;
     TRMVAlign VAlign = TRMVAlign::Center;
     bool WordWrap = false;
-    uint8_t Frame = 0;                 // TRMFrameSide bits
-    double LineWidth = 0.5;            // points, for frames and lines
-    TRMBandKind Band = TRMBandKind::Title;   // the band that printed it
-    int BandRow = 0;                   // the band's print on this page, counted from 0
+    uint8_t Frame = 0;                      // TRMFrameSide bits
+    double LineWidth = 0.5;                 // points, for frames and lines
+    TRMBandKind Band = TRMBandKind::Title;  // the band that printed it
+    int BandRow = 0;                        // the band's print on this page, counted from 0
     // A text that is one number and nothing else: the number, and the format it printed in
     // (empty: as it stands), so that a spreadsheet holds it as a number.
     bool IsNumber = false;
@@ -66,8 +76,8 @@ struct TRMPage {
 };
 
 struct TRMPreparedReport {
-    std::string Name;                  // the template's report name (the file's stem when it gives none)
+    std::string Name;  // the template's report name (the file's stem when it gives none)
     std::vector<TRMPage> Pages;
-    std::string Text() const;          // all pages' texts
+    std::string Text() const;  // all pages' texts
     bool Contains(const std::string& text) const;
 };

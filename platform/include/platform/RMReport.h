@@ -15,10 +15,14 @@
 #include "platform/Variant.h"
 
 class TClientDataSet;
-namespace rm { struct TTemplate; }
+namespace rm {
+struct TTemplate;
+}
 
 // A template that cannot be read, or a report that cannot be built; names the file.
-class EReportError : public Exception { using Exception::Exception; };
+class EReportError : public Exception {
+    using Exception::Exception;
+};
 
 // Offers a client dataset to templates under the link's Name ("RMDBDataSet1").
 class TRMDBDataSet : public TComponent {

@@ -14,7 +14,11 @@ public:
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool v) { wordWrap_ = v; }
     TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment a) { alignment_ = a; Notify(TProp::Caption); }
+    void SetAlignment(TAlignment a)
+    {
+        alignment_ = a;
+        Notify(TProp::Caption);
+    }
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool v) { transparent_ = v; }
     // With AutoSize the height follows the text: one line per "\r\n"-separated line,
@@ -36,7 +40,11 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
     bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v) { readOnly_ = v; Notify(TProp::ReadOnly); }
+    void SetReadOnly(bool v)
+    {
+        readOnly_ = v;
+        Notify(TProp::ReadOnly);
+    }
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int v) { maxLength_ = v; }
 
@@ -86,7 +94,7 @@ class TRadioButton : public TWinControl {
 public:
     explicit TRadioButton(TComponent* owner);
     bool Checked() const { return checked_; }
-    void SetChecked(bool v);                 // program change: no OnClick
+    void SetChecked(bool v);  // program change: no OnClick
     // User choice: checks it (ignored while disabled) and runs OnClick when it was not checked.
     void Choose();
 

@@ -30,17 +30,29 @@ std::string SummaryOf(const std::exception& e);
 std::string DetailsOf(const std::exception& e);
 
 // A text that is not a number or date ("'abc' is not a valid integer value").
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
 // An index beyond a list.
-class EListError : public Exception { using Exception::Exception; };
+class EListError : public Exception {
+    using Exception::Exception;
+};
 // A programmatic identifier nobody registered, or an object of the wrong kind.
-class EOleError : public Exception { using Exception::Exception; };
+class EOleError : public Exception {
+    using Exception::Exception;
+};
 // A statement the database refused; the message carries the database's text and the statement.
-class EDatabaseError : public Exception { using Exception::Exception; };
+class EDatabaseError : public Exception {
+    using Exception::Exception;
+};
 // A bad filter expression or an unknown field of a client dataset.
-class EDataSetError : public Exception { using Exception::Exception; };
+class EDataSetError : public Exception {
+    using Exception::Exception;
+};
 // Bad input to a component (unknown column, node of another list, ...).
-class EComponentError : public Exception { using Exception::Exception; };
+class EComponentError : public Exception {
+    using Exception::Exception;
+};
 
 // A calendar date as days since 1899-12-30 (the integer part of the framework's TDateTime).
 struct TDate {
@@ -49,20 +61,20 @@ struct TDate {
     friend auto operator<=>(TDate a, TDate b) { return a.Days <=> b.Days; }
 };
 
-TDate EncodeDate(int year, int month, int day);             // EConvertError for an invalid date
-bool TryEncodeDate(int year, int month, int day, TDate& out);   // false for an invalid date, out untouched
+TDate EncodeDate(int year, int month, int day);                // EConvertError for an invalid date
+bool TryEncodeDate(int year, int month, int day, TDate& out);  // false for an invalid date, out untouched
 void DecodeDate(TDate d, int& year, int& month, int& day);
-TDate Date();                                                // today, local time
-std::string DateToStr(TDate d);                              // yyyy-mm-dd, the system's short date format
-TDate StrToDate(const std::string& text);                    // yyyy-mm-dd, yyyy-m-d, '/' also accepted; EConvertError otherwise
+TDate Date();                              // today, local time
+std::string DateToStr(TDate d);            // yyyy-mm-dd, the system's short date format
+TDate StrToDate(const std::string& text);  // yyyy-mm-dd, yyyy-m-d, '/' also accepted; EConvertError otherwise
 bool TryStrToDate(const std::string& text, TDate& out);
 
-std::string Trim(const std::string& s);                      // blanks and control characters at both ends
+std::string Trim(const std::string& s);  // blanks and control characters at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
-std::string UpperCase(const std::string& s);                 // ASCII letters only
+std::string UpperCase(const std::string& s);  // ASCII letters only
 std::string LowerCase(const std::string& s);
-bool SameText(const std::string& a, const std::string& b);   // ASCII letters without regard to case
+bool SameText(const std::string& a, const std::string& b);  // ASCII letters without regard to case
 // Characters, not bytes, of a UTF-8 text: the bytes that begin one. The server counts a column's
 // width so, and SQL Server's len and convert count so.
 inline size_t CharacterCount(std::string_view utf8)
@@ -87,13 +99,13 @@ inline std::string_view FirstCharacters(std::string_view utf8, int count)
     return utf8.substr(0, i);
 }
 
-int StrToInt(const std::string& text);                       // leading/trailing blanks allowed; EConvertError otherwise
+int StrToInt(const std::string& text);  // leading/trailing blanks allowed; EConvertError otherwise
 int64_t StrToInt64(const std::string& text);
 bool TryStrToInt64(const std::string& text, int64_t& out);
 std::string IntToStr(int64_t value);
-double StrToFloat(const std::string& text);                  // "  1234.50", "-1e3"; EConvertError otherwise
+double StrToFloat(const std::string& text);  // "  1234.50", "-1e3"; EConvertError otherwise
 bool TryStrToFloat(const std::string& text, double& out);
-std::string FloatToStr(double value);                        // shortest general form, 15 significant digits
+std::string FloatToStr(double value);  // shortest general form, 15 significant digits
 // Sections split by ';' (positive;negative;zero), '0' '#' '.' ',' 'E+' 'E-', quoted literals,
 // every other byte copied as it stands; rounding half away from zero.
 std::string FormatFloat(const std::string& format, double value);

@@ -25,9 +25,9 @@ public:
     TdxTextArena() = default;
     TdxTextArena(const TdxTextArena&) = delete;
     TdxTextArena& operator=(const TdxTextArena&) = delete;
-    char* Place(size_t size);        // room for `size` bytes, valid until Rewind
-    void Rewind();                   // no text is used any more; the blocks stay for the next
-    void ReleaseUnused();            // frees the blocks after the last one in use
+    char* Place(size_t size);  // room for `size` bytes, valid until Rewind
+    void Rewind();             // no text is used any more; the blocks stay for the next
+    void ReleaseUnused();      // frees the blocks after the last one in use
     size_t BlockCount() const { return blocks_.size(); }
 
 private:
@@ -37,8 +37,8 @@ private:
     };
     void NextBlock(size_t size);
     std::vector<Block> blocks_;
-    size_t current_ = 0;             // the block being filled
-    size_t used_ = 0;                // its bytes in use
+    size_t current_ = 0;  // the block being filled
+    size_t used_ = 0;     // its bytes in use
 };
 
 // One node value in 16 bytes, so that lists of 100,000 rows stay small: texts of up to
@@ -49,21 +49,21 @@ public:
     TdxCellValue() = default;
     TdxCellValue(TdxCellValue&&) = default;
     TdxCellValue& operator=(TdxCellValue&&) = default;
-    TdxCellValue(const TdxCellValue&) = delete;          // two cells never share a long text
+    TdxCellValue(const TdxCellValue&) = delete;  // two cells never share a long text
     TdxCellValue& operator=(const TdxCellValue&) = delete;
 
     Variant Get() const;
     TVarKind Kind() const;
-    std::string_view Text() const;                       // the text of a Text value, else empty
+    std::string_view Text() const;  // the text of a Text value, else empty
 
 private:
     friend class TdxTreeListNode;
     friend class TdxTreeList;
-    enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kLongText, kInlineText = 16 };   // kInlineText + length
+    enum Tag : uint8_t { kNull, kInteger, kFloat, kDate, kLongText, kInlineText = 16 };  // kInlineText + length
     void Set(const Variant& value, TdxTextArena& arena);
-    void SetText(std::string_view text, TdxTextArena& arena);   // as Set with a Text value, without the Variant
+    void SetText(std::string_view text, TdxTextArena& arena);  // as Set with a Text value, without the Variant
     void StoreLongText(std::string_view text, TdxTextArena& arena);
-    static constexpr size_t kRoomAt = 12, kLargestRoom = 0xFFFFFF;   // see StoreLongText
+    static constexpr size_t kRoomAt = 12, kLargestRoom = 0xFFFFFF;  // see StoreLongText
     size_t LongTextRoom() const;
     void SetLongTextRoom(size_t room);
     unsigned char bytes_[15] = {};
@@ -74,22 +74,22 @@ class TdxTreeListNode {
 public:
     TdxTreeList* Owner() const { return list_; }
     TdxTreeListNode* Parent() const { return parent_; }
-    int Index() const { return index_; }                 // among its siblings, from 0
-    int Level() const;                                   // 0 for a top-level node
+    int Index() const { return index_; }  // among its siblings, from 0
+    int Level() const;                    // 0 for a top-level node
     bool HasChildren() const { return Count() > 0; }
     int Count() const { return children_ ? static_cast<int>(children_->size()) : 0; }
-    TdxTreeListNode* Items(int index) const;             // EListError beyond the children
-    TdxTreeListNode* AddChild();                         // appended as the last child
-    bool Focused() const;                                // is the list's focused node
-    void SetFocused(bool focused);                       // program change: runs OnChangeNode
+    TdxTreeListNode* Items(int index) const;  // EListError beyond the children
+    TdxTreeListNode* AddChild();              // appended as the last child
+    bool Focused() const;                     // is the list's focused node
+    void SetFocused(bool focused);            // program change: runs OnChangeNode
 
     // Values by column index; a missing value reads as Null. Values are kept compactly,
     // so reading one gives a Variant made for the caller.
     Variant Values(int column) const;
-    void SetValues(int column, const Variant& value);    // grows the value row as needed
-    void SetText(int column, std::string_view text);     // SetValues with a Text value, without the Variant
-    std::string Strings(int column) const;               // Values(column).AsString() without the detour
-    const TdxCellValue& Cell(int column) const;          // the stored value, for sorting and painting
+    void SetValues(int column, const Variant& value);  // grows the value row as needed
+    void SetText(int column, std::string_view text);   // SetValues with a Text value, without the Variant
+    std::string Strings(int column) const;             // Values(column).AsString() without the detour
+    const TdxCellValue& Cell(int column) const;        // the stored value, for sorting and painting
 
     int ImageIndex() const { return imageIndex_; }
     int SelectedIndex() const { return selectedIndex_; }
@@ -102,10 +102,10 @@ public:
 private:
     friend class TdxTreeList;
     using NodeList = std::vector<std::unique_ptr<TdxTreeListNode>>;
-    TdxCellValue& CellToSet(int column);                 // grows the value row as needed
+    TdxCellValue& CellToSet(int column);  // grows the value row as needed
     void GrowValues(size_t count);
-    void ClearValues(size_t count);                      // `count` values, all Null
-    NodeList& Children();                                // made with the first child
+    void ClearValues(size_t count);  // `count` values, all Null
+    NodeList& Children();            // made with the first child
     // A node of a list of 100,000 rows is small beside its cells: its values in one block, a
     // list of children only once it has any.
     TdxTreeList* list_ = nullptr;
@@ -127,11 +127,11 @@ struct TdxColumnField {
 struct TdxCellDrawArgs {
     TdxTreeListNode* Node = nullptr;
     TdxTreeListColumn* Column = nullptr;
-    bool Selected = false;                               // the node is the focused node
-    bool Focused = false;                                // the same, and the list has the focus
-    std::string Text;                                    // the cell's display text, changeable
-    TColor Color = clNone;                               // background
-    TColor FontColor = clNone;                           // text colour; clNone: the grid's default
+    bool Selected = false;      // the node is the focused node
+    bool Focused = false;       // the same, and the list has the focus
+    std::string Text;           // the cell's display text, changeable
+    TColor Color = clNone;      // background
+    TColor FontColor = clNone;  // text colour; clNone: the grid's default
     TAlignment Alignment = TAlignment::taLeftJustify;
     bool Done = false;
 };
@@ -143,10 +143,10 @@ using TdxToggleEvent = std::function<void(TObject* sender, const std::string& te
 // The result of "how does this cell look" after all draw handlers ran.
 struct TdxCellLook {
     std::string Text;
-    TColor Color = clNone;       // clNone or a system colour: the peer resolves it
+    TColor Color = clNone;  // clNone or a system colour: the peer resolves it
     TColor FontColor = clNone;
     TAlignment Alignment = TAlignment::taLeftJustify;
-    bool Checked = false;        // check columns: value equals ValueChecked
+    bool Checked = false;  // check columns: value equals ValueChecked
 };
 
 enum class TdxSortOrder : uint8_t { soNone, soAscending, soDescending };
@@ -157,8 +157,8 @@ public:
     explicit TdxTreeListColumn(TComponent* owner);
     ~TdxTreeListColumn() override;
     TdxTreeList* TreeList() const { return list_; }
-    void SetTreeList(TdxTreeList* list);                 // appends to the list's columns
-    int Index() const;                                   // position among the list's columns = value index
+    void SetTreeList(TdxTreeList* list);  // appends to the list's columns
+    int Index() const;                    // position among the list's columns = value index
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& c);
@@ -226,7 +226,7 @@ private:
 struct TdxTreeListBand {
     std::string Caption;
     int Width = 0;
-    bool Fixed = false;          // fixed at the left edge
+    bool Fixed = false;  // fixed at the left edge
 };
 
 class TdxTreeList : public TWinControl {
@@ -236,15 +236,15 @@ public:
 
     // Columns
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
-    TdxTreeListColumn* Columns(int index) const;         // EListError beyond the list
-    TdxTreeListColumn* ColumnByName(const std::string& name) const;   // EComponentError naming it when absent
+    TdxTreeListColumn* Columns(int index) const;                     // EListError beyond the list
+    TdxTreeListColumn* ColumnByName(const std::string& name) const;  // EComponentError naming it when absent
     std::vector<TdxTreeListBand>& Bands() { return bands_; }
     const std::vector<TdxTreeListBand>& Bands() const { return bands_; }
 
     // Nodes (top level)
     int Count() const { return static_cast<int>(nodes_.size()); }
-    TdxTreeListNode* Items(int index) const;             // EListError beyond the list
-    TdxTreeListNode* Add();                              // a new top-level node, last
+    TdxTreeListNode* Items(int index) const;  // EListError beyond the list
+    TdxTreeListNode* Add();                   // a new top-level node, last
     // A top-level node for each of `rows` of `packet`, in their order, each listed column
     // holding its field as TDataPacket::AsText reads it (Null as the empty text). The columns
     // and fields are checked before any node is added. For lists of 100,000 rows: no call per cell.
@@ -254,8 +254,8 @@ public:
     // their texts are kept for the next Add, so that a reload does not free and allocate every
     // row again.
     void ClearNodes();
-    size_t TextBlockCount() const { return texts_.BlockCount(); }   // blocks held for long texts
-    int AbsoluteCount() const;                           // all nodes, children included
+    size_t TextBlockCount() const { return texts_.BlockCount(); }  // blocks held for long texts
+    int AbsoluteCount() const;                                     // all nodes, children included
     // Visits every node depth-first in display order.
     void ForEachNode(const std::function<void(TdxTreeListNode&)>& visit) const;
 
@@ -281,11 +281,11 @@ public:
     void SetShowFooter(bool v) { showFooter_ = v; }
     bool ShowBorder() const { return showBorder_; }
     void SetShowBorder(bool v) { showBorder_ = v; }
-    TScrollStyle ScrollBars() const { return scrollBars_; }   // the directions that may show a bar
+    TScrollStyle ScrollBars() const { return scrollBars_; }  // the directions that may show a bar
     void SetScrollBars(TScrollStyle s) { scrollBars_ = s; }
     bool RowSelect() const { return rowSelect_; }
     void SetRowSelect(bool v) { rowSelect_ = v; }
-    bool Editing() const { return editing_; }            // in-place editing of editable columns
+    bool Editing() const { return editing_; }  // in-place editing of editable columns
     void SetEditing(bool v) { editing_ = v; }
     bool ColumnMoving() const { return columnMoving_; }  // the user may drag columns into another order
     void SetColumnMoving(bool v) { columnMoving_ = v; }
@@ -302,10 +302,10 @@ public:
     TdxCellLook CellLook(TdxTreeListNode* node, int column) const;
 
     // User actions (ignored while disabled; exceptions go to the exception display).
-    void FocusNode(TdxTreeListNode* node);               // a click on a row: focus, OnChangeNode, OnClick
-    void ToggleCheck(TdxTreeListNode* node, int column); // focus, then the check column flips (not read-only)
-    void DblClickNode(TdxTreeListNode* node);            // focus, then OnDblClick
-    void HeaderClick(int column);                        // header sorting: ascending, again descending
+    void FocusNode(TdxTreeListNode* node);                // a click on a row: focus, OnChangeNode, OnClick
+    void ToggleCheck(TdxTreeListNode* node, int column);  // focus, then the check column flips (not read-only)
+    void DblClickNode(TdxTreeListNode* node);             // focus, then OnDblClick
+    void HeaderClick(int column);                         // header sorting: ascending, again descending
     // Sorts the top-level nodes (and each node's children) stably by the column's value:
     // empty values first, then values that read as numbers (by number), then other texts
     // (by their bytes); descending reverses that. Nodes keep their values; Index is renumbered.
@@ -334,8 +334,8 @@ private:
     std::vector<TdxTreeListColumn*> columns_;
     std::vector<TdxTreeListBand> bands_;
     std::vector<std::unique_ptr<TdxTreeListNode>> nodes_;
-    NodeList spare_;                                     // cleared nodes for the next Add, until EndUpdate
-    TdxTextArena texts_;                                 // the cells' long texts
+    NodeList spare_;      // cleared nodes for the next Add, until EndUpdate
+    TdxTextArena texts_;  // the cells' long texts
     TdxTreeListNode* focused_ = nullptr;
     int updateCount_ = 0;
     bool nodesDirty_ = false;

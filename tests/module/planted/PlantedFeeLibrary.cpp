@@ -12,8 +12,8 @@ char kPlanted[] = "planted library";
 
 }  // namespace
 
-extern "C" FEE_EXPORT uint8_t FEE_CALL GetFreeFees(const char*, const char*, const char*, const char*,
-                                                  char** message, double*, wchar_t**, int32_t)
+extern "C" FEE_EXPORT uint8_t FEE_CALL GetFreeFees(const char*, const char*, const char*, const char*, char** message,
+                                                   double*, wchar_t**, int32_t)
 {
     *message = kPlanted;
     return 0;

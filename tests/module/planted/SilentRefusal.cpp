@@ -9,7 +9,7 @@ char kNothing[] = "";
 }  // namespace
 
 extern "C" FEE_EXPORT uint8_t FEE_CALL GetFreeFees(const char*, const char* coopMedCode, const char*, const char*,
-                                                  char** message, double*, wchar_t**, int32_t)
+                                                   char** message, double*, wchar_t**, int32_t)
 {
     *message = coopMedCode ? kNothing : nullptr;
     return 0;

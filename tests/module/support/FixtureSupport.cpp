@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Schema.h"
 #include "common/uServices.h"
+#include "engine/Schema.h"
 #include "platform/OsServices.h"
 #include "platform/SysUtils.h"
 
@@ -64,16 +64,37 @@ void AddRegistration(TFixtureDb& db, const TRegistration& r, const std::string& 
 {
     auto orNull = [](const std::string& s) { return s.empty() ? Variant() : Variant(s); };
     db.Insert(family + "_CbZyBxDj", {
-        {"OrgCode", r.OrgCode}, {"CoopMedCode", r.CoopMedCode}, {"IDNo", r.IDNo}, {"DiagNo", r.DiagNo},
-        {"HospitalCode", r.OrgCode}, {"HospitalName", "卫生院" + r.OrgCode}, {"PatientName", r.PatientName},
-        {"HouseHolder", "户主" + r.CoopMedCode}, {"Sex", "男"}, {"Age", 40}, {"AgeUnit", "岁"},
-        {"InDate", r.InDate}, {"OutDate", orNull(r.OutDate)}, {"DayCount", 7}, {"IllCode", "I10"},
-        {"IllName", "高血压"}, {"DoctorName", "李医生"}, {"TotalFee", r.TotalFee}, {"CanFreeFee", r.CanFreeFee},
-        {"FreeFee", r.FreeFee}, {"Ke", 0.0}, {"ExpenseKind", r.ExpenseKind}, {"ExpressionsID", "GS01"},
-        {"LimitDef", "0"}, {"InputerCode", "u01"}, {"InputerName", "张三"}, {"InterfaceIn", "2"},
-        {"AreaCode", "3201"}, {"BillCode", orNull(r.BillCode)},
-        {"BillNo", r.BillNo == 0 ? Variant() : Variant(r.BillNo)},
-    });
+                                        {"OrgCode", r.OrgCode},
+                                        {"CoopMedCode", r.CoopMedCode},
+                                        {"IDNo", r.IDNo},
+                                        {"DiagNo", r.DiagNo},
+                                        {"HospitalCode", r.OrgCode},
+                                        {"HospitalName", "卫生院" + r.OrgCode},
+                                        {"PatientName", r.PatientName},
+                                        {"HouseHolder", "户主" + r.CoopMedCode},
+                                        {"Sex", "男"},
+                                        {"Age", 40},
+                                        {"AgeUnit", "岁"},
+                                        {"InDate", r.InDate},
+                                        {"OutDate", orNull(r.OutDate)},
+                                        {"DayCount", 7},
+                                        {"IllCode", "I10"},
+                                        {"IllName", "高血压"},
+                                        {"DoctorName", "李医生"},
+                                        {"TotalFee", r.TotalFee},
+                                        {"CanFreeFee", r.CanFreeFee},
+                                        {"FreeFee", r.FreeFee},
+                                        {"Ke", 0.0},
+                                        {"ExpenseKind", r.ExpenseKind},
+                                        {"ExpressionsID", "GS01"},
+                                        {"LimitDef", "0"},
+                                        {"InputerCode", "u01"},
+                                        {"InputerName", "张三"},
+                                        {"InterfaceIn", "2"},
+                                        {"AreaCode", "3201"},
+                                        {"BillCode", orNull(r.BillCode)},
+                                        {"BillNo", r.BillNo == 0 ? Variant() : Variant(r.BillNo)},
+                                    });
 }
 
 void InsertStandardFixture(TFixtureDb& db)
@@ -81,32 +102,40 @@ void InsertStandardFixture(TFixtureDb& db)
     db.AddInstitution("320101", "城关镇卫生院");
     db.AddInstitution("320102", "东风乡卫生院");
     AddRegistration(db, {.CoopMedCode = "C001", .PatientName = "王一", .OutDate = "2024-03-08"});
-    AddRegistration(db, {.CoopMedCode = "C002", .PatientName = "王二", .OutDate = "2024-03-10", .TotalFee = 250.5,
-                         .CanFreeFee = 200.25, .FreeFee = 120});
+    AddRegistration(db, {.CoopMedCode = "C002",
+                         .PatientName = "王二",
+                         .OutDate = "2024-03-10",
+                         .TotalFee = 250.5,
+                         .CanFreeFee = 200.25,
+                         .FreeFee = 120});
     AddRegistration(db, {.CoopMedCode = "C003", .IDNo = 2, .PatientName = "王三", .OutDate = ""});
     AddRegistration(db, {.OrgCode = "320102", .CoopMedCode = "C101", .PatientName = "李一"});
-    db.Insert("o_CbZyZdb", {{"BillCode", "320101"}, {"BillNo", 1}, {"BillName", "城关镇卫生院"},
-                            {"WriteDate", "2024-02-20"}, {"Fee", 300.0}, {"CanFreeFee", 240.0}, {"CheckFee1", 0.0},
-                            {"CheckFee", 0.0}, {"CheckStatus", "1"}, {"PrincipalName", "张三"}});
-    AddRegistration(db, {.CoopMedCode = "C004", .PatientName = "王四", .OutDate = "2024-02-18", .TotalFee = 300,
-                         .CanFreeFee = 240, .BillCode = "320101", .BillNo = 1});
+    db.Insert("o_CbZyZdb", {{"BillCode", "320101"},
+                            {"BillNo", 1},
+                            {"BillName", "城关镇卫生院"},
+                            {"WriteDate", "2024-02-20"},
+                            {"Fee", 300.0},
+                            {"CanFreeFee", 240.0},
+                            {"CheckFee1", 0.0},
+                            {"CheckFee", 0.0},
+                            {"CheckStatus", "1"},
+                            {"PrincipalName", "张三"}});
+    AddRegistration(db, {.CoopMedCode = "C004",
+                         .PatientName = "王四",
+                         .OutDate = "2024-02-18",
+                         .TotalFee = 300,
+                         .CanFreeFee = 240,
+                         .BillCode = "320101",
+                         .BillNo = 1});
 }
 
 // ---- FuncStorage
 
 TFakeFuncStorage::TFakeFuncStorage()
     : Params{
-          {"AreaCode", "3201"},
-          {"OrgCode", "320101"},
-          {"OrgName", "城关镇卫生院"},
-          {"isBillAll", "1"},
-          {"RightCode", "01"},
-          {"DigitalFormat", "￥,0.00"},
-          {"Color-1", 0x00FFCC99},
-          {"Color-2", 0x00EEEEEE},
-          {"Color-5", 0x00F0FFF0},
-          {"Color-6", 0x000000FF},
-          {"Color-7", 0x00FF00FF},
+          {"AreaCode", "3201"},    {"OrgCode", "320101"},        {"OrgName", "城关镇卫生院"}, {"isBillAll", "1"},
+          {"RightCode", "01"},     {"DigitalFormat", "￥,0.00"}, {"Color-1", 0x00FFCC99},     {"Color-2", 0x00EEEEEE},
+          {"Color-5", 0x00F0FFF0}, {"Color-6", 0x000000FF},      {"Color-7", 0x00FF00FF},
       }
 {
 }
@@ -141,7 +170,7 @@ Variant TFakeCodeSearch::GetCodeValue(const std::string& caption)
 
 void TRecordingDataCtl::Record(std::string call)
 {
-    Calls.push_back(std::move(call));   // a save's statement is 700 KB: kept, not copied
+    Calls.push_back(std::move(call));  // a save's statement is 700 KB: kept, not copied
     if (BeforeCall) BeforeCall(Calls.back());
     if (FailAt == static_cast<int>(Calls.size()))
         throw EDatabaseError("scripted failure of call " + std::to_string(FailAt) + ": " + Calls.back());
@@ -155,19 +184,47 @@ std::vector<std::string> TRecordingDataCtl::CallsOf(const std::string& prefix) c
     return found;
 }
 
-TDataPacket TRecordingDataCtl::OpenSql(const std::string& sql) { Record("OpenSql:" + sql); return inner_->OpenSql(sql); }
-void TRecordingDataCtl::CloseSql() { Record("CloseSql"); inner_->CloseSql(); }
-void TRecordingDataCtl::execSql(const std::string& sql) { Record("execSql:" + sql); inner_->execSql(sql); }
-void TRecordingDataCtl::BeginTran() { Record("BeginTran"); inner_->BeginTran(); }
+TDataPacket TRecordingDataCtl::OpenSql(const std::string& sql)
+{
+    Record("OpenSql:" + sql);
+    return inner_->OpenSql(sql);
+}
+void TRecordingDataCtl::CloseSql()
+{
+    Record("CloseSql");
+    inner_->CloseSql();
+}
+void TRecordingDataCtl::execSql(const std::string& sql)
+{
+    Record("execSql:" + sql);
+    inner_->execSql(sql);
+}
+void TRecordingDataCtl::BeginTran()
+{
+    Record("BeginTran");
+    inner_->BeginTran();
+}
 void TRecordingDataCtl::BeginTranFor(const std::vector<std::string>& scopes)
 {
     Record("BeginTran");
     TranScopes.push_back(scopes);
     inner_->BeginTranFor(scopes);
 }
-void TRecordingDataCtl::CommitTran() { Record("CommitTran"); inner_->CommitTran(); }
-void TRecordingDataCtl::RollbackTran() { Record("RollbackTran"); inner_->RollbackTran(); }
-Variant TRecordingDataCtl::ExecProc(const std::string& call) { Record("ExecProc:" + call); return inner_->ExecProc(call); }
+void TRecordingDataCtl::CommitTran()
+{
+    Record("CommitTran");
+    inner_->CommitTran();
+}
+void TRecordingDataCtl::RollbackTran()
+{
+    Record("RollbackTran");
+    inner_->RollbackTran();
+}
+Variant TRecordingDataCtl::ExecProc(const std::string& call)
+{
+    Record("ExecProc:" + call);
+    return inner_->ExecProc(call);
+}
 
 // ---- environment
 
@@ -219,26 +276,34 @@ IDataCtl& TDeskDataCtl::Inner()
                                 login_->Params["isBillAll"].AsString() == "1" ? "true" : "false",
                                 login_->Params["RightCode"].AsString()};
         desk->SetSessionUser(login_->User);
-        desk->SetSessionToken(db_.Db()
-                                  .QueryNative("select public.mhosp_open_session(?, ?, ?::integer[], ?::boolean, ?, false)",
-                                               args)
-                                  .Cell(0, 0)
-                                  .AsString());
+        desk->SetSessionToken(
+            db_.Db()
+                .QueryNative("select public.mhosp_open_session(?, ?, ?::integer[], ?::boolean, ?, false)", args)
+                .Cell(0, 0)
+                .AsString());
     }
     inner_ = std::make_shared<engine::TEngineDataCtl>(desk);
     return *inner_;
 }
 
 TServicesEnv::TServicesEnv()
-    : Db(Dir.Path()),
-      Data(std::make_shared<TRecordingDataCtl>(std::make_shared<TDeskDataCtl>(Db, Func)))
+    : Db(Dir.Path()), Data(std::make_shared<TRecordingDataCtl>(std::make_shared<TDeskDataCtl>(Db, Func)))
 {
     oldExeName_ = Application->ExeName();
     Application->SetExeName(Dir.File("host"));
     Application->SetDriver(&Ui);
-    RegisterOleFactory(kProgIdDataCtl, [this] { Log.push_back("create DataCtl"); return Data; });
-    RegisterOleFactory(kProgIdFuncStorage, [this] { Log.push_back("create FuncStorage"); return Func; });
-    RegisterOleFactory(kProgIdCodeSearch, [this] { Log.push_back("create CodeSearch"); return Code; });
+    RegisterOleFactory(kProgIdDataCtl, [this] {
+        Log.push_back("create DataCtl");
+        return Data;
+    });
+    RegisterOleFactory(kProgIdFuncStorage, [this] {
+        Log.push_back("create FuncStorage");
+        return Func;
+    });
+    RegisterOleFactory(kProgIdCodeSearch, [this] {
+        Log.push_back("create CodeSearch");
+        return Code;
+    });
     WriteConnStyle("0");
 }
 

@@ -2,12 +2,12 @@
 // fake host service objects and a recording DataCtl.
 #pragma once
 
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,7 @@ public:
     std::string Scalar(const std::string& tsql);
 
     void AddInstitution(const std::string& orgCode, const std::string& orgName);
-    void AddProcedure(const std::string& name);   // listed in SysObjects
+    void AddProcedure(const std::string& name);  // listed in SysObjects
 
 private:
     testdb::TTestDatabase db_;
@@ -80,12 +80,12 @@ struct TRegistration {
     int DiagNo = 1;
     std::string PatientName = "病人";
     std::string InDate = "2024-03-01";
-    std::string OutDate = "2024-03-08";   // "" : still in hospital
+    std::string OutDate = "2024-03-08";  // "" : still in hospital
     double TotalFee = 100;
     double CanFreeFee = 80;
     double FreeFee = 50;
     std::string ExpenseKind = "21";
-    std::string BillCode;                  // "" : no bill
+    std::string BillCode;  // "" : no bill
     int BillNo = 0;
 };
 // Into the working tables ("o") or the archive tables ("s").
@@ -110,11 +110,15 @@ public:
     std::vector<std::string> Hints;
     int RightParamCalls = 0;
 
-    TFakeFuncStorage();   // the standard login (see the .cpp)
+    TFakeFuncStorage();  // the standard login (see the .cpp)
     Variant CustomParam(const std::string& key) override;
     std::string UserID() override { return User; }
     std::string UserName() override { return UserNameText; }
-    std::string RightParam() override { ++RightParamCalls; return Rights; }
+    std::string RightParam() override
+    {
+        ++RightParamCalls;
+        return Rights;
+    }
     Variant GetSRM() override { return Srm; }
     void Alert(const std::string& text) override { Alerts.push_back(text); }
     void ShowHint(const std::string& text) override { Hints.push_back(text); }
@@ -149,7 +153,7 @@ class TRecordingDataCtl : public IDataCtl {
 public:
     explicit TRecordingDataCtl(std::shared_ptr<IDataCtl> inner) : inner_(std::move(inner)) {}
     std::vector<std::string> Calls;
-    std::vector<std::vector<std::string>> TranScopes;   // of each BeginTranFor, in order
+    std::vector<std::vector<std::string>> TranScopes;  // of each BeginTranFor, in order
     // Told each call before it reaches the database: another clerk acting in between.
     std::function<void(const std::string& call)> BeforeCall;
     int FailAt = 0;
@@ -161,7 +165,7 @@ public:
     void CloseSql() override;
     void execSql(const std::string& sql) override;
     void BeginTran() override;
-    void BeginTranFor(const std::vector<std::string>& scopes) override;   // "BeginTran", its scopes in TranScopes
+    void BeginTranFor(const std::vector<std::string>& scopes) override;  // "BeginTran", its scopes in TranScopes
     void CommitTran() override;
     void RollbackTran() override;
     Variant ExecProc(const std::string& call) override;
@@ -225,8 +229,7 @@ private:
 
 // A module's main window on the services environment, created on first use (owned by
 // Application, freed with the environment).
-template <class TWindow>
-class TWindowEnv : public TServicesEnv {
+template <class TWindow> class TWindowEnv : public TServicesEnv {
 public:
     ~TWindowEnv() override { delete window_; }
 
@@ -241,8 +244,7 @@ public:
         Window().Show();
         return *window_;
     }
-    template <class T>
-    T* Find(const std::string& name) { return Window().template FindAs<T>(name); }
+    template <class T> T* Find(const std::string& name) { return Window().template FindAs<T>(name); }
     TdxTreeList* List(const std::string& name)
     {
         auto* list = Find<TdxTreeList>(name);

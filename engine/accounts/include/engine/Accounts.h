@@ -39,7 +39,7 @@ class Connection;
 
 // The first schema version that holds the accounts: an older database knows no administrator.
 inline constexpr int kAccountsSchemaVersion = 2;
-inline constexpr const char* kAdministratorRole = "ADMIN";   // may administer users ("用户管理")
+inline constexpr const char* kAdministratorRole = "ADMIN";  // may administer users ("用户管理")
 inline constexpr const char* kBillingSubSysCode = "1";      // r_SubSysInfo of the billing module
 inline constexpr const char* kBillingRightCode = "01";      // r_RoleItem.RightCode of the roles made here
 // The inpatient desk's subsystem, granted to a role that holds any of its rights (21 to 25).
@@ -49,19 +49,21 @@ inline constexpr int kFailuresBeforeLock = 5;
 inline constexpr int kLockMinutes = 5;
 inline constexpr size_t kMinPasswordLength = 8;
 inline constexpr size_t kMaxCodeLength = 20;
-inline constexpr size_t kMaxNameLength = 50;      // characters of a user's name
-inline constexpr size_t kMaxRightsLength = 200;   // of a role's rights text
-inline constexpr size_t kMaxOrgLevelLength = 2;   // bytes, as the compensation rules take a level
+inline constexpr size_t kMaxNameLength = 50;     // characters of a user's name
+inline constexpr size_t kMaxRightsLength = 200;  // of a role's rights text
+inline constexpr size_t kMaxOrgLevelLength = 2;  // bytes, as the compensation rules take a level
 
-class EAccountError : public Exception { using Exception::Exception; };
+class EAccountError : public Exception {
+    using Exception::Exception;
+};
 
 // What the host hands the module for a logged-in user (FuncStorage and its CustomParam).
 struct LoggedInUser {
     std::string UserCode, UserName;
     std::string OrgCode, OrgName, AreaCode;
-    std::string RightCode;    // the rights query's right code
-    std::string IsBillAll;    // "1" every institution, "2" those the rights tables grant
-    std::string RightParam;   // the command rights text
+    std::string RightCode;   // the rights query's right code
+    std::string IsBillAll;   // "1" every institution, "2" those the rights tables grant
+    std::string RightParam;  // the command rights text
     bool Administrator = false;
     // On a server, the session the login opened: what the server checks this desk's statements
     // against (Connection::SetSessionToken). Empty on a file.
@@ -72,7 +74,7 @@ enum class LoginOutcome { Accepted, Refused, Locked };
 
 struct LoginResult {
     LoginOutcome Outcome = LoginOutcome::Refused;
-    LoggedInUser User;   // when accepted
+    LoggedInUser User;  // when accepted
 };
 
 struct NewUser {
@@ -89,10 +91,10 @@ struct UserInfo {
 
 struct RoleInfo {
     std::string Code, Name;
-    std::string Rights;          // "1,2": right numbers the module's commands carry in their tags
-    std::string IsBillAll;       // "1" every institution, "2" those of Orgs; "" for a role outside billing
+    std::string Rights;     // "1,2": right numbers the module's commands carry in their tags
+    std::string IsBillAll;  // "1" every institution, "2" those of Orgs; "" for a role outside billing
     std::vector<std::string> Orgs;
-    bool Disabled = false;       // grants nothing while disabled
+    bool Disabled = false;  // grants nothing while disabled
 };
 
 // Level: p_Ylfwdw.OrgLevel, by which the compensation rules go; "" while none is set.
@@ -163,7 +165,8 @@ public:
     void AddRole(const RoleInfo& role);
     // The institutions a role bills for (its isBillAll "2" then), in place of those it had.
     void SetRoleOrgs(const std::string& role, const std::vector<std::string>& orgs);
-    void SetRoleRights(const std::string& role, const std::string& rights, const std::optional<std::string>& shown = {});
+    void SetRoleRights(const std::string& role, const std::string& rights,
+                       const std::optional<std::string>& shown = {});
     // A disabled role grants none of its rights, subsystems or institutions from its users' next
     // login; on a server its users' sessions end, so their open desks write nothing more of it.
     // The administrators' role is never disabled.
@@ -191,7 +194,7 @@ private:
     LoginOutcome CheckKey(const std::string& code, const std::string& key, const std::string& hostName,
                           std::string* name, std::string* orgCode, std::string* token = nullptr);
     void RequireUser(const std::string& code);
-    void LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome);   // a file's log
+    void LogAttempt(const std::string& code, const std::string& hostName, LoginOutcome outcome);  // a file's log
     struct Field;
     void Overwrite(const Field& field, const std::string& key, const std::string& value,
                    const std::optional<std::string>& shown,

@@ -17,7 +17,9 @@
 namespace engine {
 
 // A bad value, an unknown field or code; its message names the line and field. Nothing is written.
-class ECatalogueError : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+class ECatalogueError : public EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 
 // The fields of an item, and those of a diagnosis (its code in IllCode), as the CSV's header and
 // `set` name them; CapLEVEL (Cap1, Cap2, ...) is an item's price cap at institution level LEVEL.

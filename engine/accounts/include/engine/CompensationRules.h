@@ -15,18 +15,22 @@ namespace engine {
 
 struct CompensationRule {
     int Year = 0;
-    std::string Level;        // p_Ylfwdw.OrgLevel
-    double Deductible = 0;    // 起付线
-    double Ratio = 0;         // 补偿比例, from 0 to 1
-    double Cap = 0;           // 封顶线
+    std::string Level;      // p_Ylfwdw.OrgLevel
+    double Deductible = 0;  // 起付线
+    double Ratio = 0;       // 补偿比例, from 0 to 1
+    double Cap = 0;         // 封顶线
     bool operator==(const CompensationRule&) const = default;
 };
 
 // A value out of range, its message for the administrator's box; nothing is written then.
-class ECompensationRuleError : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+class ECompensationRuleError : public EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 // The rule changed, was removed or was added by someone else since the caller listed the rules;
 // nothing is written then.
-class ECompensationRuleOvertaken : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+class ECompensationRuleOvertaken : public EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 
 std::vector<CompensationRule> CompensationRules(Connection& db);
 // ECompensationRuleError for a year outside 1900..9999, a level that is empty or longer than two

@@ -59,8 +59,8 @@ inline constexpr const char* kPasswordInUrlText = "数据库地址中不能含�
 enum class EngineKind { Sqlite, Postgres };
 
 struct ProcedureArg {
-    std::string Name;      // without '@'
-    Variant Value;         // literal value; Null for the output parameter
+    std::string Name;  // without '@'
+    Variant Value;     // literal value; Null for the output parameter
     bool Output = false;
 };
 
@@ -88,9 +88,9 @@ public:
     virtual EngineKind Kind() const = 0;
 
     // T-SQL statements as the module sends them.
-    virtual TDataPacket Query(const std::string& tsql) = 0;   // one statement with rows
-    virtual void Exec(const std::string& tsql) = 0;           // every statement of the text, rows ignored
-    virtual std::string Translate(const std::string& tsql) = 0;   // the text the engine runs
+    virtual TDataPacket Query(const std::string& tsql) = 0;      // one statement with rows
+    virtual void Exec(const std::string& tsql) = 0;              // every statement of the text, rows ignored
+    virtual std::string Translate(const std::string& tsql) = 0;  // the text the engine runs
 
     // SQL common to both engines with '?' parameters; no translation.
     virtual void ExecNative(const std::string& sql, std::span<const Variant> params = {}) = 0;
@@ -103,7 +103,7 @@ public:
     // of the file anyway.
     virtual void Begin(const std::vector<std::string>& /*scopes*/) { Begin(); }
     virtual void Commit() = 0;
-    virtual void Rollback() = 0;   // nothing to do when no transaction is open
+    virtual void Rollback() = 0;  // nothing to do when no transaction is open
     virtual bool InTransaction() const = 0;
     // How long a statement waits for another writer before it fails (10 s unless set).
     virtual void SetBusyTimeout(std::chrono::milliseconds timeout) = 0;
@@ -111,7 +111,7 @@ public:
     virtual void SetBusyNotifier(std::function<void(bool waiting)> notifier) = 0;
 
     virtual int SchemaVersion() = 0;
-    virtual bool HasTable(const std::string& name) = 0;   // any letter case
+    virtual bool HasTable(const std::string& name) = 0;  // any letter case
 
     // The user whom the bill events written on this connection name (the host sets it at login;
     // empty: none). Kept over a reconnect.
@@ -123,7 +123,7 @@ public:
 
     void RegisterProcedure(const std::string& name, StoredProcedure procedure);
     Variant CallProcedure(const std::string& call);
-    bool HoldsProcedure(const std::string& name);   // listed in SysObjects
+    bool HoldsProcedure(const std::string& name);  // listed in SysObjects
 
 protected:
     Connection() = default;
@@ -131,7 +131,7 @@ protected:
     virtual Variant CallServerProcedure(const ProcedureCall& call, const std::string& text);
 
 private:
-    std::unordered_map<std::string, StoredProcedure> procedures_;   // by lower-case name
+    std::unordered_map<std::string, StoredProcedure> procedures_;  // by lower-case name
 };
 
 // EDatabaseError when `statement` holds a NUL character, which would cut it short.
@@ -142,8 +142,7 @@ bool IsServerUrl(const std::string& target);
 
 // Runs `body` in one transaction of `db` that writes what `scopes` names (none: everything, as
 // Begin()): committed when it returns, rolled back when it throws.
-template <class F>
-void InOneTransaction(Connection& db, const std::vector<std::string>& scopes, F&& body)
+template <class F> void InOneTransaction(Connection& db, const std::vector<std::string>& scopes, F&& body)
 {
     db.Begin(scopes);
     try {
@@ -155,11 +154,7 @@ void InOneTransaction(Connection& db, const std::vector<std::string>& scopes, F&
     }
 }
 
-template <class F>
-void InOneTransaction(Connection& db, F&& body)
-{
-    InOneTransaction(db, {}, std::forward<F>(body));
-}
+template <class F> void InOneTransaction(Connection& db, F&& body) { InOneTransaction(db, {}, std::forward<F>(body)); }
 
 // "Quillan.DataCtl" over a connection. Several may share one connection, and its transaction.
 class TEngineDataCtl : public IDataCtl {

@@ -12,13 +12,12 @@
 // o_CbZyZdbEvent (the bill events, no archive twin: a bill's story outlives its archiving) and
 // o_CbZyBxDjZbReason (the review's reason for each amount struck off a fee item, per level); the
 // inpatient desk's p_CbNhCbNd (enrolment years), p_Jbzd (diseases), o_CbZyCyDj (discharges not yet
-// settled) and o_CbZyJsEvent (cancelled settlements); the payments o_CbZyPayBatch and o_CbZyPayBill. A member has at most one stay of o_CbZyBxDj
-// without a discharge date (a unique index).
-// Column kinds as SQL Server holds them: texts compare like SQL Server's default collation
-// (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU collation tsql), dates
-// DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5'
-// compares as the number 5). The bill key (BillCode, BillNo) is the primary key of o_CbZyZdb.
-// The version: SQLite's user_version; on PostgreSQL the table mhosp_schema.
+// settled) and o_CbZyJsEvent (cancelled settlements); the payments o_CbZyPayBatch and o_CbZyPayBill. A member has at
+// most one stay of o_CbZyBxDj without a discharge date (a unique index). Column kinds as SQL Server holds them: texts
+// compare like SQL Server's default collation (SQLite: VARCHAR(n) COLLATE TSQL; PostgreSQL: varchar(n) with the ICU
+// collation tsql), dates DATE, money DECIMAL(19,4), IDNo/DiagNo/BillNo/FeeNo and counts INTEGER (so BillNo='5' compares
+// as the number 5). The bill key (BillCode, BillNo) is the primary key of o_CbZyZdb. The version: SQLite's
+// user_version; on PostgreSQL the table mhosp_schema.
 #pragma once
 
 #include <string>
@@ -38,23 +37,23 @@ enum class ColumnKind { Text, Integer, Money, Date, Serial };
 struct ColumnDef {
     std::string Name;
     ColumnKind Kind;
-    int Length = 0;          // texts
+    int Length = 0;  // texts
     bool NotNull = false;
-    std::string Default;     // an SQL literal, or empty
+    std::string Default;  // an SQL literal, or empty
 };
 
 struct IndexDef {
     std::string Name;
-    std::string Columns;     // "BillCode, BillNo"
-    std::string Where;       // a partial index's condition, or empty
-    bool SqliteOnly = false; // its columns are expressions of the embedded engine's own functions
+    std::string Columns;      // "BillCode, BillNo"
+    std::string Where;        // a partial index's condition, or empty
+    bool SqliteOnly = false;  // its columns are expressions of the embedded engine's own functions
     bool Unique = false;
 };
 
 struct TableDef {
     std::string Name;
     std::vector<ColumnDef> Columns;
-    std::string Key;         // the primary key's columns, or empty
+    std::string Key;  // the primary key's columns, or empty
     std::vector<IndexDef> Indexes;
 };
 
@@ -62,8 +61,8 @@ struct TableDef {
 const std::vector<TableDef>& SchemeTables();
 
 // The triggers that write a bill event for every change of a bill's status, of the stays a bill
-// holds and of the amounts struck off their fee items, whatever statement makes it, with the user the host set on the connection
-// (Connection::SetSessionUser) and the local time; on PostgreSQL with their functions.
+// holds and of the amounts struck off their fee items, whatever statement makes it, with the user the host set on the
+// connection (Connection::SetSessionUser) and the local time; on PostgreSQL with their functions.
 std::vector<std::string> BillEventTriggerStatements(EngineKind engine);
 
 // The trigger that writes an event of o_CbZyJsEvent for every settlement deleted from o_CbZyJsb

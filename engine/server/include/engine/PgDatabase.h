@@ -102,7 +102,7 @@ private:
     void LockWhenBusy(const char* lock, const std::vector<std::string>& scopes);
     TDataPacket ReadPacket(pg_result* r, const std::string& statement);
     void RestoreSpelling(pg_result* r, std::vector<TFieldDef>& fields, const std::string& statement);
-    std::string TableName(unsigned table);   // lower case; empty for none
+    std::string TableName(unsigned table);  // lower case; empty for none
     std::unique_ptr<Impl> impl_;
 };
 

@@ -35,17 +35,17 @@ namespace engine {
 
 class Connection;
 
-inline constexpr const char* kDemoAreaCode = "3201";           // the login's area
+inline constexpr const char* kDemoAreaCode = "3201";  // the login's area
 inline constexpr const char* kDemoOtherAreaCode = "3202";
-inline constexpr const char* kDemoOrgCode = "320101";          // the login institution
+inline constexpr const char* kDemoOrgCode = "320101";  // the login institution
 inline constexpr const char* kDemoOrgName = "城关镇卫生院";
-inline constexpr const char* kDemoArchiveOnlySeries = "320103";   // every bill of it archived
+inline constexpr const char* kDemoArchiveOnlySeries = "320103";  // every bill of it archived
 
 struct DemoInstitution {
     const char* OrgCode;
     const char* OrgName;
     const char* AreaCode;
-    const char* Level;   // p_Ylfwdw.OrgLevel
+    const char* Level;  // p_Ylfwdw.OrgLevel
 };
 // The bank of every demo institution's account; the account's name is the institution's and
 // its number "6228" followed by the institution's code.
@@ -63,7 +63,7 @@ struct DemoRule {
     double Deductible, Ratio, Cap;
 };
 inline constexpr DemoRule kDemoRules[] = {{"1", 100, 0.85, 80000}, {"2", 300, 0.70, 80000}, {"3", 600, 0.55, 80000}};
-inline constexpr int kDemoRuleYears = 4;   // this year and the three before
+inline constexpr int kDemoRuleYears = 4;  // this year and the three before
 inline constexpr const char* kDemoNotReimbursedType = "08";
 
 // The scheme's demo users, each with a role of its own (h_Role, r_UserRights, r_RoleItem) and the
@@ -72,14 +72,15 @@ inline constexpr const char* kDemoNotReimbursedType = "08";
 struct DemoUser {
     const char* UserCode;
     const char* UserName;
-    const char* Role;         // r_UserRights.RoleCode
-    const char* IsBillAll;    // "1" all institutions, "2" those of r_BillCheckList
+    const char* Role;       // r_UserRights.RoleCode
+    const char* IsBillAll;  // "1" all institutions, "2" those of r_BillCheckList
     const char* RightCode;
-    const char* RightParam;   // the command rights text (right numbers 1..8)
-    const char* RoleName;     // h_Role.RoleName
+    const char* RightParam;  // the command rights text (right numbers 1..8)
+    const char* RoleName;    // h_Role.RoleName
 };
 inline constexpr DemoUser kDemoClerk = {"1001", "王建国", "R01", "1", "01", "1,2,3,4,5,6,7,8", "收费员"};
-inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英", "R02", "2", "02", "1,2,3,4,5,6,7,8", "限定机构收费员"};
+inline constexpr DemoUser kDemoRestrictedClerk = {"1002", "李秀英",          "R02",           "2",
+                                                  "02",   "1,2,3,4,5,6,7,8", "限定机构收费员"};
 inline constexpr DemoUser kDemoViewer = {"1003", "赵文华", "R03", "1", "03", "", "查看员"};
 inline constexpr DemoUser kDemoUsers[] = {kDemoClerk, kDemoRestrictedClerk, kDemoViewer};
 inline constexpr const char* kDemoSubSysCode = "1";
@@ -99,9 +100,9 @@ inline constexpr const char* kDemoRestrictedGranted[] = {"320101", "320102"};
 inline constexpr const char* kDemoRestrictedRefused = "320103";
 
 struct DemoOptions {
-    int Scale = 1;            // multiplies the registrations (about 200 per unit of scale)
+    int Scale = 1;  // multiplies the registrations (about 200 per unit of scale)
     uint64_t Seed = 1;
-    std::function<void(int64_t done, int64_t total)> Progress;   // registrations written so far
+    std::function<void(int64_t done, int64_t total)> Progress;  // registrations written so far
 };
 
 struct DemoCounts {

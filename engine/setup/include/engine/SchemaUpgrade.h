@@ -24,7 +24,7 @@ std::string UpgradeBackupPath(const std::string& file, int version);
 
 struct UpgradeOutcome {
     int From = 0, To = 0;
-    std::string Backup;   // the SQLite backup written first; empty on a server and when nothing was to do
+    std::string Backup;  // the SQLite backup written first; empty on a server and when nothing was to do
 };
 
 // Brings `db` from its version to `target` through `steps` (a test hands its own list). Each
@@ -43,8 +43,8 @@ void BackupSqlite(Connection& db, const std::string& to);
 
 struct BackupContents {
     int SchemaVersion = 0;
-    int64_t Bills = 0, Stays = 0;                   // the working tables
-    int64_t ArchivedBills = 0, ArchivedStays = 0;   // the archive
+    int64_t Bills = 0, Stays = 0;                  // the working tables
+    int64_t ArchivedBills = 0, ArchivedStays = 0;  // the archive
 };
 // Reads the copy `file` without changing it: EDatabaseError unless SQLite's integrity_check
 // finds it sound.

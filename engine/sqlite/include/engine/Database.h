@@ -58,26 +58,23 @@ public:
     // T-SQL statements as the module sends them.
     TDataPacket Query(const std::string& tsql) override;
     void Exec(const std::string& tsql) override;
-    std::string Translate(const std::string& tsql) override;   // the text SQLite runs (cached)
-    Translation TranslateWithRows(const std::string& tsql);     // and the key rows it is given
+    std::string Translate(const std::string& tsql) override;  // the text SQLite runs (cached)
+    Translation TranslateWithRows(const std::string& tsql);   // and the key rows it is given
 
     // SQLite's own dialect with '?' parameters; no translation.
     void ExecSqlite(const std::string& sql, std::span<const Variant> params = {});
     TDataPacket QuerySqlite(const std::string& sql, std::span<const Variant> params = {});
 
-    void ExecNative(const std::string& sql, std::span<const Variant> params = {}) override
-    {
-        ExecSqlite(sql, params);
-    }
+    void ExecNative(const std::string& sql, std::span<const Variant> params = {}) override { ExecSqlite(sql, params); }
     TDataPacket QueryNative(const std::string& sql, std::span<const Variant> params = {}) override
     {
         return QuerySqlite(sql, params);
     }
 
-    using Connection::Begin;     // scopes: the file has one write lock all the same
-    void Begin() override;       // BEGIN IMMEDIATE: takes the write lock at once
+    using Connection::Begin;  // scopes: the file has one write lock all the same
+    void Begin() override;    // BEGIN IMMEDIATE: takes the write lock at once
     void Commit() override;
-    void Rollback() override;    // nothing to do when no transaction is open
+    void Rollback() override;  // nothing to do when no transaction is open
     bool InTransaction() const override;
 
     // How long a statement waits for another writer before it fails (10 s unless set).

@@ -16,7 +16,7 @@ void RegisterSessionUser(sqlite3* db, const std::string* user);
 // for the transaction: mhosp_reason(level, text) sets it, the triggers read
 // mhosp_pending_reason(level) and mhosp_reason_level(); Clear() at the transaction's end.
 struct PendingReason {
-    int Level = -1;   // none
+    int Level = -1;  // none
     std::string Text;
     void Clear() { Level = -1, Text.clear(); }
 };

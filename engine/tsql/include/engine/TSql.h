@@ -96,11 +96,11 @@ namespace engine {
 enum class Dialect { Sqlite, Postgres };
 
 struct TSqlContext {
-    std::unordered_set<std::string> TextColumns;   // lower-case names of text columns
-    std::unordered_set<std::string> DateColumns;   // lower-case names of date columns
+    std::unordered_set<std::string> TextColumns;  // lower-case names of text columns
+    std::unordered_set<std::string> DateColumns;  // lower-case names of date columns
     size_t MaxFlatOrTerms = 64;
     Dialect Target = Dialect::Sqlite;
-    bool BindKeyRows = false;   // key lists of one table leave the text as Translation::Rows
+    bool BindKeyRows = false;  // key lists of one table leave the text as Translation::Rows
 };
 
 // One value of a key row, as SQLite reads its literal: an integer; a text (its bytes in
@@ -140,7 +140,7 @@ enum class TokenKind { Space, Word, QuotedName, String, Number, Parameter, Punct
 
 struct Token {
     TokenKind Kind;
-    std::string_view Text;   // into the statement, or into the TokenList's own texts
+    std::string_view Text;  // into the statement, or into the TokenList's own texts
 };
 
 // A statement's tokens. They view the statement, which must outlive them; a text a rule makes
@@ -155,10 +155,10 @@ public:
 
     std::string_view Keep(std::string text) { return kept_.emplace_back(std::move(text)); }
 
-    std::vector<KeyRows> Rows;   // taken out of the text, in the order of their parameters
+    std::vector<KeyRows> Rows;  // taken out of the text, in the order of their parameters
 
 private:
-    std::deque<std::string> kept_;   // a deque: its strings never move
+    std::deque<std::string> kept_;  // a deque: its strings never move
 };
 
 TokenList Tokenize(std::string_view sql);
