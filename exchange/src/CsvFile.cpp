@@ -112,7 +112,7 @@ bool TCsvFile::ReadRaw(TCsvRecord& record, bool& closed)
     record.Fields.assign(1, std::string());
     bool quoted = false;
     for (;;) {
-        while (!line.empty() && line.back() == '\r') line.pop_back();   // the line break, and a stray CR before it
+        while (!line.empty() && line.back() == '\r') line.pop_back();  // the line break, and a stray CR before it
         for (size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
             std::string& field = record.Fields.back();
