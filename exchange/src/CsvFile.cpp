@@ -141,7 +141,10 @@ bool TCsvFile::ReadRaw(TCsvRecord& record, bool& closed)
             return true;
         }
         ++line_;
-        record.Fields.back() += '\n';
+        // a CR before a line break belongs to the break, also when a quote stood between them
+        std::string& field = record.Fields.back();
+        while (!field.empty() && field.back() == '\r') field.pop_back();
+        field += '\n';
     }
 }
 

@@ -20,6 +20,7 @@ TEST_F(CsvFile, QuotedFieldsKeepCommasQuotesAndLineBreaksButNoCarriageReturnBefo
         // a stray CR before a line break is part of the break: read back quoted, it must not differ
         {"a,b\n\"x\r\r\ny\",z\r\r\n", {"x\ny", "z"}},
         {"a,b\n\"x\ry\",z\n", {"x\ry", "z"}},
+        {"a,b\nx\r\"\ny\",z\n", {"x\ny", "z"}},
     };
     for (const auto& c : cases) {
         exchange::TCsvFile file(Write("case.csv", c.csv), exchange::TEncoding::Utf8);
