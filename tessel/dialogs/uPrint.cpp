@@ -104,7 +104,7 @@ void TfrmPrint::OpenRegistration(const std::string& prefix)
 }
 
 // Both ends of the range are included; an item missing from the catalogue prints with what its own
-// row holds (no specification), so that the list adds up to the stay.
+// row holds (its strength column empty), so that the list adds up to the stay.
 void TfrmPrint::OpenFeeItems(const std::string& prefix)
 {
     FSql = " select a.ItemName,b.Gg,a.Unit,a.Num,a.Price,a.Fee,convert(varchar(10),a.YyDate,126) as YyDate,"

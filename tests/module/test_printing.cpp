@@ -536,7 +536,7 @@ TEST_F(FeeList, DialogOpensOnTheStaysDatesAndPrintsBothFormsFromItsOwnServices)
               (std::vector<std::string>{"create DataCtl", "create FuncStorage"}));
     ASSERT_EQ(env.Ui.Reports.size(), 2u);
     // Both ends of the stay included, by date and item number; X9, not in the catalogue, with what
-    // its own row holds (no specification), so that the list adds up to the stay.
+    // its own row holds (its strength column empty), so that the list adds up to the stay.
     const std::vector<std::string> expected{"2024-03-01 项目X1 80万单位 是", "2024-03-01 项目X2  是",
                                             "2024-03-05 项目X2  否", "2024-03-05 项目X9  是",
                                             "2024-03-08 项目X1 80万单位 是"};
